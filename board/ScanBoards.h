@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// Finds the KV-4810 boards among the devices of the device library and sorts each into
+// old-style, new-style or corrupted.
+#pragma once
+
+#include <cstdint>
+
+// One bit per device index (bit n = 1 << n); an index is set in at most one mask.
+struct BoardMasks {
+    std::uint32_t OldMask;
+    std::uint32_t NewMask;
+    std::uint32_t CorruptMask;
+};
+
+// Probes every present device afresh. Library failures are absorbed into the classification:
+// a device that cannot be queried is left out, one whose controller or EEPROM does not answer
+// is corrupted. Blocks for as long as the library calls take.
+BoardMasks ScanBoards();

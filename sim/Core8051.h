@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The FX2's 8051 core: the MCS-51 instruction set with the FX2 cycle table (4 clocks a cycle),
+// the core SFRs, interrupts with two priority levels, timers 0/1/2, and the FX2 additions
+// that live next to the core (dual DPTR, MPAGE, autopointers, EXIF/EIE/EIP/EICON, autovectors).
+// Everything else (USB, I2C, CPUCS, the XDATA register file) belongs to the chip model, which
+// the core reaches only through CoreBus.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+// Thrown when the program touches something the simulator does not model
+// (an undefined opcode, an unmodelled register, code fetched outside RAM).
+class Unmodelled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What lies outside the core. The core calls it only for XDATA addresses outside its RAM
+// window and for SFRs it does not keep itself.
+class CoreBus {
+public:
+    virtual ~CoreBus() = default;
+    virtual std::uint8_t readXdata(std::uint16_t address) = 0;
+    virtual void writeXdata(std::uint16_t address, std::uint8_t value) = 0;
+    virtual std::uint8_t readSfr(std::uint8_t address) = 0;
+    virtual void writeSfr(std::uint8_t address, std::uint8_t value) = 0;
+    // Called when the core vectors to 0x0043 (INT2) or 0x0053 (INT4): the byte that replaces
+    // the one at vector + 2 when autovectoring is on, or -1 when it is off.
+    virtual int autovectorByte(std::uint16_t vector) = 0;
+};
+
+class Core8051 {
+public:
+    // `ram` is the unified code/data RAM at address 0 (16 KB on the FX2LP, 8 KB on the FX2);
+    // code is fetched from it and MOVX inside it never reaches the bus.
+    Core8051(std::span<std::uint8_t> ram, CoreBus& bus);
+
+    // Power-on/reset state of registers and SFRs; PC = 0. RAM is left as it is.
+    void reset();
+    // Executes one instruction, or enters one pending interrupt; returns machine cycles used.
+    unsigned step();
+    // Runs until at least `cycles` machine cycles have passed; returns the cycles actually run.
+    std::uint64_t run(std::uint64_t cycles);
+
+    std::uint16_t pc() const;
+    void setPc(std::uint16_t pc);
+    std::uint64_t cycles() const;         // machine cycles since construction
+    std::uint64_t instructions() const;   // instructions since construction
+
+    std::uint8_t iram(std::uint8_t address) const;         // internal RAM, 256 bytes
+    void setIram(std::uint8_t address, std::uint8_t value);
+    std::uint8_t sfr(std::uint8_t address) const;          // SFRs kept by the core, no side effects
+    void setSfr(std::uint8_t address, std::uint8_t value); // used by peripherals to raise flags (EXIF)
+    // True when the core keeps this SFR itself; all others go to CoreBus.
+    static bool ownsSfr(std::uint8_t address);
+
+private:
+    // Implementation detail is the core's own.
+};
+
+} // namespace sim
