@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// GoogleTest entry for tests that need real Qt widgets: an offscreen QApplication unless the
+// caller chose a platform.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

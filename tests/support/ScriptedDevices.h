@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// A scriptable device library for unit tests: it implements the four functions of QORVEL.h
+// over simple board models, logs every call with its arguments, result and time, and lets a
+// test replace the answer to any call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace scripted {
+
+enum class Op { GetDevices, QueryDeviceInfo, VendorRead, VendorWrite };
+
+struct Call {
+    Op op;
+    std::uint32_t device = 0;
+    std::uint32_t request = 0;
+    std::uint32_t value = 0;
+    std::uint32_t index = 0;
+    std::int32_t length = 0;         // bytes asked for (read) or sent (write)
+    std::vector<std::uint8_t> data;  // bytes sent (write) or delivered (read)
+    bool countGiven = false;         // QueryDeviceInfo: the count pointer was not null
+    std::uint32_t status = 0;
+    std::chrono::steady_clock::time_point when;
+};
+
+// An answer that replaces a board's own.
+struct Reply {
+    std::uint32_t status = 0;
+    std::optional<std::int32_t> length;             // count to return; default: bytes delivered
+    std::optional<std::vector<std::uint8_t>> data;  // bytes a read delivers; default: the board's
+};
+
+// A board as the product sees it: a reported product ID, the controller byte at 0xE680,
+// RAM written over 0xA0 and an EEPROM behind request 0xA2.
+struct Board {
+    std::uint32_t productId = 0x5107;
+    std::uint32_t queryStatus = 0;
+    std::uint8_t controllerByte = 0x00;
+    std::uint32_t eepromStatus = 0;  // status of every 0xA2 request, e.g. 9 with no firmware
+    std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(256, 0xFF);
+    std::map<std::uint16_t, std::uint8_t> ram;  // what 0xA0 writes stored
+};
+
+class ScriptedDevices {
+public:
+    // The instance the four library functions answer from.
+    static ScriptedDevices& instance();
+
+    // No boards, no log, no script.
+    void clear();
+    Board& plug(std::uint32_t device, Board board = {});
+    void unplug(std::uint32_t device);
+    Board& board(std::uint32_t device);
+
+    // Asked before every call with the call (arguments filled in) and its position in the log;
+    // a Reply replaces the board's answer.
+    std::function<std::optional<Reply>(const Call&, std::size_t position)> script;
+
+    const std::vector<Call>& calls() const { return calls_; }
+    // The calls made to one device, in order (GetDevices excluded).
+    std::vector<Call> callsTo(std::uint32_t device) const;
+
+    // Used by the library functions.
+    Call& begin(Call call);
+    std::uint32_t deviceMask() const;
+    Board* find(std::uint32_t device);
+
+private:
+    std::map<std::uint32_t, Board> boards_;
+    std::vector<Call> calls_;
+};
+
+// Common scripts.
+// Makes the call at `position` in the log fail with `status`.
+std::function<std::optional<Reply>(const Call&, std::size_t)> failAt(std::size_t position, std::uint32_t status);
+
+} // namespace scripted
