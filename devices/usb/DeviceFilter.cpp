@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#include "DeviceFilter.h"
+
+#include <algorithm>
+#include <array>
+
+namespace qorvel_usb {
+
+namespace {
+
+// The old-style board's vendor ID is not known, so its product ID alone identifies it.
+constexpr std::array kBoardIdentities{
+    BoardIdentity{0x04B4, 0x8613},        // bare FX2 controller (EEPROM empty or unreadable)
+    BoardIdentity{0x2E61, 0xD107},        // new-style
+    BoardIdentity{std::nullopt, 0x5107},  // old-style
+};
+
+} // namespace
+
+std::span<const BoardIdentity> boardIdentities()
+{
+    return kBoardIdentities;
+}
+
+bool isBoardIdentity(std::uint16_t vendorId, std::uint16_t productId)
+{
+    return std::ranges::any_of(kBoardIdentities, [&](const BoardIdentity& identity) {
+        return identity.productId == productId && identity.vendorId.value_or(vendorId) == vendorId;
+    });
+}
+
+} // namespace qorvel_usb

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The four functions over the real libusb on a machine without boards (as in CI, where
+// there is no USB stack at all): nothing is listed and every device call is refused cleanly.
+#include "QORVEL.h"
+
+#include "DeviceStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+
+namespace {
+
+constexpr std::array<std::uint32_t, 5> kIndices{0, 1, 31, 32, 0xFFFFFFFFu};
+
+class QorvelUsbNoDeviceTest : public testing::TestWithParam<std::uint32_t> {
+protected:
+    void SetUp() override
+    {
+        if (GetDevices() != 0)
+            GTEST_SKIP() << "boards are connected to this machine";
+    }
+};
+
+TEST_P(QorvelUsbNoDeviceTest, QueryDeviceInfoFindsNothing)
+{
+    std::uint32_t productId = 0x1234;
+    std::uint32_t count = 7;
+    EXPECT_EQ(QueryDeviceInfo(GetParam(), &productId, &count, nullptr, nullptr, nullptr), kStatusNotFound);
+    EXPECT_EQ(productId, 0x1234u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(QueryDeviceInfo(GetParam(), &productId, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
+}
+
+TEST_P(QorvelUsbNoDeviceTest, VendorReadFindsNothingAndReceivesNothing)
+{
+    std::array<std::uint8_t, 8> buffer{};
+    std::int32_t length = buffer.size();
+    EXPECT_EQ(GenericVendorRead(GetParam(), 0xA2, 0, 0, &length, buffer.data()), kStatusNotFound);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_P(QorvelUsbNoDeviceTest, VendorWriteFindsNothing)
+{
+    const std::uint8_t hold = 0x01;
+    EXPECT_EQ(GenericVendorWrite(GetParam(), 0xA0, 0xE600, 0, 1, &hold), kStatusNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, QorvelUsbNoDeviceTest, testing::ValuesIn(kIndices));
+
+TEST(QorvelUsbNoDevice, RepeatedScansStayEmpty)
+{
+    for (int scan = 0; scan < 3; ++scan)
+        EXPECT_EQ(GetDevices(), 0u);
+}
+
+struct ReadArguments {
+    std::uint32_t request;
+    std::uint32_t value;
+    std::uint32_t index;
+    std::int32_t length;
+    bool withBuffer;
+};
+
+void PrintTo(const ReadArguments& a, std::ostream* out)
+{
+    *out << "request " << a.request << " value " << a.value << " index " << a.index << " length " << a.length
+         << (a.withBuffer ? "" : " no buffer");
+}
+
+class VendorReadArgumentsTest : public testing::TestWithParam<ReadArguments> {};
+
+TEST_P(VendorReadArgumentsTest, OutOfRangeArgumentIsRejectedAndLengthKept)
+{
+    const ReadArguments& a = GetParam();
+    std::array<std::uint8_t, 8> buffer{};
+    std::int32_t length = a.length;
+    EXPECT_EQ(GenericVendorRead(0, a.request, a.value, a.index, &length, a.withBuffer ? buffer.data() : nullptr),
+              kStatusInvalidParam);
+    EXPECT_EQ(length, a.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VendorReadArgumentsTest,
+                         testing::Values(ReadArguments{0xA2, 0, 0, -1, true},
+                                         ReadArguments{0xA2, 0, 0, -2147483647 - 1, true},
+                                         ReadArguments{0xA2, 0, 0, 65536, true},
+                                         ReadArguments{0xA2, 0, 0, 1, false},
+                                         ReadArguments{0x100, 0, 0, 1, true},
+                                         ReadArguments{0xA2, 0x10000, 0, 1, true},
+                                         ReadArguments{0xA2, 0, 0x10000, 1, true}));
+
+struct WriteArguments {
+    std::uint32_t request;
+    std::uint32_t value;
+    std::uint32_t index;
+    std::uint32_t length;
+    bool withData;
+};
+
+void PrintTo(const WriteArguments& a, std::ostream* out)
+{
+    *out << "request " << a.request << " value " << a.value << " index " << a.index << " length " << a.length
+         << (a.withData ? "" : " no data");
+}
+
+class VendorWriteArgumentsTest : public testing::TestWithParam<WriteArguments> {};
+
+TEST_P(VendorWriteArgumentsTest, OutOfRangeArgumentIsRejected)
+{
+    const WriteArguments& a = GetParam();
+    const std::array<std::uint8_t, 8> data{};
+    EXPECT_EQ(GenericVendorWrite(0, a.request, a.value, a.index, a.length, a.withData ? data.data() : nullptr),
+              kStatusInvalidParam);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, VendorWriteArgumentsTest,
+                         testing::Values(WriteArguments{0xA0, 0xE600, 0, 65536, true},
+                                         WriteArguments{0xA0, 0xE600, 0, 0xFFFFFFFFu, true},
+                                         WriteArguments{0xA0, 0xE600, 0, 1, false},
+                                         WriteArguments{0x1A0, 0xE600, 0, 1, true},
+                                         WriteArguments{0xA0, 0x1E600, 0, 1, true},
+                                         WriteArguments{0xA0, 0xE600, 0x10000, 1, true}));
+
+TEST(QorvelUsbArguments, QueryDeviceInfoNeedsSomewhereToPutTheProductId)
+{
+    EXPECT_EQ(QueryDeviceInfo(0, nullptr, nullptr, nullptr, nullptr, nullptr), kStatusInvalidParam);
+}
+
+} // namespace

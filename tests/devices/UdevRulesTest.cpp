@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The shipped udev rule must open up exactly the identities that the library lists: a board
+// missing from it fails with "no permission", an extra line opens foreign devices to users.
+#include "DeviceFilter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Identity = std::pair<std::optional<std::uint16_t>, std::uint16_t>;
+
+std::vector<std::string> ruleLines()
+{
+    std::ifstream file(KV4810_UDEV_RULES);
+    std::vector<std::string> rules;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.front() != '#')
+            rules.push_back(line);
+    }
+    return rules;
+}
+
+std::optional<std::uint16_t> hexAttribute(const std::string& rule, const std::string& attribute)
+{
+    const std::regex pattern("ATTR\\{" + attribute + "\\}==\"([0-9a-f]{4})\"");
+    std::smatch match;
+    if (!std::regex_search(rule, match, pattern))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(std::stoul(match[1].str(), nullptr, 16));
+}
+
+TEST(UdevRulesTest, CoverExactlyTheBoardIdentities)
+{
+    std::vector<Identity> granted;
+    for (const std::string& rule : ruleLines()) {
+        const std::optional<std::uint16_t> productId = hexAttribute(rule, "idProduct");
+        ASSERT_TRUE(productId) << "rule without a product ID: " << rule;
+        granted.emplace_back(hexAttribute(rule, "idVendor"), *productId);
+    }
+
+    std::vector<Identity> listed;
+    for (const auto& identity : qorvel_usb::boardIdentities())
+        listed.emplace_back(identity.vendorId, identity.productId);
+
+    EXPECT_THAT(granted, testing::UnorderedElementsAreArray(listed));
+}
+
+TEST(UdevRulesTest, EveryRuleGrantsAccessToUsbDevicesOnly)
+{
+    const std::vector<std::string> rules = ruleLines();
+    ASSERT_FALSE(rules.empty()) << "cannot read " << KV4810_UDEV_RULES;
+    for (const std::string& rule : rules) {
+        EXPECT_THAT(rule, testing::HasSubstr("SUBSYSTEM==\"usb\""));
+        EXPECT_THAT(rule, testing::HasSubstr("ENV{DEVTYPE}==\"usb_device\""));
+        EXPECT_THAT(rule, testing::HasSubstr("TAG+=\"uaccess\""));
+    }
+}
+
+} // namespace
