@@ -6,6 +6,8 @@
 // the core reaches only through CoreBus.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -54,13 +56,86 @@ public:
 
     std::uint8_t iram(std::uint8_t address) const;         // internal RAM, 256 bytes
     void setIram(std::uint8_t address, std::uint8_t value);
-    std::uint8_t sfr(std::uint8_t address) const;          // SFRs kept by the core, no side effects
+    // SFRs kept by the core, without side effects; both throw std::invalid_argument for others.
+    std::uint8_t sfr(std::uint8_t address) const;
     void setSfr(std::uint8_t address, std::uint8_t value); // used by peripherals to raise flags (EXIF)
     // True when the core keeps this SFR itself; all others go to CoreBus.
     static bool ownsSfr(std::uint8_t address);
 
 private:
-    // Implementation detail is the core's own.
+    static constexpr std::uint8_t kLowLevelActive = 0x01;
+    static constexpr std::uint8_t kHighLevelActive = 0x02;
+
+    unsigned execute();
+    unsigned executeAutovectored();
+    void account(unsigned cycles);
+
+    std::uint8_t& sfrAt(std::uint8_t address);
+    std::uint8_t sfrAt(std::uint8_t address) const;
+    std::uint8_t pswWithParity() const;
+    std::uint8_t fetch();
+    [[noreturn]] void throwCodeOutsideRam(std::uint16_t address) const;
+    [[noreturn]] void throwUndefinedOpcode(std::uint8_t opcode) const;
+    std::uint8_t readCode(std::uint16_t address) const;
+    std::uint8_t& reg(unsigned n);
+    std::uint8_t& indirect(unsigned n);
+    std::uint8_t& acc();
+    std::uint8_t readDirect(std::uint8_t address);
+    void writeDirect(std::uint8_t address, std::uint8_t value);
+    std::uint8_t readSfr(std::uint8_t address);
+    void writeSfr(std::uint8_t address, std::uint8_t value);
+    void storeSfr(std::uint8_t address, std::uint8_t value);
+    bool readBit(std::uint8_t bit);
+    void writeBit(std::uint8_t bit, bool value);
+    bool carry() const;
+    void setCarry(bool value);
+    void setArithmeticFlags(bool cy, bool ac, bool ov);
+
+    void add(std::uint8_t operand, bool carryIn);
+    void subtractWithBorrow(std::uint8_t operand);
+    void decimalAdjust();
+    void multiply();
+    void divide();
+    void compareAndJump(std::uint8_t left, std::uint8_t right, std::uint8_t rel);
+    void jumpIf(bool condition, std::uint8_t rel);
+    void push(std::uint8_t value);
+    std::uint8_t pop();
+    void call(std::uint16_t target);
+    void returnFromCall();
+
+    std::uint16_t dptr() const;
+    void setDptr(std::uint16_t value);
+    unsigned movxStretch() const;
+    std::uint8_t readXdata(std::uint16_t address);
+    void writeXdata(std::uint16_t address, std::uint8_t value);
+    bool isAutodata(std::uint16_t address) const;
+    std::uint16_t autopointerTarget(std::uint16_t address);
+
+    unsigned enterPendingInterrupt();
+    void returnFromInterrupt();
+
+    void advanceTimers(unsigned cycles);
+    void advanceTimer0And1(unsigned cycles);
+    bool countTimer(unsigned mode, std::uint8_t low, std::uint8_t high, unsigned ticks);
+    void advanceTimer2(unsigned cycles);
+    unsigned timerTicks(std::uint8_t fastClockBit, unsigned cycles) const;
+
+    std::uint8_t* ram_;
+    std::size_t ramSize_;
+    CoreBus& bus_;
+    std::array<std::uint8_t, 256> iram_{};
+    std::array<std::uint8_t, 128> sfr_{}; // indexed by address - 0x80
+    std::uint16_t pc_ = 0;
+    std::uint16_t opcodePc_ = 0; // where the instruction being executed starts
+    std::uint64_t cycles_ = 0;
+    std::uint64_t instructions_ = 0;
+    std::uint8_t activeLevels_ = 0;
+    // Set by RETI and by writes to IE/IP/EIE/EIP: the next instruction runs before any interrupt.
+    bool interruptBlocked_ = false;
+    // The autovector byte that replaces the byte at autovectorAddress_ for the next fetch.
+    bool autovectorPending_ = false;
+    std::uint16_t autovectorAddress_ = 0;
+    std::uint8_t autovectorValue_ = 0;
 };
 
 } // namespace sim

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The core's hot accessors, inline so that the opcode switch compiles to plain array accesses.
+// Private to sim/: only the core's own sources include it.
+#pragma once
+
+#include "Core8051.h"
+#include "Sfr8051.h"
+
+#include <bit>
+
+namespace sim {
+
+inline std::uint8_t& Core8051::sfrAt(std::uint8_t address) { return sfr_[address - 0x80]; }
+inline std::uint8_t Core8051::sfrAt(std::uint8_t address) const { return sfr_[address - 0x80]; }
+
+inline std::uint8_t Core8051::pswWithParity() const
+{
+    const auto parity = static_cast<std::uint8_t>(std::popcount(sfrAt(sfr::ACC)) & 1);
+    return sfrAt(sfr::PSW) | parity;
+}
+
+inline std::uint8_t Core8051::fetch()
+{
+    if (pc_ >= ramSize_) {
+        throwCodeOutsideRam(pc_);
+    }
+    return ram_[pc_++];
+}
+
+inline std::uint8_t& Core8051::acc() { return sfrAt(sfr::ACC); }
+
+inline std::uint8_t& Core8051::reg(unsigned n) { return iram_[(sfrAt(sfr::PSW) & sfr::PSW_RS) | n]; }
+
+inline std::uint8_t& Core8051::indirect(unsigned n) { return iram_[reg(n)]; }
+
+inline std::uint8_t Core8051::readDirect(std::uint8_t address)
+{
+    return address < 0x80 ? iram_[address] : readSfr(address);
+}
+
+inline void Core8051::writeDirect(std::uint8_t address, std::uint8_t value)
+{
+    if (address < 0x80) {
+        iram_[address] = value;
+    } else {
+        writeSfr(address, value);
+    }
+}
+
+// Bits 0x00-0x7F live in RAM bytes 0x20-0x2F; the others in the SFR whose address is the bit
+// address with its low three bits cleared. Ports keep only their latch, so a read-modify-write
+// reads the latch as the 8051 does.
+inline std::uint8_t bitByteAddress(std::uint8_t bit)
+{
+    return bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3)) : static_cast<std::uint8_t>(bit & 0xF8);
+}
+
+inline bool Core8051::readBit(std::uint8_t bit) { return (readDirect(bitByteAddress(bit)) >> (bit & 7)) & 1; }
+
+inline void Core8051::writeBit(std::uint8_t bit, bool value)
+{
+    const std::uint8_t address = bitByteAddress(bit);
+    const auto mask = static_cast<std::uint8_t>(1u << (bit & 7));
+    const std::uint8_t old = readDirect(address);
+    writeDirect(address, value ? (old | mask) : (old & ~mask));
+}
+
+inline bool Core8051::carry() const { return sfrAt(sfr::PSW) & sfr::PSW_CY; }
+
+inline void Core8051::setCarry(bool value)
+{
+    std::uint8_t& psw = sfrAt(sfr::PSW);
+    psw = value ? (psw | sfr::PSW_CY) : (psw & ~sfr::PSW_CY);
+}
+
+inline std::uint16_t Core8051::dptr() const
+{
+    const unsigned low = sfr::DPL0 + ((sfrAt(sfr::DPS) & 1u) << 1);
+    return static_cast<std::uint16_t>(sfr_[low + 1 - 0x80] << 8 | sfr_[low - 0x80]);
+}
+
+inline void Core8051::setDptr(std::uint16_t value)
+{
+    const unsigned low = sfr::DPL0 + ((sfrAt(sfr::DPS) & 1u) << 1);
+    sfr_[low - 0x80] = static_cast<std::uint8_t>(value);
+    sfr_[low + 1 - 0x80] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void Core8051::push(std::uint8_t value)
+{
+    std::uint8_t& sp = sfrAt(sfr::SP);
+    ++sp;
+    iram_[sp] = value;
+}
+
+inline std::uint8_t Core8051::pop()
+{
+    std::uint8_t& sp = sfrAt(sfr::SP);
+    const std::uint8_t value = iram_[sp];
+    --sp;
+    return value;
+}
+
+} // namespace sim

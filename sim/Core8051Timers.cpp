@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// Timers 0, 1 and 2. They count machine cycles (CKCON.TxM set: clock/4) or every third machine
+// cycle (clock/12). The T0/T1/T2 and INT0/INT1 pins are not modelled: a timer in counter mode
+// never counts, and a gated timer counts as if its INT pin were high.
+#include "Core8051.h"
+
+#include "Core8051Access.h"
+#include "Sfr8051.h"
+
+namespace sim {
+
+namespace {
+
+// Adds `ticks` to a counter of the given modulus; true when it wrapped.
+bool countUp(unsigned& value, unsigned modulus, unsigned ticks)
+{
+    value += ticks;
+    if (value < modulus) {
+        return false;
+    }
+    value %= modulus;
+    return true;
+}
+
+// An 8-bit counter reloaded from `reload` each time it overflows.
+bool countWithReload(std::uint8_t& counter, std::uint8_t reload, unsigned ticks)
+{
+    unsigned value = counter + ticks;
+    if (value <= 0xFF) {
+        counter = static_cast<std::uint8_t>(value);
+        return false;
+    }
+    const unsigned period = 0x100u - reload;
+    value = reload + (value - 0x100u) % period;
+    counter = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+} // namespace
+
+unsigned Core8051::timerTicks(std::uint8_t fastClockBit, unsigned cycles) const
+{
+    if (sfrAt(sfr::CKCON) & fastClockBit) {
+        return cycles;
+    }
+    // clock/12 ticks fall on every machine cycle count divisible by 3.
+    return static_cast<unsigned>(cycles_ / 3 - (cycles_ - cycles) / 3);
+}
+
+void Core8051::advanceTimers(unsigned cycles)
+{
+    advanceTimer0And1(cycles);
+    if (sfrAt(sfr::T2CON) & sfr::T2CON_TR2) {
+        advanceTimer2(cycles);
+    }
+}
+
+// Runs one of timers 0/1 in modes 0-2; true on overflow.
+bool Core8051::countTimer(unsigned mode, std::uint8_t low, std::uint8_t high, unsigned ticks)
+{
+    std::uint8_t& tl = sfrAt(low);
+    std::uint8_t& th = sfrAt(high);
+    if (mode == 2) {
+        return countWithReload(tl, th, ticks);
+    }
+    const bool thirteenBits = mode == 0;
+    unsigned value = thirteenBits ? (th << 5 | (tl & 0x1F)) : (th << 8 | tl);
+    const bool overflow = countUp(value, thirteenBits ? 0x2000 : 0x10000, ticks);
+    th = static_cast<std::uint8_t>(thirteenBits ? value >> 5 : value >> 8);
+    tl = static_cast<std::uint8_t>(thirteenBits ? ((tl & 0xE0) | (value & 0x1F)) : value);
+    return overflow;
+}
+
+void Core8051::advanceTimer0And1(unsigned cycles)
+{
+    std::uint8_t& tcon = sfrAt(sfr::TCON);
+    const std::uint8_t tmod = sfrAt(sfr::TMOD);
+    const unsigned mode0 = tmod & sfr::TMOD_MODE;
+    const unsigned mode1 = (tmod >> 4) & sfr::TMOD_MODE;
+    const bool timer0Counts = (tcon & sfr::TCON_TR0) && !(tmod & sfr::TMOD_CT);
+    // Mode 3 splits timer 0 in two: TH0 runs on TR1 and owns TF1, and timer 1 only counts
+    // (a baud clock) without a flag.
+    const bool highHalfCounts = mode0 == 3 && (tcon & sfr::TCON_TR1);
+    const bool timer1Counts = (tcon & sfr::TCON_TR1) && !((tmod >> 4) & sfr::TMOD_CT) && mode1 != 3;
+
+    if (timer0Counts || highHalfCounts) {
+        const unsigned ticks = timerTicks(sfr::CKCON_T0M, cycles);
+        if (mode0 == 3) {
+            if (timer0Counts && countWithReload(sfrAt(sfr::TL0), 0, ticks)) {
+                tcon |= sfr::TCON_TF0;
+            }
+            if (highHalfCounts && countWithReload(sfrAt(sfr::TH0), 0, ticks)) {
+                tcon |= sfr::TCON_TF1;
+            }
+        } else if (countTimer(mode0, sfr::TL0, sfr::TH0, ticks)) {
+            tcon |= sfr::TCON_TF0;
+        }
+    }
+    if (timer1Counts) {
+        const bool overflow = countTimer(mode1, sfr::TL1, sfr::TH1, timerTicks(sfr::CKCON_T1M, cycles));
+        if (overflow && mode0 != 3) {
+            tcon |= sfr::TCON_TF1;
+        }
+    }
+}
+
+// Auto-reload (CP/RL2 = 0) reloads from RCAP2 and sets TF2; capture mode (CP/RL2 = 1) wraps to 0
+// and sets TF2, and since the T2EX pin is not modelled nothing is ever captured. As a baud clock
+// (RCLK or TCLK) it reloads without a flag.
+void Core8051::advanceTimer2(unsigned cycles)
+{
+    std::uint8_t& t2con = sfrAt(sfr::T2CON);
+    if (t2con & sfr::T2CON_CT2) {
+        return;
+    }
+    unsigned value = sfrAt(sfr::TH2) << 8 | sfrAt(sfr::TL2);
+    value += timerTicks(sfr::CKCON_T2M, cycles);
+    if (value > 0xFFFF) {
+        const bool baudClock = t2con & (sfr::T2CON_RCLK | sfr::T2CON_TCLK);
+        const bool reload = baudClock || !(t2con & sfr::T2CON_CPRL2);
+        const unsigned start = reload ? (sfrAt(sfr::RCAP2H) << 8 | sfrAt(sfr::RCAP2L)) : 0;
+        value = start + (value - 0x10000) % (0x10000 - start);
+        if (!baudClock) {
+            t2con |= sfr::T2CON_TF2;
+        }
+    }
+    sfrAt(sfr::TH2) = static_cast<std::uint8_t>(value >> 8);
+    sfrAt(sfr::TL2) = static_cast<std::uint8_t>(value);
+}
+
+} // namespace sim
