@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// Runs each program of programs/ on the core and on ucsim's s51 and compares where they end:
+// instruction count, internal RAM, the SFRs both model and the program's XDATA.
+#include "Core8051.h"
+#include "IntelHex.h"
+#include "S51Session.h"
+#include "SdccMap.h"
+#include "Sfr8051.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kRamSize = 0x4000;
+constexpr std::uint64_t kInstructionLimit = 50'000'000;
+
+// The programs live entirely in RAM, so the bus must never be reached.
+class UnreachableBus : public sim::CoreBus {
+public:
+    std::uint8_t readXdata(std::uint16_t address) override { throw unexpected("XDATA read", address); }
+    void writeXdata(std::uint16_t address, std::uint8_t) override { throw unexpected("XDATA write", address); }
+    std::uint8_t readSfr(std::uint8_t address) override { throw unexpected("SFR read", address); }
+    void writeSfr(std::uint8_t address, std::uint8_t) override { throw unexpected("SFR write", address); }
+    int autovectorByte(std::uint16_t) override { return -1; }
+
+private:
+    static std::logic_error unexpected(const char* what, unsigned address)
+    {
+        return std::logic_error(std::string(what) + " on the bus at " + std::to_string(address));
+    }
+};
+
+struct CoreRun {
+    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(kRamSize);
+    UnreachableBus bus;
+    sim::Core8051 core{ram, bus};
+};
+
+class CoreVsS51 : public ::testing::TestWithParam<const char*> {
+protected:
+    std::filesystem::path artefact(const char* extension) const
+    {
+        return std::filesystem::path(KV4810_CORE_PROGRAM_DIR) / GetParam() / (std::string(GetParam()) + extension);
+    }
+};
+
+TEST_P(CoreVsS51, EndsInTheSameState)
+{
+    const auto hex = artefact(".ihx");
+    const auto map = artefact(".map");
+    const auto end = static_cast<std::uint16_t>(coretest::mapSymbol(map, "end_of_program"));
+    const auto xramStart = static_cast<std::uint16_t>(coretest::mapSymbol(map, "s_XSEG"));
+    const auto xramLength = static_cast<std::uint16_t>(coretest::mapSymbol(map, "l_XSEG"));
+    const coretest::S51State reference = coretest::runS51({KV4810_S51, hex, end, xramStart, xramLength, 40});
+
+    CoreRun run;
+    coretest::loadIntelHex(hex, run.ram);
+    while (run.core.pc() != end && run.core.instructions() < kInstructionLimit) {
+        run.core.step();
+    }
+    ASSERT_EQ(run.core.pc(), end) << "the core never reached end_of_program";
+
+    EXPECT_EQ(run.core.instructions(), reference.instructions);
+    for (unsigned address = 0; address < 256; ++address) {
+        EXPECT_EQ(run.core.iram(static_cast<std::uint8_t>(address)), reference.iram[address])
+            << "internal RAM at " << address;
+    }
+    for (const std::uint8_t address : {sim::sfr::ACC, sim::sfr::B, sim::sfr::PSW, sim::sfr::SP,
+                                       sim::sfr::DPL0, sim::sfr::DPH0}) {
+        EXPECT_EQ(run.core.sfr(address), reference.sfr[address - 0x80]) << "SFR " << unsigned{address};
+    }
+    for (unsigned offset = 0; offset < xramLength; ++offset) {
+        EXPECT_EQ(run.ram[xramStart + offset], reference.xram[offset]) << "XDATA at " << xramStart + offset;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CoreVsS51,
+                         ::testing::Values("arithmetic", "flags", "bcd", "bits", "muldiv", "jumps", "stack",
+                                           "indirect", "recursion", "tables"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// Runs a HEX program on ucsim's s51 (as a subprocess, no terminal) up to a breakpoint and reads
+// back its state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace coretest {
+
+struct S51State {
+    std::uint64_t instructions = 0;
+    std::array<std::uint8_t, 256> iram{};
+    std::array<std::uint8_t, 128> sfr{}; // indexed by address - 0x80
+    std::vector<std::uint8_t> xram;
+};
+
+struct S51Run {
+    std::filesystem::path s51;
+    std::filesystem::path hex;
+    std::uint16_t stopAddress = 0;
+    std::uint16_t xramStart = 0;
+    std::uint16_t xramLength = 0;
+    unsigned timeoutSeconds = 30;
+};
+
+// Runs on the 8052 target (the 8051 plus 256 bytes of internal RAM and timer 2) until PC reaches
+// `stopAddress`; throws std::runtime_error if s51 fails, times out or prints no state.
+S51State runS51(const S51Run& run);
+
+} // namespace coretest
