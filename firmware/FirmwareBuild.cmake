@@ -1,0 +1,59 @@
+# SPDX-License-Identifier: MIT
+# Builds the helper firmware with SDCC and turns it into the loader's table. Run as a script:
+#   cmake -DSDCC=<sdcc> -DGENERATOR=<ihex_to_table> -DWORK_DIR=<dir> [-DCOMPARE_WITH=<dir>]
+#         -P FirmwareBuild.cmake
+# Writes WORK_DIR/kv4810_helper.ihx, WORK_DIR/VendAxes.h and WORK_DIR/VendAxes.cpp. With
+# COMPARE_WITH, fails when that directory's VendAxes.h/.cpp differ from the fresh ones.
+#
+# Memory map (the smallest FX2: 8 KB of code/data RAM at 0x0000-0x1FFF):
+#   code and constants from 0x0000; --code-size makes the link fail past 0x2000, and the
+#   generator refuses data at or above kRamSize.
+#   No XDATA: --xram-size 0 makes any XDATA variable a link error, so the firmware never
+#   writes RAM that the load did not fill. Variables and the stack live in the 8051's
+#   256 bytes of internal RAM.
+cmake_minimum_required(VERSION 3.25)
+
+set(sources main.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
+set(kRamSize 0x2000)
+set(common_flags -mmcs51 --model-small --std-c11)
+set(compile_flags ${common_flags} --Werror)
+set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kRamSize}
+    --xram-loc ${kRamSize} --xram-size 0 --iram-size 0x100)
+
+foreach(required SDCC GENERATOR WORK_DIR)
+    if(NOT ${required})
+        message(FATAL_ERROR "FirmwareBuild.cmake needs -D${required}=...")
+    endif()
+endforeach()
+
+function(run_step what)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${status})")
+    endif()
+endfunction()
+
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(objects)
+foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    run_step("sdcc ${source}" ${SDCC} ${compile_flags} -c ${CMAKE_CURRENT_LIST_DIR}/${source}
+             -o ${WORK_DIR}/${name}.rel)
+    list(APPEND objects ${WORK_DIR}/${name}.rel)
+endforeach()
+# SDCC wants the module holding main() first.
+run_step("sdcc link" ${SDCC} ${link_flags} ${objects} -o ${WORK_DIR}/kv4810_helper.ihx)
+run_step("ihex_to_table" ${GENERATOR} ${WORK_DIR}/kv4810_helper.ihx ${kRamSize}
+         ${WORK_DIR}/VendAxes.h ${WORK_DIR}/VendAxes.cpp)
+
+if(COMPARE_WITH)
+    foreach(generated VendAxes.h VendAxes.cpp)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                        ${COMPARE_WITH}/${generated} ${WORK_DIR}/${generated}
+                        RESULT_VARIABLE differs)
+        if(differs)
+            message(FATAL_ERROR "${COMPARE_WITH}/${generated} is not what the firmware builds "
+                                "to now; build the firmware_update_table target and commit it")
+        endif()
+    endforeach()
+endif()

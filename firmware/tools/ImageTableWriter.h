@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// Writes the C++ table of RAM chunks (board/VendAxes.h and board/VendAxes.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "RamChunks.h"
+
+namespace firmware_tools {
+
+// The header: TRAMChunk and the declaration of RAMImage with its chunk count.
+std::string ImageTableHeader(std::size_t chunkCount);
+
+// The source: one byte array per chunk and RAMImage listing them in the given order.
+std::string ImageTableSource(const std::vector<RamChunk>& chunks);
+
+} // namespace firmware_tools

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// ihex_to_table <firmware.ihx> <ram-size> <VendAxes.h> <VendAxes.cpp>
+// Turns the helper firmware's Intel HEX file into the loader's table of RAM chunks.
+// Fails (exit 1, message naming the line) on a damaged file or an image that does not fit
+// below <ram-size>.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "ImageTableWriter.h"
+#include "IntelHex.h"
+#include "RamChunks.h"
+
+namespace {
+
+constexpr std::size_t kMaxChunk = 16;  // the loader's largest 0xA0 write
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+int Run(const std::string& hexPath, unsigned long ramSize, const std::string& headerPath,
+        const std::string& sourcePath)
+{
+    std::ifstream input(hexPath);
+    if (!input)
+        throw std::runtime_error("cannot open " + hexPath);
+    const firmware_tools::MemoryImage image = firmware_tools::ParseIntelHex(input);
+    if (image.empty())
+        throw std::runtime_error(hexPath + " holds no data");
+    if (image.rbegin()->first >= ramSize)
+        throw std::runtime_error(hexPath + " places data at or above the RAM end");
+    const auto chunks = firmware_tools::SplitIntoChunks(image, kMaxChunk);
+    WriteFile(headerPath, firmware_tools::ImageTableHeader(chunks.size()));
+    WriteFile(sourcePath, firmware_tools::ImageTableSource(chunks));
+    return EXIT_SUCCESS;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::cerr << "usage: ihex_to_table <firmware.ihx> <ram-size> <out.h> <out.cpp>\n";
+        return EXIT_FAILURE;
+    }
+    try {
+        return Run(argv[1], std::stoul(argv[2], nullptr, 0), argv[3], argv[4]);
+    } catch (const std::exception& error) {
+        std::cerr << argv[1] << ": " << error.what() << '\n';
+        return EXIT_FAILURE;
+    }
+}

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The generator's Intel HEX reader and chunker: every damaged file is refused with the line
+// of the fault, and a good file becomes chunks that the loader can send.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "IntelHex.h"
+#include "RamChunks.h"
+
+namespace {
+
+using firmware_tools::HexError;
+using firmware_tools::MemoryImage;
+using firmware_tools::ParseIntelHex;
+using firmware_tools::RamChunk;
+using firmware_tools::SplitIntoChunks;
+
+MemoryImage Parse(const std::string& text)
+{
+    std::istringstream input(text);
+    return ParseIntelHex(input);
+}
+
+constexpr const char* kEnd = ":00000001FF\n";
+
+TEST(IntelHex, ReadsDataRecordsAtTheirAddresses)
+{
+    const MemoryImage image = Parse(":0300000002000AF1\n"
+                                    "\n"
+                                    ":02010000A5FF59\r\n" +
+                                    std::string(kEnd));
+    const MemoryImage expected{{0x0000, 0x02}, {0x0001, 0x00}, {0x0002, 0x0A},
+                               {0x0100, 0xA5}, {0x0101, 0xFF}};
+    EXPECT_EQ(image, expected);
+}
+
+struct BadFile {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadFile& bad)
+{
+    return out << bad.name;
+}
+
+class IntelHexRefuses : public testing::TestWithParam<BadFile> {};
+
+TEST_P(IntelHexRefuses, NamingTheLineOfTheFault)
+{
+    const BadFile& bad = GetParam();
+    try {
+        Parse(bad.text);
+        FAIL() << "accepted " << bad.name;
+    } catch (const HexError& error) {
+        EXPECT_EQ(error.line(), bad.line);
+        EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFiles, IntelHexRefuses,
+    testing::Values(
+        BadFile{"BadChecksum", ":0300000002000AF1\n:0100100042AE\n" + std::string(kEnd), 2,
+                "checksum"},
+        BadFile{"NoColon", "0300000002000AF1\n" + std::string(kEnd), 1, "':'"},
+        BadFile{"OddDigits", ":0300000002000AF\n" + std::string(kEnd), 1, "odd"},
+        BadFile{"NotHex", ":03000000020G0AF1\n" + std::string(kEnd), 1, "hex digit"},
+        BadFile{"CountTooLarge", ":0400000002000AF0\n" + std::string(kEnd), 1, "length"},
+        BadFile{"TooShort", ":0000\n" + std::string(kEnd), 1, "length"},
+        BadFile{"ExtendedAddress", ":020000040001F9\n" + std::string(kEnd), 1, "record type"},
+        BadFile{"NoEndRecord", ":0300000002000AF1\n", 1, "end-of-file"},
+        BadFile{"DataAfterEnd", std::string(kEnd) + ":0300000002000AF1\n", 2, "after"},
+        BadFile{"OverlappingData", ":0300000002000AF1\n:02000200AABB97\n" + std::string(kEnd), 2,
+                "0x0002 is given data twice"},
+        BadFile{"PastTopOfMemory", ":02FFFF00AABB9B\n" + std::string(kEnd), 1, "0xFFFF"}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+MemoryImage ConsecutiveBytes(std::uint16_t from, std::size_t count)
+{
+    MemoryImage image;
+    for (std::size_t i = 0; i < count; ++i)
+        image[static_cast<std::uint16_t>(from + i)] = static_cast<std::uint8_t>(i);
+    return image;
+}
+
+TEST(RamChunks, CutsRunsAtGapsAndAtEveryMultipleOfTheChunkSize)
+{
+    MemoryImage image = ConsecutiveBytes(0x0000, 3);
+    image.merge(ConsecutiveBytes(0x000E, 20));  // 0x0E..0x21: crosses 0x10 and 0x20
+    const auto chunks = SplitIntoChunks(image, 16);
+
+    ASSERT_EQ(chunks.size(), 4u);
+    EXPECT_EQ(chunks[0], (RamChunk{0x0000, {0, 1, 2}}));
+    EXPECT_EQ(chunks[1], (RamChunk{0x000E, {0, 1}}));
+    EXPECT_EQ(chunks[2].address, 0x0010);
+    EXPECT_EQ(chunks[2].data.size(), 16u);
+    EXPECT_EQ(chunks[3], (RamChunk{0x0020, {18, 19}}));
+}
+
+TEST(RamChunks, KeepsEveryByteOnceInAddressOrder)
+{
+    MemoryImage image = ConsecutiveBytes(0x0005, 40);
+    image.merge(ConsecutiveBytes(0x0100, 1));
+    image.merge(ConsecutiveBytes(0x0200, 16));
+    MemoryImage rebuilt;
+    std::uint32_t previousEnd = 0;
+    for (const RamChunk& chunk : SplitIntoChunks(image, 16)) {
+        EXPECT_GE(chunk.address, previousEnd);
+        EXPECT_GE(chunk.data.size(), 1u);
+        EXPECT_LE(chunk.data.size(), 16u);
+        for (std::size_t i = 0; i < chunk.data.size(); ++i)
+            rebuilt[static_cast<std::uint16_t>(chunk.address + i)] = chunk.data[i];
+        previousEnd = chunk.address + static_cast<std::uint32_t>(chunk.data.size());
+    }
+    EXPECT_EQ(rebuilt, image);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// LoadVendAx against the scripted device library: the exact write sequence, and where it
+// stops when the library reports a failure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+#include "BoardIds.h"
+#include "DeviceStatus.h"
+#include "ScriptedDevices.h"
+#include "VendAxLoader.h"
+#include "VendAxes.h"
+
+namespace {
+
+using scripted::Call;
+using scripted::Op;
+using scripted::ScriptedDevices;
+
+constexpr std::uint32_t kDevice = 3;
+constexpr std::size_t kChunkCalls = kRAMImageChunkCount;
+constexpr std::size_t kAllCalls = kChunkCalls + 2;
+
+class LoadVendAxTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        devices.clear();
+        devices.plug(kDevice);
+    }
+    void TearDown() override { devices.clear(); }
+
+    ScriptedDevices& devices = ScriptedDevices::instance();
+};
+
+void ExpectCpucsWrite(const Call& call, std::uint8_t value)
+{
+    EXPECT_EQ(call.op, Op::VendorWrite);
+    EXPECT_EQ(call.device, kDevice);
+    EXPECT_EQ(call.request, board::kFirmwareLoadRequest);
+    EXPECT_EQ(call.value, board::kCpucsAddress);
+    EXPECT_EQ(call.index, 0u);
+    EXPECT_EQ(call.data, std::vector<std::uint8_t>{value});
+}
+
+void ExpectChunkWrite(const Call& call, const TRAMChunk& chunk)
+{
+    EXPECT_EQ(call.op, Op::VendorWrite);
+    EXPECT_EQ(call.device, kDevice);
+    EXPECT_EQ(call.request, board::kFirmwareLoadRequest);
+    EXPECT_EQ(call.value, chunk.Address);
+    EXPECT_EQ(call.index, 0u);
+    EXPECT_EQ(call.length, static_cast<std::int32_t>(chunk.Data.size()));
+    EXPECT_TRUE(std::ranges::equal(call.data, chunk.Data)) << "chunk at " << chunk.Address;
+}
+
+TEST_F(LoadVendAxTest, HoldsWritesEveryChunkWholeInTableOrderThenReleases)
+{
+    EXPECT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+
+    const auto& calls = devices.calls();
+    ASSERT_EQ(calls.size(), kAllCalls);
+    ExpectCpucsWrite(calls.front(), 0x01);
+    for (std::size_t i = 0; i < kChunkCalls; ++i)
+        ExpectChunkWrite(calls[i + 1], RAMImage[i]);
+    ExpectCpucsWrite(calls.back(), 0x00);
+}
+
+TEST_F(LoadVendAxTest, ChunksHoldingZeroBytesAreSentWithTheirFullLength)
+{
+    ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+
+    std::size_t chunksWithZero = 0;
+    for (std::size_t i = 0; i < kChunkCalls; ++i) {
+        if (std::ranges::find(RAMImage[i].Data, std::uint8_t{0}) == RAMImage[i].Data.end())
+            continue;
+        ++chunksWithZero;
+        ExpectChunkWrite(devices.calls()[i + 1], RAMImage[i]);
+    }
+    EXPECT_GT(chunksWithZero, 0u) << "the image should have chunks with 0x00 to check";
+}
+
+TEST_F(LoadVendAxTest, TheBoardsRamHoldsTheImageAfterALoad)
+{
+    ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+
+    const auto& ram = devices.board(kDevice).ram;
+    for (const TRAMChunk& chunk : RAMImage) {
+        for (std::size_t i = 0; i < chunk.Data.size(); ++i) {
+            const auto it = ram.find(static_cast<std::uint16_t>(chunk.Address + i));
+            ASSERT_NE(it, ram.end());
+            EXPECT_EQ(it->second, chunk.Data[i]);
+        }
+    }
+}
+
+struct FailurePoint {
+    const char* name;
+    std::size_t failingCall;    // position in the call log
+    std::size_t expectedCalls;  // calls made before LoadVendAx gives up
+};
+
+std::ostream& operator<<(std::ostream& out, const FailurePoint& point)
+{
+    return out << point.name;
+}
+
+class LoadVendAxFailure : public LoadVendAxTest, public testing::WithParamInterface<FailurePoint> {};
+
+TEST_P(LoadVendAxFailure, ReturnsTheStatusAtOnceAndSendsNothingMore)
+{
+    const FailurePoint& point = GetParam();
+    devices.script = scripted::failAt(point.failingCall, kStatusPipe);
+
+    EXPECT_EQ(LoadVendAx(kDevice), kStatusPipe);
+
+    const auto& calls = devices.calls();
+    ASSERT_EQ(calls.size(), point.expectedCalls);
+    const bool released = std::ranges::any_of(calls, [](const Call& call) {
+        return call.value == board::kCpucsAddress && call.data == std::vector<std::uint8_t>{0x00};
+    });
+    EXPECT_EQ(released, point.failingCall == kAllCalls - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailurePoints, LoadVendAxFailure,
+    testing::Values(FailurePoint{"Hold", 0, 1},
+                    FailurePoint{"FirstChunk", 1, 2},
+                    FailurePoint{"MiddleChunk", 1 + kChunkCalls / 2, 2 + kChunkCalls / 2},
+                    FailurePoint{"LastChunk", kChunkCalls, kChunkCalls + 1},
+                    FailurePoint{"Release", kAllCalls - 1, kAllCalls}),
+    [](const testing::TestParamInfo<FailurePoint>& info) { return std::string(info.param.name); });
+
+TEST_F(LoadVendAxTest, AnAbsentDeviceFailsAtTheHold)
+{
+    EXPECT_EQ(LoadVendAx(kDevice + 1), kStatusNotFound);
+    EXPECT_EQ(devices.calls().size(), 1u);
+}
+
+} // namespace
