@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,13 +27,18 @@ std::vector<std::string> ruleLines()
     return rules;
 }
 
+// The value of ATTR{attribute}=="xxxx", which sysfs spells as four lower-case hex digits.
 std::optional<std::uint16_t> hexAttribute(const std::string& rule, const std::string& attribute)
 {
-    const std::regex pattern("ATTR\\{" + attribute + "\\}==\"([0-9a-f]{4})\"");
-    std::smatch match;
-    if (!std::regex_search(rule, match, pattern))
+    const std::string key = "ATTR{" + attribute + "}==\"";
+    const std::size_t start = rule.find(key);
+    if (start == std::string::npos)
         return std::nullopt;
-    return static_cast<std::uint16_t>(std::stoul(match[1].str(), nullptr, 16));
+    const std::string value = rule.substr(start + key.size(), 5);
+    const bool wellFormed = value.size() == 5 && value[4] == '"' &&
+                            value.find_first_not_of("0123456789abcdef") == 4;
+    EXPECT_TRUE(wellFormed) << "bad " << attribute << " in: " << rule;
+    return wellFormed ? std::optional(static_cast<std::uint16_t>(std::stoul(value, nullptr, 16))) : std::nullopt;
 }
 
 TEST(UdevRulesTest, CoverExactlyTheBoardIdentities)
