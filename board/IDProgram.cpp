@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "IDProgram.h"
+
+#include "BoardIds.h"
+#include "QORVEL.h"
+#include "VendAxLoader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kEepromPause = 20ms;
+constexpr std::uint32_t kHeaderAddress = 0;
+
+} // namespace
+
+UpdateResult UpdateID(std::uint32_t device)
+{
+    if (const std::uint32_t status = LoadVendAx(device); status != 0)
+        return {kStageFirmwareLoad, status};
+    std::this_thread::sleep_for(kEepromPause);
+
+    const std::uint32_t written = GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0,
+                                                     IDHeader.size(), IDHeader.data());
+    std::this_thread::sleep_for(kEepromPause);
+    if (written != 0)
+        return {kStageHeaderWrite, written};
+
+    std::array<std::uint8_t, IDHeader.size()> buffer{};
+    std::int32_t count = IDHeader.size();
+    if (const std::uint32_t status =
+            GenericVendorRead(device, board::kEepromRequest, kHeaderAddress, 0, &count, buffer.data());
+        status != 0)
+        return {kStageReadBack, status};
+
+    // A short (or negative) count leaves fewer bytes than the header holds, which never matches.
+    const auto received = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, buffer.size()));
+    const bool matches = received == IDHeader.size() && std::equal(IDHeader.begin(), IDHeader.end(), buffer.begin());
+    return matches ? UpdateResult{kStageHeaderWrite, 0} : UpdateResult{kStageMismatch, kMismatchCode};
+}
+
+void EraseID(std::uint32_t device)
+{
+    const std::uint8_t wiped = 0x00;
+    std::this_thread::sleep_for(kEepromPause);
+    GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0, 1, &wiped);
+    std::this_thread::sleep_for(kEepromPause);
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// Writes the new USB identity into a board's boot EEPROM, and wipes it after a failure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The FX2 boot header for a C0 load: marker, vendor 0x2E61, product 0xD107, device 0x0000,
+// configuration byte 0; 16-bit fields low byte first.
+inline constexpr std::array<std::uint8_t, 8> IDHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+
+// The step that failed, and the library status it failed with (1 for a mismatch).
+struct UpdateResult {
+    std::uint32_t Stage;
+    std::uint32_t Code;
+
+    // Code in the low half, Stage in the high half; 0 is the only success.
+    std::uint64_t value() const { return (std::uint64_t{Stage} << 32) | Code; }
+    bool succeeded() const { return value() == 0; }
+};
+
+inline constexpr std::uint32_t kStageHeaderWrite = 0;
+inline constexpr std::uint32_t kStageReadBack = 1;
+inline constexpr std::uint32_t kStageFirmwareLoad = 2;
+inline constexpr std::uint32_t kStageMismatch = 255;
+inline constexpr std::uint32_t kMismatchCode = 1;
+
+// Loads the helper firmware, writes IDHeader at EEPROM address 0, reads it back and compares.
+// Returns {0, 0} on success; {2, status} when the load failed (nothing sent to the EEPROM),
+// {0, status} when the header write failed, {1, status} when the read-back failed, and
+// {255, 1} when the header read back is short or differs. Pauses 20 ms after the load and
+// 20 ms after the header write, so the EEPROM's write cycle is over before the read.
+UpdateResult UpdateID(std::uint32_t device);
+
+// Writes 0x00 over the header's first byte, so the board comes up as the bare controller
+// (which the program lists and can update) instead of with a half-written identity.
+// Pauses 20 ms before and after; the write's status is not reported.
+void EraseID(std::uint32_t device);

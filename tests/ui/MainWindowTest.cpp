@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: MIT
+#include "BoardPresets.h"
+#include "MainUnit.h"
+#include "ScriptedDevices.h"
+#include "WindowTexts.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using scripted::ScriptedDevices;
+
+enum class Light { Red, Green, Blue };
+
+struct Board {
+    std::uint32_t device;
+    scripted::Board (*make)();
+};
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void TearDown() override { form.reset(); }
+
+    void plug(std::initializer_list<Board> boards)
+    {
+        for (const Board& b : boards)
+            ScriptedDevices::instance().plug(b.device, b.make());
+    }
+
+    TForm1& open()
+    {
+        form = std::make_unique<TForm1>();
+        return *form;
+    }
+
+    static QStringList captions()
+    {
+        QStringList result;
+        for (const QPushButton* button : DeviceButtons)
+            result << button->text();
+        return result;
+    }
+
+    static std::vector<int> boldPositions()
+    {
+        std::vector<int> result;
+        for (std::size_t j = 0; j < DeviceButtons.size(); ++j)
+            if (DeviceButtons[j]->font().bold())
+                result.push_back(static_cast<int>(j));
+        return result;
+    }
+
+    Light shownLight() const
+    {
+        const QImage shown = form->LightImage->pixmap().toImage();
+        const QRgb centre = shown.pixel(33, 33);
+        for (auto [light, bitmap] : {std::pair{Light::Red, RedLight.get()}, std::pair{Light::Green, GreenLight.get()},
+                                     std::pair{Light::Blue, BlueLight.get()}})
+            if (bitmap->pixel(33, 33) == centre)
+                return light;
+        ADD_FAILURE() << "the light shows none of the three bitmaps";
+        return Light::Red;
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+struct RebuildCase {
+    const char* name;
+    std::vector<Board> boards;
+    QStringList captions;
+    int selected;
+    const char* label;
+    Light light;
+    const char* text;
+};
+
+void PrintTo(const RebuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const auto Old = presets::oldStyle;
+const auto New = presets::newStyle;
+const auto Bad = presets::corrupted;
+
+const RebuildCase kRebuildCases[] = {
+    {"NoBoard", {}, {}, -1, "None Detected", Light::Red, kNoBoardText},
+    {"OneOld", {{3, Old}}, {"Old @&3"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"TwoDigitOld", {{12, Old}}, {"Old @12"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"TwoDigitNew", {{12, New}}, {"New @12"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
+    {"TwoDigitCorrupt", {{12, Bad}}, {"??? @12"}, 0, "Detected", Light::Green, kCorruptBoardText},
+    {"NewThenOld", {{2, New}, {5, Old}}, {"New @&2", "Old @&5"}, 1, "Detected", Light::Green, kOldBoardText},
+    {"TwoCorrupt", {{0, Bad}, {7, Bad}}, {"??? @&0", "??? @&7"}, 0, "Detected", Light::Green, kCorruptBoardText},
+    {"CorruptThenOld", {{1, Bad}, {4, Old}}, {"??? @&1", "Old @&4"}, 1, "Detected", Light::Green, kCorruptBoardText},
+    {"HighestIndex", {{31, New}}, {"New @31"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
+};
+
+class RebuildTest : public MainWindowTest, public testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
+{
+    const RebuildCase& c = GetParam();
+    for (const Board& b : c.boards)
+        ScriptedDevices::instance().plug(b.device, b.make());
+    TForm1& f = open();
+
+    EXPECT_EQ(captions(), c.captions);
+    EXPECT_EQ(SelectedIndex, c.selected);
+    EXPECT_EQ(boldPositions(), c.selected == -1 ? std::vector<int>{} : std::vector<int>{c.selected});
+    EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(c.label));
+    EXPECT_EQ(shownLight(), c.light);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), QString::fromUtf8(c.text));
+    EXPECT_EQ(f.UpdateButton->isEnabled(), c.selected != -1);
+    for (std::size_t j = 0; j < c.boards.size(); ++j)
+        EXPECT_EQ(DeviceButtons[j]->property(kDeviceTag).toUInt(), c.boards[j].device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, RebuildTest, testing::ValuesIn(kRebuildCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StartsTheOneSecondScanAndIsTheDesignedSize)
+{
+    TForm1& f = open();
+    EXPECT_TRUE(f.ScanTime->isActive());
+    EXPECT_EQ(f.ScanTime->interval(), 1000);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(f.UpdateButton->text(), QStringLiteral("&Update"));
+    EXPECT_TRUE(f.BlurbMemo->isReadOnly());
+    for (const char* name : {"DetectPanel", "DetectLabel", "ScanTime", "UpdateButton", "LightImage", "BlurbMemo",
+                             "DeviceScroll"})
+        EXPECT_NE(f.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+struct GeometryCase {
+    QSize client;
+    QRect panel, label, scroll, memo;
+};
+
+TEST_F(MainWindowTest, KeepsMemoAtTheBottomAndPanelAtTheRightWhenResized)
+{
+    TForm1& f = open();
+    f.show();
+    const GeometryCase cases[] = {
+        {{385, 193}, {256, 0, 129, 129}, {8, 8, 113, 17}, {8, 24, 113, 97}, {0, 129, 385, 64}},
+        {{600, 400}, {471, 0, 129, 336}, {8, 8, 113, 17}, {8, 24, 113, 304}, {0, 336, 600, 64}},
+    };
+    for (const GeometryCase& c : cases) {
+        f.resize(c.client);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.DetectPanel->geometry(), c.panel);
+        EXPECT_EQ(f.DetectLabel->geometry(), c.label);
+        EXPECT_EQ(f.DeviceScroll->geometry(), c.scroll);
+        EXPECT_EQ(f.BlurbMemo->geometry(), c.memo);
+        EXPECT_EQ(f.LightImage->geometry(), QRect(152, 32, 66, 66));
+        EXPECT_EQ(f.UpdateButton->geometry(), QRect(40, 56, 81, 25));
+    }
+}
+
+TEST_F(MainWindowTest, DeviceButtonsAreStackedAndFillTheScrollBoxWidth)
+{
+    for (std::uint32_t n = 0; n < 32; ++n)
+        ScriptedDevices::instance().plug(n, Old());
+    TForm1& f = open();
+    f.show();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(DeviceButtons.size(), 32u);
+    for (std::size_t p = 0; p < DeviceButtons.size(); ++p) {
+        EXPECT_EQ(DeviceButtons[p]->property(kDeviceTag).toUInt(), p);
+        EXPECT_EQ(DeviceButtons[p]->geometry(), QRect(0, static_cast<int>(p) * 24, f.DeviceScroll->viewport()->width(), 24));
+    }
+    EXPECT_TRUE(f.DeviceScroll->verticalScrollBar()->isVisible());
+    EXPECT_GT(f.DeviceScroll->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MainWindowTest, LightIsTheLampOnTheWindowColour)
+{
+    TForm1& f = open();
+    for (const QImage& lamp : f.MainImages) {
+        EXPECT_EQ(lamp.size(), QSize(66, 66));
+        EXPECT_EQ(qAlpha(lamp.pixel(0, 0)), 0) << "surround is transparent";
+        EXPECT_EQ(qAlpha(lamp.pixel(33, 33)), 255) << "lamp is opaque";
+    }
+    EXPECT_EQ(GreenLight->size(), QSize(66, 66));
+    EXPECT_EQ(GreenLight->pixel(0, 0), qRgb(0, 0, 0)) << "the bitmap's surround is black";
+    const QImage shown = f.LightImage->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0) << "black is shown transparent";
+    EXPECT_EQ(qAlpha(shown.pixel(33, 33)), 255);
+    EXPECT_GT(qRed(shown.pixel(33, 33)), qGreen(shown.pixel(33, 33))) << "no board: red";
+}
+
+TEST_F(MainWindowTest, CreateLightBitmapIsSmallAndBlack)
+{
+    const auto bitmap = CreateLightBitmap();
+    EXPECT_EQ(bitmap->size(), QSize(64, 64));
+    EXPECT_EQ(bitmap->depth(), 32);
+    EXPECT_EQ(bitmap->pixel(63, 63), qRgb(0, 0, 0));
+}
+
+TEST_F(MainWindowTest, UnchangedScanKeepsButtonsAndTheUsersSelection)
+{
+    plug({{1, Old}, {2, Old}, {3, New}});
+    TForm1& f = open();
+    DeviceButtons[2]->click();
+    const std::vector<QPointer<QPushButton>> before(DeviceButtons.begin(), DeviceButtons.end());
+    f.BlurbMemo->setPlainText(QStringLiteral("left alone"));
+
+    for (int cycle = 0; cycle < 5; ++cycle)
+        f.ScanTimeTimer();
+
+    ASSERT_EQ(DeviceButtons.size(), before.size());
+    for (std::size_t j = 0; j < before.size(); ++j)
+        EXPECT_EQ(DeviceButtons[j], before[j].data());
+    EXPECT_EQ(SelectedIndex, 2);
+    EXPECT_EQ(boldPositions(), std::vector<int>{2});
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("left alone"));
+}
+
+TEST_F(MainWindowTest, BoardChangingClassRebuildsAndResetsTheSelection)
+{
+    plug({{1, Old}, {2, Old}});
+    TForm1& f = open();
+    DeviceButtons[1]->click();
+    const QPointer<QPushButton> oldFirst = DeviceButtons[0];
+
+    ScriptedDevices::instance().plug(1, New());
+    f.ScanTimeTimer();
+
+    EXPECT_TRUE(oldFirst.isNull()) << "old buttons are freed";
+    EXPECT_EQ(captions(), (QStringList{"New @&1", "Old @&2"}));
+    EXPECT_EQ(SelectedIndex, 1);
+    EXPECT_EQ(boldPositions(), std::vector<int>{1});
+}
+
+TEST_F(MainWindowTest, ScanWhileTimerDisabledDoesNothing)
+{
+    plug({{4, Old}});
+    TForm1& f = open();
+    f.ScanTime->stop();
+    ScriptedDevices::instance().plug(5, Bad());
+    const std::size_t callsBefore = ScriptedDevices::instance().calls().size();
+
+    f.ScanTimeTimer();
+
+    EXPECT_EQ(ScriptedDevices::instance().calls().size(), callsBefore);
+    EXPECT_EQ(captions(), QStringList{"Old @&4"});
+}
+
+TEST_F(MainWindowTest, ClickSelectsTheBoardAndFocusesUpdate)
+{
+    plug({{0, Bad}, {3, Old}, {9, New}});
+    TForm1& f = open();
+    f.show();
+    f.BlurbMemo->setFocus();
+    const QString text = f.BlurbMemo->toPlainText();
+
+    f.DeviceButtonClick(DeviceButtons[1]);
+
+    EXPECT_EQ(SelectedIndex, 1);
+    EXPECT_EQ(boldPositions(), std::vector<int>{1});
+    EXPECT_EQ(f.focusWidget(), f.UpdateButton);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), text);
+    EXPECT_EQ(shownLight(), Light::Green);
+    EXPECT_EQ(LastCorruptMask, 1u << 0);
+}
+
+TEST_F(MainWindowTest, DestroyingTheFormLeavesNoButtonBehind)
+{
+    plug({{0, Old}, {1, New}});
+    open();
+    ASSERT_EQ(DeviceButtons.size(), 2u);
+    form.reset();
+    EXPECT_TRUE(DeviceButtons.empty());
+    EXPECT_EQ(SelectedIndex, -1);
+    EXPECT_FALSE(KeepBlurb);
+}
+
+} // namespace

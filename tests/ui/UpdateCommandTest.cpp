@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+#include "BoardPresets.h"
+#include "IDProgram.h"
+#include "MainUnit.h"
+#include "ScriptedDevices.h"
+#include "WindowTexts.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using scripted::Call;
+using scripted::Op;
+using scripted::Reply;
+using scripted::ScriptedDevices;
+
+enum class Light { Red, Green, Blue };
+
+// What the window showed at one moment of the command.
+struct Display {
+    QString text;
+    Light light;
+    int paints;
+    bool operator==(const Display&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Display& d)
+{
+    return os << '"' << d.text.toStdString() << "\" light " << static_cast<int>(d.light) << " paints " << d.paints;
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+bool isHold(const Call& call)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 && call.data == std::vector<std::uint8_t>{1};
+}
+bool isRelease(const Call& call)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 && call.data == std::vector<std::uint8_t>{0};
+}
+bool isHeaderWrite(const Call& call)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 8;
+}
+bool isWipe(const Call& call)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 1;
+}
+bool isReadBack(const Call& call)
+{
+    return call.op == Op::VendorRead && call.request == 0xA2 && call.length == 8;
+}
+
+// How one UpdateID attempt fails: the call that fails and the reply it gets.
+struct Fault {
+    bool (*at)(const Call&);
+    Reply reply;
+};
+
+const std::vector<std::uint8_t> kGarbage(8, 0x5A);
+
+class UpdateCommandTest : public testing::Test {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void TearDown() override { form.reset(); }
+
+    TForm1& open()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->installEventFilter(&counter);
+        return *form;
+    }
+
+    Light shownLight() const
+    {
+        const QRgb centre = form->LightImage->pixmap().toImage().pixel(33, 33);
+        if (centre == BlueLight->pixel(33, 33))
+            return Light::Blue;
+        return centre == GreenLight->pixel(33, 33) ? Light::Green : Light::Red;
+    }
+
+    Display display() const { return {form->BlurbMemo->toPlainText(), shownLight(), counter.paints}; }
+
+    // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault) and records
+    // what the window showed when each attempt began and when the wipe was sent.
+    void script(std::vector<std::optional<Fault>> attempts)
+    {
+        ScriptedDevices::instance().script = [this, attempts](const Call& call, std::size_t) -> std::optional<Reply> {
+            if (isHold(call))
+                ++attempt;
+            if (isHold(call) || isWipe(call))
+                seen.push_back(display());
+            const std::size_t i = attempt - 1;
+            if (attempt > 0 && i < attempts.size() && attempts[i] && attempts[i]->at(call))
+                return attempts[i]->reply;
+            return std::nullopt;
+        };
+    }
+
+    std::size_t count(bool (*match)(const Call&)) const
+    {
+        const auto& calls = ScriptedDevices::instance().calls();
+        return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), match));
+    }
+
+    std::unique_ptr<TForm1> form;
+    PaintCounter counter;
+    std::size_t attempt = 0;
+    std::vector<Display> seen;
+};
+
+const QString kUpdated = QStringLiteral("The board's ID has been updated!\n\nUnplug it and plug it back in to allow Windows to detect it.");
+const QString kGuidance = QStringLiteral("; click Update again to retry, or contact the factory for assistance.");
+
+TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
+{
+    ScriptedDevices::instance().plug(2, presets::oldStyle());
+    TForm1& f = open();
+    script({std::nullopt});
+
+    f.UpdateButtonClick();
+
+    EXPECT_EQ(count(isHold), 1u);
+    EXPECT_EQ(count(isWipe), 0u);
+    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1}}));
+    EXPECT_EQ(display(), (Display{kUpdated, Light::Green, 1}));
+    EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
+}
+
+TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
+{
+    ScriptedDevices::instance().plug(2, presets::oldStyle());
+    TForm1& f = open();
+    script({Fault{isHeaderWrite, Reply{5}}, std::nullopt});
+
+    f.UpdateButtonClick();
+
+    EXPECT_EQ(count(isHold), 2u);
+    EXPECT_EQ(count(isWipe), 0u);
+    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1}, {"Error, retrying...", Light::Blue, 2}}));
+    EXPECT_EQ(display(), (Display{kUpdated, Light::Green, 2}));
+}
+
+struct FailureCase {
+    const char* name;
+    Fault first, second;
+    const char* text;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FailureCase kFailureCases[] = {
+    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
+    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
+    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
+    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
+     "Error 4294967295 on Vend_Ax"},
+    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
+    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
+     "ID mismatch on readback"},
+};
+
+class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
+{
+    const FailureCase& c = GetParam();
+    ScriptedDevices::instance().plug(6, presets::oldStyle());
+    TForm1& f = open();
+    script({c.first, c.second});
+
+    f.UpdateButtonClick();
+
+    const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red, 3};
+    EXPECT_EQ(count(isHold), 2u);
+    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1},
+                                          {"Error, retrying...", Light::Blue, 2},
+                                          error}));
+    EXPECT_EQ(display(), error);
+    EXPECT_EQ(count(isWipe), 1u);
+    const auto calls = ScriptedDevices::instance().callsTo(6);
+    const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) { return call.op == Op::VendorWrite; });
+    ASSERT_NE(lastWrite, calls.rend());
+    EXPECT_TRUE(isWipe(*lastWrite)) << "nothing is written after the wipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
+{
+    TForm1& f = open();
+    const std::size_t calls = ScriptedDevices::instance().calls().size();
+    const Display before = display();
+
+    f.UpdateButtonClick();
+
+    EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
+    EXPECT_EQ(display(), before);
+    EXPECT_TRUE(f.ScanTime->isActive());
+    EXPECT_FALSE(KeepBlurb);
+    EXPECT_EQ(LastOldMask, 0u);
+}
+
+TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
+{
+    ScriptedDevices::instance().plug(3, presets::oldStyle());
+    ScriptedDevices::instance().plug(5, presets::oldStyle());
+    TForm1& f = open();
+    f.DeviceButtonClick(DeviceButtons[1]);
+    script({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
+
+    f.UpdateButtonClick();
+
+    for (const Call& call : ScriptedDevices::instance().calls()) {
+        if (call.op == Op::VendorWrite) {
+            EXPECT_EQ(call.device, 5u);
+        }
+    }
+    EXPECT_EQ(count(isWipe), 1u);
+}
+
+TEST_F(UpdateCommandTest, ClosingScanRebuildsTheListAndKeepsTheResult)
+{
+    ScriptedDevices::instance().plug(1, presets::newStyle());
+    ScriptedDevices::instance().plug(4, presets::oldStyle());
+    TForm1& f = open();
+    const QPointer<QPushButton> before = DeviceButtons[0];
+    script({std::nullopt});
+
+    f.UpdateButtonClick();
+
+    EXPECT_TRUE(before.isNull()) << "buttons rebuilt although the bus did not change";
+    EXPECT_EQ(DeviceButtons.size(), 2u);
+    EXPECT_EQ(SelectedIndex, 1);
+    EXPECT_TRUE(f.ScanTime->isActive());
+    EXPECT_FALSE(KeepBlurb);
+    EXPECT_EQ(LastOldMask, 1u << 4);
+    EXPECT_EQ(LastNewMask, 1u << 1);
+    EXPECT_EQ(LastCorruptMask, 0u);
+    EXPECT_EQ(display().text, kUpdated);
+    EXPECT_EQ(display().light, Light::Green);
+
+    // Text and light change again only when the masks do.
+    f.ScanTimeTimer();
+    EXPECT_EQ(display().text, kUpdated);
+    ScriptedDevices::instance().unplug(4);
+    ScriptedDevices::instance().unplug(1);
+    f.ScanTimeTimer();
+    EXPECT_EQ(display().text, QStringLiteral("No old-style KV-4810 detected."));
+    EXPECT_EQ(display().light, Light::Red);
+}
+
+TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
+{
+    ScriptedDevices::instance().plug(0, presets::oldStyle());
+    TForm1& f = open();
+    ScriptedDevices::instance().script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        if (isHeaderWrite(call))
+            throw std::runtime_error("platform failure");
+        return std::nullopt;
+    };
+
+    EXPECT_THROW(f.UpdateButtonClick(), std::runtime_error);
+
+    EXPECT_TRUE(f.ScanTime->isActive());
+    EXPECT_FALSE(KeepBlurb);
+    EXPECT_EQ(LastOldMask, 1u);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("Updating ID..."));
+}
+
+} // namespace
