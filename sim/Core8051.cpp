@@ -1,33 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Core state, memory and SFR access, and the step loop. The opcode switch is in
-// Core8051Execute.cpp, interrupts and timers in their own files.
+// Core state, reset, the public accessors and XDATA/code access. The step loop and the opcode
+// switch are in Core8051Execute.cpp, interrupts and timers in their own files.
 #include "Core8051.h"
 
 #include "Core8051Access.h"
 #include "Sfr8051.h"
 
 #include <cstdio>
-#include <initializer_list>
 
 namespace sim {
 
 namespace {
-
-constexpr std::array<bool, 128> makeOwnedSfrTable()
-{
-    std::array<bool, 128> owned{};
-    for (std::uint8_t address :
-         {sfr::IOA, sfr::SP, sfr::DPL0, sfr::DPH0, sfr::DPL1, sfr::DPH1, sfr::DPS, sfr::PCON,
-          sfr::TCON, sfr::TMOD, sfr::TL0, sfr::TL1, sfr::TH0, sfr::TH1, sfr::CKCON, sfr::IOB,
-          sfr::EXIF, sfr::MPAGE, sfr::SCON0, sfr::SBUF0, sfr::AUTOPTRH1, sfr::AUTOPTRL1,
-          sfr::AUTOPTRH2, sfr::AUTOPTRL2, sfr::IOC, sfr::INT2CLR, sfr::INT4CLR, sfr::IE,
-          sfr::AUTOPTRSETUP, sfr::IOD, sfr::IOE, sfr::OEA, sfr::OEB, sfr::OEC, sfr::OED, sfr::OEE,
-          sfr::IP, sfr::SCON1, sfr::SBUF1, sfr::T2CON, sfr::RCAP2L, sfr::RCAP2H, sfr::TL2, sfr::TH2,
-          sfr::PSW, sfr::EICON, sfr::ACC, sfr::EIE, sfr::B, sfr::EIP}) {
-        owned[address - 0x80] = true;
-    }
-    return owned;
-}
 
 std::string hex(unsigned value, int digits)
 {
@@ -38,7 +21,6 @@ std::string hex(unsigned value, int digits)
 
 } // namespace
 
-const std::array<bool, 128> kOwnedSfrs = makeOwnedSfrTable();
 
 Core8051::Core8051(std::span<std::uint8_t> ram, CoreBus& bus)
     : ram_(ram.data()), ramSize_(ram.size()), bus_(bus)
@@ -61,54 +43,6 @@ void Core8051::reset()
     activeLevels_ = 0;
     interruptBlocked_ = false;
     autovectorPending_ = false;
-}
-
-unsigned Core8051::step()
-{
-    if (interruptBlocked_) {
-        interruptBlocked_ = false;
-    } else if (sfrAt(sfr::IE) & sfr::IE_EA) {
-        if (const unsigned entry = enterPendingInterrupt()) {
-            account(entry);
-            return entry;
-        }
-    }
-    const unsigned used = autovectorPending_ ? executeAutovectored() : execute();
-    ++instructions_;
-    account(used);
-    return used;
-}
-
-std::uint64_t Core8051::run(std::uint64_t cycles)
-{
-    const std::uint64_t start = cycles_;
-    const std::uint64_t target = start + cycles;
-    while (cycles_ < target) {
-        step();
-    }
-    return cycles_ - start;
-}
-
-void Core8051::account(unsigned cycles)
-{
-    cycles_ += cycles;
-    if ((sfrAt(sfr::TCON) & (sfr::TCON_TR0 | sfr::TCON_TR1)) || (sfrAt(sfr::T2CON) & sfr::T2CON_TR2)) {
-        advanceTimers(cycles);
-    }
-}
-
-// The vector instruction runs with the autovector byte patched in; the RAM is restored even if
-// the instruction throws.
-unsigned Core8051::executeAutovectored()
-{
-    autovectorPending_ = false;
-    struct Restore {
-        std::uint8_t& cell;
-        std::uint8_t saved;
-        ~Restore() { cell = saved; }
-    } restore{ram_[autovectorAddress_], ram_[autovectorAddress_]};
-    restore.cell = autovectorValue_;
-    return execute();
 }
 
 std::uint16_t Core8051::pc() const { return pc_; }
@@ -139,58 +73,6 @@ void Core8051::setSfr(std::uint8_t address, std::uint8_t value)
 
 bool Core8051::ownsSfr(std::uint8_t address) { return address >= 0x80 && kOwnedSfrs[address - 0x80]; }
 
-// Holds the bits that always read 1 and drops writes to the write-only clear registers.
-void Core8051::storeSfr(std::uint8_t address, std::uint8_t value)
-{
-    switch (address) {
-    case sfr::DPS:
-        value &= 0x01;
-        break;
-    case sfr::PSW:
-        value &= static_cast<std::uint8_t>(~sfr::PSW_P);
-        break;
-    case sfr::EXIF:
-        value |= 0x08;
-        break;
-    case sfr::EIE:
-    case sfr::EIP:
-        value |= 0xE0;
-        break;
-    case sfr::EICON:
-        value |= 0x40;
-        break;
-    // UNCONFIRMED what a write to INT2CLR/INT4CLR clears on the chip; the core keeps nothing.
-    case sfr::INT2CLR:
-    case sfr::INT4CLR:
-        return;
-    default:
-        break;
-    }
-    sfr_[address - 0x80] = value;
-}
-
-void Core8051::writeSfr(std::uint8_t address, std::uint8_t value)
-{
-    if (!ownsSfr(address)) {
-        bus_.writeSfr(address, value);
-        return;
-    }
-    storeSfr(address, value);
-    if (address == sfr::IE || address == sfr::IP || address == sfr::EIE || address == sfr::EIP) {
-        interruptBlocked_ = true;
-    }
-}
-
-std::uint8_t Core8051::readSfr(std::uint8_t address)
-{
-    if (!ownsSfr(address)) {
-        return bus_.readSfr(address);
-    }
-    if (address == sfr::PSW) {
-        return pswWithParity();
-    }
-    return sfr_[address - 0x80];
-}
 
 unsigned Core8051::movxStretch() const { return sfr_[sfr::CKCON - 0x80] & sfr::CKCON_MD; }
 

@@ -6,9 +6,31 @@
 #include "Core8051.h"
 #include "Sfr8051.h"
 
+#include <array>
 #include <bit>
+#include <initializer_list>
 
 namespace sim {
+
+constexpr std::array<bool, 128> makeOwnedSfrTable()
+{
+    std::array<bool, 128> owned{};
+    for (std::uint8_t address :
+         {sfr::IOA, sfr::SP, sfr::DPL0, sfr::DPH0, sfr::DPL1, sfr::DPH1, sfr::DPS, sfr::PCON,
+          sfr::TCON, sfr::TMOD, sfr::TL0, sfr::TL1, sfr::TH0, sfr::TH1, sfr::CKCON, sfr::IOB,
+          sfr::EXIF, sfr::MPAGE, sfr::SCON0, sfr::SBUF0, sfr::AUTOPTRH1, sfr::AUTOPTRL1,
+          sfr::AUTOPTRH2, sfr::AUTOPTRL2, sfr::IOC, sfr::INT2CLR, sfr::INT4CLR, sfr::IE,
+          sfr::AUTOPTRSETUP, sfr::IOD, sfr::IOE, sfr::OEA, sfr::OEB, sfr::OEC, sfr::OED, sfr::OEE,
+          sfr::IP, sfr::SCON1, sfr::SBUF1, sfr::T2CON, sfr::RCAP2L, sfr::RCAP2H, sfr::TL2, sfr::TH2,
+          sfr::PSW, sfr::EICON, sfr::ACC, sfr::EIE, sfr::B, sfr::EIP}) {
+        owned[address - 0x80] = true;
+    }
+    return owned;
+}
+
+// Indexed by address - 0x80.
+inline constexpr std::array<bool, 128> kOwnedSfrs = makeOwnedSfrTable();
+
 
 inline std::uint8_t& Core8051::sfrAt(std::uint8_t address) { return sfr_[address - 0x80]; }
 inline std::uint8_t Core8051::sfrAt(std::uint8_t address) const { return sfr_[address - 0x80]; }
@@ -17,6 +39,64 @@ inline std::uint8_t Core8051::pswWithParity() const
 {
     const auto parity = static_cast<std::uint8_t>(std::popcount(sfrAt(sfr::ACC)) & 1);
     return sfrAt(sfr::PSW) | parity;
+}
+
+// Holds the bits that always read 1 and drops writes to the write-only clear registers.
+inline void Core8051::storeSfr(std::uint8_t address, std::uint8_t value)
+{
+    switch (address) {
+    case sfr::DPS:
+        value &= 0x01;
+        break;
+    case sfr::PSW:
+        value &= static_cast<std::uint8_t>(~sfr::PSW_P);
+        break;
+    case sfr::EXIF:
+        value |= 0x08;
+        break;
+    case sfr::EIE:
+    case sfr::EIP:
+        value |= 0xE0;
+        break;
+    case sfr::EICON:
+        value |= 0x40;
+        break;
+    // UNCONFIRMED what a write to INT2CLR/INT4CLR clears on the chip; the core keeps nothing.
+    case sfr::INT2CLR:
+    case sfr::INT4CLR:
+        return;
+    default:
+        break;
+    }
+    sfr_[address - 0x80] = value;
+}
+
+inline void Core8051::writeSfr(std::uint8_t address, std::uint8_t value)
+{
+    if (!kOwnedSfrs[address - 0x80]) {
+        bus_.writeSfr(address, value);
+        return;
+    }
+    storeSfr(address, value);
+    if (address == sfr::IE || address == sfr::IP || address == sfr::EIE || address == sfr::EIP) {
+        interruptBlocked_ = true;
+    }
+}
+
+inline std::uint8_t Core8051::readSfr(std::uint8_t address)
+{
+    if (!kOwnedSfrs[address - 0x80]) {
+        return bus_.readSfr(address);
+    }
+    return address == sfr::PSW ? pswWithParity() : sfrAt(address);
+}
+
+inline void Core8051::account(unsigned cycles)
+{
+    cycles_ += cycles;
+    if ((sfrAt(sfr::TCON) & (sfr::TCON_TR0 | sfr::TCON_TR1)) || (sfrAt(sfr::T2CON) & sfr::T2CON_TR2)) {
+        advanceTimers(cycles);
+    }
 }
 
 inline std::uint8_t Core8051::fetch()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The MCS-51 instruction set, one case per opcode (or per opcode family), in opcode order so that
-// it can be read against the instruction-set table line by line.
+// it can be read against the instruction-set table line by line; and the step loop around it,
+// kept in the same file so that the switch inlines into it.
 #include "Core8051.h"
 
 #include "Core8051Access.h"
@@ -117,7 +118,7 @@ void Core8051::returnFromCall()
     pc_ = static_cast<std::uint16_t>(high << 8 | low);
 }
 
-unsigned Core8051::execute()
+[[gnu::always_inline]] inline unsigned Core8051::execute()
 {
     opcodePc_ = pc_;
     const std::uint8_t op = fetch();
@@ -553,6 +554,46 @@ unsigned Core8051::execute()
         break;
     }
     return cycles;
+}
+
+unsigned Core8051::step()
+{
+    if (interruptBlocked_) {
+        interruptBlocked_ = false;
+    } else if (sfrAt(sfr::IE) & sfr::IE_EA) {
+        if (const unsigned entry = enterPendingInterrupt()) {
+            account(entry);
+            return entry;
+        }
+    }
+    const unsigned used = autovectorPending_ ? executeAutovectored() : execute();
+    ++instructions_;
+    account(used);
+    return used;
+}
+
+std::uint64_t Core8051::run(std::uint64_t cycles)
+{
+    const std::uint64_t start = cycles_;
+    const std::uint64_t target = start + cycles;
+    while (cycles_ < target) {
+        step();
+    }
+    return cycles_ - start;
+}
+
+// The vector instruction runs with the autovector byte patched in; the RAM is restored even if
+// the instruction throws.
+unsigned Core8051::executeAutovectored()
+{
+    autovectorPending_ = false;
+    struct Restore {
+        std::uint8_t& cell;
+        std::uint8_t saved;
+        ~Restore() { cell = saved; }
+    } restore{ram_[autovectorAddress_], ram_[autovectorAddress_]};
+    restore.cell = autovectorValue_;
+    return execute();
 }
 
 } // namespace sim

@@ -81,6 +81,8 @@ S51State parseOutput(const std::string& output, const S51Run& run)
             // breakpoint report Inst= 3), which has not run.
             state.instructions = std::stoull(line.substr(at + 6)) - 1;
             sawState = true;
+        } else if (line.rfind("Total time since last reset", 0) == 0) {
+            state.clocks = std::stoull(line.substr(line.rfind('(') + 1));
         } else if (line.rfind("dump /h iram", 0) == 0) {
             target = state.iram.data(), base = 0x00, end = 0xFF;
         } else if (line.rfind("dump /h sfr", 0) == 0) {

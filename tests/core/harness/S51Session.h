@@ -12,6 +12,7 @@ namespace coretest {
 
 struct S51State {
     std::uint64_t instructions = 0;
+    std::uint64_t clocks = 0; // s51 counts 12 clocks a machine cycle on the 8052 target
     std::array<std::uint8_t, 256> iram{};
     std::array<std::uint8_t, 128> sfr{}; // indexed by address - 0x80
     std::vector<std::uint8_t> xram;

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// A bench of up to 32 simulated boards at device indices 0..31, for tests and demos.
+//
+// Boards are made from a BoardSpec (see BoardPresets.h) and stay on the bench until removed:
+// unplug() cuts a board's power and hides it, replug() powers it up again (a power cycle:
+// RAM lost, the EEPROM header read anew). Every slot can be given faults for the device
+// library's calls to it, and the bench keeps a log of those calls.
+//
+// The bench itself is not thread-safe. The simulated device library (devices/sim) locks
+// mutex() around each call; code that touches the bench while another thread may call the
+// library must lock it too.
+#pragma once
+
+#include "Board.h"
+#include "BoardPresets.h"
+#include "SimTime.h"
+#include "UsbTypes.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class LibraryCall { GetDevices, QueryDeviceInfo, VendorRead, VendorWrite };
+
+// One call of the device library, as it was made and what it returned.
+struct CallRecord {
+    LibraryCall call = LibraryCall::GetDevices;
+    std::uint32_t device = 0;
+    std::uint32_t request = 0;
+    std::uint32_t value = 0;
+    std::uint32_t index = 0;
+    std::uint32_t length = 0;         // bytes asked for (read) or sent (write)
+    std::vector<std::uint8_t> data;   // bytes received (read) or sent (write)
+    std::uint32_t status = 0;         // the status returned
+    std::uint32_t result = 0;         // GetDevices: the mask; QueryDeviceInfo: the product ID
+    std::string note;                 // e.g. the fault applied, or what was found unmodelled
+};
+
+// A fault on one call of the device library to a board.
+struct CallFault {
+    enum class Kind {
+        FailWithStatus,  // the call does nothing and returns `status`
+        ShortTransfer,   // only `bytes` bytes move (a short read, or a short write)
+        GarbleData,      // the bytes read come back with every bit inverted
+        StopAnswering,   // from this call on the board answers nothing (timeouts) until replugged
+        Unplug,          // the board is unplugged just before this call
+    };
+    Kind kind = Kind::FailWithStatus;
+    std::uint32_t status = 0;
+    std::uint32_t bytes = 0;
+};
+
+class Bench {
+public:
+    static constexpr unsigned kSlots = 32;
+    // Simulated time a board runs before each transfer, standing for the host's pauses
+    // between requests (the product sleeps 20 ms before its first EEPROM request).
+    static constexpr SimDuration kDefaultHostGap = std::chrono::milliseconds(20);
+
+    // Makes the board, powers it up, applies the spec's after-power-up changes and starts
+    // its helper firmware (then lets it run for one host gap). Replaces what was at `index`.
+    // Throws std::out_of_range for an index past 31.
+    void plug(unsigned index, const BoardSpec& spec);
+    void unplug(unsigned index);
+    void replug(unsigned index);
+    void remove(unsigned index);
+    void removeAll();
+
+    bool present(unsigned index) const;
+    std::uint32_t presentMask() const;
+    bool occupied(unsigned index) const;
+    bool foreign(unsigned index) const;
+    const std::string& name(unsigned index) const;
+    // The board for inspection (RAM, registers, EEPROM, settings); throws std::out_of_range
+    // for an empty slot.
+    Board& board(unsigned index);
+
+    std::vector<std::uint8_t> eeprom(unsigned index);
+    void writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes);
+    void silenceEeprom(unsigned index);
+    void losePowerDuringNextEepromWrite(unsigned index, SimDuration into);
+
+    // Makes the device library's `nthCall`-th next call to this board (1 = the next) fail.
+    void injectFault(unsigned index, unsigned nthCall, const CallFault& fault);
+    // For the device library: counts one call to the board and returns the fault due on it.
+    std::optional<CallFault> takeCall(unsigned index);
+
+    // For the device library: runs the host gap, then one control transfer. An empty slot or
+    // an unplugged board gives TransferStatus::NoDevice.
+    ControlResult transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data);
+    void setHostGap(SimDuration gap) { hostGap_ = gap; }
+
+    void record(CallRecord call);
+    const std::vector<CallRecord>& log() const { return log_; }
+    void clearLog() { log_.clear(); }
+    // Vendor requests that reached a foreign device.
+    unsigned foreignRequests() const { return foreignRequests_; }
+
+    std::mutex& mutex() { return mutex_; }
+
+private:
+    struct Slot {
+        std::unique_ptr<Board> board;
+        std::string name;
+        bool foreign = false;
+        bool plugged = false;
+        unsigned calls = 0;
+        std::map<unsigned, CallFault> faults;  // by call number
+    };
+
+    Slot& slot(unsigned index);
+    const Slot& slot(unsigned index) const;
+
+    std::array<Slot, kSlots> slots_;
+    std::vector<CallRecord> log_;
+    unsigned foreignRequests_ = 0;
+    SimDuration hostGap_ = kDefaultHostGap;
+    std::mutex mutex_;
+};
+
+} // namespace sim

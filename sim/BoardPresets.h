@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The kinds of board the bench can plug: what a board is made of and the state it is in when
+// it reaches the bench. Boards "with helper" run the given firmware image on their core,
+// loaded over request 0xA0 after the board's first power-up.
+#pragma once
+
+#include "Board.h"
+#include "Eeprom24.h"
+#include "FirmwareLoad.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct BoardSpec {
+    std::string name;
+    BoardSettings settings;
+    std::vector<std::uint8_t> eepromAtPowerUp;
+    // Written over the start of the EEPROM after the first power-up: the board still reports
+    // the identity it came up with.
+    std::optional<std::vector<std::uint8_t>> eepromAfterPowerUp;
+    bool eepromDiesAfterPowerUp = false;
+    FirmwareImage helper;  // empty: the core stays held in reset
+    // Not a board of ours: the product must never send it a request.
+    bool foreign = false;
+};
+
+// The boot header C0 VIDL VIDH PIDL PIDH DIDL DIDH 00.
+std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId = 0);
+
+inline constexpr std::uint16_t kOldVendorId = 0x0547;
+inline constexpr std::uint16_t kOldProductId = 0x5107;
+inline constexpr std::uint16_t kNewVendorId = 0x2E61;
+inline constexpr std::uint16_t kNewProductId = 0xD107;
+
+namespace presets {
+
+// Reports kOldVendorId:0x5107; USBCS bit 6 clear; core held.
+BoardSpec oldStyle(const EepromPart& part = k24C02);
+// Reports 0x5107, EEPROM holds 0x5107; USBCS bit 6 set; helper running.
+BoardSpec oldStyleWithHelper(const FirmwareImage& helper, const EepromPart& part = k24C02);
+// EEPROM already holds C0 61 2E 07 D1 00 00 00, the board still reports 0x5107 (not yet
+// replugged); USBCS bit 6 set; helper running.
+BoardSpec newStyleNotReplugged(const FirmwareImage& helper, const EepromPart& part = k24C02);
+// Reports 0x5107, USBCS bit 6 set, helper running, and the EEPROM stopped acknowledging.
+BoardSpec corruptSilentEeprom(const FirmwareImage& helper, const EepromPart& part = k24C02);
+// Reports 0x5107, USBCS bit 6 set, helper running, the header erased to FF.
+BoardSpec corruptErasedHeader(const FirmwareImage& helper, const EepromPart& part = k24C02);
+// Header of zeros, so the board came up as 0x04B4:0x8613; USBCS bit 6 set, helper running.
+BoardSpec corruptZeroFirstByte(const FirmwareImage& helper, const EepromPart& part = k24C02);
+// Reports 0x5107 but the EEPROM holds another product ID; USBCS bit 6 set, helper running.
+BoardSpec corruptOtherIds(const FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
+                          const EepromPart& part = k24C02);
+// Came up as 0x2E61:0xD107; USBCS bit 6 set; core held.
+BoardSpec alreadyNew(const EepromPart& part = k24C02);
+// Some other FX2 product; core held.
+BoardSpec foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t productId = 0x0001);
+
+} // namespace presets
+
+} // namespace sim

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// What the FX2 boot ROM does at power-up (fx2-notes §4): probe for a one-byte-address EEPROM
+// at 0x50, then a two-byte-address one at 0x51, read the 8-byte header and take the USB
+// identity from a C0 header, or come up as the bare controller.
+#pragma once
+
+#include "I2cTarget.h"
+#include "SimTime.h"
+#include "UsbTypes.h"
+
+#include <cstdint>
+
+namespace sim {
+
+// The Default USB Device's identity; its device ID depends on the silicon revision
+// (the value, from one kit's lsusb output, is UNCONFIRMED for other revisions).
+inline constexpr UsbIds kDefaultIds{0x04B4, 0x8613, 0xA001};
+
+struct BootOutcome {
+    UsbIds ids;
+    // I2CS ID1:ID0 as the boot ROM leaves them. Encoding taken as 00 none, 01 one-byte part,
+    // 10 two-byte part: fx2lib reads ID1 as "two-byte EEPROM"; the rest is UNCONFIRMED.
+    std::uint8_t i2csIdBits = 0;
+    SimTime finished;
+};
+
+// `bus` is null on a board without any I2C device. A C2 (firmware) header throws
+// sim::Unmodelled: such loads are not modelled.
+BootOutcome runBootRom(I2cTarget* bus, SimTime now);
+
+} // namespace sim

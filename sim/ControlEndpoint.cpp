@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "ControlEndpoint.h"
+
+#include "Core8051.h"
+#include "Fx2Registers.h"
+
+#include <algorithm>
+
+namespace sim {
+
+bool ControlEndpoint::owns(std::uint16_t address)
+{
+    return (address >= reg::EP0BUF_FIRST && address <= reg::EP0BUF_LAST) ||
+           (address >= reg::SETUPDAT_FIRST && address <= reg::SETUPDAT_LAST) || address == reg::EP0BCH ||
+           address == reg::EP0BCL || address == reg::EP0CS || address == reg::SUDPTRH ||
+           address == reg::SUDPTRL || address == reg::SUDPTRCTL;
+}
+
+std::uint8_t ControlEndpoint::read(std::uint16_t address) const
+{
+    if (address >= reg::EP0BUF_FIRST && address <= reg::EP0BUF_LAST)
+        return buffer_[address - reg::EP0BUF_FIRST];
+    if (address >= reg::SETUPDAT_FIRST && address <= reg::SETUPDAT_LAST)
+        return setupData_[address - reg::SETUPDAT_FIRST];
+    switch (address) {
+    case reg::EP0BCH: return byteCountHigh_;
+    case reg::EP0BCL: return byteCountLow_;
+    case reg::EP0CS:
+        return static_cast<std::uint8_t>((handshakeNak_ ? reg::EP0CS_HSNAK : 0) | (busy_ ? reg::EP0CS_BUSY : 0) |
+                                         (stall_ ? reg::EP0CS_STALL : 0));
+    case reg::SUDPTRH: return sudptrHigh_;
+    case reg::SUDPTRCTL: return sudptrControl_;
+    default: return 0;  // SUDPTRL reads back nothing useful; it only starts a transfer
+    }
+}
+
+void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
+{
+    if (address >= reg::EP0BUF_FIRST && address <= reg::EP0BUF_LAST) {
+        buffer_[address - reg::EP0BUF_FIRST] = value;
+        return;
+    }
+    switch (address) {
+    case reg::EP0BCH: byteCountHigh_ = value; break;
+    case reg::EP0BCL:
+        // Any write to the low byte arms the endpoint, for IN and OUT alike.
+        byteCountLow_ = value;
+        busy_ = true;
+        break;
+    case reg::EP0CS:
+        if (value & reg::EP0CS_HSNAK)
+            handshakeNak_ = false;
+        stall_ = (value & reg::EP0CS_STALL) != 0;
+        break;
+    case reg::SUDPTRH: sudptrHigh_ = value; break;
+    case reg::SUDPTRCTL: sudptrControl_ = value & 1; break;
+    case reg::SUDPTRL: throw Unmodelled("SUDPTR automatic descriptor transfers");
+    default: break;  // SETUPDAT is read-only
+    }
+}
+
+void ControlEndpoint::receiveSetup(const SetupPacket& setup)
+{
+    setupData_ = {setup.bmRequestType,
+                  setup.bRequest,
+                  static_cast<std::uint8_t>(setup.wValue & 0xFF),
+                  static_cast<std::uint8_t>(setup.wValue >> 8),
+                  static_cast<std::uint8_t>(setup.wIndex & 0xFF),
+                  static_cast<std::uint8_t>(setup.wIndex >> 8),
+                  static_cast<std::uint8_t>(setup.wLength & 0xFF),
+                  static_cast<std::uint8_t>(setup.wLength >> 8)};
+    handshakeNak_ = true;
+    busy_ = false;
+    stall_ = false;
+    dataStageOver_ = setup.wLength == 0;
+    interrupts_.raiseUsb(reg::USBIRQ_SUTOK | reg::USBIRQ_SUDAV);
+}
+
+ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup, std::span<std::uint8_t> data,
+                                                       std::size_t& done)
+{
+    if (stall_) {
+        // An EP0 stall lasts for the current transfer only.
+        stall_ = false;
+        handshakeNak_ = false;
+        return Progress::Stalled;
+    }
+    if (!dataStageOver_) {
+        if (!busy_)
+            return Progress::Pending;  // the host's token is NAKed
+        if (setup.isIn())
+            return serviceInPacket(setup, data, done);
+        serviceOutPacket(setup, data, done);
+        return Progress::Pending;
+    }
+    if (handshakeNak_)
+        return Progress::Pending;
+    interrupts_.raiseUsb(reg::USBIRQ_EP0ACK);
+    return Progress::Completed;
+}
+
+ControlEndpoint::Progress ControlEndpoint::serviceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data,
+                                                           std::size_t& done)
+{
+    const std::size_t count = (std::size_t{byteCountHigh_} << 8) | byteCountLow_;
+    if (count > kPacketSize)
+        throw Unmodelled("EP0 IN packet of more than 64 bytes");
+    const std::size_t remaining = setup.wLength - done;
+    if (count > remaining)
+        return Progress::Overflow;
+    std::copy_n(buffer_.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(done));
+    done += count;
+    busy_ = false;
+    dataStageOver_ = count < kPacketSize || done == setup.wLength;
+    interrupts_.raiseEndpoint(reg::EPIRQ_EP0IN);
+    return Progress::Pending;
+}
+
+void ControlEndpoint::serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data,
+                                       std::size_t& done)
+{
+    const std::size_t count = std::min(kPacketSize, setup.wLength - done);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), count, buffer_.begin());
+    done += count;
+    byteCountHigh_ = 0;
+    byteCountLow_ = static_cast<std::uint8_t>(count);
+    busy_ = false;
+    dataStageOver_ = done == setup.wLength;
+    interrupts_.raiseEndpoint(reg::EPIRQ_EP0OUT);
+}
+
+} // namespace sim

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// Endpoint 0 as the firmware sees it once USBCS.RENUM hands it over (fx2-notes §2): SETUPDAT,
+// EP0BUF, EP0BCH:L and EP0CS with HSNAK (write 1 to clear), BUSY and STALL. The host side
+// moves one packet per service call, only when the firmware has armed the endpoint.
+#pragma once
+
+#include "UsbInterrupts.h"
+#include "UsbTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace sim {
+
+class ControlEndpoint {
+public:
+    static constexpr std::size_t kPacketSize = 64;
+
+    explicit ControlEndpoint(UsbInterrupts& interrupts) : interrupts_(interrupts) {}
+
+    static bool owns(std::uint16_t address);
+    std::uint8_t read(std::uint16_t address) const;
+    void write(std::uint16_t address, std::uint8_t value);
+
+    // A SETUP packet arrived: SETUPDAT filled, SUTOK and SUDAV raised, HSNAK set, BUSY and
+    // STALL cleared. Happens for every request, whoever answers it.
+    void receiveSetup(const SetupPacket& setup);
+
+    enum class Progress { Pending, Completed, Stalled, Overflow };
+    // One look by the host at a transfer handed to the firmware; `done` counts the data-stage
+    // bytes moved so far and is advanced here.
+    Progress serviceHost(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
+
+private:
+    Progress serviceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
+    void serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done);
+
+    UsbInterrupts& interrupts_;
+    std::array<std::uint8_t, 8> setupData_{};
+    std::array<std::uint8_t, kPacketSize> buffer_{};
+    std::uint8_t byteCountHigh_ = 0;
+    std::uint8_t byteCountLow_ = 0;
+    bool handshakeNak_ = true;
+    bool busy_ = false;
+    bool stall_ = false;
+    bool dataStageOver_ = false;
+    std::uint8_t sudptrHigh_ = 0;
+    std::uint8_t sudptrControl_ = 1;
+};
+
+} // namespace sim

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The FX2 around its 8051 core: the unified RAM, the scratch RAM, the XDATA register file,
+// CPUCS (core held in reset, clock speed), USBCS, the USB interrupts, endpoint 0 and the I2C
+// master. One object lives for one power-up. Anything the firmware touches that is not
+// modelled throws sim::Unmodelled naming the address and the core's PC.
+#pragma once
+
+#include "ControlEndpoint.h"
+#include "Core8051.h"
+#include "Fx2Registers.h"
+#include "I2cMaster.h"
+#include "SimTime.h"
+#include "UsbInterrupts.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+enum class Fx2Variant {
+    Fx2Lp,  // 16 KB of code/data RAM
+    Fx2,    // 8 KB
+};
+
+struct ChipSettings {
+    Fx2Variant variant = Fx2Variant::Fx2Lp;
+    // What USBCS bit 6 reads on this board (the manual shows it as reserved).
+    bool usbcsBit6 = false;
+};
+
+class Fx2Chip final : public CoreBus {
+public:
+    // Power-up state: core held in reset, RAM holding `ramContents` (cut or zero-padded to size).
+    Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramContents, SimTime powerUpTime);
+
+    static std::size_t ramSize(Fx2Variant variant);
+
+    SimTime now() const;
+    // Runs the core (unless held) and the I2C bus up to `until`.
+    void runUntil(SimTime until);
+    bool coreHeld() const { return (cpucs_ & reg::CPUCS_8051RES) != 0; }
+    unsigned cpuClockMHz() const;
+
+    // Request 0xA0 as the USB core serves it: RAM and scratch are read and written; registers
+    // are read without side effects; of the registers only CPUCS can be written (EZ-USB TRM
+    // 5-6); writes elsewhere are dropped, as fxload reports for off-chip addresses.
+    std::uint8_t hostRead(std::uint16_t address);
+    void hostWrite(std::uint16_t address, std::uint8_t value);
+
+    bool renumerated() const { return (usbcs_ & reg::USBCS_RENUM) != 0; }
+    // A SETUP packet reached the chip: endpoint 0 latches it and EXIF.USBINT is set, also
+    // while the core is held (fx2-notes §1), so it is still pending when the core starts.
+    void receiveSetup(const SetupPacket& setup);
+    void setFunctionAddress(std::uint8_t address) { functionAddress_ = address; }
+
+    Core8051& core() { return core_; }
+    std::span<std::uint8_t> ram() { return ram_; }
+    ControlEndpoint& endpoint0() { return endpoint0_; }
+    I2cMaster& i2c() { return i2c_; }
+    UsbInterrupts& interrupts() { return interrupts_; }
+
+    std::uint8_t readXdata(std::uint16_t address) override;
+    void writeXdata(std::uint16_t address, std::uint8_t value) override;
+    std::uint8_t readSfr(std::uint8_t address) override;
+    void writeSfr(std::uint8_t address, std::uint8_t value) override;
+    int autovectorByte(std::uint16_t vector) override;
+
+private:
+    std::uint8_t hostReadAt(std::uint16_t address);
+    void hostWriteAt(std::uint16_t address, std::uint8_t value);
+    std::uint8_t readXdataAt(std::uint16_t address);
+    void writeXdataAt(std::uint16_t address, std::uint8_t value);
+    std::uint8_t readRegister(std::uint16_t address);
+    void writeRegister(std::uint16_t address, std::uint8_t value);
+    void writeCpucs(std::uint8_t value, bool fromHost);
+    void writeUsbcs(std::uint8_t value);
+    void setExifBits(std::uint8_t bits);
+    void rebaseClock();
+    void processBusEvents();
+
+    ChipSettings settings_;
+    std::vector<std::uint8_t> ram_;
+    std::array<std::uint8_t, reg::SCRATCH_LAST - reg::SCRATCH_FIRST + 1> scratch_{};
+    std::map<std::uint16_t, std::uint8_t> plainRegisters_;
+    UsbInterrupts interrupts_;
+    ControlEndpoint endpoint0_;
+    I2cMaster i2c_;
+    Core8051 core_;
+
+    std::uint8_t cpucs_ = reg::CPUCS_CLKOE | reg::CPUCS_8051RES;
+    std::uint8_t usbcs_ = 0;
+    std::uint8_t functionAddress_ = 0;
+    bool usbIntWhileHeld_ = false;
+
+    // now() = clockBase_ + (core cycles - cycleBase_) * tick of one machine cycle
+    SimTime clockBase_;
+    std::uint64_t cycleBase_ = 0;
+    SimDuration cycleTime_;
+};
+
+} // namespace sim

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "I2cMaster.h"
+
+#include "Core8051.h"
+#include "Fx2Registers.h"
+
+#include <string>
+
+namespace sim {
+
+namespace {
+
+constexpr SimDuration kBitTime100kHz = std::chrono::microseconds(10);
+constexpr SimDuration kBitTime400kHz = kBitTime100kHz / 4;
+constexpr unsigned kBitsPerByte = 9;  // 8 data bits and the acknowledge
+
+} // namespace
+
+void I2cMaster::unmodelled(const char* what)
+{
+    throw Unmodelled(std::string("I2C master: ") + what);
+}
+
+SimDuration I2cMaster::bitTime() const
+{
+    return (control_ & reg::I2CTL_400KHZ) ? kBitTime400kHz : kBitTime100kHz;
+}
+
+void I2cMaster::writeI2ctl(std::uint8_t value)
+{
+    // When the stop interrupt fires is UNCONFIRMED, so a firmware relying on it is not served.
+    if (value & reg::I2CTL_STOPIE)
+        unmodelled("STOPIE (stop interrupt)");
+    control_ = value;
+}
+
+std::uint8_t I2cMaster::readI2cs(SimTime now)
+{
+    update(now);
+    std::uint8_t value = idBits_;
+    if (startPending_)
+        value |= reg::I2CS_START;
+    if (stopRequested_)
+        value |= reg::I2CS_STOP;
+    if (lastRead_)
+        value |= reg::I2CS_LASTRD;
+    if (busError_)
+        value |= reg::I2CS_BERR;
+    if (acked_)
+        value |= reg::I2CS_ACK;
+    if (done_)
+        value |= reg::I2CS_DONE;
+    return value;
+}
+
+void I2cMaster::writeI2cs(std::uint8_t value, SimTime now)
+{
+    update(now);
+    startPending_ = (value & reg::I2CS_START) != 0;
+    lastRead_ = (value & reg::I2CS_LASTRD) != 0;
+    // A STOP asked for during a byte goes on the bus once the byte is over.
+    if ((value & reg::I2CS_STOP) && !stopRequested_) {
+        stopRequested_ = true;
+        if (action_ == BusAction::None)
+            beginStop(now);
+    }
+}
+
+void I2cMaster::writeI2dat(std::uint8_t value, SimTime now)
+{
+    update(now);
+    if (action_ != BusAction::None)
+        unmodelled("I2DAT written while a byte is on the bus");
+    const SimTime end = now + bitTime() * kBitsPerByte;
+    // DONE and BERR last until the next byte begins (what clears them is UNCONFIRMED).
+    done_ = false;
+    busError_ = false;
+    data_ = value;
+    byteIsRead_ = false;
+    if (startPending_) {
+        startPending_ = false;
+        if (busHeld_) {
+            busError_ = true;
+            acked_ = false;
+            inTransfer_ = false;
+        } else {
+            acked_ = target_ != nullptr && target_->start(value, end);
+            inTransfer_ = true;
+            receiving_ = (value & 1) != 0;
+            finalByteClocked_ = false;
+        }
+    } else if (inTransfer_ && !receiving_) {
+        acked_ = target_ != nullptr && target_->write(value, end);
+    } else {
+        unmodelled("I2DAT written with no write transfer under way");
+    }
+    action_ = BusAction::Byte;
+    actionEnd_ = end;
+}
+
+std::uint8_t I2cMaster::readI2dat(SimTime now)
+{
+    update(now);
+    const std::uint8_t value = data_;
+    // Each read hands over the last byte and clocks the next one, except once STOP is set or
+    // the byte under LASTRD has been clocked: then the read only returns what arrived.
+    if (action_ == BusAction::None && inTransfer_ && receiving_ && !stopRequested_ && !finalByteClocked_)
+        beginByteRead(now);
+    return value;
+}
+
+void I2cMaster::beginByteRead(SimTime now)
+{
+    const SimTime end = now + bitTime() * kBitsPerByte;
+    const bool masterAcks = !lastRead_;
+    finalByteClocked_ = !masterAcks;
+    received_ = target_ != nullptr ? target_->read(masterAcks, end) : 0xFF;
+    done_ = false;
+    byteIsRead_ = true;
+    action_ = BusAction::Byte;
+    actionEnd_ = end;
+}
+
+void I2cMaster::beginStop(SimTime now)
+{
+    action_ = BusAction::Stop;
+    actionEnd_ = now + bitTime();
+}
+
+std::optional<SimTime> I2cMaster::nextEvent() const
+{
+    if (action_ == BusAction::None)
+        return std::nullopt;
+    return actionEnd_;
+}
+
+void I2cMaster::update(SimTime now)
+{
+    while (action_ != BusAction::None && actionEnd_ <= now) {
+        const SimTime end = actionEnd_;
+        if (action_ == BusAction::Byte) {
+            action_ = BusAction::None;
+            if (byteIsRead_)
+                data_ = received_;
+            done_ = true;
+            raiseInterrupt_();
+            if (stopRequested_)
+                beginStop(end);
+        } else {
+            action_ = BusAction::None;
+            stopRequested_ = false;
+            inTransfer_ = false;
+            lastRead_ = false;  // UNCONFIRMED: taken as cleared by the STOP it preceded
+            if (target_ != nullptr)
+                target_->stop(end);
+        }
+    }
+}
+
+} // namespace sim

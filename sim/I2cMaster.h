@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// The FX2's I2C master, driven through I2CS, I2DAT and I2CTL as fx2-notes §3 describes: a
+// byte moves when I2DAT is written (or, when receiving, read), takes 9 bit times on the bus
+// and raises DONE when it is over.
+#pragma once
+
+#include "I2cTarget.h"
+#include "SimTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace sim {
+
+class I2cMaster {
+public:
+    // `raiseInterrupt` is called each time DONE rises (EXIF.I2CINT; that DONE raises it is
+    // UNCONFIRMED, though probable).
+    explicit I2cMaster(std::function<void()> raiseInterrupt) : raiseInterrupt_(std::move(raiseInterrupt)) {}
+
+    void attach(I2cTarget* target) { target_ = target; }
+    // ID1:ID0 as left by the boot ROM.
+    void setBootIdBits(std::uint8_t idBits) { idBits_ = idBits; }
+    // Bus contention (a target holding SDA low): every START ends with BERR.
+    void setBusHeld(bool held) { busHeld_ = held; }
+
+    std::uint8_t readI2cs(SimTime now);
+    void writeI2cs(std::uint8_t value, SimTime now);
+    std::uint8_t readI2dat(SimTime now);
+    // I2DAT without starting a bus read, as the host sees it through request 0xA0.
+    std::uint8_t peekI2dat() const { return data_; }
+    void writeI2dat(std::uint8_t value, SimTime now);
+    std::uint8_t readI2ctl() const { return control_; }
+    void writeI2ctl(std::uint8_t value);
+
+    // When the byte or STOP on the bus ends, if one is under way.
+    std::optional<SimTime> nextEvent() const;
+    // Finishes what has ended on the bus by `now`.
+    void update(SimTime now);
+
+private:
+    enum class BusAction { None, Byte, Stop };
+
+    SimDuration bitTime() const;
+    void beginByteRead(SimTime now);
+    void beginStop(SimTime now);
+    [[noreturn]] static void unmodelled(const char* what);
+
+    std::function<void()> raiseInterrupt_;
+    I2cTarget* target_ = nullptr;
+    std::uint8_t idBits_ = 0;
+    std::uint8_t control_ = 0;
+    bool busHeld_ = false;
+
+    bool startPending_ = false;
+    bool stopRequested_ = false;
+    bool lastRead_ = false;
+    bool busError_ = false;
+    bool acked_ = false;
+    bool done_ = false;
+    std::uint8_t data_ = 0;
+
+    bool inTransfer_ = false;       // between START and STOP
+    bool receiving_ = false;        // the address byte had R/W = 1
+    bool finalByteClocked_ = false; // the byte read under LASTRD has been started
+    bool byteIsRead_ = false;
+
+    BusAction action_ = BusAction::None;
+    SimTime actionEnd_{};
+    std::uint8_t received_ = 0;
+};
+
+} // namespace sim

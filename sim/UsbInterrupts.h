@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The USB interrupt registers (USBIE/USBIRQ, EPIE/EPIRQ, INTSETUP, INT2IVEC) and the INT2
+// request they make: EXIF.USBINT is set whenever (USBIRQ & USBIE) | (EPIRQ & EPIE) turns
+// from zero to nonzero. IRQ bits are cleared by writing 1.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace sim {
+
+class UsbInterrupts {
+public:
+    // `latchUsbInt` sets EXIF.USBINT in the core.
+    explicit UsbInterrupts(std::function<void()> latchUsbInt) : latchUsbInt_(std::move(latchUsbInt)) {}
+
+    std::uint8_t read(std::uint16_t address) const;
+    void write(std::uint16_t address, std::uint8_t value);
+    static bool owns(std::uint16_t address);
+
+    void raiseUsb(std::uint8_t usbirqBits);
+    void raiseEndpoint(std::uint8_t epirqBits);
+    // The offset of the highest-priority pending INT2 source in the autovector table.
+    std::uint8_t int2Vector() const;
+    // The byte for the autovector call of the core: -1 when autovectoring is off.
+    int autovectorByte(std::uint16_t vector) const;
+
+private:
+    bool requesting() const;
+    void afterChange(bool wasRequesting);
+
+    std::function<void()> latchUsbInt_;
+    std::uint8_t usbie_ = 0;
+    std::uint8_t usbirq_ = 0;
+    std::uint8_t epie_ = 0;
+    std::uint8_t epirq_ = 0;
+    std::uint8_t intsetup_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// What the host side of a simulated board exchanges: SETUP packets, transfer results and the
+// identity a board enumerates with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sim {
+
+struct SetupPacket {
+    std::uint8_t bmRequestType = 0;
+    std::uint8_t bRequest = 0;
+    std::uint16_t wValue = 0;
+    std::uint16_t wIndex = 0;
+    std::uint16_t wLength = 0;
+
+    bool isIn() const { return (bmRequestType & 0x80) != 0; }
+    bool isStandard() const { return (bmRequestType & 0x60) == 0x00; }
+    bool isVendor() const { return (bmRequestType & 0x60) == 0x40; }
+};
+
+enum class TransferStatus {
+    Ok,
+    Stall,     // the device ended the transfer with a STALL handshake
+    Timeout,   // the device did not finish the transfer in time
+    NoDevice,  // the board is unplugged or without power
+    Overflow,  // the device sent a packet longer than what was left to read
+};
+
+struct ControlResult {
+    TransferStatus status = TransferStatus::Ok;
+    std::size_t transferred = 0;  // data-stage bytes moved, in either direction
+};
+
+struct UsbIds {
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::uint16_t deviceId = 0;
+};
+
+} // namespace sim
