@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+#include "SimDevices.h"
+
+#include "Core8051.h"
+#include "DeviceStatus.h"
+#include "QORVEL.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace sim {
+
+Bench& theBench()
+{
+    static Bench bench;
+    return bench;
+}
+
+} // namespace sim
+
+namespace {
+
+constexpr std::uint8_t kVendorIn = 0xC0;
+constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint32_t kMaxField = 0xFFFF;
+
+std::uint32_t statusOf(sim::TransferStatus status)
+{
+    switch (status) {
+    case sim::TransferStatus::Ok: return kStatusSuccess;
+    case sim::TransferStatus::Stall: return kStatusPipe;
+    case sim::TransferStatus::Timeout: return kStatusTimeout;
+    case sim::TransferStatus::NoDevice: return kStatusNoDevice;
+    case sim::TransferStatus::Overflow: return kStatusOverflow;
+    }
+    return kStatusOther;
+}
+
+// Index checks shared by the calls that address one board.
+std::uint32_t reachability(sim::Bench& bench, std::uint32_t device)
+{
+    if (device >= sim::Bench::kSlots || !bench.occupied(device))
+        return kStatusNotFound;
+    return bench.present(device) ? kStatusSuccess : kStatusNoDevice;
+}
+
+// Applies the fault due on this call, if any; returns a status that ends the call at once.
+std::uint32_t applyFault(sim::Bench& bench, std::uint32_t device, const std::optional<sim::CallFault>& fault,
+                         sim::CallRecord& record)
+{
+    if (!fault)
+        return kStatusSuccess;
+    switch (fault->kind) {
+    case sim::CallFault::Kind::FailWithStatus:
+        record.note = "fault: fail";
+        return fault->status;
+    case sim::CallFault::Kind::Unplug:
+        record.note = "fault: unplugged";
+        bench.unplug(device);
+        return kStatusNoDevice;
+    case sim::CallFault::Kind::StopAnswering:
+        record.note = "fault: stopped answering";
+        bench.board(device).stopAnswering();
+        break;
+    case sim::CallFault::Kind::ShortTransfer: record.note = "fault: short transfer"; break;
+    case sim::CallFault::Kind::GarbleData: record.note = "fault: garbled"; break;
+    }
+    return kStatusSuccess;
+}
+
+struct VendorCall {
+    std::uint32_t device;
+    sim::SetupPacket setup;
+    std::span<std::uint8_t> data;
+};
+
+// One vendor request with the call's fault applied; `record` gets the status and bytes moved.
+std::uint32_t vendorTransfer(const VendorCall& call, sim::CallRecord& record)
+{
+    sim::Bench& bench = sim::theBench();
+    if (const std::uint32_t status = reachability(bench, call.device); status != kStatusSuccess)
+        return status;
+    const std::optional<sim::CallFault> fault = bench.takeCall(call.device);
+    if (const std::uint32_t status = applyFault(bench, call.device, fault, record); status != kStatusSuccess)
+        return status;
+
+    const bool shortened = fault && fault->kind == sim::CallFault::Kind::ShortTransfer;
+    sim::SetupPacket setup = call.setup;
+    if (shortened && !setup.isIn())
+        setup.wLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->bytes, setup.wLength));
+    sim::ControlResult result;
+    try {
+        result = bench.transfer(call.device, setup, call.data);
+    } catch (const sim::Unmodelled& unmodelled) {
+        record.note = std::string("unmodelled: ") + unmodelled.what();
+        std::fprintf(stderr, "simulated board %u: %s\n", call.device, unmodelled.what());
+        return kStatusOther;
+    }
+    std::size_t moved = result.transferred;
+    if (shortened && setup.isIn())
+        moved = std::min<std::size_t>(moved, fault->bytes);
+    if (fault && fault->kind == sim::CallFault::Kind::GarbleData && setup.isIn())
+        std::for_each(call.data.begin(), call.data.begin() + static_cast<std::ptrdiff_t>(moved),
+                      [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
+    record.data.assign(call.data.begin(), call.data.begin() + static_cast<std::ptrdiff_t>(moved));
+    const std::uint32_t status = statusOf(result.status);
+    if (status == kStatusSuccess && !call.setup.isIn() && moved < call.setup.wLength)
+        return kStatusShortWrite;
+    return status;
+}
+
+bool fitsInSetup(std::uint32_t request, std::uint32_t value, std::uint32_t index, std::uint32_t length)
+{
+    return request <= 0xFF && value <= kMaxField && index <= kMaxField && length <= kMaxField;
+}
+
+sim::CallRecord recordOf(sim::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                         std::uint32_t index, std::uint32_t length)
+{
+    sim::CallRecord record;
+    record.call = kind;
+    record.device = device;
+    record.request = request;
+    record.value = value;
+    record.index = index;
+    record.length = length;
+    return record;
+}
+
+sim::SetupPacket setupOf(std::uint8_t requestType, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                         std::uint32_t length)
+{
+    return {requestType, static_cast<std::uint8_t>(request), static_cast<std::uint16_t>(value),
+            static_cast<std::uint16_t>(index), static_cast<std::uint16_t>(length)};
+}
+
+std::uint32_t finish(sim::CallRecord& record, std::uint32_t status)
+{
+    record.status = status;
+    sim::theBench().record(std::move(record));
+    return status;
+}
+
+} // namespace
+
+extern "C" {
+
+std::uint32_t GetDevices()
+{
+    sim::Bench& bench = sim::theBench();
+    std::scoped_lock lock(bench.mutex());
+    sim::CallRecord record = recordOf(sim::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
+    record.result = bench.presentMask();
+    const std::uint32_t mask = record.result;
+    finish(record, kStatusSuccess);
+    return mask;
+}
+
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void*, void*,
+                              void*)
+{
+    sim::Bench& bench = sim::theBench();
+    std::scoped_lock lock(bench.mutex());
+    sim::CallRecord record = recordOf(sim::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
+    if (productId == nullptr || (count != nullptr && *count != 0))
+        return finish(record, kStatusInvalidParam);
+    if (const std::uint32_t status = reachability(bench, device); status != kStatusSuccess)
+        return finish(record, status);
+    if (const std::uint32_t status = applyFault(bench, device, bench.takeCall(device), record);
+        status != kStatusSuccess)
+        return finish(record, status);
+    // The identity comes from the enumeration, so a board that stopped answering still has one.
+    *productId = bench.board(device).ids().productId;
+    record.result = *productId;
+    return finish(record, kStatusSuccess);
+}
+
+std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer)
+{
+    sim::Bench& bench = sim::theBench();
+    std::scoped_lock lock(bench.mutex());
+    const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
+    sim::CallRecord record = recordOf(sim::LibraryCall::VendorRead, device, request, value, index, asked);
+    if (length == nullptr || *length < 0 || (asked > 0 && buffer == nullptr) ||
+        !fitsInSetup(request, value, index, asked))
+        return finish(record, kStatusInvalidParam);
+    const VendorCall call{device, setupOf(kVendorIn, request, value, index, asked), std::span(buffer, asked)};
+    const std::uint32_t status = vendorTransfer(call, record);
+    *length = static_cast<std::int32_t>(record.data.size());
+    return finish(record, status);
+}
+
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+{
+    sim::Bench& bench = sim::theBench();
+    std::scoped_lock lock(bench.mutex());
+    sim::CallRecord record = recordOf(sim::LibraryCall::VendorWrite, device, request, value, index, length);
+    if ((length > 0 && data == nullptr) || !fitsInSetup(request, value, index, length))
+        return finish(record, kStatusInvalidParam);
+    // The simulator reads OUT data from a mutable span; the caller's bytes stay untouched.
+    std::vector<std::uint8_t> copy(data, data + length);
+    const VendorCall call{device, setupOf(kVendorOut, request, value, index, length), copy};
+    return finish(record, vendorTransfer(call, record));
+}
+
+} // extern "C"

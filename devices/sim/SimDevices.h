@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// The device library over the board simulator: the four functions of board/QORVEL.h act on
+// the boards of one process-wide bench. Library status codes are those of
+// devices/common/DeviceStatus.h: a STALL gives kStatusPipe, a timeout kStatusTimeout, an
+// unplugged board kStatusNoDevice, an index without a board kStatusNotFound, a write the
+// device took only part of kStatusShortWrite, a packet longer than asked kStatusOverflow,
+// and something the simulator does not model kStatusOther (the record in the bench's log
+// says what).
+#pragma once
+
+#include "Bench.h"
+
+namespace sim {
+
+// The bench the library works on; lock its mutex() when another thread may call the library.
+Bench& theBench();
+
+} // namespace sim
