@@ -82,7 +82,7 @@ std::uint32_t UsbSession::connectedDevices()
     return changes.mask;
 }
 
-std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& productId)
+std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& reported)
 {
     if (!context_)
         return kStatusNotFound;
@@ -90,7 +90,7 @@ std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& product
     libusb_device* board = nullptr;
     if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess)
         return status;
-    productId = boardDescriptor(board)->idProduct;
+    reported = boardDescriptor(board)->idProduct;
     return kStatusSuccess;
 }
 

@@ -36,7 +36,7 @@ public:
 
     // The status functions below return kStatusNotFound for an index that holds no board
     // since the last connectedDevices(), and kStatusNoDevice when its board has gone since.
-    std::uint32_t productId(std::uint32_t device, std::uint16_t& productId);
+    std::uint32_t productId(std::uint32_t device, std::uint16_t& reported);
     // `received` is the number of bytes the device sent, 0 on failure.
     std::uint32_t vendorRead(std::uint32_t device, const VendorRequest& request,
                              std::span<std::uint8_t> buffer, std::int32_t& received);
