@@ -34,12 +34,13 @@ DeviceLocation locationOf(libusb_device* device)
     std::uint8_t ports[kMaxPortDepth] = {};
     const int depth = libusb_get_port_numbers(device, ports, kMaxPortDepth);
     DeviceLocation location{libusb_get_bus_number(device), {}};
-    if (depth > 0)
+    if (depth > 0) {
         location.portPath.assign(ports, ports + depth);
-    else
+    } else {
         // Port numbers start at 1, so this stand-in cannot clash with a real path; such a
         // board loses its index when it re-enumerates.
         location.portPath = {0, libusb_get_device_address(device)};
+    }
     return location;
 }
 
@@ -55,6 +56,7 @@ UsbSession::UsbSession(std::ostream& notices) : notices_(notices)
 
 UsbSession::~UsbSession()
 {
+    // Handles must be closed before their context goes.
     for (auto& handle : handles_)
         handle.reset();
     if (context_)
@@ -184,8 +186,9 @@ void UsbSession::noticeNoPermission(const DeviceLocation& location, libusb_devic
     notices_ << "kv4810: no permission to open the board " << std::hex << std::setfill('0') << std::setw(4)
              << descriptor.idVendor << ':' << std::setw(4) << descriptor.idProduct << std::dec << std::setfill(' ')
              << " at " << describe(location)
-             << ". Install the udev rule devices/usb/70-kv4810.rules: sudo cp 70-kv4810.rules /etc/udev/rules.d/"
-                " && sudo udevadm control --reload-rules && sudo udevadm trigger, then replug the board."
+             << ". Install the udev rule from the source tree, then replug the board: sudo cp "
+                "devices/usb/70-kv4810.rules /etc/udev/rules.d/ && sudo udevadm control --reload-rules && "
+                "sudo udevadm trigger"
              << std::endl;
 }
 

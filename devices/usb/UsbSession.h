@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The device library's state over one libusb context: the slot table of connected boards and
-// an open handle per slot. QorvelUsb.cpp keeps one per process; tests may make their own, as
-// long as each is created after any emulated bus it is meant to see.
+// an open handle per slot. QorvelUsb.cpp keeps one per process and serialises calls to it;
+// tests may make their own, as long as each is created after any emulated bus it is meant to see.
 #pragma once
 
 #include "SlotTable.h"
