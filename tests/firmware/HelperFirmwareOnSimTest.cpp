@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// The helper firmware on the simulated FX2: loaded by LoadVendAx through the simulated device
+// library, then driven over request 0xA2 as the product drives it, on both EEPROM kinds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <ostream>
+#include <vector>
+
+#include "Bench.h"
+#include "BoardIds.h"
+#include "DeviceStatus.h"
+#include "QORVEL.h"
+#include "SimDevices.h"
+#include "VendAxLoader.h"
+
+namespace {
+
+constexpr unsigned kDevice = 5;
+constexpr std::uint16_t kOldVendor = sim::kOldVendorId;
+const std::vector<std::uint8_t> kNewHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+
+std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    return GenericVendorWrite(kDevice, board::kEepromRequest, address, 0,
+                              static_cast<std::uint32_t>(bytes.size()), bytes.data());
+}
+
+struct ReadResult {
+    std::uint32_t status;
+    std::vector<std::uint8_t> bytes;
+};
+
+ReadResult VendorRead(std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                      std::int32_t length)
+{
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length));
+    std::int32_t got = length;
+    const std::uint32_t status = GenericVendorRead(kDevice, request, value, index, &got, buffer.data());
+    buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return {status, buffer};
+}
+
+ReadResult EepromRead(std::uint32_t address, std::int32_t length)
+{
+    return VendorRead(board::kEepromRequest, address, 0, length);
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t seed)
+{
+    std::vector<std::uint8_t> bytes(count);
+    std::iota(bytes.begin(), bytes.end(), seed);
+    return bytes;
+}
+
+sim::BoardSpec HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
+{
+    sim::BoardSpec spec;
+    spec.name = "held";
+    spec.settings.chip.variant = sim::Fx2Variant::Fx2;  // the smallest RAM the image must fit
+    spec.settings.eeprom = part;
+    spec.eepromAtPowerUp = std::move(eeprom);
+    return spec;
+}
+
+struct EepromKind {
+    sim::EepromPart part;
+};
+
+std::ostream& operator<<(std::ostream& out, const EepromKind& kind)
+{
+    return out << kind.part.name;
+}
+
+class HelperFirmwareTest : public testing::TestWithParam<EepromKind> {
+protected:
+    void SetUp() override { bench.removeAll(); }
+    void TearDown() override { bench.removeAll(); }
+
+    void PlugAndLoad(std::vector<std::uint8_t> eeprom = sim::bootHeader(kOldVendor, 0x5107))
+    {
+        bench.plug(kDevice, HeldBoard(GetParam().part, std::move(eeprom)));
+        ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+    }
+
+    std::vector<std::uint8_t> Eeprom(std::size_t from, std::size_t count)
+    {
+        const auto all = bench.eeprom(kDevice);
+        return {all.begin() + static_cast<std::ptrdiff_t>(from),
+                all.begin() + static_cast<std::ptrdiff_t>(from + count)};
+    }
+
+    sim::Bench& bench = sim::theBench();
+};
+
+TEST_P(HelperFirmwareTest, ReadsTheProductIdFieldAtAddressThree)
+{
+    PlugAndLoad();
+    const ReadResult read = EepromRead(board::kEepromProductIdAddress, 2);
+    EXPECT_EQ(read.status, kStatusSuccess);
+    EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{0x07, 0x51}));
+}
+
+TEST_P(HelperFirmwareTest, AWriteIsReadBackAtOnceAcrossPagesAndPackets)
+{
+    PlugAndLoad();
+    // Starts inside an 8-byte page, spans many pages and three 64-byte EP0 packets.
+    const auto bytes = Pattern(150, 0x21);
+    ASSERT_EQ(EepromWrite(13, bytes), kStatusSuccess);
+    const ReadResult read = EepromRead(13, 150);
+    EXPECT_EQ(read.status, kStatusSuccess);
+    EXPECT_EQ(read.bytes, bytes);
+    EXPECT_EQ(Eeprom(13, 150), bytes);
+    EXPECT_EQ(Eeprom(0, 8), sim::bootHeader(kOldVendor, 0x5107)) << "bytes outside the write moved";
+}
+
+TEST_P(HelperFirmwareTest, BackToBackHeaderWritesAndReadsSeeEachOther)
+{
+    PlugAndLoad();
+    for (const auto& header : {kNewHeader, sim::bootHeader(kOldVendor, 0x5107), kNewHeader}) {
+        ASSERT_EQ(EepromWrite(0, header), kStatusSuccess);
+        const ReadResult read = EepromRead(0, 8);
+        ASSERT_EQ(read.status, kStatusSuccess);
+        EXPECT_EQ(read.bytes, header);
+    }
+}
+
+TEST_P(HelperFirmwareTest, ASingleByteWriteAtAddressZeroLandsAlone)
+{
+    PlugAndLoad();
+    ASSERT_EQ(EepromWrite(0, {0x00}), kStatusSuccess);
+    auto expected = sim::bootHeader(kOldVendor, 0x5107);
+    expected[0] = 0x00;
+    EXPECT_EQ(Eeprom(0, 8), expected);
+}
+
+struct OddRequest {
+    const char* name;
+    std::uint32_t request;
+    std::uint32_t value;
+    std::uint32_t index;
+    std::int32_t length;
+};
+
+// Each refused with a STALL, after which the firmware answers the next request normally.
+const OddRequest kOddRequests[] = {
+    {"UnknownRequest", 0xA7, 0, 0, 4},
+    {"IndexNotZero", board::kEepromRequest, 0, 1, 4},
+    {"PastTheEndOfAnyPart", board::kEepromRequest, 0xFFF0, 0, 0x20},
+};
+
+TEST_P(HelperFirmwareTest, OddRequestsStallAndTheBoardKeepsAnswering)
+{
+    PlugAndLoad();
+    for (const OddRequest& odd : kOddRequests) {
+        SCOPED_TRACE(odd.name);
+        EXPECT_EQ(VendorRead(odd.request, odd.value, odd.index, odd.length).status, kStatusPipe);
+        const ReadResult next = EepromRead(board::kEepromProductIdAddress, 2);
+        EXPECT_EQ(next.status, kStatusSuccess);
+        EXPECT_EQ(next.bytes, (std::vector<std::uint8_t>{0x07, 0x51}));
+    }
+}
+
+TEST_P(HelperFirmwareTest, AnEepromThatStopsAnsweringStallsEveryRequestWithoutHanging)
+{
+    PlugAndLoad();
+    bench.silenceEeprom(kDevice);
+    EXPECT_EQ(EepromRead(0, 8).status, kStatusPipe);
+    EXPECT_EQ(EepromWrite(0, kNewHeader), kStatusPipe);
+    EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
+}
+
+TEST_P(HelperFirmwareTest, TheDeviceDescriptorKeepsTheIdentityTheBoardCameUpWith)
+{
+    PlugAndLoad(sim::bootHeader(kOldVendor, 0x5107, 0x0A0B));
+    std::vector<std::uint8_t> descriptor(18);
+    const sim::ControlResult result =
+        bench.board(kDevice).control({0x80, 0x06, 0x0100, 0, 18}, descriptor);
+    ASSERT_EQ(result.status, sim::TransferStatus::Ok);
+    ASSERT_EQ(result.transferred, 18u);
+    EXPECT_EQ(descriptor[7], 64) << "bMaxPacketSize0";
+    EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 14),
+              (std::vector<std::uint8_t>{0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A}));
+}
+
+TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareController)
+{
+    PlugAndLoad(std::vector<std::uint8_t>(8, 0xFF));
+    std::vector<std::uint8_t> descriptor(18);
+    ASSERT_EQ(bench.board(kDevice).control({0x80, 0x06, 0x0100, 0, 18}, descriptor).status,
+              sim::TransferStatus::Ok);
+    EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 12),
+              (std::vector<std::uint8_t>{0xB4, 0x04, 0x13, 0x86}));
+}
+
+// The first eight bytes at the start of every write cycle (the array already holds the
+// cycle's bytes then). Between two starts the only states are those of one cycle, so a
+// valid header with mixed IDs would show up in some snapshot.
+std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(sim::Bench& bench)
+{
+    std::vector<std::vector<std::uint8_t>> snapshots;
+    sim::Eeprom24& part = *bench.board(kDevice).eeprom();
+    part.setWriteCycleListener([&](sim::SimTime) {
+        snapshots.emplace_back(part.contents().begin(), part.contents().begin() + 8);
+    });
+    EXPECT_EQ(EepromWrite(0, kNewHeader), kStatusSuccess);
+    part.setWriteCycleListener({});
+    return snapshots;
+}
+
+TEST_P(HelperFirmwareTest, AHeaderWriteClearsTheBootByteFirstAndWritesItLast)
+{
+    const auto oldHeader = sim::bootHeader(kOldVendor, 0x5107);
+    PlugAndLoad(oldHeader);
+    const auto snapshots = HeaderAtEachWriteCycle(bench);
+
+    ASSERT_GE(snapshots.size(), 3u);
+    auto cleared = oldHeader;
+    cleared[0] = 0x00;
+    EXPECT_EQ(snapshots.front(), cleared);
+    EXPECT_EQ(snapshots.back(), kNewHeader);
+    for (std::size_t i = 1; i + 1 < snapshots.size(); ++i)
+        EXPECT_EQ(snapshots[i][0], 0x00) << "cycle " << i;
+}
+
+TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdentity)
+{
+    for (const auto into : {std::chrono::microseconds(100), std::chrono::microseconds(4900)}) {
+        PlugAndLoad();
+        bench.losePowerDuringNextEepromWrite(kDevice, into);
+        EXPECT_NE(EepromWrite(0, kNewHeader), kStatusSuccess);
+        bench.replug(kDevice);
+        const sim::UsbIds ids = bench.board(kDevice).ids();
+        const bool old = ids.vendorId == kOldVendor && ids.productId == 0x5107;
+        const bool bare = ids.vendorId == 0x04B4 && ids.productId == 0x8613;
+        EXPECT_TRUE(old || bare) << std::hex << ids.vendorId << ':' << ids.productId;
+    }
+}
+
+TEST_P(HelperFirmwareTest, WritesBeyondA256BytePartAreRefusedOnlyThere)
+{
+    PlugAndLoad();
+    const bool oneByteAddresses = GetParam().part.addressBytes == 1;
+    EXPECT_EQ(EepromRead(250, 10).status, oneByteAddresses ? kStatusPipe : kStatusSuccess);
+    EXPECT_EQ(EepromRead(248, 8).status, kStatusSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
+                         testing::Values(EepromKind{sim::k24C02}, EepromKind{sim::k24C64}),
+                         [](const testing::TestParamInfo<EepromKind>& info) {
+                             return std::string(info.param.part.name);
+                         });
+
+TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
+{
+    sim::Bench& bench = sim::theBench();
+    bench.removeAll();
+    sim::BoardSpec spec = HeldBoard(sim::k24C02, {});
+    spec.settings.eeprom.reset();
+    bench.plug(kDevice, spec);
+    ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+
+    EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
+    EXPECT_EQ(EepromWrite(0, kNewHeader), kStatusPipe);
+    EXPECT_EQ(EepromRead(0, 8).status, kStatusPipe);
+    bench.removeAll();
+}
+
+} // namespace
