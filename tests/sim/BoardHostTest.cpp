@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// The host's side of a board whose core runs no firmware of its own (or only a few bytes).
+#include "Board.h"
+#include "BoardPresets.h"
+#include "BootRom.h"
+#include "Fx2Registers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace sim;
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kVendorIn = 0xC0;
+constexpr std::uint8_t kVendorOut = 0x40;
+
+ControlResult writeRam(Board& board, std::uint16_t address, std::vector<std::uint8_t> bytes)
+{
+    return board.control({kVendorOut, 0xA0, address, 0, static_cast<std::uint16_t>(bytes.size())}, bytes);
+}
+
+std::vector<std::uint8_t> readRam(Board& board, std::uint16_t address, std::uint16_t length)
+{
+    std::vector<std::uint8_t> bytes(length);
+    const ControlResult result = board.control({kVendorIn, 0xA0, address, 0, length}, bytes);
+    EXPECT_EQ(result.status, TransferStatus::Ok);
+    EXPECT_EQ(result.transferred, length);
+    return bytes;
+}
+
+std::unique_ptr<Board> poweredBoard(std::optional<EepromPart> part, std::vector<std::uint8_t> eeprom,
+                                    bool usbcsBit6 = false)
+{
+    BoardSettings settings;
+    settings.eeprom = part;
+    settings.chip.usbcsBit6 = usbcsBit6;
+    auto board = std::make_unique<Board>(settings, std::move(eeprom));
+    board->powerUp();
+    return board;
+}
+
+struct PowerUpCase {
+    const char* name;
+    std::optional<EepromPart> part;
+    std::vector<std::uint8_t> eeprom;
+    bool eepromDead;
+    UsbIds ids;
+    std::uint8_t i2csIdBits;
+};
+
+class PowerUp : public ::testing::TestWithParam<PowerUpCase> {};
+
+TEST_P(PowerUp, BootRomTakesTheIdentityFromAValidHeaderOnly)
+{
+    const PowerUpCase& c = GetParam();
+    BoardSettings settings;
+    settings.eeprom = c.part;
+    Board board(settings, c.eeprom);
+    if (c.eepromDead)
+        board.eeprom()->setResponding(false);
+    board.powerUp();
+
+    EXPECT_EQ(board.ids().vendorId, c.ids.vendorId);
+    EXPECT_EQ(board.ids().productId, c.ids.productId);
+    EXPECT_EQ(board.ids().deviceId, c.ids.deviceId);
+    EXPECT_EQ(readRam(board, reg::I2CS, 1)[0] & (reg::I2CS_ID1 | reg::I2CS_ID0), c.i2csIdBits);
+}
+
+const std::vector<std::uint8_t> kOldHeader = bootHeader(kOldVendorId, kOldProductId, 0x0102);
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, PowerUp,
+    ::testing::Values(
+        PowerUpCase{"OldHeaderOneByteAddress", k24C02, kOldHeader, false, {0x0547, 0x5107, 0x0102}, reg::I2CS_ID0},
+        PowerUpCase{"NewHeaderTwoByteAddress", k24C64, bootHeader(0x2E61, 0xD107), false, {0x2E61, 0xD107, 0},
+                    reg::I2CS_ID1},
+        PowerUpCase{"NoEeprom", std::nullopt, {}, false, kDefaultIds, 0},
+        PowerUpCase{"DeadEeprom", k24C02, kOldHeader, true, kDefaultIds, 0},
+        PowerUpCase{"ErasedHeader", k24C02, std::vector<std::uint8_t>(8, 0xFF), false, kDefaultIds, reg::I2CS_ID0},
+        PowerUpCase{"FirstByteZero", k24C64, {0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, false, kDefaultIds,
+                    reg::I2CS_ID1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardHost, FirmwareLoadRequestReadsAndWritesRamAndScratch)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader);
+    Board& board = *owned;
+    const std::vector<std::uint8_t> bytes{0x00, 0x01, 0xFE, 0x7F, 0x80, 0x00};
+
+    ASSERT_EQ(writeRam(board, 0x3FFA, bytes).status, TransferStatus::Ok);
+    ASSERT_EQ(writeRam(board, 0xE1F0, bytes).status, TransferStatus::Ok);
+
+    EXPECT_EQ(readRam(board, 0x3FFA, 6), bytes);
+    EXPECT_EQ(readRam(board, 0xE1F0, 6), bytes);
+}
+
+TEST(BoardHost, CoreIsHeldAfterPowerUpAndOnlyCpucsIsWritableAmongRegisters)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader);
+    Board& board = *owned;
+    EXPECT_EQ(readRam(board, reg::CPUCS, 1)[0] & reg::CPUCS_8051RES, reg::CPUCS_8051RES);
+
+    writeRam(board, reg::USBCS, {reg::USBCS_RENUM});
+    EXPECT_FALSE(board.chip().renumerated());
+    EXPECT_EQ(readRam(board, reg::USBCS, 1)[0] & reg::USBCS_RENUM, 0);
+}
+
+TEST(BoardHost, UsbcsBit6IsTheBoardsSetting)
+{
+    for (const bool bit6 : {false, true}) {
+        const auto board = poweredBoard(k24C02, kOldHeader, bit6);
+        EXPECT_EQ((readRam(*board, reg::USBCS, 1)[0] & 0x40) != 0, bit6);
+    }
+}
+
+TEST(BoardHost, VendorRequestsOtherThanFirmwareLoadStallWhileRenumIsClear)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader, true);
+    Board& board = *owned;
+    for (const std::uint8_t request : {0xA2, 0xA3, 0xB0}) {
+        std::vector<std::uint8_t> data(2);
+        EXPECT_EQ(board.control({kVendorIn, request, 3, 0, 2}, data).status, TransferStatus::Stall) << +request;
+        EXPECT_EQ(board.control({kVendorOut, request, 3, 0, 2}, data).status, TransferStatus::Stall) << +request;
+    }
+}
+
+TEST(BoardHost, DefaultDeviceDescribesTheIdentityOfThePowerUp)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader);
+    Board& board = *owned;
+    std::vector<std::uint8_t> descriptor(18);
+    const ControlResult result = board.control({0x80, 6, 0x0100, 0, 18}, descriptor);
+
+    ASSERT_EQ(result.status, TransferStatus::Ok);
+    EXPECT_EQ(result.transferred, 18u);
+    EXPECT_EQ(descriptor[8] | descriptor[9] << 8, kOldVendorId);
+    EXPECT_EQ(descriptor[10] | descriptor[11] << 8, kOldProductId);
+    EXPECT_EQ(descriptor[7], 64) << "bMaxPacketSize0";
+}
+
+TEST(BoardHost, ReplugTakesTheNewHeaderAndLosesRam)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader);
+    Board& board = *owned;
+    writeRam(board, 0x0100, {0xAA, 0x55, 0xAA, 0x55});
+    board.eeprom()->store(0, bootHeader(kNewVendorId, kNewProductId));
+    EXPECT_EQ(board.ids().productId, kOldProductId) << "the identity is fixed at power-up";
+
+    board.powerDown();
+    EXPECT_EQ(board.control({kVendorIn, 0xA0, 0, 0, 0}, {}).status, TransferStatus::NoDevice);
+    board.powerUp();
+
+    EXPECT_EQ(board.ids().vendorId, kNewVendorId);
+    EXPECT_EQ(board.ids().productId, kNewProductId);
+    EXPECT_NE(readRam(board, 0x0100, 4), (std::vector<std::uint8_t>{0xAA, 0x55, 0xAA, 0x55}));
+    EXPECT_EQ(readRam(board, reg::CPUCS, 1)[0] & reg::CPUCS_8051RES, reg::CPUCS_8051RES);
+}
+
+// MOV DPTR,#0x3000; MOV A,#0x5A; MOVX @DPTR,A; then MOV DPTR,#CPUCS; MOV A,#cpucs;
+// MOVX @DPTR,A; SJMP $
+std::vector<std::uint8_t> markAndSetClock(std::uint8_t cpucs)
+{
+    return {0x90, 0x30, 0x00, 0x74, 0x5A, 0xF0, 0x90, 0xE6, 0x00, 0x74, cpucs, 0xF0, 0x80, 0xFE};
+}
+
+TEST(BoardHost, ReleasingTheCoreRunsTheLoadedCodeFromAddressZero)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader);
+    Board& board = *owned;
+    writeRam(board, reg::CPUCS, {reg::CPUCS_8051RES});
+    writeRam(board, 0x0000, markAndSetClock(reg::CPUCS_CLKOE));
+    writeRam(board, 0x3000, {0x00});
+    board.advance(1ms);
+    EXPECT_EQ(readRam(board, 0x3000, 1)[0], 0x00) << "a held core runs nothing";
+
+    writeRam(board, reg::CPUCS, {0x00});
+    board.advance(1ms);
+    EXPECT_EQ(readRam(board, 0x3000, 1)[0], 0x5A);
+}
+
+struct ClockCase {
+    std::uint8_t cpucs;
+    std::uint64_t cyclesPerMillisecond;
+};
+
+class ClockSpeed : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockSpeed, ClkspdSetsMachineCyclesPerSimulatedTime)
+{
+    const auto owned = poweredBoard(k24C02, kOldHeader);
+    Board& board = *owned;
+    writeRam(board, 0x0000, markAndSetClock(GetParam().cpucs));
+    writeRam(board, reg::CPUCS, {0x00});
+    board.advance(1ms);  // the program has set the clock long before this ends
+
+    const std::uint64_t before = board.chip().core().cycles();
+    board.advance(10ms);
+    const std::uint64_t cycles = board.chip().core().cycles() - before;
+    EXPECT_NEAR(static_cast<double>(cycles), 10.0 * static_cast<double>(GetParam().cyclesPerMillisecond), 8.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ClockSpeed,
+                         ::testing::Values(ClockCase{reg::CPUCS_CLKOE, 3000}, ClockCase{reg::CPUCS_CLKOE | 0x08, 6000},
+                                           ClockCase{reg::CPUCS_CLKOE | 0x10, 12000}));
+
+} // namespace
