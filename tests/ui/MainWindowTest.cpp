@@ -2,6 +2,7 @@
 #include "BoardPresets.h"
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
+#include "WindowProbe.h"
 #include "WindowTexts.h"
 
 #include <QCoreApplication>
@@ -19,8 +20,6 @@
 namespace {
 
 using scripted::ScriptedDevices;
-
-enum class Light { Red, Green, Blue };
 
 struct Board {
     std::uint32_t device;
@@ -44,14 +43,6 @@ protected:
         return *form;
     }
 
-    static QStringList captions()
-    {
-        QStringList result;
-        for (const QPushButton* button : DeviceButtons)
-            result << button->text();
-        return result;
-    }
-
     static std::vector<int> boldPositions()
     {
         std::vector<int> result;
@@ -61,17 +52,7 @@ protected:
         return result;
     }
 
-    Light shownLight() const
-    {
-        const QImage shown = form->LightImage->pixmap().toImage();
-        const QRgb centre = shown.pixel(33, 33);
-        for (auto [light, bitmap] : {std::pair{Light::Red, RedLight.get()}, std::pair{Light::Green, GreenLight.get()},
-                                     std::pair{Light::Blue, BlueLight.get()}})
-            if (bitmap->pixel(33, 33) == centre)
-                return light;
-        ADD_FAILURE() << "the light shows none of the three bitmaps";
-        return Light::Red;
-    }
+    Light shownLight() const { return ShownLight(*form); }
 
     std::unique_ptr<TForm1> form;
 };
@@ -116,7 +97,7 @@ TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
         ScriptedDevices::instance().plug(b.device, b.make());
     TForm1& f = open();
 
-    EXPECT_EQ(captions(), c.captions);
+    EXPECT_EQ(DeviceCaptions(), c.captions);
     EXPECT_EQ(SelectedIndex, c.selected);
     EXPECT_EQ(boldPositions(), c.selected == -1 ? std::vector<int>{} : std::vector<int>{c.selected});
     EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(c.label));
@@ -239,7 +220,7 @@ TEST_F(MainWindowTest, BoardChangingClassRebuildsAndResetsTheSelection)
     f.ScanTimeTimer();
 
     EXPECT_TRUE(oldFirst.isNull()) << "old buttons are freed";
-    EXPECT_EQ(captions(), (QStringList{"New @&1", "Old @&2"}));
+    EXPECT_EQ(DeviceCaptions(), (QStringList{"New @&1", "Old @&2"}));
     EXPECT_EQ(SelectedIndex, 1);
     EXPECT_EQ(boldPositions(), std::vector<int>{1});
 }
@@ -255,7 +236,7 @@ TEST_F(MainWindowTest, ScanWhileTimerDisabledDoesNothing)
     f.ScanTimeTimer();
 
     EXPECT_EQ(ScriptedDevices::instance().calls().size(), callsBefore);
-    EXPECT_EQ(captions(), QStringList{"Old @&4"});
+    EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&4"});
 }
 
 TEST_F(MainWindowTest, ClickSelectsTheBoardAndFocusesUpdate)

@@ -3,6 +3,7 @@
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
+#include "WindowProbe.h"
 #include "WindowTexts.h"
 
 #include <QEvent>
@@ -24,8 +25,6 @@ using scripted::Op;
 using scripted::Reply;
 using scripted::ScriptedDevices;
 
-enum class Light { Red, Green, Blue };
-
 // What the window showed at one moment of the command.
 struct Display {
     QString text;
@@ -36,7 +35,7 @@ struct Display {
 
 std::ostream& operator<<(std::ostream& os, const Display& d)
 {
-    return os << '"' << d.text.toStdString() << "\" light " << static_cast<int>(d.light) << " paints " << d.paints;
+    return os << '"' << d.text.toStdString() << "\" light " << d.light << " paints " << d.paints;
 }
 
 class PaintCounter : public QObject {
@@ -92,15 +91,7 @@ protected:
         return *form;
     }
 
-    Light shownLight() const
-    {
-        const QRgb centre = form->LightImage->pixmap().toImage().pixel(33, 33);
-        if (centre == BlueLight->pixel(33, 33))
-            return Light::Blue;
-        return centre == GreenLight->pixel(33, 33) ? Light::Green : Light::Red;
-    }
-
-    Display display() const { return {form->BlurbMemo->toPlainText(), shownLight(), counter.paints}; }
+    Display display() const { return {form->BlurbMemo->toPlainText(), ShownLight(*form), counter.paints}; }
 
     // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault) and records
     // what the window showed when each attempt began and when the wipe was sent.

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// Our helper firmware (the image the program loads) in the form the bench takes, so simulated
+// boards can come with it already running.
+#pragma once
+
+#include "FirmwareLoad.h"
+
+namespace sim {
+
+FirmwareImage HelperFirmware();
+
+} // namespace sim

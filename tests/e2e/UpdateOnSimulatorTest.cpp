@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// The whole road of an update on simulated boards, with our helper firmware running on the
+// simulated core: the window lists the board, a click on Update rewrites its EEPROM, and
+// after a replug the board comes up with the new identity.
+#include "HelperFirmware.h"
+#include "IDProgram.h"
+#include "MainUnit.h"
+#include "SimDevices.h"
+#include "VendAxes.h"
+#include "WindowProbe.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using sim::Bench;
+using sim::BoardSpec;
+using sim::CallFault;
+
+const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
+const QString kGuidance = QStringLiteral("; click Update again to retry, or contact the factory for assistance.");
+const QString kUpdated =
+    QStringLiteral("The board's ID has been updated!\n\nUnplug it and plug it back in to allow Windows to detect it.");
+
+// The calls of one UpdateID attempt: the load's writes (hold, chunks, release), the header
+// write and the read-back.
+constexpr unsigned kLoadWrites = kRAMImageChunkCount + 2;
+constexpr unsigned kHeaderWrite = kLoadWrites + 1;
+constexpr unsigned kReadBack = kLoadWrites + 2;
+
+std::vector<std::uint8_t> headerOf(Bench& bench, unsigned index)
+{
+    const auto eeprom = bench.eeprom(index);
+    return {eeprom.begin(), eeprom.begin() + 8};
+}
+
+class UpdateOnSimulator : public testing::Test {
+protected:
+    void SetUp() override { bench.removeAll(); bench.clearLog(); }
+    void TearDown() override
+    {
+        form.reset();
+        bench.removeAll();
+    }
+
+    TForm1& open()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return *form;
+    }
+
+    void clickUpdate() { QTest::mouseClick(form->UpdateButton, Qt::LeftButton); }
+
+    // Makes call n (1 = the first) of each of the two attempts fail, given that the first
+    // attempt stops at that call.
+    void faultBothAttempts(unsigned device, unsigned n, const CallFault& fault)
+    {
+        bench.injectFault(device, n, fault);
+        bench.injectFault(device, 2 * n, fault);
+    }
+
+    Bench& bench = sim::theBench();
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+    std::unique_ptr<TForm1> form;
+};
+
+struct RoadCase {
+    const char* name;
+    std::function<BoardSpec(const sim::FirmwareImage&)> make;
+    QString caption;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RoadCase kRoads[] = {
+    {"OldStyle", [](const auto&) { return sim::presets::oldStyle(); }, "Old @&3"},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return sim::presets::oldStyle(sim::k24C64); }, "Old @&3"},
+    {"OldStyleWithHelperRunning", [](const auto& h) { return sim::presets::oldStyleWithHelper(h); }, "Old @&3"},
+    {"CorruptErasedHeader", [](const auto& h) { return sim::presets::corruptErasedHeader(h); }, "??? @&3"},
+    {"CorruptErasedTwoByteEeprom", [](const auto& h) { return sim::presets::corruptErasedHeader(h, sim::k24C64); },
+     "??? @&3"},
+    {"CorruptBareController", [](const auto& h) { return sim::presets::corruptZeroFirstByte(h); }, "??? @&3"},
+    {"NewStyleRewrittenOnPurpose", [](const auto& h) { return sim::presets::newStyleNotReplugged(h); }, "New @&3"},
+};
+
+class RoadOfAnUpdate : public UpdateOnSimulator, public testing::WithParamInterface<RoadCase> {};
+
+TEST_P(RoadOfAnUpdate, BoardComesBackWithTheNewIdentityAndLeavesTheList)
+{
+    const RoadCase& c = GetParam();
+    bench.plug(3, c.make(helper));
+    TForm1& f = open();
+    ASSERT_EQ(DeviceCaptions(), QStringList{c.caption});
+
+    clickUpdate();
+
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
+    EXPECT_EQ(ShownLight(f), Light::Green);
+    EXPECT_EQ(headerOf(bench, 3), kNewHeader);
+    EXPECT_TRUE(f.ScanTime->isActive());
+
+    bench.replug(3);
+    EXPECT_EQ(bench.board(3).ids().vendorId, 0x2E61);
+    EXPECT_EQ(bench.board(3).ids().productId, 0xD107);
+    f.ScanTimeTimer();
+    EXPECT_TRUE(DeviceCaptions().isEmpty());
+    EXPECT_EQ(f.DetectLabel->text(), QStringLiteral("None Detected"));
+    EXPECT_EQ(ShownLight(f), Light::Red);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("No old-style KV-4810 detected."));
+    EXPECT_FALSE(f.UpdateButton->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, RoadOfAnUpdate, testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FaultCase {
+    const char* name;
+    unsigned call;  // call of each attempt that the fault hits
+    CallFault fault;
+    QString text;
+    bool headerWritten;  // the firmware wrote the new header before the fault showed
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+using Kind = CallFault::Kind;
+const FaultCase kFaults[] = {
+    {"LoadHold", 1, {Kind::FailWithStatus, 9}, "Error 9 on Vend_Ax", false},
+    {"LoadChunk", 100, {Kind::FailWithStatus, 7}, "Error 7 on Vend_Ax", false},
+    {"LoadRelease", kLoadWrites, {Kind::FailWithStatus, 1}, "Error 1 on Vend_Ax", false},
+    {"HeaderWrite", kHeaderWrite, {Kind::FailWithStatus, 9}, "Error 9 on write", false},
+    {"ReadBack", kReadBack, {Kind::FailWithStatus, 7}, "Error 7 on readback", true},
+    {"Mismatch", kReadBack, {Kind::GarbleData}, "ID mismatch on readback", true},
+    {"ShortReadBack", kReadBack, {Kind::ShortTransfer, 0, 5}, "ID mismatch on readback", true},
+};
+
+class FaultInAnUpdate : public UpdateOnSimulator, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
+{
+    const FaultCase& c = GetParam();
+    bench.plug(5, sim::presets::oldStyle());
+    TForm1& f = open();
+    const auto before = headerOf(bench, 5);
+    faultBothAttempts(5, c.call, c.fault);
+
+    clickUpdate();
+
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), c.text + kGuidance);
+    EXPECT_EQ(ShownLight(f), Light::Red);
+    EXPECT_TRUE(f.ScanTime->isActive());
+    const auto after = headerOf(bench, 5);
+    const bool loaded = c.call > kLoadWrites;
+    // The wipe reaches the EEPROM only through a running firmware; it touches byte 0 alone.
+    EXPECT_EQ(after[0], loaded ? 0x00 : before[0]);
+    const auto& expectedRest = c.headerWritten ? kNewHeader : before;
+    EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), expectedRest.begin() + 1));
+
+    // Whatever the fault, the board is still one the program lists and can fix.
+    bench.replug(5);
+    f.ScanTimeTimer();
+    ASSERT_EQ(DeviceButtons.size(), 1u);
+    clickUpdate();
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
+    EXPECT_EQ(headerOf(bench, 5), kNewHeader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, FaultInAnUpdate, testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateOnSimulator, FailureOfTheFirstAttemptOnlyIsRetried)
+{
+    bench.plug(7, sim::presets::oldStyle(sim::k24C64));
+    TForm1& f = open();
+    bench.injectFault(7, kHeaderWrite, {Kind::FailWithStatus, 9});
+
+    clickUpdate();
+
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
+    EXPECT_EQ(ShownLight(f), Light::Green);
+    EXPECT_EQ(headerOf(bench, 7), kNewHeader);
+}
+
+TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
+{
+    bench.plug(2, sim::presets::oldStyle());
+    bench.plug(4, sim::presets::oldStyle());
+    TForm1& f = open();
+    bench.injectFault(2, 150, {Kind::Unplug});
+
+    clickUpdate();
+
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("Error 4 on Vend_Ax") + kGuidance);
+    EXPECT_EQ(ShownLight(f), Light::Red);
+    EXPECT_TRUE(f.ScanTime->isActive());
+    EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&4"});
+
+    bench.replug(2);
+    f.ScanTimeTimer();
+    EXPECT_EQ(DeviceCaptions(), (QStringList{"Old @&2", "Old @&4"}));
+}
+
+} // namespace
