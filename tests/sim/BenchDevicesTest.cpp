@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// The bench through the simulated device library: device masks, statuses, presets as the
+// product's classification sees them, fault injection and the call log.
+#include "Bench.h"
+#include "BoardPresets.h"
+#include "DeviceStatus.h"
+#include "Fx2Registers.h"
+#include "QORVEL.h"
+#include "ScanBoards.h"
+#include "SimDevices.h"
+#include "eeprom_server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace sim;
+
+class BenchDevices : public ::testing::Test {
+protected:
+    BenchDevices() { bench.removeAll(); }
+    ~BenchDevices() override { bench.removeAll(); }
+
+    std::uint32_t read(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::vector<std::uint8_t>& data)
+    {
+        std::int32_t length = static_cast<std::int32_t>(data.size());
+        const std::uint32_t status = GenericVendorRead(device, request, value, 0, &length, data.data());
+        data.resize(static_cast<std::size_t>(length));
+        return status;
+    }
+
+    std::uint32_t productId(std::uint32_t device)
+    {
+        std::uint32_t id = 0;
+        EXPECT_EQ(QueryDeviceInfo(device, &id, nullptr, nullptr, nullptr, nullptr), kStatusSuccess);
+        return id;
+    }
+
+    Bench& bench = theBench();
+};
+
+TEST_F(BenchDevices, DeviceMaskFollowsPlugUnplugAndReplug)
+{
+    bench.plug(0, presets::oldStyle());
+    bench.plug(5, presets::alreadyNew());
+    bench.plug(31, presets::foreignDevice());
+    EXPECT_EQ(GetDevices(), 0x80000021u);
+
+    bench.unplug(5);
+    EXPECT_EQ(GetDevices(), 0x80000001u);
+    bench.replug(5);
+    EXPECT_EQ(GetDevices(), 0x80000021u);
+    EXPECT_EQ(productId(5), kNewProductId);
+}
+
+TEST_F(BenchDevices, StatusesForMissingAndUnpluggedBoards)
+{
+    bench.plug(1, presets::oldStyle());
+    bench.unplug(1);
+    std::vector<std::uint8_t> data(1);
+    std::uint32_t id = 0;
+
+    EXPECT_EQ(QueryDeviceInfo(0, &id, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
+    EXPECT_EQ(QueryDeviceInfo(32, &id, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
+    EXPECT_EQ(QueryDeviceInfo(1, &id, nullptr, nullptr, nullptr, nullptr), kStatusNoDevice);
+    EXPECT_EQ(read(1, 0xA0, reg::USBCS, data), kStatusNoDevice);
+    EXPECT_EQ(GenericVendorWrite(0, 0xA0, reg::CPUCS, 0, 1, data.data()), kStatusNotFound);
+}
+
+TEST_F(BenchDevices, VendorRequestsReachTheBoard)
+{
+    bench.plug(2, presets::oldStyleWithHelper(kEepromServerProgram));
+    std::vector<std::uint8_t> usbcs(1);
+    std::vector<std::uint8_t> eepromId(2);
+
+    ASSERT_EQ(read(2, 0xA0, reg::USBCS, usbcs), kStatusSuccess);
+    EXPECT_EQ(usbcs[0] & 0x40, 0x40);
+    ASSERT_EQ(read(2, 0xA2, 3, eepromId), kStatusSuccess);
+    EXPECT_EQ(eepromId, (std::vector<std::uint8_t>{0x07, 0x51}));
+    EXPECT_EQ(read(2, 0xA5, 0, eepromId), kStatusPipe);
+}
+
+struct PresetCase {
+    const char* name;
+    std::function<BoardSpec()> make;
+    std::uint32_t BoardMasks::*mask;  // null: in no mask
+};
+
+class Presets : public BenchDevices, public ::testing::WithParamInterface<PresetCase> {};
+
+TEST_P(Presets, ClassifyAsTheProductExpects)
+{
+    bench.plug(3, GetParam().make());
+    const BoardMasks masks = ScanBoards();
+
+    const std::uint32_t expected[3] = {
+        GetParam().mask == &BoardMasks::OldMask ? 8u : 0u,
+        GetParam().mask == &BoardMasks::NewMask ? 8u : 0u,
+        GetParam().mask == &BoardMasks::CorruptMask ? 8u : 0u,
+    };
+    EXPECT_EQ(masks.OldMask, expected[0]);
+    EXPECT_EQ(masks.NewMask, expected[1]);
+    EXPECT_EQ(masks.CorruptMask, expected[2]);
+    EXPECT_EQ(bench.foreignRequests(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, Presets,
+    ::testing::Values(
+        PresetCase{"OldStyle", [] { return presets::oldStyle(); }, &BoardMasks::OldMask},
+        PresetCase{"OldStyleWithHelper", [] { return presets::oldStyleWithHelper(kEepromServerProgram); },
+                   &BoardMasks::OldMask},
+        PresetCase{"OldStyleTwoByteEeprom",
+                   [] { return presets::oldStyleWithHelper(kEepromServerProgram, k24C64); }, &BoardMasks::OldMask},
+        PresetCase{"NewStyleNotReplugged", [] { return presets::newStyleNotReplugged(kEepromServerProgram); },
+                   &BoardMasks::NewMask},
+        PresetCase{"SilentEeprom", [] { return presets::corruptSilentEeprom(kEepromServerProgram); },
+                   &BoardMasks::CorruptMask},
+        PresetCase{"ErasedHeader", [] { return presets::corruptErasedHeader(kEepromServerProgram, k24C64); },
+                   &BoardMasks::CorruptMask},
+        PresetCase{"ZeroFirstByte", [] { return presets::corruptZeroFirstByte(kEepromServerProgram); },
+                   &BoardMasks::CorruptMask},
+        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(kEepromServerProgram); },
+                   &BoardMasks::CorruptMask},
+        PresetCase{"AlreadyNew", [] { return presets::alreadyNew(); }, nullptr},
+        PresetCase{"Foreign", [] { return presets::foreignDevice(); }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BenchDevices, RequestsToAForeignDeviceAreCounted)
+{
+    bench.plug(4, presets::foreignDevice());
+    std::vector<std::uint8_t> data(1);
+    read(4, 0xA0, reg::USBCS, data);
+    EXPECT_EQ(bench.foreignRequests(), 1u);
+}
+
+struct FaultCase {
+    const char* name;
+    CallFault fault;
+    std::uint32_t status;
+    std::vector<std::uint8_t> bytes;  // what the read of the EEPROM's product ID returns
+};
+
+class Faults : public BenchDevices, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(Faults, ApplyToTheChosenCallOnly)
+{
+    bench.plug(6, presets::oldStyleWithHelper(kEepromServerProgram));
+    bench.injectFault(6, 2, GetParam().fault);
+    std::vector<std::uint8_t> first(2);
+    std::vector<std::uint8_t> second(2);
+
+    EXPECT_EQ(read(6, 0xA2, 3, first), kStatusSuccess);
+    EXPECT_EQ(read(6, 0xA2, 3, second), GetParam().status);
+    EXPECT_EQ(second, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Faults,
+    ::testing::Values(
+        FaultCase{"FailWithStatus", {CallFault::Kind::FailWithStatus, kStatusIoError, 0}, kStatusIoError, {}},
+        FaultCase{"ShortRead", {CallFault::Kind::ShortTransfer, 0, 1}, kStatusSuccess, {0x07}},
+        FaultCase{"Garbled", {CallFault::Kind::GarbleData, 0, 0}, kStatusSuccess, {0xF8, 0xAE}},
+        FaultCase{"StopAnswering", {CallFault::Kind::StopAnswering, 0, 0}, kStatusTimeout, {}},
+        FaultCase{"Unplug", {CallFault::Kind::Unplug, 0, 0}, kStatusNoDevice, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BenchDevices, ShortWriteDeliversOnlyPartOfTheData)
+{
+    bench.plug(7, presets::oldStyle());
+    bench.injectFault(7, 1, {CallFault::Kind::ShortTransfer, 0, 2});
+    const std::uint8_t bytes[4] = {1, 2, 3, 4};
+
+    EXPECT_EQ(GenericVendorWrite(7, 0xA0, 0x1000, 0, 4, bytes), kStatusShortWrite);
+    std::vector<std::uint8_t> ram(4);
+    ASSERT_EQ(read(7, 0xA0, 0x1000, ram), kStatusSuccess);
+    EXPECT_EQ(ram[0], 1);
+    EXPECT_EQ(ram[1], 2);
+    EXPECT_NE(ram, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+TEST_F(BenchDevices, SilencedEepromMakesTheHelperStall)
+{
+    bench.plug(8, presets::oldStyleWithHelper(kEepromServerProgram));
+    bench.silenceEeprom(8);
+    std::vector<std::uint8_t> data(2);
+    EXPECT_EQ(read(8, 0xA2, 3, data), kStatusPipe);
+}
+
+TEST_F(BenchDevices, LogHoldsEveryCallWithArgumentsAndResult)
+{
+    bench.plug(9, presets::oldStyle());
+    const std::uint8_t hold = reg::CPUCS_8051RES;
+    GetDevices();
+    GenericVendorWrite(9, 0xA0, reg::CPUCS, 0, 1, &hold);
+    std::vector<std::uint8_t> data(1);
+    read(9, 0xA2, 3, data);
+
+    const auto& log = bench.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].call, LibraryCall::GetDevices);
+    EXPECT_EQ(log[0].result, 1u << 9);
+    EXPECT_EQ(log[1].call, LibraryCall::VendorWrite);
+    EXPECT_EQ(log[1].value, reg::CPUCS);
+    EXPECT_EQ(log[1].data, std::vector<std::uint8_t>{hold});
+    EXPECT_EQ(log[1].status, kStatusSuccess);
+    EXPECT_EQ(log[2].call, LibraryCall::VendorRead);
+    EXPECT_EQ(log[2].request, 0xA2u);
+    EXPECT_EQ(log[2].length, 1u);
+    EXPECT_EQ(log[2].status, kStatusPipe);
+}
+
+} // namespace
