@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#include "BoardOnBus.h"
+
+#include "Bench.h"
+#include "FirmwareLoad.h"
+
+#include <stdexcept>
+
+namespace usbfs {
+
+namespace {
+
+constexpr std::uint8_t kStandardIn = 0x80;
+constexpr std::uint8_t kStandardOut = 0x00;
+constexpr std::uint8_t kSetAddress = 5;
+constexpr std::uint8_t kGetDescriptor = 6;
+constexpr std::uint8_t kDeviceDescriptor = 1;
+constexpr std::uint8_t kConfigurationDescriptor = 2;
+constexpr std::uint16_t kDeviceDescriptorLength = 18;
+constexpr std::uint16_t kConfigurationHeaderLength = 9;
+
+} // namespace
+
+BoardOnBus::BoardOnBus(const sim::BoardSpec& spec) : spec_(spec), board_(spec.settings, spec.eepromAtPowerUp) {}
+
+std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
+{
+    const std::lock_guard lock(mutex_);
+    board_.powerUp();
+    std::uint8_t none = 0;
+    if (board_.control({kStandardOut, kSetAddress, address, 0, 0}, {&none, 0}).status != sim::TransferStatus::Ok)
+        throw std::runtime_error(spec_.name + " refused SET_ADDRESS");
+    std::vector<std::uint8_t> descriptors = descriptor(kDeviceDescriptor, kDeviceDescriptorLength);
+    const std::vector<std::uint8_t> header = descriptor(kConfigurationDescriptor, kConfigurationHeaderLength);
+    const auto totalLength = static_cast<std::uint16_t>(header.at(2) | header.at(3) << 8);
+    const std::vector<std::uint8_t> configuration = descriptor(kConfigurationDescriptor, totalLength);
+    descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
+    if (!arrived_)
+        arrive();
+    return descriptors;
+}
+
+std::vector<std::uint8_t> BoardOnBus::descriptor(std::uint8_t type, std::uint16_t length)
+{
+    std::vector<std::uint8_t> bytes(length);
+    const sim::SetupPacket setup{kStandardIn, kGetDescriptor, static_cast<std::uint16_t>(type << 8), 0, length};
+    const sim::ControlResult result = board_.control(setup, bytes);
+    if (result.status != sim::TransferStatus::Ok || result.transferred != length)
+        throw std::runtime_error(spec_.name + " did not give descriptor " + std::to_string(type));
+    return bytes;
+}
+
+// What happened to the board between its power-up and its arrival on the bus, per its spec.
+void BoardOnBus::arrive()
+{
+    arrived_ = true;
+    if (spec_.eepromAfterPowerUp && board_.eeprom())
+        board_.eeprom()->store(0, *spec_.eepromAfterPowerUp);
+    if (!spec_.helper.empty()) {
+        if (sim::loadFirmware(board_, spec_.helper).status != sim::TransferStatus::Ok)
+            throw std::runtime_error("loading the helper firmware into " + spec_.name + " failed");
+        board_.advance(sim::Bench::kDefaultHostGap);
+    }
+    if (spec_.eepromDiesAfterPowerUp && board_.eeprom())
+        board_.eeprom()->setResponding(false);
+}
+
+void BoardOnBus::powerDown()
+{
+    const std::lock_guard lock(mutex_);
+    board_.powerDown();
+}
+
+bool BoardOnBus::powered() const
+{
+    const std::lock_guard lock(mutex_);
+    return board_.powered();
+}
+
+sim::ControlResult BoardOnBus::transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
+{
+    const std::lock_guard lock(mutex_);
+    board_.advance(sim::Bench::kDefaultHostGap);
+    return board_.control(setup, data);
+}
+
+sim::UsbIds BoardOnBus::ids() const
+{
+    const std::lock_guard lock(mutex_);
+    return board_.ids();
+}
+
+std::vector<std::uint8_t> BoardOnBus::eeprom()
+{
+    const std::lock_guard lock(mutex_);
+    const sim::Eeprom24* part = board_.eeprom();
+    if (!part)
+        return {};
+    const auto contents = part->contents();
+    return {contents.begin(), contents.end()};
+}
+
+unsigned BoardOnBus::powerUps() const
+{
+    const std::lock_guard lock(mutex_);
+    return board_.powerUps();
+}
+
+} // namespace usbfs

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// One simulated board as the emulated bus holds it: the sim::Board behind a lock (umockdev's
+// handler thread runs its transfers while the test thread inspects it), what it arrives with,
+// and what the host learns of it at enumeration.
+#pragma once
+
+#include "Board.h"
+#include "BoardPresets.h"
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace usbfs {
+
+class BoardOnBus {
+public:
+    // The board starts without power.
+    explicit BoardOnBus(const sim::BoardSpec& spec);
+
+    // Power-up and enumeration at `address`, the way a hub port brings a device up; returns
+    // the device descriptor followed by the configuration descriptor, as read from the board
+    // (the FX2's default device answers them). On the first power-up the board is then put in
+    // the state its spec describes (EEPROM changes, helper firmware started).
+    std::vector<std::uint8_t> powerUp(std::uint8_t address);
+    void powerDown();
+    bool powered() const;
+
+    // One control transfer on endpoint 0, after the host's pause between requests.
+    sim::ControlResult transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
+
+    bool foreign() const { return spec_.foreign; }
+    const std::string& name() const { return spec_.name; }
+    sim::UsbIds ids() const;
+    std::vector<std::uint8_t> eeprom();
+    unsigned powerUps() const;
+
+private:
+    std::vector<std::uint8_t> descriptor(std::uint8_t type, std::uint16_t length);
+    void arrive();
+
+    const sim::BoardSpec spec_;
+    mutable std::mutex mutex_;
+    sim::Board board_;
+    bool arrived_ = false;
+};
+
+} // namespace usbfs

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Every kind of board, classified through libusb and usbfs: the same classes as on the
+// simulator directly, with the probes served by the simulated controller and our firmware.
+#include "UsbfsTest.h"
+
+#include "BoardPresets.h"
+#include "HelperFirmware.h"
+#include "QORVEL.h"
+#include "ScanBoards.h"
+
+#include <functional>
+#include <string>
+
+namespace usbfs {
+namespace {
+
+enum class Class { Old, New, Corrupt, Unlisted };
+
+struct BoardCase {
+    const char* name;
+    std::function<sim::BoardSpec(const sim::FirmwareImage&)> make;
+    Class expected;
+};
+
+void PrintTo(const BoardCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const BoardCase kBoards[] = {
+    {"OldStyle", [](const auto&) { return sim::presets::oldStyle(); }, Class::Old},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return sim::presets::oldStyle(sim::k24C64); }, Class::Old},
+    {"OldStyleWithHelper", [](const auto& h) { return sim::presets::oldStyleWithHelper(h); }, Class::Old},
+    {"NewStyleNotReplugged", [](const auto& h) { return sim::presets::newStyleNotReplugged(h); }, Class::New},
+    {"CorruptSilentEeprom", [](const auto& h) { return sim::presets::corruptSilentEeprom(h); }, Class::Corrupt},
+    {"CorruptErasedHeader", [](const auto& h) { return sim::presets::corruptErasedHeader(h); }, Class::Corrupt},
+    {"CorruptBareController", [](const auto& h) { return sim::presets::corruptZeroFirstByte(h); }, Class::Corrupt},
+    {"CorruptOtherIds", [](const auto& h) { return sim::presets::corruptOtherIds(h); }, Class::Corrupt},
+    {"AlreadyNew", [](const auto&) { return sim::presets::alreadyNew(); }, Class::Unlisted},
+};
+
+BoardMasks masksFor(Class kind, std::uint32_t bits)
+{
+    switch (kind) {
+    case Class::Old: return {bits, 0, 0};
+    case Class::New: return {0, bits, 0};
+    case Class::Corrupt: return {0, 0, bits};
+    case Class::Unlisted: break;
+    }
+    return {0, 0, 0};
+}
+
+void expectMasks(const BoardMasks& found, const BoardMasks& expected)
+{
+    EXPECT_EQ(found.OldMask, expected.OldMask);
+    EXPECT_EQ(found.NewMask, expected.NewMask);
+    EXPECT_EQ(found.CorruptMask, expected.CorruptMask);
+}
+
+class ClassifiedOverUsbfs : public UsbfsTest, public testing::WithParamInterface<BoardCase> {
+protected:
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+};
+
+TEST_P(ClassifiedOverUsbfs, BoardFallsInTheClassOfItsKind)
+{
+    const BoardCase& c = GetParam();
+    bus.plug(6, c.make(helper));
+
+    expectMasks(ScanBoards(), masksFor(c.expected, 1u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ClassifiedOverUsbfs, testing::ValuesIn(kBoards),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// All kinds at once, a foreign device among them: each board's index follows its port, and
+// nothing is ever sent to the foreign device (the bus fails the test if it is opened).
+TEST_F(UsbfsTest, MixedBusIsClassifiedBoardByBoardAndTheForeignDeviceIsLeftAlone)
+{
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+    bus.plug(1, sim::presets::foreignDevice());
+    BoardMasks expected{0, 0, 0};
+    unsigned port = 2;
+    std::uint32_t bit = 1;
+    for (const BoardCase& c : kBoards) {
+        bus.plug(port++, c.make(helper));
+        const BoardMasks one = masksFor(c.expected, bit);
+        expected = {expected.OldMask | one.OldMask, expected.NewMask | one.NewMask,
+                    expected.CorruptMask | one.CorruptMask};
+        bit <<= 1;
+    }
+
+    expectMasks(ScanBoards(), expected);
+    EXPECT_EQ(GetDevices(), bit - 1);
+    EXPECT_EQ(bus.opens(1), 0u);
+}
+
+TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
+{
+    bus.plug(3, sim::presets::foreignDevice(0x04B4, 0x1004));
+
+    EXPECT_EQ(GetDevices(), 0u);
+    expectMasks(ScanBoards(), {0, 0, 0});
+    EXPECT_EQ(bus.opens(3), 0u);
+}
+
+} // namespace
+} // namespace usbfs

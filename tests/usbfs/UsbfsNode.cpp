@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+#include "UsbfsNode.h"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+// After sys/ioctl.h, whose macros it uses.
+#include <linux/usbdevice_fs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace usbfs {
+
+namespace {
+
+constexpr std::size_t kSetupSize = 8;
+
+sim::SetupPacket setupOf(const std::uint8_t* bytes)
+{
+    auto word = [bytes](std::size_t at) { return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+    return {bytes[0], bytes[1], word(2), word(4), word(6)};
+}
+
+// The status usbfs gives a URB for each way the device can end a control transfer.
+int urbStatusOf(sim::TransferStatus status)
+{
+    switch (status) {
+    case sim::TransferStatus::Ok: return 0;
+    case sim::TransferStatus::Stall: return -EPIPE;
+    case sim::TransferStatus::Overflow: return -EOVERFLOW;
+    case sim::TransferStatus::NoDevice: return -ESHUTDOWN;
+    case sim::TransferStatus::Timeout: break;  // never completes by itself
+    }
+    return -EPROTO;
+}
+
+usbdevfs_urb& urbOf(UMockdevIoctlData* data)
+{
+    return *reinterpret_cast<usbdevfs_urb*>(data->data);
+}
+
+} // namespace
+
+UsbfsNode::UsbfsNode(std::shared_ptr<BoardOnBus> board, GoneCallback gone)
+    : board_(std::move(board)), gone_(std::move(gone)), handler_(umockdev_ioctl_base_new())
+{
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
+    g_signal_connect(handler_, "client-connected", G_CALLBACK(onOpened), this);
+    g_signal_connect(handler_, "client-vanished", G_CALLBACK(onClosed), this);
+}
+
+UsbfsNode::~UsbfsNode()
+{
+    g_signal_handlers_disconnect_by_data(handler_, this);
+    g_object_unref(handler_);
+}
+
+void UsbfsNode::gatePolls(const std::string& nodeFile)
+{
+    const std::lock_guard lock(mutex_);
+    gate_ = std::make_unique<PollGate>(nodeFile);
+}
+
+void UsbfsNode::disconnect()
+{
+    const std::lock_guard lock(mutex_);
+    disconnectLocked();
+}
+
+void UsbfsNode::disconnectLocked()
+{
+    disconnected_ = true;
+    for (auto& [client, file] : files_) {
+        for (DataRef& urb : file.waiting) {
+            urbOf(urb.get()).status = -ESHUTDOWN;
+            file.reapable.push_back(std::move(urb));
+        }
+        file.waiting.clear();
+    }
+    updateGate();
+}
+
+void UsbfsNode::pullAtTransfer(unsigned count)
+{
+    const std::lock_guard lock(mutex_);
+    transfersBeforePull_ = count;
+}
+
+unsigned UsbfsNode::opens() const
+{
+    const std::lock_guard lock(mutex_);
+    return opens_;
+}
+
+gboolean UsbfsNode::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    auto& node = *static_cast<UsbfsNode*>(self);
+    bool vanished = false;
+    const Reply reply = node.serve(client, vanished);
+    umockdev_ioctl_client_complete(client, reply.result, reply.error);
+    if (vanished)
+        node.gone_(&node);
+    return TRUE;
+}
+
+void UsbfsNode::onOpened(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    auto& node = *static_cast<UsbfsNode*>(self);
+    const std::lock_guard lock(node.mutex_);
+    ++node.opens_;
+    node.files_[client];
+    if (node.board_->foreign())
+        ADD_FAILURE() << "the foreign device " << node.board_->name() << " was opened";
+}
+
+void UsbfsNode::onClosed(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
+{
+    auto& node = *static_cast<UsbfsNode*>(self);
+    const std::lock_guard lock(node.mutex_);
+    node.files_.erase(client);
+    node.updateGate();
+}
+
+UsbfsNode::Reply UsbfsNode::serve(UMockdevIoctlClient* client, bool& vanished)
+{
+    const std::lock_guard lock(mutex_);
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (board_->foreign())
+        ADD_FAILURE() << "request 0x" << std::hex << request << " reached the foreign device " << board_->name();
+    const Reply reply = dispatch(request, umockdev_ioctl_client_get_arg(client), files_[client], vanished);
+    // Before the caller wakes, so that its next poll already sees what it may reap.
+    updateGate();
+    return reply;
+}
+
+UsbfsNode::Reply UsbfsNode::dispatch(unsigned long request, UMockdevIoctlData* arg, OpenFile& file,
+                                     bool& vanished)
+{
+    switch (request) {
+    case USBDEVFS_SUBMITURB: return submit(arg, file, vanished);
+    // Both reap without blocking: every URB is answered or waiting for a discard by now.
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY: return reap(arg, file);
+    case USBDEVFS_DISCARDURB: return discard(arg, file);
+    case USBDEVFS_GET_CAPABILITIES: return capabilities(arg);
+    case USBDEVFS_GETDRIVER: return disconnected_ ? Reply{-1, ENODEV} : Reply{-1, ENODATA};
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_RELEASEINTERFACE:
+    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETCONFIGURATION:
+    case USBDEVFS_CLEAR_HALT:
+    case USBDEVFS_RESET: return deviceRequest();
+    default: return {-1, ENOTTY};
+    }
+}
+
+UsbfsNode::Reply UsbfsNode::deviceRequest() const
+{
+    return disconnected_ ? Reply{-1, ENODEV} : Reply{0, 0};
+}
+
+UsbfsNode::Reply UsbfsNode::capabilities(UMockdevIoctlData* arg)
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    const DataRef flags(umockdev_ioctl_data_resolve(arg, 0, sizeof(std::uint32_t), nullptr));
+    if (!flags)
+        return {-1, EFAULT};
+    // Only control transfers are served, and none of the capabilities concern them.
+    std::memset(flags->data, 0, sizeof(std::uint32_t));
+    return {0, 0};
+}
+
+UsbfsNode::Reply UsbfsNode::submit(UMockdevIoctlData* arg, OpenFile& file, bool& vanished)
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    DataRef urbData(umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr));
+    if (!urbData)
+        return {-1, EFAULT};
+    usbdevfs_urb& urb = urbOf(urbData.get());
+    if (urb.type != USBDEVFS_URB_TYPE_CONTROL || urb.buffer_length < static_cast<int>(kSetupSize))
+        return {-1, EINVAL};
+    const DataRef buffer(umockdev_ioctl_data_resolve(urbData.get(), offsetof(usbdevfs_urb, buffer),
+                                                     static_cast<gsize>(urb.buffer_length), nullptr));
+    if (!buffer)
+        return {-1, EFAULT};
+    const sim::SetupPacket setup = setupOf(buffer->data);
+    if (setup.wLength > urb.buffer_length - static_cast<int>(kSetupSize))
+        return {-1, EINVAL};
+
+    if (transfersBeforePull_ && --*transfersBeforePull_ == 0) {
+        transfersBeforePull_.reset();
+        board_->powerDown();
+    }
+    if (!board_->powered()) {
+        disconnectLocked();
+        vanished = true;
+        return {-1, ENODEV};
+    }
+    const sim::ControlResult result = runOnBoard(setup, {buffer->data + kSetupSize, setup.wLength});
+    urb.status = urbStatusOf(result.status);
+    urb.actual_length = static_cast<int>(result.transferred);
+    if (result.status == sim::TransferStatus::Timeout)
+        file.waiting.push_back(std::move(urbData));
+    else
+        file.reapable.push_back(std::move(urbData));
+    if (!board_->powered()) {
+        disconnectLocked();
+        vanished = true;
+    }
+    return {0, 0};
+}
+
+sim::ControlResult UsbfsNode::runOnBoard(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
+{
+    try {
+        return board_->transfer(setup, data);
+    } catch (const std::exception& unmodelled) {
+        ADD_FAILURE() << board_->name() << " cannot serve the transfer: " << unmodelled.what();
+        return {sim::TransferStatus::Stall, 0};
+    }
+}
+
+UsbfsNode::Reply UsbfsNode::reap(UMockdevIoctlData* arg, OpenFile& file)
+{
+    if (file.reapable.empty())
+        return disconnected_ ? Reply{-1, ENODEV} : Reply{-1, EAGAIN};
+    // The argument points at the caller's variable that gets the address of its own URB.
+    const DataRef answer(umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr));
+    if (!answer)
+        return {-1, EFAULT};
+    const DataRef urb = std::move(file.reapable.front());
+    file.reapable.pop_front();
+    umockdev_ioctl_data_set_ptr(answer.get(), 0, urb.get());
+    return {0, 0};
+}
+
+UsbfsNode::Reply UsbfsNode::discard(UMockdevIoctlData* arg, OpenFile& file)
+{
+    gulong address = 0;
+    std::memcpy(&address, arg->data, std::min(sizeof address, static_cast<std::size_t>(arg->data_len)));
+    const auto waiting = std::ranges::find_if(file.waiting, [address](const DataRef& urb) {
+        return urb->client_addr == address;
+    });
+    // A URB that already completed cannot be discarded; libusb expects EINVAL then.
+    if (waiting == file.waiting.end())
+        return {-1, EINVAL};
+    urbOf(waiting->get()).status = -ENOENT;
+    file.reapable.push_back(std::move(*waiting));
+    file.waiting.erase(waiting);
+    return {0, 0};
+}
+
+void UsbfsNode::updateGate()
+{
+    if (!gate_)
+        return;
+    const bool anyReapable = std::ranges::any_of(files_, [](const auto& entry) { return !entry.second.reapable.empty(); });
+    if (anyReapable)
+        gate_->open();
+    else
+        gate_->close();
+}
+
+} // namespace usbfs
