@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "FaultMatrixCases.h"
+
+#include "DeviceStatus.h"
+#include "Eeprom24.h"
+#include "VendAxes.h"
+
+#include <set>
+
+namespace {
+
+using Kind = sim::CallFault::Kind;
+using namespace std::chrono_literals;
+
+// Faults between two load writes leave the same state (RAM partly written, the core held),
+// so one write in this many stands for its neighbours.
+constexpr unsigned kLoadStride = 40;
+constexpr unsigned kLoadEdge = 3;
+
+struct NamedFault {
+    const char* name;
+    sim::CallFault fault;
+};
+
+const NamedFault kWriteFaults[] = {
+    {"status", {Kind::FailWithStatus, kStatusPipe}},
+    {"unplug", {Kind::Unplug}},
+};
+
+const NamedFault kReadFaults[] = {
+    {"status", {Kind::FailWithStatus, kStatusTimeout}},
+    {"unplug", {Kind::Unplug}},
+    {"nothing read", {Kind::ShortTransfer, 0, 0}},
+    {"short read", {Kind::ShortTransfer, 0, 5}},
+    {"garbled", {Kind::GarbleData}},
+};
+
+struct Phase {
+    const char* name;
+    unsigned firstCall;  // the call before the phase's first
+    std::vector<ScheduledFault> background;
+};
+
+struct PhaseCall {
+    std::string name;
+    unsigned call;  // within the phase, from 1
+    bool read;
+};
+
+std::vector<PhaseCall> attemptCalls()
+{
+    std::vector<PhaseCall> calls;
+    for (unsigned write : SampledLoadWrites(kLoadStride))
+        calls.push_back({"load write " + std::to_string(write), write, false});
+    calls.push_back({"header write", LoadWrites() + 1, false});
+    calls.push_back({"read-back", LoadWrites() + 2, true});
+    return calls;
+}
+
+void addCallCases(std::vector<MatrixCase>& cases, const Phase& phase, const std::vector<PhaseCall>& calls)
+{
+    for (const PhaseCall& call : calls) {
+        const auto& faults = call.read ? std::span<const NamedFault>(kReadFaults) : std::span<const NamedFault>(kWriteFaults);
+        for (const NamedFault& fault : faults) {
+            MatrixCase c{std::string(phase.name) + ", " + call.name + ": " + fault.name, phase.background, {}};
+            c.callFaults.push_back({phase.firstCall + call.call, fault.fault});
+            cases.push_back(std::move(c));
+        }
+    }
+}
+
+void addEepromCases(std::vector<MatrixCase>& cases, unsigned writeCycles)
+{
+    using Fault = EepromTap::Fault;
+    const auto background = ThroughTheWipe();
+    cases.push_back({"EEPROM silent from the start", background, {Fault::SilenceOnceCycleIsOver, 0}});
+    for (unsigned cycle = 1; cycle <= writeCycles; ++cycle) {
+        const std::string at = "write cycle " + std::to_string(cycle) + ": ";
+        cases.push_back({at + "EEPROM silent as it begins", background, {Fault::SilenceAsCycleBegins, cycle}});
+        cases.push_back({at + "EEPROM silent once it is over", background, {Fault::SilenceOnceCycleIsOver, cycle}});
+        for (const sim::SimDuration into : {sim::SimDuration{0}, sim::Eeprom24::kWriteCycle / 2,
+                                            sim::SimDuration{sim::Eeprom24::kWriteCycle - 1us}}) {
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(into).count();
+            cases.push_back({at + "power lost " + std::to_string(micros) + " us in", background,
+                             {Fault::PowerCut, cycle, into}});
+        }
+    }
+}
+
+} // namespace
+
+unsigned LoadWrites()
+{
+    return static_cast<unsigned>(kRAMImageChunkCount) + 2;
+}
+
+unsigned AttemptCalls()
+{
+    return LoadWrites() + 2;
+}
+
+std::vector<ScheduledFault> ThroughTheWipe()
+{
+    return {{AttemptCalls(), {Kind::GarbleData}}, {2 * AttemptCalls(), {Kind::GarbleData}}};
+}
+
+std::vector<unsigned> SampledLoadWrites(unsigned stride)
+{
+    std::set<unsigned> writes;
+    for (unsigned edge = 1; edge <= kLoadEdge; ++edge) {
+        writes.insert(edge);
+        writes.insert(LoadWrites() + 1 - edge);
+    }
+    for (unsigned write = stride; write < LoadWrites(); write += stride)
+        writes.insert(write);
+    return {writes.begin(), writes.end()};
+}
+
+std::vector<MatrixCase> FaultMatrixCases(unsigned writeCycles)
+{
+    const auto garbledFirst = std::vector<ScheduledFault>{ThroughTheWipe().front()};
+    const Phase firstAttempt{"first attempt", 0, {}};
+    const Phase retry{"retry", AttemptCalls(), garbledFirst};
+    const Phase wipe{"wipe", 2 * AttemptCalls(), ThroughTheWipe()};
+
+    std::vector<MatrixCase> cases;
+    addCallCases(cases, firstAttempt, attemptCalls());
+    addCallCases(cases, retry, attemptCalls());
+    addCallCases(cases, wipe, {{"wipe write", 1, false}});
+    addEepromCases(cases, writeCycles);
+    return cases;
+}
