@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// What the demo's bench window offers to plug: the kinds of board a user meets before and
+// after an update, and the two EEPROM parts these boards are built with.
+#pragma once
+
+#include "BoardPresets.h"
+
+#include <span>
+
+struct BenchPreset {
+    const char* label;
+    // Boards that run the helper take it; a foreign device ignores the part.
+    sim::BoardSpec (*make)(const sim::FirmwareImage& helper, const sim::EepromPart& part);
+};
+
+std::span<const BenchPreset> BenchPresets();
+std::span<const sim::EepromPart> BenchEepromParts();

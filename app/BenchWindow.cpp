@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+#include "BenchWindow.h"
+
+#include "Bench.h"
+#include "BenchPresets.h"
+#include "DeviceStatus.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr QSize kWindowSize(500, 560);
+constexpr std::uint32_t kInjectedStatus = kStatusIoError;
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QString hex4(std::uint16_t value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString boardLabel(sim::Bench& bench, unsigned index)
+{
+    const QString name = QString::fromStdString(bench.name(index));
+    const auto& part = bench.board(index).settings().eeprom;
+    if (bench.foreign(index) || !part)
+        return name;
+    return name + QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
+}
+
+QString stateLabel(const sim::Bench& bench, unsigned index)
+{
+    if (!bench.occupied(index))
+        return QStringLiteral("empty");
+    return bench.present(index) ? QStringLiteral("plugged") : QStringLiteral("unplugged");
+}
+
+} // namespace
+
+BenchWindow::BenchWindow(sim::Bench& bench, sim::FirmwareImage helper, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      bench_(bench),
+      helper_(std::move(helper)),
+      slotTable_(named(new QTableWidget(sim::Bench::kSlots, ColumnCount), "SlotTable")),
+      presetChoice_(named(new QComboBox, "PresetChoice")),
+      eepromChoice_(named(new QComboBox, "EepromChoice")),
+      plugButton_(named(new QPushButton(QStringLiteral("&Plug")), "PlugButton")),
+      unplugButton_(named(new QPushButton(QStringLiteral("U&nplug")), "UnplugButton")),
+      replugButton_(named(new QPushButton(QStringLiteral("&Replug")), "ReplugButton")),
+      failButton_(named(new QPushButton(QStringLiteral("&Fail next request")), "FailButton")),
+      lastAction_(named(new QLabel, "LastAction")),
+      refreshTimer_(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("KV-4810 bench (simulated boards)"));
+    resize(kWindowSize);
+
+    slotTable_->setHorizontalHeaderLabels({QStringLiteral("Index"), QStringLiteral("Board"), QStringLiteral("VID:PID"),
+                                           QStringLiteral("State")});
+    slotTable_->verticalHeader()->hide();
+    slotTable_->verticalHeader()->setDefaultSectionSize(slotTable_->fontMetrics().height() + 6);
+    slotTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    slotTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    slotTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    slotTable_->setWordWrap(false);
+    slotTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    slotTable_->horizontalHeader()->setSectionResizeMode(BoardColumn, QHeaderView::Stretch);
+    for (int index = 0; index < slotTable_->rowCount(); ++index) {
+        for (int column = 0; column < ColumnCount; ++column)
+            slotTable_->setItem(index, column, new QTableWidgetItem);
+        slotTable_->item(index, IndexColumn)->setText(QString::number(index));
+    }
+
+    for (const BenchPreset& preset : BenchPresets())
+        presetChoice_->addItem(QString::fromLatin1(preset.label));
+    for (const sim::EepromPart& part : BenchEepromParts())
+        eepromChoice_->addItem(QString::fromLatin1(part.name.data(), static_cast<qsizetype>(part.name.size())));
+
+    auto* choices = new QFormLayout;
+    choices->addRow(QStringLiteral("Board:"), presetChoice_);
+    choices->addRow(QStringLiteral("EEPROM:"), eepromChoice_);
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* button : {plugButton_, unplugButton_, replugButton_, failButton_})
+        actions->addWidget(button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(slotTable_);
+    layout->addLayout(choices);
+    layout->addLayout(actions);
+    layout->addWidget(lastAction_);
+
+    connect(plugButton_, &QPushButton::clicked, this, &BenchWindow::plugChosenBoard);
+    connect(unplugButton_, &QPushButton::clicked, this, &BenchWindow::unplugSelectedBoard);
+    connect(replugButton_, &QPushButton::clicked, this, &BenchWindow::replugSelectedBoard);
+    connect(failButton_, &QPushButton::clicked, this, &BenchWindow::failNextRequest);
+    connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &BenchWindow::enableActionsForSelection);
+    connect(refreshTimer_, &QTimer::timeout, this, &BenchWindow::refreshSlots);
+
+    slotTable_->selectRow(0);
+    refreshSlots();
+    refreshTimer_->start(kRefreshPeriod);
+}
+
+void BenchWindow::refreshSlots()
+{
+    {
+        const std::scoped_lock lock(bench_.mutex());
+        for (int index = 0; index < slotTable_->rowCount(); ++index)
+            showRow(index);
+        // Nothing here reads the call log; left alone it would grow with every scan.
+        bench_.clearLog();
+    }
+    enableActionsForSelection();
+}
+
+void BenchWindow::showRow(int index)
+{
+    const auto slot = static_cast<unsigned>(index);
+    const bool occupied = bench_.occupied(slot);
+    QString ids;
+    if (occupied) {
+        const sim::UsbIds& reported = bench_.board(slot).ids();
+        ids = hex4(reported.vendorId) + QLatin1Char(':') + hex4(reported.productId);
+    }
+    slotTable_->item(index, BoardColumn)->setText(occupied ? boardLabel(bench_, slot) : QString());
+    slotTable_->item(index, IdsColumn)->setText(ids);
+    slotTable_->item(index, StateColumn)->setText(stateLabel(bench_, slot));
+}
+
+int BenchWindow::selectedIndex() const
+{
+    const QList<QTableWidgetItem*> selected = slotTable_->selectedItems();
+    return selected.isEmpty() ? -1 : selected.front()->row();
+}
+
+std::optional<unsigned> BenchWindow::selectedBoard() const
+{
+    const int index = selectedIndex();
+    if (index < 0)
+        return std::nullopt;
+    const auto slot = static_cast<unsigned>(index);
+    const std::scoped_lock lock(bench_.mutex());
+    return bench_.occupied(slot) ? std::optional(slot) : std::nullopt;
+}
+
+void BenchWindow::enableActionsForSelection()
+{
+    const bool onBoard = selectedBoard().has_value();
+    plugButton_->setEnabled(selectedIndex() >= 0);
+    for (QPushButton* button : {unplugButton_, replugButton_, failButton_})
+        button->setEnabled(onBoard);
+}
+
+void BenchWindow::plugChosenBoard()
+{
+    const int index = selectedIndex();
+    if (index < 0)
+        return;
+    const BenchPreset& preset = BenchPresets()[static_cast<std::size_t>(presetChoice_->currentIndex())];
+    const sim::EepromPart& part = BenchEepromParts()[static_cast<std::size_t>(eepromChoice_->currentIndex())];
+    {
+        const std::scoped_lock lock(bench_.mutex());
+        bench_.plug(static_cast<unsigned>(index), preset.make(helper_, part));
+    }
+    report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
+}
+
+void BenchWindow::unplugSelectedBoard()
+{
+    const std::optional<unsigned> index = selectedBoard();
+    if (!index)
+        return;
+    {
+        const std::scoped_lock lock(bench_.mutex());
+        bench_.unplug(*index);
+    }
+    report(QStringLiteral("Unplugged index %1.").arg(*index));
+}
+
+void BenchWindow::replugSelectedBoard()
+{
+    const std::optional<unsigned> index = selectedBoard();
+    if (!index)
+        return;
+    {
+        const std::scoped_lock lock(bench_.mutex());
+        bench_.replug(*index);
+    }
+    report(QStringLiteral("Replugged index %1: it came up as its EEPROM says.").arg(*index));
+}
+
+void BenchWindow::failNextRequest()
+{
+    const std::optional<unsigned> index = selectedBoard();
+    if (!index)
+        return;
+    {
+        const std::scoped_lock lock(bench_.mutex());
+        bench_.injectFault(*index, 1, {sim::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+    }
+    report(QStringLiteral("The next request to index %1 will fail: %2.")
+               .arg(*index)
+               .arg(QString::fromLatin1(DeviceStatusName(kInjectedStatus))));
+}
+
+void BenchWindow::report(const QString& what)
+{
+    lastAction_->setText(what);
+    refreshSlots();
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The demo's bench: the 32 device indices of the simulated bench with what is plugged at
+// each, and the hands of someone at the bench: plug a board, unplug it, replug it (a power
+// cycle, after which the board comes up with whatever its EEPROM says), or make the next
+// request to it fail.
+#pragma once
+
+#include "FirmwareLoad.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace sim {
+class Bench;
+}
+
+class BenchWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Column { IndexColumn, BoardColumn, IdsColumn, StateColumn, ColumnCount };
+
+    // The program changes boards too (an update rewrites an EEPROM), so the table is read
+    // again at this period as well as after each action here.
+    static constexpr std::chrono::milliseconds kRefreshPeriod{500};
+
+    BenchWindow(sim::Bench& bench, sim::FirmwareImage helper, QWidget* parent = nullptr);
+
+public slots:
+    void refreshSlots();
+
+private slots:
+    void plugChosenBoard();
+    void unplugSelectedBoard();
+    void replugSelectedBoard();
+    void failNextRequest();
+    void enableActionsForSelection();
+
+private:
+    int selectedIndex() const;
+    // The selected index when a board is there, plugged or not.
+    std::optional<unsigned> selectedBoard() const;
+    void showRow(int index);
+    void report(const QString& what);
+
+    sim::Bench& bench_;
+    const sim::FirmwareImage helper_;
+    QTableWidget* slotTable_;
+    QComboBox* presetChoice_;
+    QComboBox* eepromChoice_;
+    QPushButton* plugButton_;
+    QPushButton* unplugButton_;
+    QPushButton* replugButton_;
+    QPushButton* failButton_;
+    QLabel* lastAction_;
+    QTimer* refreshTimer_;
+};

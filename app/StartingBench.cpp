@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#include "StartingBench.h"
+
+#include "Bench.h"
+
+#include <mutex>
+
+void PlugStartingBoards(sim::Bench& bench, const sim::FirmwareImage& helper)
+{
+    const std::scoped_lock lock(bench.mutex());
+    bench.removeAll();
+    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(2, sim::presets::newStyleNotReplugged(helper));
+    bench.plug(5, sim::presets::corruptErasedHeader(helper));
+}

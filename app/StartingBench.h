@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// The boards the demo starts with, so its windows show something at once.
+#pragma once
+
+#include "FirmwareLoad.h"
+
+namespace sim {
+class Bench;
+}
+
+// An old-style board at index 0, a new-style one (not yet replugged) at 2 and a corrupted one
+// at 5; whatever else was on the bench is removed.
+void PlugStartingBoards(sim::Bench& bench, const sim::FirmwareImage& helper);

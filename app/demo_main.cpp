@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The demo: the program's own window over simulated boards, with a bench window beside it
+// to plug, unplug and replug boards and to make requests fail.
+#include "BenchWindow.h"
+#include "HelperFirmware.h"
+#include "MainUnit.h"
+#include "SimDevices.h"
+#include "StartingBench.h"
+#include "WindowPlacement.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QShortcut>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    sim::Bench& bench = sim::theBench();
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+    // Before the window exists: it scans as it opens.
+    PlugStartingBoards(bench, helper);
+
+    TForm1 window;
+    Form1 = &window;
+    // A child of the program's window, so that closing that window ends the demo.
+    auto* benchWindow = new BenchWindow(bench, helper, &window);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        PlaceSideBySide(window, *benchWindow, screen->availableGeometry());
+
+    auto* quit = new QShortcut(QKeySequence::Quit, &window);
+    quit->setContext(Qt::ApplicationShortcut);
+    QObject::connect(quit, &QShortcut::activated, &application, &QApplication::quit);
+
+    window.show();
+    benchWindow->show();
+    return QApplication::exec();
+}

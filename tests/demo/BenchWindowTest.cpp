@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// The bench window on a bench of its own: what its table shows and what its buttons do to
+// the boards.
+#include "Bench.h"
+#include "BenchPresets.h"
+#include "BenchWindow.h"
+#include "DeviceStatus.h"
+#include "HelperFirmware.h"
+#include "StartingBench.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+using sim::Bench;
+
+const sim::FirmwareImage& helper()
+{
+    static const sim::FirmwareImage image = sim::HelperFirmware();
+    return image;
+}
+
+class BenchWindowTest : public testing::Test {
+protected:
+    QString cell(int index, BenchWindow::Column column) const
+    {
+        return table()->item(index, column)->text();
+    }
+    QTableWidget* table() const { return window->findChild<QTableWidget*>(QStringLiteral("SlotTable")); }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void select(int index) const { table()->selectRow(index); }
+    void choose(const char* box, int choice) const
+    {
+        window->findChild<QComboBox*>(QString::fromLatin1(box))->setCurrentIndex(choice);
+    }
+
+    Bench bench;
+    std::unique_ptr<BenchWindow> window = std::make_unique<BenchWindow>(bench, helper());
+};
+
+TEST_F(BenchWindowTest, ListsEveryIndexWithTheStartingBoards)
+{
+    PlugStartingBoards(bench, helper());
+    window->refreshSlots();
+
+    ASSERT_EQ(table()->rowCount(), 32);
+    EXPECT_EQ(cell(0, BenchWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+    EXPECT_EQ(cell(2, BenchWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02"));
+    EXPECT_EQ(cell(5, BenchWindow::BoardColumn), QStringLiteral("corrupted: header erased, 24C02"));
+    for (int index : {0, 2, 5}) {
+        EXPECT_EQ(cell(index, BenchWindow::IdsColumn), QStringLiteral("0547:5107")) << index;
+        EXPECT_EQ(cell(index, BenchWindow::StateColumn), QStringLiteral("plugged")) << index;
+    }
+    for (int index : {1, 3, 4, 31}) {
+        EXPECT_EQ(cell(index, BenchWindow::IndexColumn), QString::number(index));
+        EXPECT_EQ(cell(index, BenchWindow::BoardColumn), QString()) << index;
+        EXPECT_EQ(cell(index, BenchWindow::StateColumn), QStringLiteral("empty")) << index;
+    }
+}
+
+TEST_F(BenchWindowTest, FollowsChangesMadeOutsideTheWindow)
+{
+    bench.plug(9, sim::presets::alreadyNew());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(9, BenchWindow::IdsColumn) == QStringLiteral("2E61:D107"); },
+                                static_cast<int>(4 * BenchWindow::kRefreshPeriod.count())));
+}
+
+TEST_F(BenchWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
+{
+    bench.plug(3, sim::presets::oldStyle());
+    window->refreshSlots();
+    for (const auto& [index, occupied] : {std::pair{2, false}, std::pair{3, true}}) {
+        select(index);
+        EXPECT_TRUE(button("PlugButton")->isEnabled()) << index;
+        for (const char* action : {"UnplugButton", "ReplugButton", "FailButton"})
+            EXPECT_EQ(button(action)->isEnabled(), occupied) << action << " at " << index;
+    }
+}
+
+TEST_F(BenchWindowTest, UnplugAndReplugPowerCycleTheBoard)
+{
+    bench.plug(4, sim::presets::oldStyle(sim::k24C64));
+    window->refreshSlots();
+    select(4);
+
+    click("UnplugButton");
+    EXPECT_FALSE(bench.present(4));
+    EXPECT_EQ(cell(4, BenchWindow::StateColumn), QStringLiteral("unplugged"));
+
+    // What the program writes while the board is up shows only after the power cycle.
+    const std::vector<std::uint8_t> newHeader = sim::bootHeader(sim::kNewVendorId, sim::kNewProductId);
+    bench.writeEeprom(4, 0, newHeader);
+    click("ReplugButton");
+    EXPECT_TRUE(bench.present(4));
+    EXPECT_EQ(cell(4, BenchWindow::StateColumn), QStringLiteral("plugged"));
+    EXPECT_EQ(cell(4, BenchWindow::IdsColumn), QStringLiteral("2E61:D107"));
+    EXPECT_EQ(bench.board(4).powerUps(), 2u);
+}
+
+TEST_F(BenchWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
+{
+    bench.plug(6, sim::presets::oldStyle());
+    bench.plug(7, sim::presets::oldStyle());
+    window->refreshSlots();
+    select(6);
+
+    click("FailButton");
+
+    EXPECT_FALSE(bench.takeCall(7).has_value());
+    const std::optional<sim::CallFault> fault = bench.takeCall(6);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->kind, sim::CallFault::Kind::FailWithStatus);
+    EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
+    EXPECT_FALSE(bench.takeCall(6).has_value());
+}
+
+struct PlugCase {
+    const char* preset;
+    const char* name;
+    const char* ids;
+    bool showsPart;
+};
+
+void PrintTo(const PlugCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
+const PlugCase kPlugCases[] = {
+    {"Old-style", "old-style", "0547:5107", true},
+    {"New-style, not yet replugged", "new-style, not replugged", "0547:5107", true},
+    {"Corrupted (header erased)", "corrupted: header erased", "0547:5107", true},
+    {"Already new", "already new", "2E61:D107", true},
+    {"Foreign device", "foreign", "1209:0001", false},
+};
+
+class PlugTest : public BenchWindowTest, public testing::WithParamInterface<std::tuple<PlugCase, std::size_t>> {};
+
+TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
+{
+    const auto& [expected, partChoice] = GetParam();
+    const sim::EepromPart& part = BenchEepromParts()[partChoice];
+    const auto presetChoice = std::find_if(BenchPresets().begin(), BenchPresets().end(), [&](const BenchPreset& p) {
+        return std::string(p.label) == expected.preset;
+    }) - BenchPresets().begin();
+    ASSERT_LT(presetChoice, std::ssize(BenchPresets()));
+    bench.plug(11, sim::presets::alreadyNew());  // replaced by the plug
+    window->refreshSlots();
+
+    select(11);
+    choose("PresetChoice", static_cast<int>(presetChoice));
+    choose("EepromChoice", static_cast<int>(partChoice));
+    click("PlugButton");
+
+    ASSERT_TRUE(bench.present(11));
+    EXPECT_EQ(bench.name(11), expected.name);
+    QString label = QString::fromLatin1(expected.name);
+    if (expected.showsPart) {
+        EXPECT_EQ(bench.board(11).settings().eeprom->name, part.name);
+        label += QStringLiteral(", ") + QString::fromLatin1(part.name.data(), static_cast<qsizetype>(part.name.size()));
+    }
+    EXPECT_EQ(cell(11, BenchWindow::BoardColumn), label);
+    EXPECT_EQ(cell(11, BenchWindow::IdsColumn), QString::fromLatin1(expected.ids));
+    EXPECT_EQ(bench.board(11).powerUps(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPresetAndPart, PlugTest,
+                         testing::Combine(testing::ValuesIn(kPlugCases), testing::Values(std::size_t{0}, std::size_t{1})));
+
+TEST(BenchPresets, OfferEveryPresetOnce)
+{
+    ASSERT_EQ(BenchPresets().size(), std::size(kPlugCases));
+    for (std::size_t n = 0; n < BenchPresets().size(); ++n)
+        EXPECT_STREQ(BenchPresets()[n].label, kPlugCases[n].preset);
+}
+
+} // namespace

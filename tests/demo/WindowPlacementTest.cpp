@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "WindowPlacement.h"
+
+#include <QRect>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PlacementCase {
+    QRect available;
+    QSize left;
+    QSize right;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.available.width() << "x" << c.available.height() << "+" << c.available.x() << "+" << c.available.y();
+}
+
+class WindowPlacementTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(WindowPlacementTest, PutsTheWindowsSideBySideWithoutOverlap)
+{
+    const PlacementCase& c = GetParam();
+    QWidget left;
+    QWidget right;
+    left.resize(c.left);
+    right.resize(c.right);
+
+    PlaceSideBySide(left, right, c.available);
+
+    EXPECT_FALSE(left.geometry().intersects(right.geometry()));
+    EXPECT_EQ(right.x() - (left.x() + left.width()), kWindowGap);
+    EXPECT_EQ(left.y(), right.y());
+    EXPECT_GE(left.x(), c.available.left());
+    EXPECT_GE(left.y(), c.available.top());
+}
+
+TEST(WindowPlacement, CentresAPairThatFits)
+{
+    QWidget left;
+    QWidget right;
+    left.resize(385, 193);
+    right.resize(500, 560);
+
+    PlaceSideBySide(left, right, QRect(0, 0, 1024, 768));
+
+    // An odd margin leaves the extra pixel on the right.
+    EXPECT_NEAR(left.x(), 1024 - (right.x() + right.width()), 1);
+    EXPECT_EQ(left.y(), (768 - 560) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
+                         testing::Values(PlacementCase{{0, 0, 1024, 768}, {385, 193}, {500, 560}},
+                                         PlacementCase{{1920, 30, 1920, 1050}, {385, 193}, {500, 560}},
+                                         PlacementCase{{0, 0, 640, 480}, {385, 193}, {500, 560}}));
+
+} // namespace
