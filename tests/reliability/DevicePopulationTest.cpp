@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// Device populations at the edges of the simulated library: every index in use (and no room
+// for a 33rd board), a board that vanishes between GetDevices and its probe, and an index
+// that a different board takes after an unplug.
+#include "WindowInvariants.h"
+
+#include "DeviceStatus.h"
+#include "HelperFirmware.h"
+#include "IDProgram.h"
+#include "MainUnit.h"
+#include "QORVEL.h"
+#include "ScanBoards.h"
+#include "SimDevices.h"
+#include "WindowProbe.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using Kind = sim::CallFault::Kind;
+
+class DevicePopulation : public testing::Test {
+protected:
+    void SetUp() override { bench.removeAll(); }
+    void TearDown() override { bench.removeAll(); }
+
+    sim::Bench& bench = sim::theBench();
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+};
+
+TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone)
+{
+    for (unsigned device = 0; device < sim::Bench::kSlots; ++device)
+        bench.plug(device, device % 8 == 7 ? sim::presets::corruptSilentEeprom(helper) : sim::presets::oldStyle());
+    EXPECT_THROW(bench.plug(sim::Bench::kSlots, sim::presets::oldStyle()), std::out_of_range);
+    std::uint32_t productId = 0;
+    EXPECT_EQ(QueryDeviceInfo(sim::Bench::kSlots, &productId, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
+
+    const BoardMasks masks = ScanBoards();
+    EXPECT_EQ(masks.CorruptMask, 0x80808080u);
+    EXPECT_EQ(masks.OldMask, ~0x80808080u);
+
+    TForm1 form;
+    EXPECT_EQ(WindowInvariantViolation(form), "");
+    ASSERT_EQ(DeviceButtons.size(), 32u);
+    EXPECT_EQ(DeviceButtons.back()->text(), QStringLiteral("??? @31"));
+    EXPECT_EQ(SelectedIndex, 0);
+}
+
+struct Vanishing {
+    const char* name;
+    unsigned call;  // of the board's probe: 1 the query, 2 the controller byte, 3 the EEPROM read
+};
+
+class VanishingDuringTheProbe : public DevicePopulation, public testing::WithParamInterface<Vanishing> {};
+
+TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoardNextCycle)
+{
+    bench.plug(2, sim::presets::oldStyle());
+    bench.plug(9, sim::presets::corruptErasedHeader(helper));
+    bench.plug(20, sim::presets::newStyleNotReplugged(helper));
+    TForm1 form;
+    bench.injectFault(9, GetParam().call, {Kind::Unplug});
+
+    form.ScanTimeTimer();
+
+    // A board that went between two of its probe's calls may be shown as corrupted for one
+    // cycle, never as old- or new-style.
+    EXPECT_EQ(LastOldMask, 1u << 2);
+    EXPECT_EQ(LastNewMask, 1u << 20);
+    EXPECT_EQ(LastCorruptMask & ~(1u << 9), 0u);
+    EXPECT_EQ(WindowInvariantViolation(form), "");
+    if (LastCorruptMask != 0) {
+        form.DeviceButtonClick(DeviceButtons[1]);
+        form.UpdateButtonClick();
+        EXPECT_EQ(ShownLight(form), Light::Red);
+        EXPECT_EQ(WindowInvariantViolation(form), "");
+    }
+
+    form.ScanTimeTimer();
+    EXPECT_EQ(LastCorruptMask, 0u);
+    EXPECT_EQ(DeviceButtons.size(), 2u);
+    EXPECT_EQ(WindowInvariantViolation(form), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, VanishingDuringTheProbe,
+                         testing::Values(Vanishing{"AtTheQuery", 1}, Vanishing{"AtTheControllerByte", 2},
+                                         Vanishing{"AtTheEepromRead", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
+{
+    bench.plug(3, sim::presets::oldStyle());
+    TForm1 form;
+    ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
+
+    bench.unplug(3);
+    bench.plug(3, sim::presets::corruptErasedHeader(helper));
+    form.ScanTimeTimer();
+
+    EXPECT_EQ(DeviceCaptions(), QStringList{"??? @&3"});
+    EXPECT_EQ(WindowInvariantViolation(form), "");
+}
+
+TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfTheSameClassIsTheOneUpdated)
+{
+    bench.plug(3, sim::presets::oldStyle());
+    TForm1 form;
+    // Swapped between two scans: the masks do not change, so the list is not rebuilt.
+    bench.unplug(3);
+    bench.plug(3, sim::presets::oldStyle(sim::k24C64));
+    form.ScanTimeTimer();
+    ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
+
+    form.UpdateButtonClick();
+
+    EXPECT_EQ(ShownLight(form), Light::Green);
+    const auto eeprom = bench.eeprom(3);
+    EXPECT_TRUE(std::equal(IDHeader.begin(), IDHeader.end(), eeprom.begin()));
+    EXPECT_EQ(bench.board(3).settings().eeprom->name, sim::k24C64.name);
+}
+
+} // namespace

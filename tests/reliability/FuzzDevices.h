@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// A device library for fuzzing: every answer of the four functions of QORVEL.h (device
+// masks, statuses, product IDs, reported lengths, bytes read) is taken from a byte stream,
+// so devices appear and vanish and answer anything at all. A call that breaks the library's
+// calling rules aborts, so the fuzzer reports it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace fuzz {
+
+class AnswerStream {
+public:
+    void reset(std::span<const std::uint8_t> bytes) { bytes_ = bytes; }
+    bool exhausted() const { return bytes_.empty(); }
+    // 0 once the stream is used up: then every call succeeds and reads zeros.
+    std::uint8_t byte();
+    std::uint32_t word();
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The stream the library answers from.
+AnswerStream& answers();
+
+} // namespace fuzz

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// Fuzz target: the window's scan cycle, ScanBoards, UpdateID, EraseID and the window's
+// commands, in an order and against device answers that both come from the input. Any
+// crash, sanitizer report, broken library rule or broken window invariant is a finding.
+#include "FuzzDevices.h"
+#include "WindowInvariants.h"
+
+#include "IDProgram.h"
+#include "MainUnit.h"
+#include "ScanBoards.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+enum class Step : std::uint8_t { Scan, ScanCycle, Update, Erase, ClickDevice, ClickUpdate, Count };
+constexpr std::uint32_t kIndices = 32;
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "kv4810_fuzz";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication application(argc, argv);
+}
+
+void requireInvariants(const TForm1& form)
+{
+    const std::string violation = WindowInvariantViolation(form);
+    if (violation.empty())
+        return;
+    std::fprintf(stderr, "window invariant broken: %s\n", violation.c_str());
+    std::abort();
+}
+
+void clickDevice(TForm1& form, std::uint8_t choice)
+{
+    if (DeviceButtons.empty())
+        return;
+    QPushButton* button = DeviceButtons[choice % DeviceButtons.size()];
+    form.DeviceButtonClick(button);
+}
+
+void runStep(TForm1& form, Step step)
+{
+    fuzz::AnswerStream& answers = fuzz::answers();
+    switch (step) {
+    case Step::Scan: ScanBoards(); break;
+    case Step::ScanCycle:
+        form.ScanTimeTimer();
+        requireInvariants(form);
+        break;
+    case Step::Update: UpdateID(answers.byte() % kIndices); break;
+    case Step::Erase: EraseID(answers.byte() % kIndices); break;
+    case Step::ClickDevice: clickDevice(form, answers.byte()); break;
+    case Step::ClickUpdate:
+        form.UpdateButtonClick();
+        requireInvariants(form);
+        break;
+    case Step::Count: break;
+    }
+}
+
+} // namespace
+
+// The product pauses for the EEPROM's write cycle; the fuzz library has none, and the pauses
+// would cut the executions a second to a few. The link wraps only our own code's calls.
+extern "C" int __wrap_nanosleep(const timespec*, timespec*)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ensureApplication();
+    fuzz::answers().reset({data, size});
+    TForm1 form;
+    requireInvariants(form);
+    while (!fuzz::answers().exhausted())
+        runStep(form, static_cast<Step>(fuzz::answers().byte() % static_cast<std::uint8_t>(Step::Count)));
+    return 0;
+}
