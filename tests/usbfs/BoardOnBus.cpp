@@ -77,6 +77,12 @@ bool BoardOnBus::powered() const
     return board_.powered();
 }
 
+void BoardOnBus::stopAnswering()
+{
+    const std::lock_guard lock(mutex_);
+    board_.stopAnswering();
+}
+
 sim::ControlResult BoardOnBus::transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const std::lock_guard lock(mutex_);

@@ -27,6 +27,8 @@ public:
     std::vector<std::uint8_t> powerUp(std::uint8_t address);
     void powerDown();
     bool powered() const;
+    // Fault: endpoint 0 stops answering until the next power-up.
+    void stopAnswering();
 
     // One control transfer on endpoint 0, after the host's pause between requests.
     sim::ControlResult transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data);

@@ -92,7 +92,7 @@ TEST_F(UsbfsTest, MixedBusIsClassifiedBoardByBoardAndTheForeignDeviceIsLeftAlone
 
     expectMasks(ScanBoards(), expected);
     EXPECT_EQ(GetDevices(), bit - 1);
-    EXPECT_EQ(bus.opens(1), 0u);
+    EXPECT_EQ(bus.openAttempts(1), 0u);
 }
 
 TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
@@ -101,7 +101,7 @@ TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
 
     EXPECT_EQ(GetDevices(), 0u);
     expectMasks(ScanBoards(), {0, 0, 0});
-    EXPECT_EQ(bus.opens(3), 0u);
+    EXPECT_EQ(bus.openAttempts(3), 0u);
 }
 
 } // namespace

@@ -135,11 +135,11 @@ bool EmulatedUsbBus::plugged(unsigned port)
     return found != ports_.end() && found->second.node != nullptr;
 }
 
-unsigned EmulatedUsbBus::opens(unsigned port)
+unsigned EmulatedUsbBus::openAttempts(unsigned port)
 {
     const std::lock_guard lock(mutex_);
     const UsbfsNode* node = at(port).node;
-    return node ? node->opens() : 0;
+    return node ? node->openAttempts() : 0;
 }
 
 // The handler must be attached before the device is added: the "add" uevent may make a

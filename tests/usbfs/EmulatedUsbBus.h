@@ -55,8 +55,8 @@ public:
 
     BoardOnBus& board(unsigned port);
     bool plugged(unsigned port);
-    // How often our code opened the board's node since it was last plugged in.
-    unsigned opens(unsigned port);
+    // How often our code tried to open the board's node since it was last plugged in.
+    unsigned openAttempts(unsigned port);
 
 private:
     struct Port {

@@ -88,10 +88,10 @@ void UsbfsNode::pullAtTransfer(unsigned count)
     transfersBeforePull_ = count;
 }
 
-unsigned UsbfsNode::opens() const
+unsigned UsbfsNode::openAttempts() const
 {
     const std::lock_guard lock(mutex_);
-    return opens_;
+    return openAttempts_;
 }
 
 gboolean UsbfsNode::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self)
@@ -109,7 +109,7 @@ void UsbfsNode::onOpened(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpoint
 {
     auto& node = *static_cast<UsbfsNode*>(self);
     const std::lock_guard lock(node.mutex_);
-    ++node.opens_;
+    ++node.openAttempts_;
     node.files_[client];
     if (node.board_->foreign())
         ADD_FAILURE() << "the foreign device " << node.board_->name() << " was opened";

@@ -40,8 +40,8 @@ public:
     void disconnect();
     // The board loses power just as the count-th transfer from now (1 = the next) reaches it.
     void pullAtTransfer(unsigned count);
-    // How often the node has been opened.
-    unsigned opens() const;
+    // How often a program tried to open the node (umockdev connects before the open can fail).
+    unsigned openAttempts() const;
 
 private:
     struct DataUnref {
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<PollGate> gate_;
     std::optional<unsigned> transfersBeforePull_;
     bool disconnected_ = false;
-    unsigned opens_ = 0;
+    unsigned openAttempts_ = 0;
 };
 
 } // namespace usbfs

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// A board whose node cannot be opened for lack of permission, as on a system without our udev
+// rule: the library answers status 3 and says once, on standard error, what to install.
+#include "UsbfsTest.h"
+
+#include "BoardPresets.h"
+#include "DeviceStatus.h"
+#include "NoDacOverride.h"
+#include "QORVEL.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+
+namespace usbfs {
+namespace {
+
+using testing::HasSubstr;
+
+// Reads the controller byte, as the scan's first probe does, without root's file access.
+std::uint32_t readControllerByteAsAUser(std::uint32_t device)
+{
+    const NoDacOverride asAUser;
+    std::uint8_t controllerByte = 0;
+    std::int32_t length = 1;
+    return GenericVendorRead(device, 0xA0, 0xE680, 0, &length, &controllerByte);
+}
+
+TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneLineNamingTheUdevRule)
+{
+    bus.plug(4, sim::presets::oldStyle());
+    bus.denyAccess(4);
+    ASSERT_EQ(GetDevices(), 1u);
+    std::uint32_t productId = 0;
+    // Listing and identity come from sysfs and need no access to the node.
+    EXPECT_EQ(QueryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), kStatusSuccess);
+
+    testing::internal::CaptureStderr();
+    const std::uint32_t first = readControllerByteAsAUser(0);
+    const std::uint32_t second = readControllerByteAsAUser(0);
+    const std::string notices = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(first, kStatusAccessDenied);
+    EXPECT_EQ(second, kStatusAccessDenied);
+    EXPECT_EQ(std::ranges::count(notices, '\n'), 1) << notices;
+    EXPECT_THAT(notices, HasSubstr("0547:5107 at bus 1 port 4"));
+    EXPECT_THAT(notices, HasSubstr("devices/usb/70-kv4810.rules"));
+
+    // With the permission given the same call goes through: the library keeps no failure.
+    bus.allowAccess(4);
+    EXPECT_EQ(readControllerByteAsAUser(0), kStatusSuccess);
+}
+
+} // namespace
+} // namespace usbfs
