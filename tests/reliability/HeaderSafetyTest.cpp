@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// The check behind the fault matrix must itself catch a header with mixed IDs, including one
+// that only a power cut inside a write cycle would leave.
+#include "HeaderSafety.h"
+
+#include "IDProgram.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const BootHeader kOld{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
+const BootHeader kNew = IDHeader;
+const BootHeader kMixed{0xC0, 0x61, 0x2E, 0x07, 0x51, 0x00, 0x00, 0x00};
+const BootHeader kWipedNew{0x00, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+const BootHeader kErased{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+struct HeaderCase {
+    const char* name;
+    BootHeader header;
+    bool safe;
+};
+
+class HeaderSafetyOf : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderSafetyOf, OnlyTheOldOrNewIdsMayFollowTheMarker)
+{
+    EXPECT_EQ(IsSafeHeader(GetParam().header, kOld), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderSafetyOf,
+                         testing::Values(HeaderCase{"Old", kOld, true}, HeaderCase{"New", kNew, true},
+                                         HeaderCase{"WipedNew", kWipedNew, true}, HeaderCase{"Erased", kErased, true},
+                                         HeaderCase{"Mixed", kMixed, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CycleCase {
+    const char* name;
+    BootHeader before;
+    BootHeader after;
+    bool leavesUnsafe;
+};
+
+class WriteCycle : public testing::TestWithParam<CycleCase> {};
+
+TEST_P(WriteCycle, ACutMayLeaveAnyMixOfTheBytesItChanges)
+{
+    const CycleCase& c = GetParam();
+    EXPECT_EQ(UnsafeStateWithin(c.before, c.after, kOld).has_value(), c.leavesUnsafe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycles, WriteCycle,
+    testing::Values(CycleCase{"WholeHeaderAtOnce", kOld, kNew, true},
+                    CycleCase{"ClearMarker", kOld, BootHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, false},
+                    CycleCase{"IdsBehindAClearedMarker", BootHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, kWipedNew,
+                              false},
+                    CycleCase{"MarkerLast", kWipedNew, kNew, false}, CycleCase{"IdsBehindTheMarker", kOld, kMixed, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
