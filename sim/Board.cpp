@@ -85,8 +85,10 @@ void Board::advance(SimDuration duration)
 void Board::runTo(SimTime until)
 {
     while (powered() && chip_->now() < until) {
-        // Short slices keep a power cut scheduled from inside the run close to its time.
-        SimTime stop = std::min(until, chip_->now() + kHostPollInterval);
+        // Short slices keep a power cut scheduled from inside the run close to its time; with
+        // none armed the run goes in one piece, which spares thousands of slices per host gap.
+        const bool cutArmed = powerCutInto_ || powerCutAt_;
+        SimTime stop = cutArmed ? std::min(until, chip_->now() + kHostPollInterval) : until;
         if (powerCutAt_)
             stop = std::min(stop, std::max(*powerCutAt_, chip_->now()));
         chip_->runUntil(stop);
