@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: MIT
+// What the window's work costs on simulated boards: a scan cycle that finds the same 32
+// boards as before and one that rebuilds their buttons (CPU time), an update of an old-style
+// board (wall time, less the pauses it must make), and the traffic of the firmware load.
+// Prints one `key: value` line per figure; medians of several runs.
+#include "HelperFirmware.h"
+#include "IDProgram.h"
+#include "MainUnit.h"
+#include "Sampling.h"
+#include "SimDevices.h"
+#include "VendAxLoader.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kScanRuns = 21;
+constexpr int kUpdateRuns = 7;
+constexpr double kUpdatePausesMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
+constexpr unsigned kUpdatedSlot = 0;
+
+// Every kind of board the window lists, taking turns over the 32 slots.
+void plugEverySlot(sim::Bench& bench, const sim::FirmwareImage& helper)
+{
+    const sim::BoardSpec kinds[] = {
+        sim::presets::oldStyle(),
+        sim::presets::oldStyleWithHelper(helper),
+        sim::presets::newStyleNotReplugged(helper),
+        sim::presets::corruptErasedHeader(helper),
+        sim::presets::corruptZeroFirstByte(helper),
+        sim::presets::corruptOtherIds(helper),
+    };
+    for (unsigned slot = 0; slot < sim::Bench::kSlots; ++slot)
+        bench.plug(slot, kinds[slot % std::size(kinds)]);
+}
+
+void expectButtons(std::size_t count)
+{
+    if (DeviceButtons.size() != count)
+        throw std::runtime_error("the window lists " + std::to_string(DeviceButtons.size()) + " boards, not " +
+                                 std::to_string(count));
+}
+
+double scanUnchangedMs(TForm1& window)
+{
+    const QPushButton* first = DeviceButtons.at(0);
+    const double ms = bench::median(bench::cpuSamples(kScanRuns, [&] { window.ScanTimeTimer(); }));
+    if (DeviceButtons.at(0) != first)
+        throw std::runtime_error("an unchanged scan rebuilt the list");
+    return ms;
+}
+
+double scanRebuildMs(TForm1& window)
+{
+    const double ms = bench::median(bench::cpuSamples(kScanRuns, [&] {
+        // As after an update: the next scan rebuilds whatever it finds.
+        LastOldMask = LastNewMask = LastCorruptMask = 1;
+        window.ScanTimeTimer();
+        // The layout and the paint that the new buttons ask for, but no timer.
+        QCoreApplication::sendPostedEvents();
+    }));
+    expectButtons(sim::Bench::kSlots);
+    return ms;
+}
+
+double updateOverheadMs(sim::Bench& bench)
+{
+    std::vector<double> samples;
+    for (int run = 0; run < kUpdateRuns; ++run) {
+        bench.plug(kUpdatedSlot, sim::presets::oldStyle());
+        const double start = bench::wallMs();
+        const UpdateResult result = UpdateID(kUpdatedSlot);
+        samples.push_back(bench::wallMs() - start - kUpdatePausesMs);
+        if (!result.succeeded())
+            throw std::runtime_error("the update failed at stage " + std::to_string(result.Stage));
+    }
+    return bench::median(samples);
+}
+
+struct LoadTraffic {
+    std::size_t writes = 0;
+    std::size_t bytes = 0;
+};
+
+LoadTraffic firmwareLoadTraffic(sim::Bench& bench)
+{
+    bench.plug(kUpdatedSlot, sim::presets::oldStyle());
+    bench.clearLog();
+    if (LoadVendAx(kUpdatedSlot) != 0)
+        throw std::runtime_error("the firmware load failed");
+    LoadTraffic traffic;
+    for (const sim::CallRecord& call : bench.log()) {
+        if (call.call != sim::LibraryCall::VendorWrite)
+            continue;
+        ++traffic.writes;
+        traffic.bytes += call.length;
+    }
+    return traffic;
+}
+
+void measureWindow(sim::Bench& bench, const sim::FirmwareImage& helper)
+{
+    plugEverySlot(bench, helper);
+    TForm1 window;
+    Form1 = &window;
+    window.show();
+    QCoreApplication::sendPostedEvents();
+    expectButtons(sim::Bench::kSlots);
+    // The bench's default gap before each transfer stands for the pauses of an update; with
+    // it, every scan would simulate about a second of firmware idling. A scan sends its
+    // requests back to back, so here each waits one microframe.
+    std::printf("scan_unchanged_ms_with_update_gaps: %.3f\n", scanUnchangedMs(window));
+    bench.setHostGap(sim::Board::kCoreTransferTime);
+    std::printf("scan_unchanged_ms: %.3f\n", scanUnchangedMs(window));
+    std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window));
+    bench.setHostGap(sim::Bench::kDefaultHostGap);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    sim::Bench& bench = sim::theBench();
+    try {
+        measureWindow(bench, sim::HelperFirmware());
+        bench.removeAll();
+        std::printf("update_overhead_ms: %.3f\n", updateOverheadMs(bench));
+        const LoadTraffic load = firmwareLoadTraffic(bench);
+        std::printf("firmware_writes: %zu\nfirmware_bytes: %zu\n", load.writes, load.bytes);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_board_costs: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// Costs of the program as a process, offscreen and with no board on the bus:
+//   startup_ms        from just before the start of bench_first_paint (the product's window
+//                     and entry, which reports its first paint) to that paint; median of runs
+//   startup_cpu_ms    the CPU time that start-up took, which other work on the machine
+//                     disturbs far less
+//   idle_cpu_percent  CPU time of the product itself over 10 s once started, in % of one core
+//   peak_rss_mb       the product's peak resident memory by then, in MiB
+// Usage: bench_process_costs <bench_first_paint> <kv4810-idupdate>
+#include "ChildProcess.h"
+#include "Sampling.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kStartRuns = 7;
+constexpr auto kSettle = 2s;  // start-up and the first scans are over by then
+constexpr auto kIdleWindow = 10s;
+struct Startup {
+    double wallMs;
+    double cpuMs;
+};
+
+double reported(const std::string& output, const std::string& key)
+{
+    const std::size_t at = output.find(key + ": ");
+    if (at == std::string::npos)
+        throw std::runtime_error("the window reported no " + key);
+    return std::strtod(output.c_str() + at + key.size() + 2, nullptr);
+}
+
+Startup startup(const std::string& firstPaintProgram)
+{
+    const double start = bench::wallMs();
+    bench::ChildProcess child(firstPaintProgram, true);
+    std::string output;
+    if (child.readAllAndWait(output) != 0)
+        throw std::runtime_error(firstPaintProgram + " failed");
+    return {reported(output, "first_paint_monotonic_ms") - start, reported(output, "first_paint_cpu_ms")};
+}
+
+// Wall time depends on what else the machine runs; the CPU time much less.
+void measureStartup(const std::string& firstPaintProgram)
+{
+    // The first start reads the libraries from disk; later ones find them cached, as a user's
+    // second start does.
+    startup(firstPaintProgram);
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int run = 0; run < kStartRuns; ++run) {
+        const Startup each = startup(firstPaintProgram);
+        wall.push_back(each.wallMs);
+        cpu.push_back(each.cpuMs);
+    }
+    std::printf("startup_ms: %.1f\nstartup_cpu_ms: %.1f\n", bench::median(wall), bench::median(cpu));
+}
+
+void measureIdle(const std::string& product)
+{
+    bench::ChildProcess child(product, false);
+    std::this_thread::sleep_for(kSettle);
+    const double before = child.cpuMs();
+    const double start = bench::wallMs();
+    std::this_thread::sleep_for(kIdleWindow);
+    if (!child.running())
+        throw std::runtime_error(product + " exited while idle");
+    const double used = child.cpuMs() - before;
+    const double elapsed = bench::wallMs() - start;
+    const long peakKiB = child.peakResidentKiB();
+    std::printf("idle_cpu_percent: %.3f\n", 100.0 * used / elapsed);
+    std::printf("peak_rss_mb: %.1f\n", static_cast<double>(peakKiB) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <bench_first_paint> <kv4810-idupdate>\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    try {
+        measureStartup(argv[1]);
+        std::fflush(stdout);
+        measureIdle(argv[2]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_process_costs: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
