@@ -3,6 +3,7 @@
 
 namespace {
 
+using sim::Bench;
 using sim::EepromPart;
 using sim::FirmwareImage;
 namespace presets = sim::presets;
@@ -10,13 +11,26 @@ namespace presets = sim::presets;
 // The old-style board comes with its core held, as from the factory: the program loads the
 // helper itself.
 constexpr BenchPreset kPresets[] = {
-    {"Old-style", [](const FirmwareImage&, const EepromPart& part) { return presets::oldStyle(part); }},
+    {"Old-style",
+     [](Bench& bench, unsigned index, const FirmwareImage&, const EepromPart& part) {
+         bench.plug(index, presets::oldStyle(part));
+     }},
     {"New-style, not yet replugged",
-     [](const FirmwareImage& helper, const EepromPart& part) { return presets::newStyleNotReplugged(helper, part); }},
+     [](Bench& bench, unsigned index, const FirmwareImage& helper, const EepromPart& part) {
+         bench.plug(index, presets::newStyleNotReplugged(helper, part));
+     }},
     {"Corrupted (header erased)",
-     [](const FirmwareImage& helper, const EepromPart& part) { return presets::corruptErasedHeader(helper, part); }},
-    {"Already new", [](const FirmwareImage&, const EepromPart& part) { return presets::alreadyNew(part); }},
-    {"Foreign device", [](const FirmwareImage&, const EepromPart&) { return presets::foreignDevice(); }},
+     [](Bench& bench, unsigned index, const FirmwareImage& helper, const EepromPart& part) {
+         bench.plug(index, presets::corruptErasedHeader(helper, part));
+     }},
+    {"Already new",
+     [](Bench& bench, unsigned index, const FirmwareImage&, const EepromPart& part) {
+         bench.plug(index, presets::alreadyNew(part));
+     }},
+    {"Foreign device",
+     [](Bench& bench, unsigned index, const FirmwareImage&, const EepromPart&) {
+         bench.plug(index, presets::foreignDevice());
+     }},
 };
 
 constexpr EepromPart kParts[] = {sim::k24C02, sim::k24C64};

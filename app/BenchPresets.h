@@ -3,14 +3,15 @@
 // after an update, and the two EEPROM parts these boards are built with.
 #pragma once
 
-#include "BoardPresets.h"
+#include "Bench.h"
 
 #include <span>
 
 struct BenchPreset {
     const char* label;
-    // Boards that run the helper take it; a foreign device ignores the part.
-    sim::BoardSpec (*make)(const sim::FirmwareImage& helper, const sim::EepromPart& part);
+    // Plugs one such board at `index`, replacing what was there. Boards that run the helper
+    // take it; a foreign device ignores the part.
+    void (*plug)(sim::Bench& bench, unsigned index, const sim::FirmwareImage& helper, const sim::EepromPart& part);
 };
 
 std::span<const BenchPreset> BenchPresets();

@@ -174,7 +174,7 @@ void BenchWindow::plugChosenBoard()
     const sim::EepromPart& part = BenchEepromParts()[static_cast<std::size_t>(eepromChoice_->currentIndex())];
     {
         const std::scoped_lock lock(bench_.mutex());
-        bench_.plug(static_cast<unsigned>(index), preset.make(helper_, part));
+        preset.plug(bench_, static_cast<unsigned>(index), helper_, part);
     }
     report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
 }
