@@ -153,7 +153,8 @@ void EmulatedUsbBus::attach(unsigned port)
     target.devicePath = "/sys" + devicePath(record);
     target.deviceNode = deviceNode(kBusNumber, address);
 
-    auto node = std::make_unique<UsbfsNode>(target.board, [this, port](const UsbfsNode* gone) { onVanished(port, gone); });
+    auto node = std::make_unique<UsbfsNode>(target.board,
+                                            [this, port](const UsbfsNode* gone) { onVanished(port, gone); });
     UsbfsNode* made = node.get();
     nodes_.push_back(std::move(node));
 

@@ -258,7 +258,8 @@ void UsbfsNode::updateGate()
 {
     if (!gate_)
         return;
-    const bool anyReapable = std::ranges::any_of(files_, [](const auto& entry) { return !entry.second.reapable.empty(); });
+    const bool anyReapable =
+        std::ranges::any_of(files_, [](const auto& entry) { return !entry.second.reapable.empty(); });
     if (anyReapable)
         gate_->open();
     else
