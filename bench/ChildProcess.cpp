@@ -26,8 +26,10 @@ std::runtime_error systemError(const std::string& what, int error)
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::string& program, bool captureOutput)
+ChildProcess::ChildProcess(const std::vector<std::string>& command, bool captureOutput)
 {
+    if (command.empty())
+        throw std::invalid_argument("no program to start");
     int pipeEnds[2] = {-1, -1};
     if (captureOutput && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
         throw systemError("pipe", errno);
@@ -38,8 +40,11 @@ ChildProcess::ChildProcess(const std::string& program, bool captureOutput)
     else
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const int error = ::posix_spawn(&pid_, command[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (captureOutput) {
         ::close(pipeEnds[1]);
@@ -48,7 +53,7 @@ ChildProcess::ChildProcess(const std::string& program, bool captureOutput)
     if (error != 0) {
         if (output_ >= 0)
             ::close(output_);
-        throw systemError("starting " + program, error);
+        throw systemError("starting " + command[0], error);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -10,9 +11,10 @@ namespace bench {
 
 class ChildProcess {
 public:
-    // Starts `program` with the harness's environment; its standard output goes to a pipe
-    // when `captureOutput`, else to /dev/null like its standard error. Throws on failure.
-    ChildProcess(const std::string& program, bool captureOutput);
+    // Starts command[0] (a path) with the arguments that follow and the harness's environment;
+    // its standard output goes to a pipe when `captureOutput`, else to /dev/null like its
+    // standard error. Throws std::runtime_error when it cannot start.
+    ChildProcess(const std::vector<std::string>& command, bool captureOutput);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // Ends the child if it still runs, and waits for it.

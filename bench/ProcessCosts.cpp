@@ -40,7 +40,7 @@ double reported(const std::string& output, const std::string& key)
 Startup startup(const std::string& firstPaintProgram)
 {
     const double start = bench::wallMs();
-    bench::ChildProcess child(firstPaintProgram, true);
+    bench::ChildProcess child({firstPaintProgram}, true);
     std::string output;
     if (child.readAllAndWait(output) != 0)
         throw std::runtime_error(firstPaintProgram + " failed");
@@ -65,7 +65,7 @@ void measureStartup(const std::string& firstPaintProgram)
 
 void measureIdle(const std::string& product)
 {
-    bench::ChildProcess child(product, false);
+    bench::ChildProcess child({product}, false);
     std::this_thread::sleep_for(kSettle);
     const double before = child.cpuMs();
     const double start = bench::wallMs();
