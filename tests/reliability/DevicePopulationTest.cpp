@@ -56,6 +56,11 @@ struct Vanishing {
     unsigned call;  // of the board's probe: 1 the query, 2 the controller byte, 3 the EEPROM read
 };
 
+void PrintTo(const Vanishing& v, std::ostream* os)
+{
+    *os << v.name;
+}
+
 class VanishingDuringTheProbe : public DevicePopulation, public testing::WithParamInterface<Vanishing> {};
 
 TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoardNextCycle)

@@ -21,6 +21,11 @@ struct HeaderCase {
     bool safe;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HeaderSafetyOf : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderSafetyOf, OnlyTheOldOrNewIdsMayFollowTheMarker)
@@ -40,6 +45,11 @@ struct CycleCase {
     BootHeader after;
     bool leavesUnsafe;
 };
+
+void PrintTo(const CycleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WriteCycle : public testing::TestWithParam<CycleCase> {};
 

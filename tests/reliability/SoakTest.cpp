@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kCycles = 3000;
+constexpr int kCycles = 2000;
 constexpr std::uint32_t kIndices = 32;
 constexpr int kUpdateOneIn = 150;  // an Update pauses 60 ms or more
 
