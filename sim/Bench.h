@@ -66,7 +66,7 @@ public:
     // between requests (the product sleeps 20 ms before its first EEPROM request).
     static constexpr SimDuration kDefaultHostGap = std::chrono::milliseconds(20);
 
-    // Makes the board, powers it up, applies the spec's after-power-up changes and starts
+    // Makes the board, powers it up, applies the BoardSpec's after-power-up changes and starts
     // its helper firmware (then lets it run for one host gap). Replaces what was at `index`.
     // Throws std::out_of_range for an index past 31.
     void plug(unsigned index, const BoardSpec& spec);

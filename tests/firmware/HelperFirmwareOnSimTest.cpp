@@ -47,10 +47,10 @@ ReadResult EepromRead(std::uint32_t address, std::int32_t length)
     return VendorRead(board::kEepromRequest, address, 0, length);
 }
 
-std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t seed)
+std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first)
 {
     std::vector<std::uint8_t> bytes(count);
-    std::iota(bytes.begin(), bytes.end(), seed);
+    std::iota(bytes.begin(), bytes.end(), first);
     return bytes;
 }
 

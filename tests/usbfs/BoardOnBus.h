@@ -23,7 +23,7 @@ public:
     // Power-up and enumeration at `address`, the way a hub port brings a device up; returns
     // the device descriptor followed by the configuration descriptor, as read from the board
     // (the FX2's default device answers them). On the first power-up the board is then put in
-    // the state its spec describes (EEPROM changes, helper firmware started).
+    // the state its BoardSpec describes (EEPROM changes, helper firmware started).
     std::vector<std::uint8_t> powerUp(std::uint8_t address);
     void powerDown();
     bool powered() const;
