@@ -125,6 +125,7 @@ int main()
                 cycleRatio);
     std::printf("core_speed_vs_s51 below compares simulated machine cycles per second\n");
     std::printf("core_speed_vs_s51: %.1f\n", cycleRatio);
+    std::printf("core_instructions_vs_s51: %.1f\n", instructionRatio);
     std::printf("core_speed_vs_fx2: %.1f\n", fx2Ratio);
     return 0;
 }

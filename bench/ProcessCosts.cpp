@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 constexpr int kStartRuns = 7;
 constexpr auto kSettle = 2s;  // start-up and the first scans are over by then
 constexpr auto kIdleWindow = 10s;
+
 struct Startup {
     double wallMs;
     double cpuMs;
