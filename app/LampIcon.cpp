@@ -2,15 +2,12 @@
 // Build-time tool: writes the program's icon, the green lamp of its window, as a PNG.
 #include "Lamps.h"
 
-#include <QColor>
 #include <QImage>
 #include <QString>
 
 #include <cstdio>
 
 namespace {
-// The main window's green lamp.
-const QColor kLampGreen(30, 200, 60);
 constexpr int kIconSize = 64;
 } // namespace
 
@@ -21,7 +18,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QImage icon =
-        DrawLamp(kLampGreen).scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        DrawLamp(kGreenLamp).scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (!icon.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;

@@ -9,6 +9,11 @@ class QLabel;
 
 inline constexpr int kLampSize = 66;
 
+// The colours of the three lamps: update running, boards found or update done, none or failed.
+inline const QColor kBlueLamp(40, 90, 255);
+inline const QColor kGreenLamp(30, 200, 60);
+inline const QColor kRedLamp(230, 40, 30);
+
 // A round lamp of the given colour on a transparent surround, kLampSize square.
 QImage DrawLamp(QColor colour);
 

@@ -129,7 +129,7 @@ TForm1::TForm1()
       LightImage(named(new QLabel(this), "LightImage")),
       BlurbMemo(named(new QPlainTextEdit(this), "BlurbMemo")),
       DeviceScroll(named(new QScrollArea(DetectPanel), "DeviceScroll")),
-      MainImages{DrawLamp(QColor(40, 90, 255)), DrawLamp(QColor(30, 200, 60)), DrawLamp(QColor(230, 40, 30))}
+      MainImages{DrawLamp(kBlueLamp), DrawLamp(kGreenLamp), DrawLamp(kRedLamp)}
 {
     setWindowTitle(QStringLiteral("Form1"));
     resize(kClientSize);
