@@ -8,16 +8,16 @@
 #include "SimDevices.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
+#include "WindowTexts.h"
+#include "WindowUnderTest.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -26,9 +26,8 @@ using sim::BoardSpec;
 using sim::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
-const QString kGuidance = QStringLiteral("; click Update again to retry, or contact the factory for assistance.");
-const QString kUpdated =
-    QStringLiteral("The board's ID has been updated!\n\nUnplug it and plug it back in to allow Windows to detect it.");
+const QString kGuidance = AsShown(kRetryGuidance);
+const QString kUpdated = AsShown(kUpdatedText);
 
 // The calls of one UpdateID attempt: the load's writes (hold, chunks, release), the header
 // write and the read-back.
@@ -47,19 +46,12 @@ protected:
     void SetUp() override { bench.removeAll(); bench.clearLog(); }
     void TearDown() override
     {
-        form.reset();
+        window.close();
         bench.removeAll();
     }
 
-    TForm1& open()
-    {
-        form = std::make_unique<TForm1>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        return *form;
-    }
-
-    void clickUpdate() { QTest::mouseClick(form->UpdateButton, Qt::LeftButton); }
+    TForm1& open() { return window.open(); }
+    void clickUpdate() { window.clickUpdate(); }
 
     // Makes call n (1 = the first) of each of the two attempts fail, given that the first
     // attempt stops at that call.
@@ -71,7 +63,7 @@ protected:
 
     Bench& bench = sim::theBench();
     const sim::FirmwareImage helper = sim::HelperFirmware();
-    std::unique_ptr<TForm1> form;
+    WindowUnderTest window;
 };
 
 struct RoadCase {

@@ -5,6 +5,7 @@
 #include "ScriptedDevices.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
+#include "WindowUnderTest.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -12,10 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -80,18 +79,16 @@ const std::vector<std::uint8_t> kGarbage(8, 0x5A);
 class UpdateCommandTest : public testing::Test {
 protected:
     void SetUp() override { ScriptedDevices::instance().clear(); }
-    void TearDown() override { form.reset(); }
+    void TearDown() override { window.close(); }
 
     TForm1& open()
     {
-        form = std::make_unique<TForm1>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->installEventFilter(&counter);
-        return *form;
+        TForm1& form = window.open();
+        form.installEventFilter(&counter);
+        return form;
     }
 
-    Display display() const { return {form->BlurbMemo->toPlainText(), ShownLight(*form), counter.paints}; }
+    Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form()), counter.paints}; }
 
     // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault) and records
     // what the window showed when each attempt began and when the wipe was sent.
@@ -115,7 +112,7 @@ protected:
         return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), match));
     }
 
-    std::unique_ptr<TForm1> form;
+    WindowUnderTest window;
     PaintCounter counter;
     std::size_t attempt = 0;
     std::vector<Display> seen;

@@ -11,24 +11,23 @@
 #include "MainUnit.h"
 #include "QORVEL.h"
 #include "WindowProbe.h"
+#include "WindowTexts.h"
+#include "WindowUnderTest.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QtTest/QTest>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace usbfs {
 namespace {
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
-const QString kGuidance = QStringLiteral("; click Update again to retry, or contact the factory for assistance.");
-const QString kUpdated =
-    QStringLiteral("The board's ID has been updated!\n\nUnplug it and plug it back in to allow Windows to detect it.");
+const QString kGuidance = AsShown(kRetryGuidance);
+const QString kUpdated = AsShown(kUpdatedText);
 
 std::vector<std::uint8_t> headerOf(BoardOnBus& board)
 {
@@ -40,21 +39,14 @@ class WindowOverUsbfs : public UsbfsTest {
 protected:
     void TearDown() override
     {
-        form.reset();
+        window.close();
         UsbfsTest::TearDown();
     }
 
-    TForm1& open()
-    {
-        form = std::make_unique<TForm1>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        return *form;
-    }
+    TForm1& open() { return window.open(); }
+    void clickUpdate() { window.clickUpdate(); }
 
-    void clickUpdate() { QTest::mouseClick(form->UpdateButton, Qt::LeftButton); }
-
-    std::unique_ptr<TForm1> form;
+    WindowUnderTest window;
 };
 
 struct UpdateCase {
