@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BoardPresets.h"
+#include "ScriptedBoardPresets.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -24,27 +27,36 @@ using scripted::Op;
 using scripted::Reply;
 using scripted::ScriptedDevices;
 
-// What the window showed at one moment of the command.
+// What the window shows: the memo's text under a light.
 struct Display {
     QString text;
     Light light;
-    int paints;
     bool operator==(const Display&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Display& d)
 {
-    return os << '"' << d.text.toStdString() << "\" light " << d.light << " paints " << d.paints;
+    return os << '"' << d.text.toStdString() << "\" light " << d.light;
 }
 
-class PaintCounter : public QObject {
+// Remembers what the window showed when it was last painted.
+class PaintWatch : public QObject {
 public:
-    int paints = 0;
+    explicit PaintWatch(std::function<Display()> shown) : shown_(std::move(shown)) {}
+
+    // What the last paint since the previous call showed; nothing when none came.
+    std::optional<Display> takeLastPaint() { return std::exchange(lastPaint_, std::nullopt); }
+
     bool eventFilter(QObject*, QEvent* event) override
     {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint)
+            lastPaint_ = shown_();
         return false;
     }
+
+private:
+    std::function<Display()> shown_;
+    std::optional<Display> lastPaint_;
 };
 
 bool isHold(const Call& call)
@@ -84,21 +96,22 @@ protected:
     TForm1& open()
     {
         TForm1& form = window.open();
-        form.installEventFilter(&counter);
+        form.installEventFilter(&paints);
         return form;
     }
 
-    Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form()), counter.paints}; }
+    Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form())}; }
 
     // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault) and records
-    // what the window showed when each attempt began and when the wipe was sent.
+    // what the window was last painted with before each attempt began and before the wipe.
     void script(std::vector<std::optional<Fault>> attempts)
     {
+        paints.takeLastPaint();
         ScriptedDevices::instance().script = [this, attempts](const Call& call, std::size_t) -> std::optional<Reply> {
             if (isHold(call))
                 ++attempt;
             if (isHold(call) || isWipe(call))
-                seen.push_back(display());
+                seen.push_back(paints.takeLastPaint());
             const std::size_t i = attempt - 1;
             if (attempt > 0 && i < attempts.size() && attempts[i] && attempts[i]->at(call))
                 return attempts[i]->reply;
@@ -113,9 +126,9 @@ protected:
     }
 
     WindowUnderTest window;
-    PaintCounter counter;
+    PaintWatch paints{[this] { return display(); }};
     std::size_t attempt = 0;
-    std::vector<Display> seen;
+    std::vector<std::optional<Display>> seen;
 };
 
 const QString kUpdated = QStringLiteral("The board's ID has been updated!\n\nUnplug it and plug it back in to allow Windows to detect it.");
@@ -131,8 +144,8 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
 
     EXPECT_EQ(count(isHold), 1u);
     EXPECT_EQ(count(isWipe), 0u);
-    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1}}));
-    EXPECT_EQ(display(), (Display{kUpdated, Light::Green, 1}));
+    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue}}));
+    EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
     EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
 }
 
@@ -146,8 +159,9 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
 
     EXPECT_EQ(count(isHold), 2u);
     EXPECT_EQ(count(isWipe), 0u);
-    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1}, {"Error, retrying...", Light::Blue, 2}}));
-    EXPECT_EQ(display(), (Display{kUpdated, Light::Green, 2}));
+    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
+                                                         Display{"Error, retrying...", Light::Blue}}));
+    EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
 }
 
 struct FailureCase {
@@ -183,11 +197,10 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
 
     f.UpdateButtonClick();
 
-    const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red, 3};
+    const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red};
     EXPECT_EQ(count(isHold), 2u);
-    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1},
-                                          {"Error, retrying...", Light::Blue, 2},
-                                          error}));
+    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
+                                                         Display{"Error, retrying...", Light::Blue}, error}));
     EXPECT_EQ(display(), error);
     EXPECT_EQ(count(isWipe), 1u);
     const auto calls = ScriptedDevices::instance().callsTo(6);
