@@ -3,6 +3,7 @@
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
+#include "ScriptedUpdate.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-using scripted::Call;
-using scripted::Op;
-using scripted::Reply;
-using scripted::ScriptedDevices;
+using namespace scripted;
 
 // What the window shows: the memo's text under a light.
 struct Display {
@@ -59,33 +57,6 @@ private:
     std::optional<Display> lastPaint_;
 };
 
-bool isHold(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 && call.data == std::vector<std::uint8_t>{1};
-}
-bool isRelease(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 && call.data == std::vector<std::uint8_t>{0};
-}
-bool isHeaderWrite(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 8;
-}
-bool isWipe(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 1;
-}
-bool isReadBack(const Call& call)
-{
-    return call.op == Op::VendorRead && call.request == 0xA2 && call.length == 8;
-}
-
-// How one UpdateID attempt fails: the call that fails and the reply it gets.
-struct Fault {
-    bool (*at)(const Call&);
-    Reply reply;
-};
-
 const std::vector<std::uint8_t> kGarbage(8, 0x5A);
 
 class UpdateCommandTest : public testing::Test {
@@ -102,32 +73,17 @@ protected:
 
     Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form())}; }
 
-    // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault) and records
-    // what the window was last painted with before each attempt began and before the wipe.
+    // Fails the attempts as listed and records what the window was last painted with before
+    // each attempt began and before the wipe.
     void script(std::vector<std::optional<Fault>> attempts)
     {
         paints.takeLastPaint();
-        ScriptedDevices::instance().script = [this, attempts](const Call& call, std::size_t) -> std::optional<Reply> {
-            if (isHold(call))
-                ++attempt;
-            if (isHold(call) || isWipe(call))
-                seen.push_back(paints.takeLastPaint());
-            const std::size_t i = attempt - 1;
-            if (attempt > 0 && i < attempts.size() && attempts[i] && attempts[i]->at(call))
-                return attempts[i]->reply;
-            return std::nullopt;
-        };
-    }
-
-    std::size_t count(bool (*match)(const Call&)) const
-    {
-        const auto& calls = ScriptedDevices::instance().calls();
-        return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), match));
+        ScriptedDevices::instance().script =
+            failAttempts(std::move(attempts), [this](const Call&) { seen.push_back(paints.takeLastPaint()); });
     }
 
     WindowUnderTest window;
     PaintWatch paints{[this] { return display(); }};
-    std::size_t attempt = 0;
     std::vector<std::optional<Display>> seen;
 };
 
@@ -142,8 +98,8 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
 
     f.UpdateButtonClick();
 
-    EXPECT_EQ(count(isHold), 1u);
-    EXPECT_EQ(count(isWipe), 0u);
+    EXPECT_EQ(countCalls(isHold), 1u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue}}));
     EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
     EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
@@ -157,8 +113,8 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
 
     f.UpdateButtonClick();
 
-    EXPECT_EQ(count(isHold), 2u);
-    EXPECT_EQ(count(isWipe), 0u);
+    EXPECT_EQ(countCalls(isHold), 2u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
                                                          Display{"Error, retrying...", Light::Blue}}));
     EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
@@ -198,14 +154,13 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
     f.UpdateButtonClick();
 
     const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red};
-    EXPECT_EQ(count(isHold), 2u);
+    EXPECT_EQ(countCalls(isHold), 2u);
     EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
                                                          Display{"Error, retrying...", Light::Blue}, error}));
     EXPECT_EQ(display(), error);
-    EXPECT_EQ(count(isWipe), 1u);
-    const auto calls = ScriptedDevices::instance().callsTo(6);
-    const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) { return call.op == Op::VendorWrite; });
-    ASSERT_NE(lastWrite, calls.rend());
+    EXPECT_EQ(countCalls(isWipe), 1u);
+    const std::optional<Call> lastWrite = lastWriteTo(6);
+    ASSERT_TRUE(lastWrite.has_value());
     EXPECT_TRUE(isWipe(*lastWrite)) << "nothing is written after the wipe";
 }
 
@@ -242,7 +197,7 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
             EXPECT_EQ(call.device, 5u);
         }
     }
-    EXPECT_EQ(count(isWipe), 1u);
+    EXPECT_EQ(countCalls(isWipe), 1u);
 }
 
 TEST_F(UpdateCommandTest, ClosingScanRebuildsTheListAndKeepsTheResult)
