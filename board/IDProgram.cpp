@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kEepromPause = 20ms;
-constexpr std::uint32_t kHeaderAddress = 0;
+constexpr std::uint32_t kHeaderAddress = board::kBootHeaderAddress;
 
 } // namespace
 
@@ -45,7 +45,7 @@ UpdateResult UpdateID(std::uint32_t device)
 
 void EraseID(std::uint32_t device)
 {
-    const std::uint8_t wiped = 0x00;
+    const std::uint8_t wiped = board::kBlankBootMarker;
     std::this_thread::sleep_for(kEepromPause);
     GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0, 1, &wiped);
     std::this_thread::sleep_for(kEepromPause);
