@@ -16,6 +16,16 @@ using namespace std::chrono_literals;
 constexpr auto kEepromPause = 20ms;
 constexpr std::uint32_t kHeaderAddress = board::kBootHeaderAddress;
 
+constexpr std::uint32_t HeaderWord(std::size_t offset)
+{
+    return IDHeader[offset] | std::uint32_t{IDHeader[offset + 1]} << 8;
+}
+// IDHeader is spelled out byte by byte; these keep it the boot header of the new identity.
+static_assert(IDHeader.size() == BOOT_HEADER_LENGTH);
+static_assert(IDHeader[BOOT_MARKER_OFFSET] == BOOT_MARKER_IDS);
+static_assert(HeaderWord(BOOT_VID_OFFSET) == board::kNewVendorId);
+static_assert(HeaderWord(BOOT_PID_OFFSET) == board::kNewProductId);
+
 } // namespace
 
 UpdateResult UpdateID(std::uint32_t device)
