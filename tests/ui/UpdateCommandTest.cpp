@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -165,11 +166,11 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
 
     f.UpdateButtonClick();
 
-    for (const Call& call : ScriptedDevices::instance().calls()) {
-        if (call.op == Op::VendorWrite) {
-            EXPECT_EQ(call.device, 5u);
-        }
-    }
+    std::set<std::uint32_t> written;
+    for (const Call& call : ScriptedDevices::instance().calls())
+        if (call.op == Op::VendorWrite)
+            written.insert(call.device);
+    EXPECT_EQ(written, std::set<std::uint32_t>{5});
     EXPECT_EQ(countCalls(isWipe), 1u);
 }
 
