@@ -27,9 +27,10 @@ public:
     // Less than a third of the window's one-second period, so a scan with one silent board
     // still leaves the window time to handle input.
     static constexpr Wait kScanBudget{200};
-    // Twenty times what a working board needs even behind a busy hub: 32 silent boards,
-    // all looked at in one scan after the budget has gone, still cost well under a second.
-    static constexpr Wait kShortestWait{20};
+    // Ten times what a working FX2 needs behind a busy hub (its controller answers request
+    // 0xA0 itself, and our firmware reads two EEPROM bytes in well under a millisecond), and
+    // short enough that 32 silent boards met in one scan cost about half a second in all.
+    static constexpr Wait kShortestWait{10};
     static constexpr std::chrono::seconds kFirstQuiet{10};
     static constexpr std::chrono::seconds kLongestQuiet{80};
 
