@@ -225,7 +225,9 @@ std::uint32_t UsbSession::openHandle(Link& link, libusb_device* board)
     link.claimed = false;
     libusb_device_handle* opened = nullptr;
     const int result = libusb_open(board, &opened);
-    link.denied = result == LIBUSB_ERROR_ACCESS;
+    // Only boards the udev rule covers count as refused: for others it would not help.
+    const libusb_device_descriptor descriptor = *boardDescriptor(board);
+    link.denied = result == LIBUSB_ERROR_ACCESS && isOpenedIdentity(descriptor.idVendor, descriptor.idProduct);
     if (link.denied)
         noticeNoPermission(locationOf(board), board);
     if (result != LIBUSB_SUCCESS)
