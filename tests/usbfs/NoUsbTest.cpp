@@ -1,19 +1,28 @@
 // SPDX-License-Identifier: MIT
 // When libusb cannot be initialised (no usbfs, no udev), the library lists nothing, says why
-// once, reports the error to the program, and tries again at each GetDevices until it works.
-// This executable's own libusb_init stands in front of libusb's and fails while told to.
+// once, reports the error to the program, and tries again at each GetDevices until it works;
+// the Linux program's window says so meanwhile.
+// This executable's own libusb_init stands in front of libusb's and fails while told to; the
+// test must be the first to reach the library in its process.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
+#include "DeviceAdvice.h"
+#include "MainUnit.h"
 #include "QorvelUsbAdvice.h"
+#include "UsbDeviceAdvice.h"
+#include "WindowProbe.h"
+#include "WindowUnderTest.h"
+
+#include <QLabel>
+#include <QMessageBox>
 
 #include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <libusb.h>
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -35,30 +44,47 @@ extern "C" int libusb_init(libusb_context** context)
 namespace usbfs {
 namespace {
 
-TEST(NoUsb, NothingIsListedUntilLibusbStartsThenTheBoardsAppear)
+QMessageBox* shownNotice(TForm1& form)
+{
+    auto* box = form.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
+    return box && box->isVisible() ? box : nullptr;
+}
+
+TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
 {
     EmulatedUsbBus& bus = theBus();
     bus.plug(2, sim::presets::oldStyle());
     initFailure = LIBUSB_ERROR_OTHER;
+    UsbDeviceAdvice advice;
+    window::SetDeviceAdvice(&advice);
+    WindowUnderTest window;
 
     testing::internal::CaptureStderr();
-    const std::uint32_t first = GetDevices();
-    const std::uint32_t second = GetDevices();
+    TForm1& form = window.open();
+    form.ScanTimeTimer();
     const std::string notices = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(first, 0u);
-    EXPECT_EQ(second, 0u);
     EXPECT_EQ(QorvelUsbInitError(), LIBUSB_ERROR_OTHER);
-    EXPECT_EQ(std::ranges::count(notices, '\n'), 1) << notices;
-    EXPECT_THAT(notices, testing::HasSubstr("cannot use USB"));
+    // Once, though both scans tried; Qt may add lines of its own.
+    EXPECT_THAT(notices, testing::HasSubstr("kv4810: cannot use USB"));
+    EXPECT_EQ(notices.find("cannot use USB"), notices.rfind("cannot use USB")) << notices;
+    ASSERT_NE(shownNotice(form), nullptr);
+    EXPECT_THAT(shownNotice(form)->text().toStdString(), testing::HasSubstr("USB cannot be used"));
+    EXPECT_EQ(form.DetectLabel->text(), QStringLiteral("None Detected"));
     std::int32_t length = 1;
     std::uint8_t controllerByte = 0;
     EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusNotFound);
 
     initFailure = LIBUSB_SUCCESS;
-    EXPECT_EQ(GetDevices(), 1u);
+    form.ScanTimeTimer();
+
     EXPECT_EQ(QorvelUsbInitError(), 0);
+    EXPECT_EQ(shownNotice(form), nullptr);
+    EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
     EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusSuccess);
+
+    window.close();
+    window::SetDeviceAdvice(nullptr);
     bus.clear();
 }
 
