@@ -33,7 +33,10 @@ const ThrowCase kThrows[] = {
     {"Returns", [] { return std::uint32_t{kStatusPipe}; }, kStatusPipe},
     {"OutOfMemory", []() -> std::uint32_t { throw std::bad_alloc(); }, kStatusNoMemory},
     {"GrowingPastItsLimit",
-     []() -> std::uint32_t { return static_cast<std::uint32_t>(std::vector<int>(std::vector<int>().max_size() + 1).size()); },
+     []() -> std::uint32_t {
+         const std::size_t tooMany = std::vector<int>().max_size() + 1;
+         return static_cast<std::uint32_t>(std::vector<int>(tooMany).size());
+     },
      kStatusOther},
     {"StandardError", []() -> std::uint32_t { throw std::runtime_error("x"); }, kStatusOther},
     {"AnythingElse", []() -> std::uint32_t { throw 42; }, kStatusOther},

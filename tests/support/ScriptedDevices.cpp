@@ -144,7 +144,8 @@ std::uint32_t GetDevices() noexcept
     return call.status;
 }
 
-std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void*, void*, void*) noexcept
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void*, void*,
+                              void*) noexcept
 {
     auto& devices = ScriptedDevices::instance();
     Call& call = devices.begin(Call{Op::QueryDeviceInfo, device});

@@ -10,7 +10,7 @@
 #include "QORVEL.h"
 #include "ScanBoards.h"
 
-#include <array>
+#include <string>
 
 namespace usbfs {
 namespace {
@@ -77,26 +77,42 @@ TEST_F(SilentBoard, UpdateTalksToTheQuietBoardAndTheNextScanLooksAtItAfresh)
     EXPECT_EQ(reachedSilentBoard(), 4u);
 }
 
-TEST_F(SilentBoard, ReplugEndsTheQuiet)
+// What happens at its port ends the quiet: a power cycle brings endpoint 0 back, and a board
+// pulled out is reported absent rather than silent.
+struct PortCase {
+    const char* name;
+    void (EmulatedUsbBus::*change)(unsigned port);
+    std::uint32_t mask;
+    std::uint32_t expected;
+    unsigned reached;  // transfers that reached the board, its first look included
+};
+
+void PrintTo(const PortCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+const PortCase kPortChanges[] = {
+    {"Replugged", &EmulatedUsbBus::replug, 0b111, kStatusSuccess, 2},
+    {"Unplugged", &EmulatedUsbBus::unplug, 0b101, kStatusNotFound, 1},
+};
+
+class QuietBoardAtItsPort : public SilentBoard, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(QuietBoardAtItsPort, IsLookedAtAgain)
+{
+    const PortCase& c = GetParam();
     ASSERT_EQ(GetDevices(), 0b111u);
     ASSERT_EQ(readControllerByte(1), kStatusTimeout);
 
-    // A power cycle brings endpoint 0 back.
-    bus.replug(kSilentPort);
-    ASSERT_EQ(GetDevices(), 0b111u);
-    EXPECT_EQ(readControllerByte(1), kStatusSuccess);
-    EXPECT_EQ(reachedSilentBoard(), 2u);
+    (bus.*c.change)(kSilentPort);
+    ASSERT_EQ(GetDevices(), c.mask);
+    EXPECT_EQ(readControllerByte(1), c.expected);
+    EXPECT_EQ(reachedSilentBoard(), c.reached);
 }
 
-TEST_F(SilentBoard, QuietBoardThatIsUnpluggedIsReportedGone)
-{
-    ASSERT_EQ(GetDevices(), 0b111u);
-    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
-
-    bus.unplug(kSilentPort);
-    EXPECT_EQ(readControllerByte(1), kStatusNoDevice);
-}
+INSTANTIATE_TEST_SUITE_P(Changes, QuietBoardAtItsPort, testing::ValuesIn(kPortChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace usbfs

@@ -39,7 +39,8 @@ void PrintTo(const NoticeCase& c, std::ostream* os)
 
 const NoticeCase kNotices[] = {
     {"AllWell", LIBUSB_SUCCESS, 0, {}},
-    {"OneRefused", LIBUSB_SUCCESS, 1, {"1 KV-4810 board.", "sudo cp /r/70.rules /etc/udev/rules.d/", "plug them back in"}},
+    {"OneRefused", LIBUSB_SUCCESS, 1,
+     {"1 KV-4810 board.", "sudo cp /r/70.rules /etc/udev/rules.d/", "plug them back in"}},
     {"SomeRefused", LIBUSB_SUCCESS, 3, {"3 KV-4810 boards.", "udevadm control --reload-rules"}},
     {"NoUsb", LIBUSB_ERROR_NO_MEM, 2, {"USB cannot be used", libusb_strerror(LIBUSB_ERROR_NO_MEM), "tries again"}},
 };
