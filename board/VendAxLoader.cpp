@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t kHoldCore = 0x01;
-constexpr std::uint8_t kReleaseCore = 0x00;
 
 std::uint32_t WriteCpucs(std::uint32_t device, std::uint8_t value)
 {
@@ -31,7 +29,7 @@ std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> ima
     std::array<std::uint8_t, kLargestRamChunk> scratch{};
     if (std::ranges::any_of(image, [&](const TRAMChunk& chunk) { return chunk.Data.size() > scratch.size(); }))
         return kChunkTooLong;
-    if (const std::uint32_t status = WriteCpucs(device, kHoldCore); status != 0)
+    if (const std::uint32_t status = WriteCpucs(device, board::kCpucsHoldCore); status != 0)
         return status;
     // The library takes a pointer it could write through; it gets a copy, never the table.
     for (const TRAMChunk& chunk : image) {
@@ -42,5 +40,5 @@ std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> ima
         if (status != 0)
             return status;
     }
-    return WriteCpucs(device, kReleaseCore);
+    return WriteCpucs(device, board::kCpucsReleaseCore);
 }
