@@ -3,6 +3,7 @@
 #include "InstanceLock.h"
 #include "MainUnit.h"
 #include "SingleInstance.h"
+#include "UsbDeviceAdvice.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,6 +26,9 @@ int main(int argc, char* argv[])
             QMessageBox::information(nullptr, QStringLiteral("Form1"), QString::fromLatin1(window::kAlreadyRunningText));
         return 0;
     }
+    // Before the window, whose first scan may already have something to say.
+    UsbDeviceAdvice advice;
+    window::SetDeviceAdvice(&advice);
     TForm1 form;
     Form1 = &form;
     instance.RaiseWhenAsked(form);

@@ -2,6 +2,7 @@
 // The device library: four C functions through which the program reaches the boards.
 // board/ and ui/ call them; each executable links exactly one implementation
 // (devices/usb over libusb for real boards, devices/sim over the board simulator).
+// None of them lets an exception out: a failure inside becomes a status.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +11,22 @@ extern "C" {
 
 // Returns the device mask: bit n set when device index n (0..31) is present, 0 when none.
 // A device keeps its index for as long as it stays connected.
-std::uint32_t GetDevices();
+std::uint32_t GetDevices() noexcept;
 
 // Reports the product ID of device `device` in *productId.
 // `count` is null or points to 0; the three reserved pointers are always null.
 // Returns 0 on success, otherwise a status code (devices/common/DeviceStatus.h).
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                              void* reserved1, void* reserved2, void* reserved3);
+                              void* reserved1, void* reserved2, void* reserved3) noexcept;
 
 // Sends a vendor control request (device recipient) with a data stage from the device.
 // *length holds the bytes asked for on entry and the bytes received on return.
 // Returns 0 on success, otherwise a status code.
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer);
+                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept;
 
 // Sends a vendor control request (device recipient) with `length` bytes of data to the device.
 // Returns 0 when every byte has been delivered, otherwise a status code.
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data);
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept;
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kLargestChunk = 16;
 
 std::uint32_t WriteCpucs(std::uint32_t device, std::uint8_t value)
 {
@@ -22,11 +21,18 @@ std::uint32_t WriteCpucs(std::uint32_t device, std::uint8_t value)
 
 std::uint32_t LoadVendAx(std::uint32_t device)
 {
+    return LoadRamChunks(device, RAMImage);
+}
+
+std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> image)
+{
+    std::array<std::uint8_t, kLargestRamChunk> scratch{};
+    if (std::ranges::any_of(image, [&](const TRAMChunk& chunk) { return chunk.Data.size() > scratch.size(); }))
+        return kChunkTooLong;
     if (const std::uint32_t status = WriteCpucs(device, board::kCpucsHoldCore); status != 0)
         return status;
     // The library takes a pointer it could write through; it gets a copy, never the table.
-    std::array<std::uint8_t, kLargestChunk> scratch{};
-    for (const TRAMChunk& chunk : RAMImage) {
+    for (const TRAMChunk& chunk : image) {
         std::ranges::copy(chunk.Data, scratch.begin());
         const std::uint32_t status =
             GenericVendorWrite(device, board::kFirmwareLoadRequest, chunk.Address, 0,

@@ -2,7 +2,19 @@
 // Loads the helper firmware (RAMImage) into a board's FX2 RAM and starts it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "VendAxes.h"
+
+// The longest chunk the loader carries: each goes out from a scratch copy of this size, since
+// the table is never handed to the device library itself. firmware/tools refuses to generate
+// a longer chunk, and the loader checks the whole image again before it sends anything.
+inline constexpr std::size_t kLargestRamChunk = 16;
+// The status of a load refused for a chunk longer than that; the same number the device
+// libraries give "any other failure".
+inline constexpr std::uint32_t kChunkTooLong = 99;
 
 // Holds the 8051 in reset (0xA0 write of 0x01 to CPUCS), writes every chunk of RAMImage in
 // table order with request 0xA0, then releases the core (0x00 to CPUCS).
@@ -11,3 +23,7 @@
 // with the core still held in reset; a failed release is reported like any other.
 // Makes no reads, pauses or retries.
 std::uint32_t LoadVendAx(std::uint32_t device);
+
+// LoadVendAx with another image; a chunk longer than kLargestRamChunk anywhere in it gives
+// kChunkTooLong before anything is sent.
+std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> image);

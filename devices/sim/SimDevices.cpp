@@ -3,6 +3,7 @@
 
 #include "Core8051.h"
 #include "DeviceStatus.h"
+#include "ExceptionBarrier.h"
 #include "QORVEL.h"
 #include "helper_protocol.h"
 
@@ -147,64 +148,72 @@ std::uint32_t finish(sim::CallRecord& record, std::uint32_t status)
 
 extern "C" {
 
-std::uint32_t GetDevices()
+std::uint32_t GetDevices() noexcept
 {
-    sim::Bench& bench = sim::theBench();
-    std::scoped_lock lock(bench.mutex());
-    sim::CallRecord record = recordOf(sim::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
-    record.result = bench.presentMask();
-    const std::uint32_t mask = record.result;
-    finish(record, kStatusSuccess);
-    return mask;
+    return ResultOr(std::uint32_t{0}, [] {
+        sim::Bench& bench = sim::theBench();
+        std::scoped_lock lock(bench.mutex());
+        sim::CallRecord record = recordOf(sim::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
+        record.result = bench.presentMask();
+        const std::uint32_t mask = record.result;
+        finish(record, kStatusSuccess);
+        return mask;
+    });
 }
 
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void*, void*,
-                              void*)
+                              void*) noexcept
 {
-    sim::Bench& bench = sim::theBench();
-    std::scoped_lock lock(bench.mutex());
-    sim::CallRecord record = recordOf(sim::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
-    if (productId == nullptr || (count != nullptr && *count != 0))
-        return finish(record, kStatusInvalidParam);
-    if (const std::uint32_t status = reachability(bench, device); status != kStatusSuccess)
-        return finish(record, status);
-    if (const std::uint32_t status = applyFault(bench, device, bench.takeCall(device), record);
-        status != kStatusSuccess)
-        return finish(record, status);
-    // The identity comes from the enumeration, so a board that stopped answering still has one.
-    *productId = bench.board(device).ids().productId;
-    record.result = *productId;
-    return finish(record, kStatusSuccess);
+    return StatusOf([&]() -> std::uint32_t {
+        sim::Bench& bench = sim::theBench();
+        std::scoped_lock lock(bench.mutex());
+        sim::CallRecord record = recordOf(sim::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
+        if (productId == nullptr || (count != nullptr && *count != 0))
+            return finish(record, kStatusInvalidParam);
+        if (const std::uint32_t status = reachability(bench, device); status != kStatusSuccess)
+            return finish(record, status);
+        if (const std::uint32_t status = applyFault(bench, device, bench.takeCall(device), record);
+            status != kStatusSuccess)
+            return finish(record, status);
+        // The identity comes from the enumeration, so a board that stopped answering still has one.
+        *productId = bench.board(device).ids().productId;
+        record.result = *productId;
+        return finish(record, kStatusSuccess);
+    });
 }
 
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer)
+                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
-    sim::Bench& bench = sim::theBench();
-    std::scoped_lock lock(bench.mutex());
-    const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
-    sim::CallRecord record = recordOf(sim::LibraryCall::VendorRead, device, request, value, index, asked);
-    if (length == nullptr || *length < 0 || (asked > 0 && buffer == nullptr) ||
-        !fitsInSetup(request, value, index, asked))
-        return finish(record, kStatusInvalidParam);
-    const VendorCall call{device, setupOf(kVendorIn, request, value, index, asked), std::span(buffer, asked)};
-    const std::uint32_t status = vendorTransfer(call, record);
-    *length = static_cast<std::int32_t>(record.data.size());
-    return finish(record, status);
+    return StatusOf([&]() -> std::uint32_t {
+        sim::Bench& bench = sim::theBench();
+        std::scoped_lock lock(bench.mutex());
+        const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
+        sim::CallRecord record = recordOf(sim::LibraryCall::VendorRead, device, request, value, index, asked);
+        if (length == nullptr || *length < 0 || (asked > 0 && buffer == nullptr) ||
+            !fitsInSetup(request, value, index, asked))
+            return finish(record, kStatusInvalidParam);
+        const VendorCall call{device, setupOf(kVendorIn, request, value, index, asked), std::span(buffer, asked)};
+        const std::uint32_t status = vendorTransfer(call, record);
+        *length = static_cast<std::int32_t>(record.data.size());
+        return finish(record, status);
+    });
 }
 
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    sim::Bench& bench = sim::theBench();
-    std::scoped_lock lock(bench.mutex());
-    sim::CallRecord record = recordOf(sim::LibraryCall::VendorWrite, device, request, value, index, length);
-    if ((length > 0 && data == nullptr) || !fitsInSetup(request, value, index, length))
-        return finish(record, kStatusInvalidParam);
-    // The simulator reads OUT data from a mutable span; the caller's bytes stay untouched.
-    std::vector<std::uint8_t> copy(data, data + length);
-    const VendorCall call{device, setupOf(kVendorOut, request, value, index, length), copy};
-    return finish(record, vendorTransfer(call, record));
+    return StatusOf([&]() -> std::uint32_t {
+        sim::Bench& bench = sim::theBench();
+        std::scoped_lock lock(bench.mutex());
+        sim::CallRecord record = recordOf(sim::LibraryCall::VendorWrite, device, request, value, index, length);
+        if ((length > 0 && data == nullptr) || !fitsInSetup(request, value, index, length))
+            return finish(record, kStatusInvalidParam);
+        // The simulator reads OUT data from a mutable span; the caller's bytes stay untouched.
+        std::vector<std::uint8_t> copy(data, data + length);
+        const VendorCall call{device, setupOf(kVendorOut, request, value, index, length), copy};
+        return finish(record, vendorTransfer(call, record));
+    });
 }
 
 } // extern "C"

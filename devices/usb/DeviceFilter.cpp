@@ -10,10 +10,18 @@ namespace {
 
 // The old-style board's vendor ID is not known, so its product ID alone identifies it.
 constexpr std::array kBoardIdentities{
-    BoardIdentity{0x04B4, 0x8613},        // bare FX2 controller (EEPROM empty or unreadable)
-    BoardIdentity{0x2E61, 0xD107},        // new-style
-    BoardIdentity{std::nullopt, 0x5107},  // old-style
+    BoardIdentity{0x04B4, 0x8613, true},        // bare FX2 controller (EEPROM empty or unreadable)
+    BoardIdentity{0x2E61, 0xD107, false},       // new-style
+    BoardIdentity{std::nullopt, 0x5107, true},  // old-style
 };
+
+const BoardIdentity* identityOf(std::uint16_t vendorId, std::uint16_t productId)
+{
+    const auto found = std::ranges::find_if(kBoardIdentities, [&](const BoardIdentity& identity) {
+        return identity.productId == productId && identity.vendorId.value_or(vendorId) == vendorId;
+    });
+    return found == kBoardIdentities.end() ? nullptr : &*found;
+}
 
 } // namespace
 
@@ -24,9 +32,13 @@ std::span<const BoardIdentity> boardIdentities()
 
 bool isBoardIdentity(std::uint16_t vendorId, std::uint16_t productId)
 {
-    return std::ranges::any_of(kBoardIdentities, [&](const BoardIdentity& identity) {
-        return identity.productId == productId && identity.vendorId.value_or(vendorId) == vendorId;
-    });
+    return identityOf(vendorId, productId) != nullptr;
+}
+
+bool isOpenedIdentity(std::uint16_t vendorId, std::uint16_t productId)
+{
+    const BoardIdentity* identity = identityOf(vendorId, productId);
+    return identity && identity->opened;
 }
 
 } // namespace qorvel_usb

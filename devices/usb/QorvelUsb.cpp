@@ -9,15 +9,23 @@
 // - kStatusNoDevice: the board that held the index has been unplugged since.
 // - kStatusAccessDenied: no permission to open the board; a line on standard error names the
 //   udev rule to install (once per board).
+// - kStatusBusy: another program has claimed the board's interface 0.
+// - kStatusTimeout: the board did not answer; a read outside an update session (UsbSession.h)
+//   gets it at once while the board is quiet after such a silence (ProbeTimeouts.h).
+// - kStatusNoMemory, kStatusOther: an exception inside the library; none leaves it.
 // - Any other libusb error e as -e (DeviceStatus.h); kStatusShortWrite when a write delivers
 //   fewer bytes than asked.
 // QueryDeviceInfo sets *count to 0 when count is not null. On failure GenericVendorRead reports
 // 0 bytes received, except for kStatusInvalidParam, which leaves *length as it was.
 // The libusb context is created on the first call and released at exit. Calls are serialised.
 #include "QORVEL.h"
+#include "QorvelUsbAdvice.h"
 
 #include "DeviceStatus.h"
+#include "ExceptionBarrier.h"
 #include "UsbSession.h"
+
+#include <libusb.h>
 
 #include <iostream>
 #include <limits>
@@ -55,43 +63,75 @@ bool fitsSetupLength(std::int64_t length)
 
 } // namespace
 
-std::uint32_t GetDevices()
+std::uint32_t GetDevices() noexcept
 {
-    const std::lock_guard lock(sessionMutex);
-    return session().connectedDevices();
+    return ResultOr(std::uint32_t{0}, [] {
+        const std::lock_guard lock(sessionMutex);
+        return session().connectedDevices();
+    });
 }
 
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                              void* /*reserved1*/, void* /*reserved2*/, void* /*reserved3*/)
+                              void* /*reserved1*/, void* /*reserved2*/, void* /*reserved3*/) noexcept
 {
-    if (!productId)
-        return kStatusInvalidParam;
-    if (count)
-        *count = 0;
-    const std::lock_guard lock(sessionMutex);
-    std::uint16_t reported = 0;
-    const std::uint32_t status = session().productId(device, reported);
-    if (status == kStatusSuccess)
-        *productId = reported;
-    return status;
+    return StatusOf([&]() -> std::uint32_t {
+        if (!productId)
+            return kStatusInvalidParam;
+        if (count)
+            *count = 0;
+        const std::lock_guard lock(sessionMutex);
+        std::uint16_t reported = 0;
+        const std::uint32_t status = session().productId(device, reported);
+        if (status == kStatusSuccess)
+            *productId = reported;
+        return status;
+    });
 }
 
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer)
+                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
-    const std::optional<VendorRequest> setup = vendorRequest(request, value, index);
-    if (!setup || !length || !fitsSetupLength(*length) || (*length > 0 && !buffer))
-        return kStatusInvalidParam;
-    const std::lock_guard lock(sessionMutex);
-    return session().vendorRead(device, *setup, {buffer, static_cast<std::size_t>(*length)}, *length);
+    return StatusOf([&]() -> std::uint32_t {
+        const std::optional<VendorRequest> setup = vendorRequest(request, value, index);
+        if (!setup || !length || !fitsSetupLength(*length) || (*length > 0 && !buffer))
+            return kStatusInvalidParam;
+        const std::lock_guard lock(sessionMutex);
+        return session().vendorRead(device, *setup, {buffer, static_cast<std::size_t>(*length)}, *length);
+    });
 }
 
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    const std::optional<VendorRequest> setup = vendorRequest(request, value, index);
-    if (!setup || !fitsSetupLength(length) || (length > 0 && !data))
-        return kStatusInvalidParam;
-    const std::lock_guard lock(sessionMutex);
-    return session().vendorWrite(device, *setup, {data, length});
+    return StatusOf([&]() -> std::uint32_t {
+        const std::optional<VendorRequest> setup = vendorRequest(request, value, index);
+        if (!setup || !fitsSetupLength(length) || (length > 0 && !data))
+            return kStatusInvalidParam;
+        const std::lock_guard lock(sessionMutex);
+        return session().vendorWrite(device, *setup, {data, length});
+    });
+}
+
+int QorvelUsbInitError() noexcept
+{
+    return ResultOr(int{LIBUSB_ERROR_OTHER}, [] {
+        const std::lock_guard lock(sessionMutex);
+        return session().initError();
+    });
+}
+
+std::uint32_t QorvelUsbDeniedCount() noexcept
+{
+    return ResultOr(std::uint32_t{0}, [] {
+        const std::lock_guard lock(sessionMutex);
+        return session().deniedCount();
+    });
+}
+
+int QorvelUsbUnreachable(std::uint32_t device) noexcept
+{
+    return ResultOr(0, [device] {
+        const std::lock_guard lock(sessionMutex);
+        return session().unreachable(device) ? 1 : 0;
+    });
 }

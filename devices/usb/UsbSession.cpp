@@ -6,6 +6,7 @@
 #include "UsbDeviceList.h"
 #include "UsbStatus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <optional>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kControlTimeout{1000};
 constexpr int kMaxPortDepth = 7;  // USB allows at most 7 tiers below the root
+constexpr int kInterface = 0;      // the boards' only interface
 
 std::optional<libusb_device_descriptor> boardDescriptor(libusb_device* device)
 {
@@ -48,25 +50,41 @@ DeviceLocation locationOf(libusb_device* device)
 
 UsbSession::UsbSession(std::ostream& notices) : notices_(notices)
 {
-    if (const int result = libusb_init(&context_); result != LIBUSB_SUCCESS) {
-        context_ = nullptr;
-        notices_ << "kv4810: cannot use USB: " << libusb_strerror(result) << std::endl;
-    }
+    initialised();
 }
 
 UsbSession::~UsbSession()
 {
-    // Handles must be closed before their context goes.
-    for (auto& handle : handles_)
-        handle.reset();
+    // Handles must be closed before their context goes; closing one gives up its claim.
+    for (Link& link : links_)
+        link.handle.reset();
     if (context_)
         libusb_exit(context_);
 }
 
+// USB may be missing at start (no usbfs, no udev yet); every scan tries again.
+bool UsbSession::initialised()
+{
+    if (context_)
+        return true;
+    const int result = libusb_init(&context_);
+    if (result == LIBUSB_SUCCESS) {
+        initError_ = LIBUSB_SUCCESS;
+        return true;
+    }
+    context_ = nullptr;
+    if (result != initError_)
+        notices_ << "kv4810: cannot use USB: " << libusb_strerror(result) << std::endl;
+    initError_ = result;
+    return false;
+}
+
 std::uint32_t UsbSession::connectedDevices()
 {
-    if (!context_)
+    if (!initialised())
         return 0;
+    endUpdateSessions();
+    probeTimeouts_.startScan();
     const UsbDeviceList list(context_);
     std::vector<DeviceLocation> boards;
     for (libusb_device* device : list.devices()) {
@@ -75,8 +93,10 @@ std::uint32_t UsbSession::connectedDevices()
     }
 
     const SlotTable::Changes changes = slots_.update(boards);
-    for (const std::uint32_t index : changes.freed)
-        handles_[index].reset();
+    for (const std::uint32_t index : changes.freed) {
+        links_[index] = Link{};
+        probeTimeouts_.forget(index);
+    }
     for (const DeviceLocation& location : changes.newlyLeftOut)
         notices_ << "kv4810: more than " << SlotTable::kSlotCount
                  << " boards are connected; the board at " << describe(location) << " is left out."
@@ -99,27 +119,29 @@ std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& reporte
 std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorRequest& request,
                                      std::span<std::uint8_t> buffer, std::int32_t& received)
 {
-    received = 0;
-    libusb_device_handle* handle = nullptr;
-    if (const std::uint32_t status = openHandle(device, handle); status != kStatusSuccess)
-        return status;
-    const int result = controlTransfer(device, handle, LIBUSB_ENDPOINT_IN, request, buffer.data(), buffer.size());
-    if (result < 0)
-        return statusFromLibusb(result);
-    received = result;
-    return kStatusSuccess;
+    return run(device, {LIBUSB_ENDPOINT_IN, request, buffer.data(), buffer.size()}, received);
 }
 
 std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorRequest& request,
                                       std::span<const std::uint8_t> data)
 {
-    libusb_device_handle* handle = nullptr;
-    if (const std::uint32_t status = openHandle(device, handle); status != kStatusSuccess)
-        return status;
     // libusb takes a non-const buffer for both directions but only reads it on OUT.
     auto* bytes = const_cast<std::uint8_t*>(data.data());
-    const int result = controlTransfer(device, handle, LIBUSB_ENDPOINT_OUT, request, bytes, data.size());
-    return writeStatus(result, static_cast<std::uint32_t>(data.size()));
+    int sent = 0;
+    const std::uint32_t status = run(device, {LIBUSB_ENDPOINT_OUT, request, bytes, data.size()}, sent);
+    if (status == kStatusSuccess && static_cast<std::size_t>(sent) < data.size())
+        return kStatusShortWrite;
+    return status;
+}
+
+std::uint32_t UsbSession::deniedCount() const
+{
+    return static_cast<std::uint32_t>(std::ranges::count_if(links_, [](const Link& link) { return link.denied; }));
+}
+
+bool UsbSession::unreachable(std::uint32_t device) const
+{
+    return device >= links_.size() || links_[device].unreachable;
 }
 
 std::uint32_t UsbSession::findBoard(std::span<libusb_device* const> connected, std::uint32_t device,
@@ -137,45 +159,114 @@ std::uint32_t UsbSession::findBoard(std::span<libusb_device* const> connected, s
     return kStatusNoDevice;
 }
 
-// The libusb_device behind a slot changes when its board re-enumerates at the same port; the
-// old handle then talks to a device that is gone, so it is replaced.
-std::uint32_t UsbSession::openHandle(std::uint32_t device, libusb_device_handle*& handle)
+std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred)
 {
+    transferred = 0;
     if (!context_)
         return kStatusNotFound;
     const UsbDeviceList list(context_);
     libusb_device* board = nullptr;
-    if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess)
+    if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess) {
+        if (device < links_.size())
+            links_[device].unreachable = true;
         return status;
-
-    DeviceHandle& open = handles_[device];
-    if (open && libusb_get_device(open.get()) != board)
-        open.reset();
-    if (!open) {
-        libusb_device_handle* opened = nullptr;
-        if (const int result = libusb_open(board, &opened); result != LIBUSB_SUCCESS) {
-            if (result == LIBUSB_ERROR_ACCESS)
-                noticeNoPermission(locationOf(board), board);
-            return statusFromLibusb(result);
-        }
-        open.reset(opened);
     }
-    handle = open.get();
+
+    Link& link = links_[device];
+    const bool look = transfer.direction == LIBUSB_ENDPOINT_IN && !link.updating;
+    if (!look && !link.updating) {
+        link.updating = true;
+        probeTimeouts_.forget(device);
+    }
+    const ProbeTimeouts::Board probed{device, libusb_get_device_address(board)};
+    const std::optional<ProbeTimeouts::Wait> wait =
+        look ? probeTimeouts_.waitFor(probed, ProbeTimeouts::Clock::now()) : std::optional(kControlTimeout);
+    link.unreachable = false;
+    if (!wait)
+        return kStatusTimeout;
+    if (const std::uint32_t status = reach(link, board); status != kStatusSuccess) {
+        link.unreachable = true;
+        return status;
+    }
+
+    const auto requestType =
+        static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
+    const VendorRequest& request = transfer.request;
+    const int result = libusb_control_transfer(link.handle.get(), requestType, request.request, request.value,
+                                               request.index, transfer.data,
+                                               static_cast<std::uint16_t>(transfer.length),
+                                               static_cast<unsigned>(wait->count()));
+    if (look)
+        release(link);
+    if (look && result == LIBUSB_ERROR_TIMEOUT)
+        probeTimeouts_.timedOut(probed, *wait, ProbeTimeouts::Clock::now());
+    if (result == LIBUSB_ERROR_NO_DEVICE)
+        link = Link{};
+    if (result < 0)
+        return statusFromLibusb(result);
+    transferred = result;
     return kStatusSuccess;
 }
 
-// Returns libusb's result: the bytes transferred, or a negative libusb error.
-int UsbSession::controlTransfer(std::uint32_t device, libusb_device_handle* handle, std::uint8_t direction,
-                                const VendorRequest& request, std::uint8_t* data, std::size_t length)
+std::uint32_t UsbSession::reach(Link& link, libusb_device* board)
 {
-    const auto requestType =
-        static_cast<std::uint8_t>(direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
-    const int result = libusb_control_transfer(handle, requestType, request.request, request.value, request.index,
-                                               data, static_cast<std::uint16_t>(length),
-                                               static_cast<unsigned>(kControlTimeout.count()));
-    if (result == LIBUSB_ERROR_NO_DEVICE)
-        handles_[device].reset();
-    return result;
+    if (const std::uint32_t status = openHandle(link, board); status != kStatusSuccess)
+        return status;
+    return claim(link);
+}
+
+// The libusb_device behind a slot changes when its board re-enumerates at the same port; the
+// old handle then talks to a device that is gone, so it is replaced.
+std::uint32_t UsbSession::openHandle(Link& link, libusb_device* board)
+{
+    if (link.handle && libusb_get_device(link.handle.get()) == board)
+        return kStatusSuccess;
+    link.handle.reset();
+    link.claimed = false;
+    libusb_device_handle* opened = nullptr;
+    const int result = libusb_open(board, &opened);
+    // Only boards the udev rule covers count as refused: for others it would not help.
+    const libusb_device_descriptor descriptor = *boardDescriptor(board);
+    link.denied = result == LIBUSB_ERROR_ACCESS && isOpenedIdentity(descriptor.idVendor, descriptor.idProduct);
+    if (link.denied)
+        noticeNoPermission(locationOf(board), board);
+    if (result != LIBUSB_SUCCESS)
+        return statusFromLibusb(result);
+    link.handle.reset(opened);
+    return kStatusSuccess;
+}
+
+// Another program that claimed the interface gets its transfers through undisturbed: ours
+// fail with kStatusBusy. A kernel driver bound to the board (usbtest binds the bare FX2) also
+// holds the interface, but it sends nothing unless asked, so the board is used unclaimed.
+std::uint32_t UsbSession::claim(Link& link)
+{
+    if (link.claimed)
+        return kStatusSuccess;
+    const int result = libusb_claim_interface(link.handle.get(), kInterface);
+    if (result == LIBUSB_SUCCESS) {
+        link.claimed = true;
+        return kStatusSuccess;
+    }
+    if (result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(link.handle.get(), kInterface) == 1)
+        return kStatusSuccess;
+    return statusFromLibusb(result);
+}
+
+void UsbSession::release(Link& link)
+{
+    if (!link.claimed)
+        return;
+    libusb_release_interface(link.handle.get(), kInterface);
+    link.claimed = false;
+}
+
+void UsbSession::endUpdateSessions()
+{
+    for (Link& link : links_) {
+        release(link);
+        link.updating = false;
+    }
 }
 
 void UsbSession::noticeNoPermission(const DeviceLocation& location, libusb_device* board)

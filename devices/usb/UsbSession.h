@@ -1,14 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The device library's state over one libusb context: the slot table of connected boards and
-// an open handle per slot. QorvelUsb.cpp keeps one per process and serialises calls to it;
+// what is held for each slot. QorvelUsb.cpp keeps one per process and serialises calls to it;
 // tests may make their own, as long as each is created after any emulated bus it is meant to see.
+//
+// Two kinds of traffic reach a board. A read outside an update session is a look (the scan's
+// probes): it claims interface 0 for that one transfer and waits as ProbeTimeouts allows. A
+// write starts an update session on its board, which lasts until the next connectedDevices():
+// interface 0 stays claimed, every transfer waits the full control timeout, and a quiet period
+// the board was in is forgotten, since the user asked for exactly this board to be driven.
+// The window's update (firmware load, header write and read-back, its retry and the wipe)
+// starts with a write and calls no GetDevices until its closing scan.
 #pragma once
 
+#include "ProbeTimeouts.h"
 #include "SlotTable.h"
 
 #include <libusb.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -25,23 +35,33 @@ struct VendorRequest {
 
 class UsbSession {
 public:
-    // One-line notices for the user (no permission, too many boards) go to `notices`.
+    // One-line notices for the user (no permission, too many boards, no USB) go to `notices`.
     explicit UsbSession(std::ostream& notices);
     ~UsbSession();
     UsbSession(const UsbSession&) = delete;
     UsbSession& operator=(const UsbSession&) = delete;
 
-    // Enumerates the bus, updates the slot table and returns its mask.
+    // Enumerates the bus, updates the slot table and returns its mask; ends every update
+    // session. Without a libusb context, tries to make one first.
     std::uint32_t connectedDevices();
 
     // The status functions below return kStatusNotFound for an index that holds no board
     // since the last connectedDevices(), and kStatusNoDevice when its board has gone since.
     std::uint32_t productId(std::uint32_t device, std::uint16_t& reported);
-    // `received` is the number of bytes the device sent, 0 on failure.
+    // `received` is the number of bytes the device sent, 0 on failure. A look at a quiet
+    // board returns kStatusTimeout at once.
     std::uint32_t vendorRead(std::uint32_t device, const VendorRequest& request,
                              std::span<std::uint8_t> buffer, std::int32_t& received);
     std::uint32_t vendorWrite(std::uint32_t device, const VendorRequest& request,
                               std::span<const std::uint8_t> data);
+
+    // 0 once libusb is initialised, else the libusb error of the last attempt.
+    int initError() const { return initError_; }
+    // Present boards whose last open was refused for lack of permission.
+    std::uint32_t deniedCount() const;
+    // Whether the last request to `device` failed before reaching the board: no board at the
+    // index, not opened, or claimed by another program.
+    bool unreachable(std::uint32_t device) const;
 
 private:
     struct HandleCloser {
@@ -49,17 +69,39 @@ private:
     };
     using DeviceHandle = std::unique_ptr<libusb_device_handle, HandleCloser>;
 
+    // What the library holds for one slot.
+    struct Link {
+        DeviceHandle handle;
+        bool claimed = false;      // interface 0, held through an update session
+        bool updating = false;     // a write reached the slot since the last connectedDevices()
+        bool denied = false;       // the last open was refused for lack of permission
+        bool unreachable = false;  // the last request failed before reaching the board
+    };
+
+    struct Transfer {
+        std::uint8_t direction;
+        VendorRequest request;
+        std::uint8_t* data;
+        std::size_t length;
+    };
+
+    bool initialised();
     std::uint32_t findBoard(std::span<libusb_device* const> connected, std::uint32_t device,
                             libusb_device*& board) const;
-    std::uint32_t openHandle(std::uint32_t device, libusb_device_handle*& handle);
-    int controlTransfer(std::uint32_t device, libusb_device_handle* handle, std::uint8_t direction,
-                        const VendorRequest& request, std::uint8_t* data, std::size_t length);
+    std::uint32_t run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
+    std::uint32_t reach(Link& link, libusb_device* board);
+    std::uint32_t openHandle(Link& link, libusb_device* board);
+    std::uint32_t claim(Link& link);
+    void release(Link& link);
+    void endUpdateSessions();
     void noticeNoPermission(const DeviceLocation& location, libusb_device* board);
 
     std::ostream& notices_;
     libusb_context* context_ = nullptr;
+    int initError_ = LIBUSB_SUCCESS;
     SlotTable slots_;
-    std::array<DeviceHandle, SlotTable::kSlotCount> handles_;
+    std::array<Link, SlotTable::kSlotCount> links_;
+    ProbeTimeouts probeTimeouts_;
     std::set<DeviceLocation> noPermissionNoticed_;
 };
 

@@ -3,6 +3,9 @@
 
 #include <iomanip>
 #include <sstream>
+#include <stdexcept>
+
+#include "VendAxLoader.h"
 
 namespace firmware_tools {
 
@@ -46,6 +49,12 @@ std::string ImageTableHeader(std::size_t chunkCount)
 
 std::string ImageTableSource(const std::vector<RamChunk>& chunks)
 {
+    for (const RamChunk& chunk : chunks) {
+        if (chunk.data.size() > kLargestRamChunk)
+            throw std::invalid_argument("the chunk at address " + std::to_string(chunk.address) + " holds " +
+                                        std::to_string(chunk.data.size()) + " bytes; the loader carries at most " +
+                                        std::to_string(kLargestRamChunk));
+    }
     std::ostringstream out;
     out << "// SPDX-License-Identifier: MIT\n"
         << kGeneratedNote << "#include \"VendAxes.h\"\n\nnamespace {\n\n";

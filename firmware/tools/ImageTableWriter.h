@@ -12,7 +12,8 @@ namespace firmware_tools {
 // The header: TRAMChunk and the declaration of RAMImage with its chunk count.
 std::string ImageTableHeader(std::size_t chunkCount);
 
-// The source: one byte array per chunk and RAMImage listing them in the given order.
+// The source: one byte array per chunk and RAMImage listing them in the given order. Throws
+// std::invalid_argument for a chunk longer than the loader carries (kLargestRamChunk).
 std::string ImageTableSource(const std::vector<RamChunk>& chunks);
 
 } // namespace firmware_tools

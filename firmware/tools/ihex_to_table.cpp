@@ -11,10 +11,9 @@
 #include "ImageTableWriter.h"
 #include "IntelHex.h"
 #include "RamChunks.h"
+#include "VendAxLoader.h"
 
 namespace {
-
-constexpr std::size_t kMaxChunk = 16;  // the loader's largest 0xA0 write
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -35,7 +34,7 @@ int Run(const std::string& hexPath, unsigned long ramSize, const std::string& he
         throw std::runtime_error(hexPath + " holds no data");
     if (image.rbegin()->first >= ramSize)
         throw std::runtime_error(hexPath + " places data at or above the RAM end");
-    const auto chunks = firmware_tools::SplitIntoChunks(image, kMaxChunk);
+    const auto chunks = firmware_tools::SplitIntoChunks(image, kLargestRamChunk);
     WriteFile(headerPath, firmware_tools::ImageTableHeader(chunks.size()));
     WriteFile(sourcePath, firmware_tools::ImageTableSource(chunks));
     return EXIT_SUCCESS;

@@ -179,22 +179,31 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
 }
 
+// The device library lets no exception out, so one inside the command comes from the
+// platform: here the paint of "Updating ID...".
+class FailingPaintView : public RecordingView {
+public:
+    void Repaint() override
+    {
+        RecordingView::Repaint();
+        if (shown.text == kUpdatingText)
+            throw std::runtime_error("platform failure");
+    }
+};
+
 TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
 {
     ScriptedDevices::instance().plug(0, presets::oldStyle());
     open();
-    ScriptedDevices::instance().script = [](const Call& call, std::size_t) -> std::optional<Reply> {
-        if (isHeaderWrite(call))
-            throw std::runtime_error("platform failure");
-        return std::nullopt;
-    };
+    FailingPaintView failing;
+    static_cast<RecordingView&>(failing) = view;
 
-    EXPECT_THROW(RunUpdateCommand(view, unit.state), std::runtime_error);
+    EXPECT_THROW(RunUpdateCommand(failing, unit.state), std::runtime_error);
 
-    EXPECT_TRUE(view.scanRunning);
+    EXPECT_TRUE(failing.scanRunning);
     EXPECT_FALSE(unit.keepBlurb);
     EXPECT_EQ(unit.oldMask, 1u);
-    EXPECT_EQ(view.shown.text, kUpdatingText);
+    EXPECT_EQ(failing.shown.text, kUpdatingText);
 }
 
 } // namespace

@@ -48,4 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                     IdentityCase{0x8613, 0x04B4, false},  // vendor and product swapped
                     IdentityCase{0xD107, 0x2E61, false}));
 
+// New-style boards are listed but never opened: the scan takes their product ID from sysfs
+// and sends them nothing, so the udev rule leaves them closed.
+TEST(DeviceFilterOpened, OpensOldStyleBoardsAndTheBareControllerOnly)
+{
+    EXPECT_TRUE(qorvel_usb::isOpenedIdentity(0x04B4, 0x8613));
+    EXPECT_TRUE(qorvel_usb::isOpenedIdentity(0x1234, 0x5107));
+    EXPECT_FALSE(qorvel_usb::isOpenedIdentity(0x2E61, 0xD107));
+    EXPECT_FALSE(qorvel_usb::isOpenedIdentity(0x04B4, 0x1004));
+}
+
 } // namespace

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The shipped udev rule must open up exactly the identities that the library lists: a board
-// missing from it fails with "no permission", an extra line opens foreign devices to users.
+// The shipped udev rule must open up exactly the identities that the library opens: a board
+// missing from it fails with "no permission", an extra line opens devices to users for nothing.
+// It grants through the uaccess tag alone: a mode or group would reach every member of that
+// group, remote sessions too, and override other packages' rules for the bare controller.
 #include "DeviceFilter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -50,11 +53,13 @@ TEST(UdevRulesTest, CoverExactlyTheBoardIdentities)
         granted.emplace_back(hexAttribute(rule, "idVendor"), *productId);
     }
 
-    std::vector<Identity> listed;
-    for (const auto& identity : qorvel_usb::boardIdentities())
-        listed.emplace_back(identity.vendorId, identity.productId);
+    std::vector<Identity> opened;
+    for (const auto& identity : qorvel_usb::boardIdentities()) {
+        if (identity.opened)
+            opened.emplace_back(identity.vendorId, identity.productId);
+    }
 
-    EXPECT_THAT(granted, testing::UnorderedElementsAreArray(listed));
+    EXPECT_THAT(granted, testing::UnorderedElementsAreArray(opened));
 }
 
 TEST(UdevRulesTest, EveryRuleGrantsAccessToUsbDevicesOnly)
@@ -66,6 +71,29 @@ TEST(UdevRulesTest, EveryRuleGrantsAccessToUsbDevicesOnly)
         EXPECT_THAT(rule, testing::HasSubstr("ENV{DEVTYPE}==\"usb_device\""));
         EXPECT_THAT(rule, testing::HasSubstr("TAG+=\"uaccess\""));
     }
+}
+
+// Every assignment a rule makes (key, operator and value), in order.
+std::vector<std::string> assignments(const std::string& rule)
+{
+    std::vector<std::string> made;
+    std::size_t start = 0;
+    while (start < rule.size()) {
+        const std::size_t end = std::min(rule.find(", ", start), rule.size());
+        const std::string term = rule.substr(start, end - start);
+        if (term.find("==") == std::string::npos && term.find("!=") == std::string::npos)
+            made.push_back(term);
+        start = end + 2;
+    }
+    return made;
+}
+
+TEST(UdevRulesTest, EveryRuleGrantsThroughTheUaccessTagAlone)
+{
+    const std::vector<std::string> rules = ruleLines();
+    ASSERT_FALSE(rules.empty()) << "cannot read " << KV4810_UDEV_RULES;
+    for (const std::string& rule : rules)
+        EXPECT_THAT(assignments(rule), testing::ElementsAre("TAG+=\"uaccess\"")) << rule;
 }
 
 } // namespace

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 
+#include "ImageTableWriter.h"
 #include "IntelHex.h"
 #include "RamChunks.h"
+#include "VendAxLoader.h"
 
 namespace {
 
 using firmware_tools::HexError;
+using firmware_tools::ImageTableSource;
 using firmware_tools::MemoryImage;
 using firmware_tools::ParseIntelHex;
 using firmware_tools::RamChunk;
@@ -119,6 +123,17 @@ TEST(RamChunks, KeepsEveryByteOnceInAddressOrder)
         previousEnd = chunk.address + static_cast<std::uint32_t>(chunk.data.size());
     }
     EXPECT_EQ(rebuilt, image);
+}
+
+// The loader copies each chunk into a scratch buffer of kLargestRamChunk bytes, so the
+// table it is given must never hold a longer one.
+TEST(ImageTable, RefusesAChunkLongerThanTheLoaderCarries)
+{
+    const std::vector<std::uint8_t> largest(kLargestRamChunk, 0xA5);
+    const std::vector<std::uint8_t> tooLong(kLargestRamChunk + 1, 0xA5);
+
+    EXPECT_NO_THROW(ImageTableSource({RamChunk{0x0100, largest}}));
+    EXPECT_THROW(ImageTableSource({RamChunk{0x0000, {1}}, RamChunk{0x0100, tooLong}}), std::invalid_argument);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 #include <vector>
 
@@ -137,6 +138,21 @@ TEST_F(LoadVendAxTest, AnAbsentDeviceFailsAtTheHold)
 {
     EXPECT_EQ(LoadVendAx(kDevice + 1), kStatusNotFound);
     EXPECT_EQ(devices.calls().size(), 1u);
+}
+
+// A chunk longer than the loader's scratch copy anywhere in the image: refused before the
+// hold, so the board is left running what it ran.
+TEST_F(LoadVendAxTest, ImageWithAChunkTooLongForTheScratchCopyIsRefusedBeforeAnythingIsSent)
+{
+    const std::array<std::uint8_t, kLargestRamChunk + 1> tooLong{};
+    const std::array<std::uint8_t, kLargestRamChunk> largest{};
+    const std::array<TRAMChunk, 3> image{{{0x0000, largest}, {0x0010, largest}, {0x0020, tooLong}}};
+
+    EXPECT_EQ(LoadRamChunks(kDevice, image), kChunkTooLong);
+    EXPECT_TRUE(devices.calls().empty());
+
+    EXPECT_EQ(LoadRamChunks(kDevice, std::span(image).first(2)), kStatusSuccess);
+    EXPECT_EQ(devices.calls().size(), 4u);
 }
 
 } // namespace

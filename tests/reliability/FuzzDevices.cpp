@@ -57,13 +57,13 @@ std::uint32_t status()
 
 extern "C" {
 
-std::uint32_t GetDevices()
+std::uint32_t GetDevices() noexcept
 {
     return fuzz::answers().word();
 }
 
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                              void* reserved1, void* reserved2, void* reserved3)
+                              void* reserved1, void* reserved2, void* reserved3) noexcept
 {
     require(device < kIndices, "device index past 31");
     require(productId != nullptr, "no product ID pointer");
@@ -79,7 +79,7 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
 }
 
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer)
+                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     require(device < kIndices, "device index past 31");
     require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF, "setup field out of range");
@@ -95,7 +95,7 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
 }
 
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     require(device < kIndices, "device index past 31");
     require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF && length <= 0xFFFF, "setup field out of range");

@@ -136,7 +136,7 @@ std::uint32_t boardWrite(Board& board, const Call& call)
 
 extern "C" {
 
-std::uint32_t GetDevices()
+std::uint32_t GetDevices() noexcept
 {
     auto& devices = ScriptedDevices::instance();
     Call& call = devices.begin(Call{Op::GetDevices});
@@ -144,7 +144,8 @@ std::uint32_t GetDevices()
     return call.status;
 }
 
-std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void*, void*, void*)
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void*, void*,
+                              void*) noexcept
 {
     auto& devices = ScriptedDevices::instance();
     Call& call = devices.begin(Call{Op::QueryDeviceInfo, device});
@@ -160,7 +161,7 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
 }
 
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
-                                std::int32_t* length, std::uint8_t* buffer)
+                                std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     auto& devices = ScriptedDevices::instance();
     Call& call = devices.begin(Call{Op::VendorRead, device, request, value, index, *length});
@@ -184,7 +185,7 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
 }
 
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
-                                 std::uint32_t length, const std::uint8_t* data)
+                                 std::uint32_t length, const std::uint8_t* data) noexcept
 {
     auto& devices = ScriptedDevices::instance();
     Call& call = devices.begin(Call{Op::VendorWrite, device, request, value, index, static_cast<std::int32_t>(length),

@@ -205,17 +205,32 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsTheListAndKeepsTheResult)
     EXPECT_EQ(display().light, Light::Red);
 }
 
+// The device library lets no exception out, so one inside the command comes from the
+// platform: here the paint of "Updating ID...".
+class FailingPaint : public QObject {
+public:
+    explicit FailingPaint(TForm1& form) : form_(form) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && form_.BlurbMemo->toPlainText() == QStringLiteral("Updating ID..."))
+            throw std::runtime_error("platform failure");
+        return false;
+    }
+
+private:
+    TForm1& form_;
+};
+
 TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
 {
     ScriptedDevices::instance().plug(0, presets::oldStyle());
     TForm1& f = open();
-    ScriptedDevices::instance().script = [](const Call& call, std::size_t) -> std::optional<Reply> {
-        if (isHeaderWrite(call))
-            throw std::runtime_error("platform failure");
-        return std::nullopt;
-    };
+    FailingPaint failing(f);
+    f.installEventFilter(&failing);
 
     EXPECT_THROW(f.UpdateButtonClick(), std::runtime_error);
+    f.removeEventFilter(&failing);
 
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_FALSE(KeepBlurb);

@@ -86,6 +86,7 @@ void BoardOnBus::stopAnswering()
 sim::ControlResult BoardOnBus::transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const std::lock_guard lock(mutex_);
+    ++transfers_;
     board_.advance(sim::Bench::kDefaultHostGap);
     return board_.control(setup, data);
 }
@@ -110,6 +111,12 @@ unsigned BoardOnBus::powerUps() const
 {
     const std::lock_guard lock(mutex_);
     return board_.powerUps();
+}
+
+unsigned BoardOnBus::transfers() const
+{
+    const std::lock_guard lock(mutex_);
+    return transfers_;
 }
 
 } // namespace usbfs

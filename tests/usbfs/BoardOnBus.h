@@ -38,6 +38,8 @@ public:
     sim::UsbIds ids() const;
     std::vector<std::uint8_t> eeprom();
     unsigned powerUps() const;
+    // Control transfers that reached the board since it was made.
+    unsigned transfers() const;
 
 private:
     std::vector<std::uint8_t> descriptor(std::uint8_t type, std::uint16_t length);
@@ -47,6 +49,7 @@ private:
     mutable std::mutex mutex_;
     sim::Board board_;
     bool arrived_ = false;
+    unsigned transfers_ = 0;
 };
 
 } // namespace usbfs

@@ -5,7 +5,10 @@
 
 #include "BoardPresets.h"
 #include "HelperFirmware.h"
+#include "NoDacOverride.h"
+#include "DeviceStatus.h"
 #include "QORVEL.h"
+#include "QorvelUsbAdvice.h"
 #include "ScanBoards.h"
 
 #include <functional>
@@ -102,6 +105,27 @@ TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
     EXPECT_EQ(GetDevices(), 0u);
     expectMasks(ScanBoards(), {0, 0, 0});
     EXPECT_EQ(bus.openAttempts(3), 0u);
+}
+
+// Its product ID comes from sysfs, so the udev rule can leave new-style boards closed to
+// users; and when one refuses us anyway, that is no reason to tell the user to install the rule.
+TEST_F(UsbfsTest, NewStyleBoardIsListedButNotOpenedByTheScanNorCountedAsRefused)
+{
+    bus.plug(3, sim::presets::alreadyNew());
+
+    EXPECT_EQ(GetDevices(), 1u);
+    expectMasks(ScanBoards(), {0, 0, 0});
+    EXPECT_EQ(bus.openAttempts(3), 0u);
+
+    bus.denyAccess(3);
+    {
+        const NoDacOverride asAUser;
+        std::uint8_t controllerByte = 0;
+        std::int32_t length = 1;
+        EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusAccessDenied);
+    }
+    EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
+    EXPECT_EQ(QorvelUsbUnreachable(0), 1);
 }
 
 } // namespace

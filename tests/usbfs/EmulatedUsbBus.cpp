@@ -106,6 +106,20 @@ void EmulatedUsbBus::allowAccess(unsigned port)
     ::chmod(fileOf(at(port).deviceNode).c_str(), 0666);
 }
 
+void EmulatedUsbBus::holdInterface(unsigned port, InterfaceHolder holder)
+{
+    const std::lock_guard lock(mutex_);
+    if (UsbfsNode* node = at(port).node)
+        node->holdInterface(holder);
+}
+
+bool EmulatedUsbBus::interfaceClaimed(unsigned port)
+{
+    const std::lock_guard lock(mutex_);
+    const UsbfsNode* node = at(port).node;
+    return node && node->interfaceClaimed();
+}
+
 void EmulatedUsbBus::clear()
 {
     settle();

@@ -48,6 +48,10 @@ public:
     // process with CAP_DAC_OVERRIDE, as root has, still gets through; see NoDacOverride).
     void denyAccess(unsigned port);
     void allowAccess(unsigned port);
+    // Another program or a kernel driver holds the board's interface 0, or nobody.
+    void holdInterface(unsigned port, InterfaceHolder holder);
+    // Whether our program holds the board's interface 0 now.
+    bool interfaceClaimed(unsigned port);
     // Unplugs and forgets every board.
     void clear();
     // Waits until boards that vanished by themselves are off sysfs.

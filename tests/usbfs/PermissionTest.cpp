@@ -7,6 +7,7 @@
 #include "DeviceStatus.h"
 #include "NoDacOverride.h"
 #include "QORVEL.h"
+#include "QorvelUsbAdvice.h"
 
 #include <gmock/gmock.h>
 
@@ -50,6 +51,39 @@ TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneLineNamingTheUdevRule
     // With the permission given the same call goes through: the library keeps no failure.
     bus.allowAccess(4);
     EXPECT_EQ(readControllerByteAsAUser(0), kStatusSuccess);
+}
+
+// What a program can tell its user: how many present boards refused us, and that a request to
+// such a board never reached it (so that no wipe is attempted after a failed update).
+TEST_F(UsbfsTest, BoardsThatRefusedUsAreCountedUntilTheyOpenOrLeave)
+{
+    bus.plug(2, sim::presets::oldStyle());
+    bus.plug(3, sim::presets::oldStyle());
+    bus.plug(4, sim::presets::oldStyle());
+    bus.denyAccess(2);
+    bus.denyAccess(4);
+    ASSERT_EQ(GetDevices(), 0b111u);
+    EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
+
+    testing::internal::CaptureStderr();
+    for (std::uint32_t device = 0; device < 3; ++device)
+        readControllerByteAsAUser(device);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(QorvelUsbDeniedCount(), 2u);
+    EXPECT_EQ(QorvelUsbUnreachable(0), 1);
+    EXPECT_EQ(QorvelUsbUnreachable(1), 0);
+    EXPECT_EQ(QorvelUsbUnreachable(2), 1);
+
+    bus.allowAccess(2);
+    EXPECT_EQ(readControllerByteAsAUser(0), kStatusSuccess);
+    EXPECT_EQ(QorvelUsbDeniedCount(), 1u);
+    EXPECT_EQ(QorvelUsbUnreachable(0), 0);
+
+    bus.unplug(4);
+    ASSERT_EQ(GetDevices(), 0b011u);
+    EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
+    EXPECT_EQ(readControllerByteAsAUser(2), kStatusNotFound);
+    EXPECT_EQ(QorvelUsbUnreachable(2), 1);
 }
 
 } // namespace

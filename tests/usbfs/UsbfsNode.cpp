@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace usbfs {
@@ -120,6 +121,9 @@ void UsbfsNode::onClosed(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpoint
     auto& node = *static_cast<UsbfsNode*>(self);
     const std::lock_guard lock(node.mutex_);
     node.files_.erase(client);
+    // Closing a file gives up its claim, as in usbfs.
+    if (node.claimedBy_ == client)
+        node.claimedBy_ = nullptr;
     node.updateGate();
 }
 
@@ -129,15 +133,16 @@ UsbfsNode::Reply UsbfsNode::serve(UMockdevIoctlClient* client, bool& vanished)
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     if (board_->foreign())
         ADD_FAILURE() << "request 0x" << std::hex << request << " reached the foreign device " << board_->name();
-    const Reply reply = dispatch(request, umockdev_ioctl_client_get_arg(client), files_[client], vanished);
+    const Reply reply = dispatch(client, request, vanished);
     // Before the caller wakes, so that its next poll already sees what it may reap.
     updateGate();
     return reply;
 }
 
-UsbfsNode::Reply UsbfsNode::dispatch(unsigned long request, UMockdevIoctlData* arg, OpenFile& file,
-                                     bool& vanished)
+UsbfsNode::Reply UsbfsNode::dispatch(UMockdevIoctlClient* client, unsigned long request, bool& vanished)
 {
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    OpenFile& file = files_[client];
     switch (request) {
     case USBDEVFS_SUBMITURB: return submit(arg, file, vanished);
     // Both reap without blocking: every URB is answered or waiting for a discard by now.
@@ -145,9 +150,9 @@ UsbfsNode::Reply UsbfsNode::dispatch(unsigned long request, UMockdevIoctlData* a
     case USBDEVFS_REAPURBNDELAY: return reap(arg, file);
     case USBDEVFS_DISCARDURB: return discard(arg, file);
     case USBDEVFS_GET_CAPABILITIES: return capabilities(arg);
-    case USBDEVFS_GETDRIVER: return disconnected_ ? Reply{-1, ENODEV} : Reply{-1, ENODATA};
-    case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_RELEASEINTERFACE:
+    case USBDEVFS_GETDRIVER: return driverOf(arg);
+    case USBDEVFS_CLAIMINTERFACE: return claimInterface(client);
+    case USBDEVFS_RELEASEINTERFACE: return releaseInterface(client);
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_CLEAR_HALT:
@@ -159,6 +164,59 @@ UsbfsNode::Reply UsbfsNode::dispatch(unsigned long request, UMockdevIoctlData* a
 UsbfsNode::Reply UsbfsNode::deviceRequest() const
 {
     return disconnected_ ? Reply{-1, ENODEV} : Reply{0, 0};
+}
+
+void UsbfsNode::holdInterface(InterfaceHolder holder)
+{
+    const std::lock_guard lock(mutex_);
+    holder_ = holder;
+}
+
+bool UsbfsNode::interfaceClaimed() const
+{
+    const std::lock_guard lock(mutex_);
+    return claimedBy_ != nullptr;
+}
+
+// Interface 0 is the board's only one, so the argument need not be read.
+UsbfsNode::Reply UsbfsNode::claimInterface(UMockdevIoctlClient* client)
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    if (holder_ != InterfaceHolder::Nobody || (claimedBy_ && claimedBy_ != client))
+        return {-1, EBUSY};
+    claimedBy_ = client;
+    return {0, 0};
+}
+
+UsbfsNode::Reply UsbfsNode::releaseInterface(UMockdevIoctlClient* client)
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    if (claimedBy_ != client)
+        return {-1, EINVAL};
+    claimedBy_ = nullptr;
+    return {0, 0};
+}
+
+// usbfs names itself as the driver of an interface a program has claimed.
+UsbfsNode::Reply UsbfsNode::driverOf(UMockdevIoctlData* arg) const
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    const char* name = nullptr;
+    if (holder_ == InterfaceHolder::KernelDriver)
+        name = "usbtest";
+    else if (holder_ == InterfaceHolder::OtherProgram || claimedBy_)
+        name = "usbfs";
+    if (!name)
+        return {-1, ENODATA};
+    const DataRef driver(umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr));
+    if (!driver)
+        return {-1, EFAULT};
+    auto& answer = *reinterpret_cast<usbdevfs_getdriver*>(driver->data);
+    std::snprintf(answer.driver, sizeof answer.driver, "%s", name);
+    return {0, 0};
 }
 
 UsbfsNode::Reply UsbfsNode::capabilities(UMockdevIoctlData* arg)

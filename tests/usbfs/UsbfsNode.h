@@ -22,6 +22,9 @@
 
 namespace usbfs {
 
+// Who else holds the board's interface 0, so that a claim of it fails with EBUSY.
+enum class InterfaceHolder { Nobody, OtherProgram, KernelDriver };
+
 class UsbfsNode {
 public:
     // Runs on the handler thread when the board vanished by itself (pulled at a planned
@@ -42,6 +45,9 @@ public:
     void pullAtTransfer(unsigned count);
     // How often a program tried to open the node (umockdev connects before the open can fail).
     unsigned openAttempts() const;
+    void holdInterface(InterfaceHolder holder);
+    // Whether one of our open files has claimed interface 0.
+    bool interfaceClaimed() const;
 
 private:
     struct DataUnref {
@@ -65,12 +71,15 @@ private:
     static void onClosed(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
 
     Reply serve(UMockdevIoctlClient* client, bool& vanished);
-    Reply dispatch(unsigned long request, UMockdevIoctlData* arg, OpenFile& file, bool& vanished);
+    Reply dispatch(UMockdevIoctlClient* client, unsigned long request, bool& vanished);
     Reply submit(UMockdevIoctlData* arg, OpenFile& file, bool& vanished);
     Reply reap(UMockdevIoctlData* arg, OpenFile& file);
     Reply discard(UMockdevIoctlData* arg, OpenFile& file);
     Reply capabilities(UMockdevIoctlData* arg);
     Reply deviceRequest() const;
+    Reply claimInterface(UMockdevIoctlClient* client);
+    Reply releaseInterface(UMockdevIoctlClient* client);
+    Reply driverOf(UMockdevIoctlData* arg) const;
     sim::ControlResult runOnBoard(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
     void disconnectLocked();
     void updateGate();
@@ -85,6 +94,8 @@ private:
     std::optional<unsigned> transfersBeforePull_;
     bool disconnected_ = false;
     unsigned openAttempts_ = 0;
+    InterfaceHolder holder_ = InterfaceHolder::Nobody;
+    UMockdevIoctlClient* claimedBy_ = nullptr;
 };
 
 } // namespace usbfs

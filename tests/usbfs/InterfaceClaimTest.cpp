@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// The library claims the board's interface 0 while it talks to it: a look holds it for its one
+// transfer, an update from its first write to the next GetDevices. A board that another
+// program has claimed is refused with status 6 and nothing is sent to it; a kernel driver
+// bound to it (usbtest binds the bare FX2) does not stop the library.
+#include "UsbfsTest.h"
+
+#include "BoardPresets.h"
+#include "DeviceStatus.h"
+#include "QORVEL.h"
+#include "QorvelUsbAdvice.h"
+
+#include <string>
+
+namespace usbfs {
+namespace {
+
+constexpr unsigned kPort = 5;
+
+std::uint32_t readControllerByte()
+{
+    std::uint8_t controllerByte = 0;
+    std::int32_t length = 1;
+    return GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte);
+}
+
+std::uint32_t holdCore()
+{
+    const std::uint8_t hold = 0x01;
+    return GenericVendorWrite(0, 0xA0, 0xE600, 0, 1, &hold);
+}
+
+struct HolderCase {
+    const char* name;
+    InterfaceHolder holder;
+    std::uint32_t status;
+    bool reachesBoard;
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const HolderCase kHolders[] = {
+    {"Nobody", InterfaceHolder::Nobody, kStatusSuccess, true},
+    {"OtherProgram", InterfaceHolder::OtherProgram, kStatusBusy, false},
+    {"KernelDriver", InterfaceHolder::KernelDriver, kStatusSuccess, true},
+};
+
+class HeldInterface : public UsbfsTest, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HeldInterface, LookAndUpdateGoThroughUnlessAnotherProgramHoldsTheBoard)
+{
+    const HolderCase& c = GetParam();
+    bus.plug(kPort, sim::presets::oldStyle());
+    ASSERT_EQ(GetDevices(), 1u);
+    bus.holdInterface(kPort, c.holder);
+
+    EXPECT_EQ(readControllerByte(), c.status);
+    EXPECT_EQ(QorvelUsbUnreachable(0), c.reachesBoard ? 0 : 1);
+    EXPECT_EQ(holdCore(), c.status);
+    EXPECT_EQ(QorvelUsbUnreachable(0), c.reachesBoard ? 0 : 1);
+    EXPECT_EQ(bus.board(kPort).transfers(), c.reachesBoard ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldInterface, testing::ValuesIn(kHolders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UsbfsTest, LookHoldsTheInterfaceForItsTransferAndAnUpdateUntilTheNextScan)
+{
+    bus.plug(kPort, sim::presets::oldStyle());
+    ASSERT_EQ(GetDevices(), 1u);
+
+    EXPECT_EQ(readControllerByte(), kStatusSuccess);
+    EXPECT_FALSE(bus.interfaceClaimed(kPort));
+
+    EXPECT_EQ(holdCore(), kStatusSuccess);
+    EXPECT_TRUE(bus.interfaceClaimed(kPort));
+    EXPECT_EQ(readControllerByte(), kStatusSuccess);
+    EXPECT_TRUE(bus.interfaceClaimed(kPort));
+
+    ASSERT_EQ(GetDevices(), 1u);
+    EXPECT_FALSE(bus.interfaceClaimed(kPort));
+}
+
+} // namespace
+} // namespace usbfs

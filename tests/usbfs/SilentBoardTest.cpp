@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// A board whose endpoint 0 has stopped answering, reached through libusb and usbfs: the scan
+// looks at it once, finds it corrupted, and then leaves it quiet instead of waiting for it in
+// every cycle; an update, which starts with a write, still talks to it, and so does the next
+// look after that update or after the board re-enumerates.
+#include "UsbfsTest.h"
+
+#include "BoardPresets.h"
+#include "DeviceStatus.h"
+#include "QORVEL.h"
+#include "ScanBoards.h"
+
+#include <string>
+
+namespace usbfs {
+namespace {
+
+constexpr unsigned kSilentPort = 3;
+constexpr std::uint32_t kSilentBit = 1u << 1;  // ports 2, 3 and 4 take indices 0, 1 and 2
+
+class SilentBoard : public UsbfsTest {
+protected:
+    void SetUp() override
+    {
+        UsbfsTest::SetUp();
+        for (unsigned port = 2; port <= 4; ++port)
+            bus.plug(port, sim::presets::oldStyle());
+        bus.board(kSilentPort).stopAnswering();
+    }
+
+    unsigned reachedSilentBoard() { return bus.board(kSilentPort).transfers(); }
+
+    static std::uint32_t readControllerByte(std::uint32_t device)
+    {
+        std::uint8_t controllerByte = 0;
+        std::int32_t length = 1;
+        return GenericVendorRead(device, 0xA0, 0xE680, 0, &length, &controllerByte);
+    }
+};
+
+TEST_F(SilentBoard, ScanFindsItCorruptedOnceAndThenStopsWaitingForIt)
+{
+    const BoardMasks first = ScanBoards();
+    EXPECT_EQ(first.OldMask, 0b101u);
+    EXPECT_EQ(first.CorruptMask, kSilentBit);
+    EXPECT_EQ(reachedSilentBoard(), 1u);
+    const unsigned reachedGoodBoard = bus.board(2).transfers();
+
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const BoardMasks later = ScanBoards();
+        EXPECT_EQ(later.OldMask, 0b101u);
+        EXPECT_EQ(later.CorruptMask, kSilentBit);
+    }
+    EXPECT_EQ(reachedSilentBoard(), 1u);
+    // The boards that answer are looked at in every cycle.
+    EXPECT_EQ(bus.board(2).transfers(), reachedGoodBoard + 3);
+}
+
+TEST_F(SilentBoard, UpdateTalksToTheQuietBoardAndTheNextScanLooksAtItAfresh)
+{
+    ASSERT_EQ(GetDevices(), 0b111u);
+    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
+    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
+    ASSERT_EQ(reachedSilentBoard(), 1u);
+
+    const std::uint8_t hold = 0x01;
+    EXPECT_EQ(GenericVendorWrite(1, 0xA0, 0xE600, 0, 1, &hold), kStatusTimeout);
+    EXPECT_EQ(reachedSilentBoard(), 2u);
+    // Within the update even a read shaped like the scan's goes to the board.
+    EXPECT_EQ(readControllerByte(1), kStatusTimeout);
+    EXPECT_EQ(reachedSilentBoard(), 3u);
+
+    ASSERT_EQ(GetDevices(), 0b111u);
+    EXPECT_EQ(readControllerByte(1), kStatusTimeout);
+    EXPECT_EQ(reachedSilentBoard(), 4u);
+    EXPECT_EQ(readControllerByte(1), kStatusTimeout);
+    EXPECT_EQ(reachedSilentBoard(), 4u);
+}
+
+// What happens at its port ends the quiet: a power cycle brings endpoint 0 back, and a board
+// pulled out is reported absent rather than silent.
+struct PortCase {
+    const char* name;
+    void (EmulatedUsbBus::*change)(unsigned port);
+    std::uint32_t mask;
+    std::uint32_t expected;
+    unsigned reached;  // transfers that reached the board, its first look included
+};
+
+void PrintTo(const PortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const PortCase kPortChanges[] = {
+    {"Replugged", &EmulatedUsbBus::replug, 0b111, kStatusSuccess, 2},
+    {"Unplugged", &EmulatedUsbBus::unplug, 0b101, kStatusNotFound, 1},
+};
+
+class QuietBoardAtItsPort : public SilentBoard, public testing::WithParamInterface<PortCase> {};
+
+TEST_P(QuietBoardAtItsPort, IsLookedAtAgain)
+{
+    const PortCase& c = GetParam();
+    ASSERT_EQ(GetDevices(), 0b111u);
+    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
+
+    (bus.*c.change)(kSilentPort);
+    ASSERT_EQ(GetDevices(), c.mask);
+    EXPECT_EQ(readControllerByte(1), c.expected);
+    EXPECT_EQ(reachedSilentBoard(), c.reached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, QuietBoardAtItsPort, testing::ValuesIn(kPortChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace usbfs

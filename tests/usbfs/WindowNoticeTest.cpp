@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// The Linux program's window on boards that refuse us for lack of permission, through libusb
+// and usbfs with the libusb library's advice installed: the window names the udev rule and how
+// to install it, and an update of such a board fails twice without trying the wipe.
+#include "UsbfsTest.h"
+
+#include "BoardPresets.h"
+#include "DeviceAdvice.h"
+#include "MainUnit.h"
+#include "NoDacOverride.h"
+#include "QorvelUsbAdvice.h"
+#include "UsbDeviceAdvice.h"
+#include "WindowProbe.h"
+#include "WindowUnderTest.h"
+
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <gmock/gmock.h>
+#include <libusb.h>
+
+#include <string>
+
+namespace usbfs {
+namespace {
+
+using testing::HasSubstr;
+
+struct NoticeCase {
+    const char* name;
+    int initError;
+    std::uint32_t denied;
+    std::vector<std::string> says;  // empty: no notice at all
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NoticeCase kNotices[] = {
+    {"AllWell", LIBUSB_SUCCESS, 0, {}},
+    {"OneRefused", LIBUSB_SUCCESS, 1,
+     {"1 KV-4810 board.", "sudo cp /r/70.rules /etc/udev/rules.d/", "plug them back in"}},
+    {"SomeRefused", LIBUSB_SUCCESS, 3, {"3 KV-4810 boards.", "udevadm control --reload-rules"}},
+    {"NoUsb", LIBUSB_ERROR_NO_MEM, 2, {"USB cannot be used", libusb_strerror(LIBUSB_ERROR_NO_MEM), "tries again"}},
+};
+
+class NoticeText : public testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NoticeText, SaysWhatTheUserCanDo)
+{
+    const NoticeCase& c = GetParam();
+    const std::string notice = UsbNoticeText(c.initError, c.denied, "/r/70.rules");
+    EXPECT_EQ(notice.empty(), c.says.empty()) << notice;
+    for (const std::string& part : c.says)
+        EXPECT_THAT(notice, HasSubstr(part));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, NoticeText, testing::ValuesIn(kNotices),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WindowWithoutPermission : public UsbfsTest {
+protected:
+    void SetUp() override
+    {
+        UsbfsTest::SetUp();
+        window::SetDeviceAdvice(&advice);
+    }
+    void TearDown() override
+    {
+        window.close();
+        window::SetDeviceAdvice(nullptr);
+        UsbfsTest::TearDown();
+    }
+
+    UsbDeviceAdvice advice;
+    WindowUnderTest window;
+};
+
+QMessageBox* shownNotice(TForm1& form)
+{
+    auto* box = form.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
+    return box && box->isVisible() ? box : nullptr;
+}
+
+TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
+{
+    bus.plug(2, sim::presets::oldStyle());
+    bus.denyAccess(2);
+    const NoDacOverride asAUser;
+    testing::internal::CaptureStderr();
+
+    TForm1& form = window.open();
+    ASSERT_EQ(DeviceCaptions(), QStringList{"??? @&0"});
+    QMessageBox* notice = shownNotice(form);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("70-kv4810.rules"));
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("No permission to open 1 KV-4810 board"));
+
+    const unsigned opensBefore = bus.openAttempts(2);
+    window.clickUpdate();
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("Error 3 on Vend_Ax"));
+    // Two updates that each fail at their first open, and the closing scan's probe; a wipe
+    // would have been one more.
+    EXPECT_EQ(bus.openAttempts(2), opensBefore + 3);
+    EXPECT_EQ(QorvelUsbUnreachable(0), 1);
+    EXPECT_NE(shownNotice(form), nullptr);
+}
+
+} // namespace
+} // namespace usbfs
