@@ -13,9 +13,9 @@
 #   256 bytes of internal RAM.
 cmake_minimum_required(VERSION 3.25)
 
-set(sources main.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
+set(sources main.c startup.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
 set(kRamSize 0x2000)
-set(common_flags -mmcs51 --model-small --std-c11)
+set(common_flags -mmcs51 --model-small --std-c11 --opt-code-size --acall-ajmp)
 set(compile_flags ${common_flags} --Werror)
 set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kRamSize}
     --xram-loc ${kRamSize} --xram-size 0 --iram-size 0x100)
