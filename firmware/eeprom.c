@@ -58,12 +58,23 @@ __bit eeprom_detect(void)
     return 0;
 }
 
-// Starts a write to the part and sends the word address; the caller ends with STOP.
-static __bit select(void)
+// Sends one byte of a transfer that has not failed yet; a byte the part refuses fails it.
+static void send(uint8_t value)
+{
+    if (!i2c_failed && !i2c_write(value))
+        i2c_failed = 1;
+}
+
+// Starts a write to the part and sends the word address; the caller ends with STOP. The
+// transfer has failed when i2c_failed is set afterwards.
+static void select(void)
 {
     i2c_failed = 0;
-    return i2c_start(device) && (!two_address_bytes || i2c_write((uint8_t)(eeprom_address >> 8)))
-        && i2c_write((uint8_t)eeprom_address);
+    if (!i2c_start(device))
+        i2c_failed = 1;
+    if (two_address_bytes)
+        send((uint8_t)(eeprom_address >> 8));
+    send((uint8_t)eeprom_address);
 }
 
 __bit eeprom_read(uint8_t count)
@@ -71,7 +82,8 @@ __bit eeprom_read(uint8_t count)
     static uint8_t remembered;
     remembered = count;
     // Random read: the word address, then a repeated START with the read address.
-    if (!select() || !i2c_start(device | I2C_READ)) {
+    select();
+    if (i2c_failed || !i2c_start(device | I2C_READ)) {
         i2c_stop();
         return 0;
     }
@@ -94,21 +106,19 @@ static __bit wait_write_cycle(void)
 
 __bit eeprom_write(uint8_t first, uint8_t count)
 {
-    static uint8_t next;
-    static __bit accepted;
+    static uint8_t next, left;
     next = first;
-    do {
-        accepted = select();
+    left = count;
+    while (left != 0) {
+        select();
         do {
-            if (accepted)
-                accepted = i2c_write(EP0BUF[next]);
-            ++next;
+            send(EP0BUF[next++]);
             ++eeprom_address;
-        } while (--count != 0 && ((uint8_t)eeprom_address & (PAGE_GRANULE - 1)) != 0);
+        } while (--left != 0 && ((uint8_t)eeprom_address & (PAGE_GRANULE - 1)) != 0);
         // The write cycle starts at the STOP, so a STOP is sent even after a refusal.
         i2c_stop();
-        if (!accepted || i2c_failed || !wait_write_cycle())
+        if (i2c_failed || !wait_write_cycle())
             return 0;
-    } while (count != 0);
+    }
     return 1;
 }

@@ -22,8 +22,8 @@ __bit eeprom_detect(void);
 // Reads `count` (1 to 64) bytes into EP0BUF.
 __bit eeprom_read(uint8_t count);
 
-// Writes EP0BUF[first] to EP0BUF[first + count - 1] (count >= 1) and waits until the part
-// has stored them.
+// Writes EP0BUF[first] to EP0BUF[first + count - 1] and waits until the part has stored
+// them.
 __bit eeprom_write(uint8_t first, uint8_t count);
 
 #endif

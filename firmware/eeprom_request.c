@@ -20,55 +20,54 @@ static uint8_t boot_byte;
 
 static uint16_t remaining;
 
-// Both return 0 when the request is to be stalled, and 1 when it was served or abandoned for
-// a new SETUP.
-static __bit serve_read(void)
+static __bit write_boot_byte(uint8_t value)
 {
-    static uint8_t count;
-    do {
-        count = remaining < EP0BUF_SIZE ? (uint8_t)remaining : EP0BUF_SIZE;
-        if (!ep0_wait_buffer())
-            return 1;  // abandoned for a new SETUP
-        if (!eeprom_read(count))
-            return 0;
-        ep0_arm(count);
-        remaining -= count;
-    } while (remaining != 0);
-    ep0_reply(0);
-    return 1;
+    EP0BUF[0] = value;
+    eeprom_address = BOOT_BYTE_ADDRESS;
+    return eeprom_write(0, 1);
 }
 
-// Stores the OUT packet of `count` bytes in EP0BUF. The first packet of a write at address
-// 0 clears the boot byte alone before anything else is written.
-static __bit store_packet(uint8_t count)
+// Moves the data stage packet by packet. Returns 0 when the request is to be stalled, and 1
+// when it was served or abandoned for a new SETUP.
+static __bit serve_data(void)
 {
-    if (eeprom_address != BOOT_BYTE_ADDRESS)
-        return eeprom_write(0, count);
-    boot_byte = EP0BUF[0];
-    EP0BUF[0] = 0x00;
-    return eeprom_write(0, 1) && (count == 1 || eeprom_write(1, count - 1));
-}
-
-static __bit serve_write(void)
-{
-    static uint8_t count;
-    static __bit covers_boot_byte;
-    covers_boot_byte = eeprom_address == BOOT_BYTE_ADDRESS;
+    static uint8_t count, limit, first;
+    static __bit reading, covers_boot_byte;
+    reading = setup.request_type & REQUEST_TYPE_DIRECTION_IN;
+    covers_boot_byte = 0;
     do {
-        ep0_arm(0);
+        if (!reading)
+            ep0_arm(0);
         if (!ep0_wait_buffer())
-            return 1;  // abandoned for a new SETUP
-        count = EP0BCL;
-        if (count == 0 || count > remaining || !store_packet(count))
-            return 0;
+            return 1;
+        limit = (uint8_t)(remaining >> 8) != 0 || (uint8_t)remaining > EP0BUF_SIZE ? EP0BUF_SIZE
+                                                                                : (uint8_t)remaining;
+        if (reading) {
+            count = limit;
+            if (!eeprom_read(count))
+                return 0;
+            ep0_arm(count);
+        } else {
+            count = EP0BCL;
+            if (count == 0 || count > limit)
+                return 0;
+            // The first packet of a write at address 0 clears the boot byte alone before
+            // anything else is written.
+            first = 0;
+            if (eeprom_address == BOOT_BYTE_ADDRESS) {
+                boot_byte = EP0BUF[0];
+                if (!write_boot_byte(0x00))
+                    return 0;
+                covers_boot_byte = 1;
+                first = 1;
+            }
+            if (!eeprom_write(first, count - first))
+                return 0;
+        }
         remaining -= count;
     } while (remaining != 0);
-    if (covers_boot_byte) {
-        EP0BUF[0] = boot_byte;
-        eeprom_address = BOOT_BYTE_ADDRESS;
-        if (!eeprom_write(0, 1))
-            return 0;
-    }
+    if (covers_boot_byte && !write_boot_byte(boot_byte))
+        return 0;
     ep0_reply(0);
     return 1;
 }
@@ -78,13 +77,11 @@ void eeprom_request_serve(void)
     remaining = setup.length;
     eeprom_address = setup.value;
     if (setup.request != EEPROM_REQUEST || setup.index != 0
-        || (setup.request_type & ~REQUEST_TYPE_DIRECTION_IN) != VENDOR_TO_DEVICE
-        || eeprom_address > eeprom_reach || remaining > eeprom_reach - eeprom_address) {
+        || (uint8_t)(setup.request_type & ~REQUEST_TYPE_DIRECTION_IN) != VENDOR_TO_DEVICE
+        || eeprom_address > eeprom_reach || remaining > eeprom_reach - eeprom_address)
         ep0_stall();
-        return;
-    }
-    if (remaining == 0)
+    else if (remaining == 0)
         ep0_reply(0);
-    else if (!((setup.request_type & REQUEST_TYPE_DIRECTION_IN) ? serve_read() : serve_write()))
+    else if (!serve_data())
         ep0_stall();
 }

@@ -15,13 +15,15 @@
 #define WAIT_TURNS 256
 
 __bit i2c_failed;
+static uint8_t status;  // I2CS once the last byte was over
 
 static __bit wait_done(void)
 {
     uint8_t turns = (uint8_t)WAIT_TURNS;
     do {
-        if (I2CS & I2CS_DONE) {
-            if (I2CS & I2CS_BERR)
+        status = I2CS;
+        if (status & I2CS_DONE) {
+            if (status & I2CS_BERR)
                 break;
             return 1;
         }
@@ -50,13 +52,16 @@ __bit i2c_start(uint8_t address_byte)
 __bit i2c_write(uint8_t value)
 {
     I2DAT = value;
-    return wait_done() && (I2CS & I2CS_ACK);
+    if (!wait_done())
+        return 0;
+    return status & I2CS_ACK;
 }
 
 __bit i2c_read(uint8_t count)
 {
     // Kept out of registers, which a call would make the caller save.
     static uint8_t left, i;
+    static __bit final;
 
     // Each read of I2DAT starts the next byte; LASTRD must be set before the read that
     // starts the final one, so a single byte needs it before the discarding read.
@@ -66,16 +71,17 @@ __bit i2c_read(uint8_t count)
         I2CS |= I2CS_LASTRD;
     (void)I2DAT;
     while (wait_done()) {
-        if (left == 0) {
-            // The final byte is read after STOP is set, so that the read clocks no new byte.
+        // The final byte is read after STOP is set, so that the read clocks no new byte.
+        final = left == 0;
+        if (final)
             I2CS |= I2CS_STOP;
-            EP0BUF[i] = I2DAT;
+        else if (--left == 0)
+            I2CS |= I2CS_LASTRD;
+        EP0BUF[i++] = I2DAT;
+        if (final) {
             wait_stop_sent();
             return !i2c_failed;
         }
-        if (--left == 0)
-            I2CS |= I2CS_LASTRD;
-        EP0BUF[i++] = I2DAT;
     }
     i2c_stop();
     return 0;

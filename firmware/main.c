@@ -25,7 +25,7 @@
 // which the descriptor holds as loaded; the descriptor must repeat whichever it was.
 static void adopt_boot_identity(void)
 {
-    eeprom_address = 0;
+    // eeprom_address starts at 0, like every variable.
     if (eeprom_detect() && eeprom_read(HEADER_LENGTH) && EP0BUF[0] == BOOT_HEADER_WITH_IDS)
         usb_standard_adopt_ids();
 }

@@ -35,18 +35,21 @@ void usb_control_take_over(void)
 
 void usb_control_poll(void)
 {
-    uint8_t i;
+    __xdata uint8_t* from = SETUPDAT;
+    __data uint8_t* to = (__data uint8_t*)&setup;
+    uint8_t kind;
 
     if (!(USBIRQ & USBIRQ_SUDAV))
         return;
     USBIRQ = NEW_SETUP;
-    for (i = 0; i != sizeof setup; ++i)
-        ((__data uint8_t*)&setup)[i] = SETUPDAT[i];
+    do
+        *to++ = *from++;
+    while (to != (__data uint8_t*)&setup + sizeof setup);
 
-    i = setup.request_type & REQUEST_TYPE_MASK;
-    if (i == REQUEST_TYPE_STANDARD)
+    kind = setup.request_type & REQUEST_TYPE_MASK;
+    if (kind == REQUEST_TYPE_STANDARD)
         usb_standard_serve();
-    else if (i == REQUEST_TYPE_VENDOR)
+    else if (kind == REQUEST_TYPE_VENDOR)
         eeprom_request_serve();
     else
         ep0_stall();
@@ -71,7 +74,7 @@ void ep0_arm(uint8_t count)
 
 void ep0_reply(uint8_t count)
 {
-    if (setup.length < count)
+    if ((uint8_t)(setup.length >> 8) == 0 && (uint8_t)setup.length < count)
         count = (uint8_t)setup.length;
     if (count != 0)
         EP0BCL = count;

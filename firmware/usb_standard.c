@@ -66,10 +66,11 @@ static const __code uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
 // The FX2's code RAM is also its data RAM, so the descriptor's IDs are written in place.
 void usb_standard_adopt_ids(void)
 {
-    __xdata uint8_t* ids = (__xdata uint8_t*)(uint16_t)(descriptors + DEVICE_IDS);
-    uint8_t i;
-    for (i = 0; i != DEVICE_IDS_LENGTH; ++i)
-        ids[i] = EP0BUF[HEADER_IDS + i];
+    __xdata uint8_t* ids = (__xdata uint8_t*)(uint16_t)(descriptors + DEVICE_IDS - HEADER_IDS);
+    uint8_t i = HEADER_IDS;
+    do
+        ids[i] = EP0BUF[i];
+    while (++i != HEADER_IDS + DEVICE_IDS_LENGTH);
 }
 
 // The host configured the core's device before it loaded this firmware, and no register
@@ -79,13 +80,17 @@ static __bit unconfigured;
 
 static uint8_t copy_descriptor(void)
 {
-    uint8_t i;
-    uint8_t from = (uint8_t)(setup.value >> 8) - DESCRIPTOR_DEVICE;
-    if (from > DESCRIPTOR_CONFIGURATION - DESCRIPTOR_DEVICE)
+    uint8_t i = 0;
+    uint8_t from = (uint8_t)(setup.value >> 8);
+    if (from == DESCRIPTOR_CONFIGURATION)
+        from = DESCRIPTOR_LENGTH;
+    else if (from == DESCRIPTOR_DEVICE)
+        from = 0;
+    else
         return REFUSE;
-    from *= DESCRIPTOR_LENGTH;
-    for (i = 0; i != DESCRIPTOR_LENGTH; ++i)
+    do
         EP0BUF[i] = descriptors[from + i];
+    while (++i != DESCRIPTOR_LENGTH);
     return DESCRIPTOR_LENGTH;
 }
 
@@ -95,21 +100,24 @@ static uint8_t copy_descriptor(void)
 static uint8_t answer(void)
 {
     uint8_t recipient = setup.request_type & RECIPIENT_MASK;
-    __bit names_zero = setup.index == 0;
-    __bit names_endpoint_zero = (setup.index & ~ENDPOINT_DIRECTION) == 0;
+    uint8_t index = (uint8_t)setup.index;
+    __bit present;  // the device, interface 0 or endpoint 0 (either direction), named as USB asks
+
+    if (recipient == RECIPIENT_ENDPOINT)
+        index &= ~ENDPOINT_DIRECTION;
+    present = recipient <= RECIPIENT_ENDPOINT && (index | (uint8_t)(setup.index >> 8)) == 0;
 
     EP0BUF[0] = 0;
     EP0BUF[1] = 0;
     switch (setup.request) {
     case GET_STATUS:
-        if (recipient == RECIPIENT_DEVICE || (recipient == RECIPIENT_INTERFACE && names_zero)
-            || (recipient == RECIPIENT_ENDPOINT && names_endpoint_zero))
+        if (present)
             return 2;
         break;
     case CLEAR_FEATURE:
     case SET_FEATURE:
         // ENDPOINT_HALT on EP0 is accepted as a no-op: EP0 clears its own STALL.
-        if (recipient == RECIPIENT_ENDPOINT && setup.value == FEATURE_ENDPOINT_HALT && names_endpoint_zero)
+        if (present && recipient == RECIPIENT_ENDPOINT && setup.value == FEATURE_ENDPOINT_HALT)
             return 0;
         break;
     case GET_DESCRIPTOR:
@@ -118,17 +126,17 @@ static uint8_t answer(void)
         EP0BUF[0] = !unconfigured;
         return 1;
     case SET_CONFIGURATION:
-        if (setup.value <= OUR_CONFIGURATION) {
-            unconfigured = setup.value == 0;
+        if ((uint8_t)(setup.value >> 8) == 0 && (uint8_t)setup.value <= OUR_CONFIGURATION) {
+            unconfigured = (uint8_t)setup.value == 0;
             return 0;
         }
         break;
     case GET_INTERFACE:
-        if (names_zero)
+        if (present)
             return 1;
         break;
     case SET_INTERFACE:
-        if (names_zero && setup.value == 0)
+        if (present && setup.value == 0)
             return 0;
         break;
     }
