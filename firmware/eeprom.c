@@ -43,6 +43,7 @@ static __bit acknowledges(void)
 
 __bit eeprom_detect(void)
 {
+    i2c_init();
     // An address-only write shows the acknowledge and leaves the part's contents and address
     // pointer as they are.
     device = ONE_BYTE_ADDRESS_DEVICE;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // I2C master transfers, following the byte sequences of the FX2 reference manual's I2C
-// chapter. The speed is the reset one, 100 kHz (I2CTL = 0), which every 24xx part supports
-// and the timing bounds assume; the boot ROM leaves it so unless the boot header's
-// configuration byte asked for 400 kHz, which only makes bytes shorter.
+// chapter.
 #include "i2c.h"
 
 #include "fx2regs.h"
@@ -41,6 +39,11 @@ static void wait_stop_sent(void)
             return;
         }
     }
+}
+
+void i2c_init(void)
+{
+    I2CTL = 0;
 }
 
 __bit i2c_start(uint8_t address_byte)

@@ -9,6 +9,10 @@
 
 extern __bit i2c_failed;
 
+// Selects 100 kHz, which every 24xx part supports and the timing bounds assume; the boot ROM
+// leaves 400 kHz set when the boot header's configuration byte asked for it.
+void i2c_init(void);
+
 // Sends a START (or a repeated START) and the address byte (7-bit address << 1 | R/W).
 // Returns 1 when a slave acknowledged it; on 0 the bus still needs i2c_stop().
 __bit i2c_start(uint8_t address_byte);

@@ -17,6 +17,13 @@
 #include "SimDevices.h"
 #include "VendAxLoader.h"
 
+namespace sim {
+void PrintTo(const EepromPart& part, std::ostream* out)
+{
+    *out << part.name;
+}
+} // namespace sim
+
 namespace {
 
 using namespace helper_on_sim;
@@ -187,6 +194,11 @@ protected:
 
     sim::Board& board() { return bench.board(kDevice); }
     void applyFault() { std::get<1>(GetParam()).apply(board()); }
+    void report(const char* when, double ms)
+    {
+        std::printf("longest unresponsive stretch, %s %s %s: %.3f ms\n", std::get<1>(GetParam()).name, when,
+                    std::string(std::get<0>(GetParam()).name).c_str(), ms);
+    }
 
     // Every EEPROM request the product makes, and a long write, each stalled in time.
     double longestStalledRequestMs()
@@ -217,8 +229,7 @@ TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
     const TimedTransfer first = Control(board(), {0x80, 0x06, 0x0100, 0, 18});
     EXPECT_EQ(first.result.status, sim::TransferStatus::Ok);
     const double longest = std::max(first.milliseconds, longestStalledRequestMs());
-    std::printf("longest unresponsive stretch (%s, %s): %.3f ms\n", std::get<1>(GetParam()).name,
-                std::string(std::get<0>(GetParam()).name).c_str(), longest);
+    report("from start-up", longest);
     EXPECT_LE(longest, kLongestSilenceMs);
 }
 
@@ -241,6 +252,7 @@ TEST_P(HelperBusFaultTest, ArisingInAWriteCycleStallsTheWritePromptly)
     const TimedTransfer done = Control(board(), {0x40, 0xA2, 0, 0, 8}, sim::bootHeader(0x2E61, 0xD107));
     EXPECT_TRUE(applied);
     EXPECT_EQ(done.result.status, sim::TransferStatus::Stall);
+    report("in a write cycle", done.milliseconds);
     EXPECT_LE(done.milliseconds, kLongestSilenceMs);
 }
 

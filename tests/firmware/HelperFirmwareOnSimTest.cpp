@@ -206,6 +206,18 @@ TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdent
     }
 }
 
+TEST_P(HelperFirmwareTest, ABusLeftAt400kHzByTheBootRomIsSetBackTo100kHz)
+{
+    // What the boot ROM leaves when the boot header's configuration byte asks for 400 kHz:
+    // acknowledge polling would then end before a write cycle does.
+    bench.plug(kDevice, HeldBoard(GetParam().part, sim::bootHeader(kOldVendor, 0x5107)));
+    bench.board(kDevice).chip().i2c().writeI2ctl(0x01);
+    ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+    ASSERT_EQ(EepromWrite(0, kNewHeader), kStatusSuccess);
+    EXPECT_EQ(bench.board(kDevice).chip().i2c().readI2ctl(), 0x00);
+    EXPECT_EQ(Eeprom(0, 8), kNewHeader);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
                          testing::Values(EepromKind{sim::k24C02}, EepromKind{sim::k24C64}),
                          [](const testing::TestParamInfo<EepromKind>& info) {
