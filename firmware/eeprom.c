@@ -24,9 +24,9 @@
 // aligned, so an 8-byte-aligned piece fits in a page of every one of them.
 #define PAGE_GRANULE 8u
 
-// A poll is START, the address byte and its acknowledge, then STOP: about 100 us at
-// 100 kHz. tWR is at most 5 ms, i.e. at most 50 polls; 100 polls leave margin, and bound a
-// write cycle that never ends to about 10 ms.
+// A poll is START, the address byte and its acknowledge, then STOP: 100 us on the bus at
+// 100 kHz, about 140 us with the code around it at 12 MHz. tWR is at most 5 ms, i.e. at most
+// 50 polls; 100 polls leave margin, and bound a write cycle that never ends to about 14 ms.
 #define ACK_POLL_LIMIT 100u
 
 uint16_t eeprom_address;
@@ -81,6 +81,9 @@ static void select(void)
 __bit eeprom_read(uint8_t count)
 {
     static uint8_t remembered;
+    // An I2C read of no byte does not exist: it would be taken for 256.
+    if (count == 0)
+        return 1;
     remembered = count;
     // Random read: the word address, then a repeated START with the read address.
     select();

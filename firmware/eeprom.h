@@ -19,7 +19,7 @@ extern uint16_t eeprom_reach;
 // ROM does, and sets eeprom_reach. Returns 0 when neither acknowledges.
 __bit eeprom_detect(void);
 
-// Reads `count` (1 to 64) bytes into EP0BUF.
+// Reads `count` (at most 64) bytes into EP0BUF; none without touching the bus.
 __bit eeprom_read(uint8_t count);
 
 // Writes EP0BUF[first] to EP0BUF[first + count - 1] and waits until the part has stored

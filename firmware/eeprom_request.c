@@ -40,8 +40,9 @@ static __bit serve_data(void)
             ep0_arm(0);
         if (!ep0_wait_buffer())
             return 1;
-        limit = (uint8_t)(remaining >> 8) != 0 || (uint8_t)remaining > EP0BUF_SIZE ? EP0BUF_SIZE
-                                                                                : (uint8_t)remaining;
+        limit = EP0BUF_SIZE;
+        if ((uint8_t)(remaining >> 8) == 0 && (uint8_t)remaining < EP0BUF_SIZE)
+            limit = (uint8_t)remaining;
         if (reading) {
             count = limit;
             if (!eeprom_read(count))

@@ -41,12 +41,14 @@ static const __code uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
     0x00, 0x02,          // USB 2.0
     0xFF, 0xFF, 0xFF,    // vendor class, like the core's own device
     EP0BUF_SIZE,         // bMaxPacketSize0
-    0xB4, 0x04, 0x13, 0x86, 0x01, 0xA0,
+    0xB4, 0x04,          // idVendor 0x04B4
+    0x13, 0x86,          // idProduct 0x8613
+    0x01, 0xA0,          // bcdDevice 0xA001
     0, 0, 0,             // no strings
     1,                   // one configuration
     // configuration
     9, DESCRIPTOR_CONFIGURATION,
-    DESCRIPTOR_LENGTH, 0,
+    DESCRIPTOR_LENGTH, 0, // wTotalLength, the interface's 9 bytes included
     1,                   // one interface
     OUR_CONFIGURATION,
     0,                   // no string
