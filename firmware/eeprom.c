@@ -5,11 +5,12 @@
 #include "eeprom.h"
 
 #include "fx2regs.h"
+#include "helper_protocol.h"
 #include "i2c.h"
 
 // Address bytes for writing (7-bit address << 1).
-#define ONE_BYTE_ADDRESS_DEVICE ((uint8_t)(0x50 << 1))
-#define TWO_BYTE_ADDRESS_DEVICE ((uint8_t)(0x51 << 1))
+#define ONE_BYTE_ADDRESS_DEVICE ((uint8_t)(EEPROM_I2C_ONE_BYTE_ADDR << 1))
+#define TWO_BYTE_ADDRESS_DEVICE ((uint8_t)(EEPROM_I2C_TWO_BYTE_ADDR << 1))
 #define I2C_READ 0x01
 
 // The part is known by its addressing kind, not by its size. The smallest part with one

@@ -7,11 +7,11 @@
 
 #include "eeprom.h"
 #include "fx2regs.h"
+#include "helper_protocol.h"
 #include "usb_control.h"
 
-#define EEPROM_REQUEST 0xA2
-#define VENDOR_TO_DEVICE 0x40  // the request type without its direction bit
-#define BOOT_BYTE_ADDRESS 0
+// The boot header's marker byte.
+#define BOOT_BYTE_ADDRESS (BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET)
 
 // Address 0 holds the boot header's first byte, which alone makes the header valid (0xC0).
 // It is cleared before the rest of the header changes and written last, so a write cut
@@ -57,7 +57,7 @@ static __bit serve_data(void)
             first = 0;
             if (eeprom_address == BOOT_BYTE_ADDRESS) {
                 boot_byte = EP0BUF[0];
-                if (!write_boot_byte(0x00))
+                if (!write_boot_byte(BOOT_MARKER_BLANK))
                     return 0;
                 covers_boot_byte = 1;
                 first = 1;
@@ -77,8 +77,8 @@ void eeprom_request_serve(void)
 {
     remaining = setup.length;
     eeprom_address = setup.value;
-    if (setup.request != EEPROM_REQUEST || setup.index != 0
-        || (uint8_t)(setup.request_type & ~REQUEST_TYPE_DIRECTION_IN) != VENDOR_TO_DEVICE
+    if (setup.request != HELPER_REQ_EEPROM || setup.index != 0
+        || (uint8_t)(setup.request_type & ~REQUEST_TYPE_DIRECTION_IN) != HELPER_REQTYPE_VENDOR_OUT
         || eeprom_address > eeprom_reach || remaining > eeprom_reach - eeprom_address)
         ep0_stall();
     else if (remaining == 0)

@@ -8,25 +8,24 @@
 //
 // Memory map (FX2, 8 KB of code/data RAM at 0x0000-0x1FFF):
 //   0x0000-...   code and constant descriptors, all written by the load (size in the
-//                generated board/VendAxes.cpp; the build fails past 0x2000); the start-up
+//                generated board/VendAxes.cpp; the build fails past 2 KB); the start-up
 //                writes the device descriptor's IDs in place
 //   no XDATA variables: every variable lives in the 8051's internal RAM, which the load
 //                does not touch; the stack follows them there
 //   0xE600-0xE7FF control registers, EP0BUF; written as registers only
 #include "eeprom.h"
 #include "fx2regs.h"
+#include "helper_protocol.h"
 #include "usb_control.h"
 #include "usb_standard.h"
-
-#define HEADER_LENGTH 8
-#define BOOT_HEADER_WITH_IDS 0xC0
 
 // The core enumerated with the C0 header's IDs when it held one, else with its defaults,
 // which the descriptor holds as loaded; the descriptor must repeat whichever it was.
 static void adopt_boot_identity(void)
 {
-    // eeprom_address starts at 0, like every variable.
-    if (eeprom_detect() && eeprom_read(HEADER_LENGTH) && EP0BUF[0] == BOOT_HEADER_WITH_IDS)
+    // eeprom_address starts at 0 (BOOT_HEADER_ADDR), like every variable.
+    if (eeprom_detect() && eeprom_read(BOOT_HEADER_LENGTH)
+        && EP0BUF[BOOT_MARKER_OFFSET] == BOOT_MARKER_IDS)
         usb_standard_adopt_ids();
 }
 

@@ -6,6 +6,7 @@
 #include "usb_standard.h"
 
 #include "fx2regs.h"
+#include "helper_protocol.h"
 #include "usb_control.h"
 
 #define GET_STATUS 0x00
@@ -63,7 +64,7 @@ static const __code uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
 
 #define DEVICE_IDS 8  // idVendor, idProduct, bcdDevice: three little-endian words
 #define DEVICE_IDS_LENGTH 6
-#define HEADER_IDS 1
+#define HEADER_IDS BOOT_VID_OFFSET  // the same three words, in the same order
 
 // The FX2's code RAM is also its data RAM, so the descriptor's IDs are written in place.
 void usb_standard_adopt_ids(void)

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-// Puts the IDs of a C0 boot header held in EP0BUF (vendor, product and device release, bytes
-// 1 to 6) into the device descriptor.
+// Puts the IDs of a C0 boot header held in EP0BUF (vendor, product and device release) into
+// the device descriptor.
 void usb_standard_adopt_ids(void);
 
 void usb_standard_serve(void);
