@@ -107,7 +107,7 @@ double updateSimMs(sim::Bench& bench)
     return std::chrono::duration<double, std::milli>(end - start - idle).count();
 }
 
-// What no update can go below: the specified pauses and one EEPROM write cycle.
+// What no update can go below: the pauses UpdateID makes and one EEPROM write cycle.
 double updateSimFloorMs()
 {
     return kUpdatePausesMs + std::chrono::duration<double, std::milli>(sim::Eeprom24::kWriteCycle).count();
