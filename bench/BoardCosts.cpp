@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the window's work costs on simulated boards: a scan cycle that finds the same 32
 // boards as before and one that rebuilds their buttons (CPU time), an update of an old-style
-// board (wall time, less the pauses it must make), and the traffic of the firmware load.
+// board (wall time less the pauses it must make, and simulated time beside its floor), and
+// the traffic of the firmware load.
 // Prints one `key: value` line per figure; medians of several runs.
 #include "HelperFirmware.h"
 #include "IDProgram.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -81,6 +84,35 @@ double updateOverheadMs(sim::Bench& bench)
     return bench::median(samples);
 }
 
+// Simulated time of one update of an old-style board, from the hold write to the end of the
+// read-back, with the bus timing the simulator models. The bench runs its host gap before
+// every transfer; UpdateID pauses only before the header write and the read-back and sends
+// every other transfer as soon as the one before has ended, so the gaps that stand for no
+// pause (the one before the hold write included) are taken out again.
+double updateSimMs(sim::Bench& bench)
+{
+    constexpr std::size_t kPausedTransfers = 2;
+    bench.plug(kUpdatedSlot, sim::presets::oldStyle());
+    bench.clearLog();
+    const sim::SimTime start = bench.board(kUpdatedSlot).now();
+    const UpdateResult result = UpdateID(kUpdatedSlot);
+    const sim::SimTime end = bench.board(kUpdatedSlot).now();
+    if (!result.succeeded())
+        throw std::runtime_error("the update failed at stage " + std::to_string(result.Stage));
+    const auto transfers = static_cast<std::size_t>(
+        std::count_if(bench.log().begin(), bench.log().end(), [](const sim::CallRecord& call) {
+            return call.call == sim::LibraryCall::VendorRead || call.call == sim::LibraryCall::VendorWrite;
+        }));
+    const sim::SimDuration idle = sim::Bench::kDefaultHostGap * (transfers - kPausedTransfers);
+    return std::chrono::duration<double, std::milli>(end - start - idle).count();
+}
+
+// What no update can go below: the pauses UpdateID makes and one EEPROM write cycle.
+double updateSimFloorMs()
+{
+    return kUpdatePausesMs + std::chrono::duration<double, std::milli>(sim::Eeprom24::kWriteCycle).count();
+}
+
 struct LoadTraffic {
     std::size_t writes = 0;
     std::size_t bytes = 0;
@@ -131,6 +163,7 @@ int main(int argc, char* argv[])
         measureWindow(bench, sim::HelperFirmware());
         bench.removeAll();
         std::printf("update_overhead_ms: %.3f\n", updateOverheadMs(bench));
+        std::printf("update_sim_ms: %.3f\nupdate_sim_floor_ms: %.3f\n", updateSimMs(bench), updateSimFloorMs());
         const LoadTraffic load = firmwareLoadTraffic(bench);
         std::printf("firmware_writes: %zu\nfirmware_bytes: %zu\n", load.writes, load.bytes);
     } catch (const std::exception& error) {

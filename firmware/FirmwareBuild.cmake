@@ -8,18 +8,20 @@
 # COMPARE_WITH, fails when that directory's VendAxes.h/.cpp differ from the fresh ones.
 #
 # Memory map (the smallest FX2: 8 KB of code/data RAM at 0x0000-0x1FFF):
-#   code and constants from 0x0000; --code-size makes the link fail past 0x2000, and the
-#   generator refuses data at or above kRamSize.
+#   code and constants from 0x0000; the generator refuses data at or above kRamSize. The
+#   code is built with --acall-ajmp (two-byte calls and jumps, which reach only inside the
+#   2 KB block they are in), so --code-size makes the link fail past 2 KB.
 #   No XDATA: --xram-size 0 makes any XDATA variable a link error, so the firmware never
 #   writes RAM that the load did not fill. Variables and the stack live in the 8051's
 #   256 bytes of internal RAM.
 cmake_minimum_required(VERSION 3.25)
 
-set(sources main.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
+set(sources main.c startup.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
 set(kRamSize 0x2000)
-set(common_flags -mmcs51 --model-small --std-c11)
+set(common_flags -mmcs51 --model-small --std-c11 --opt-code-size --acall-ajmp)
 set(compile_flags ${common_flags} --Werror -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../protocol)
-set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kRamSize}
+set(kCodeSize 0x800)
+set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kCodeSize}
     --xram-loc ${kRamSize} --xram-size 0 --iram-size 0x100)
 
 foreach(required SDCC GENERATOR WORK_DIR REGISTERS_DIR)

@@ -4,107 +4,126 @@
 // ignores its address until its internal write cycle (tWR, 5 ms max) is over.
 #include "eeprom.h"
 
+#include "fx2regs.h"
+#include "helper_protocol.h"
 #include "i2c.h"
 
-#define kOneByteAddressDevice 0x50
-#define kTwoByteAddressDevice 0x51
-#define kI2cRead 0x01
+// Address bytes for writing (7-bit address << 1).
+#define ONE_BYTE_ADDRESS_DEVICE ((uint8_t)(EEPROM_I2C_ONE_BYTE_ADDR << 1))
+#define TWO_BYTE_ADDRESS_DEVICE ((uint8_t)(EEPROM_I2C_TWO_BYTE_ADDR << 1))
+#define I2C_READ 0x01
+
+// The part is known by its addressing kind, not by its size. The smallest part with one
+// address byte that this firmware can write is the 24x01, 128 bytes (the 24x00 takes no page
+// writes); the smallest with two is the 24x32, 4 KB.
+#define ONE_BYTE_KIND_REACH 128u
+#define TWO_BYTE_KIND_REACH 4096u
 
 // A page write wraps inside its page, so a piece must stay inside the smallest page of any
 // part a board may carry. Of the 24xx parts that take page writes, the 24x01/02 have the
 // smallest page, 8 bytes; every larger page (16 to 128 bytes) is a multiple of 8 and
 // aligned, so an 8-byte-aligned piece fits in a page of every one of them.
-#define kPageGranule 8u
+#define PAGE_GRANULE 8u
 
-// A poll is START, the address byte and its acknowledge: at least 9 bit times, 90 us at
-// 100 kHz. tWR is at most 5 ms, i.e. at most 56 polls; 100 polls (>= 9 ms) leave margin.
-#define kAckPollLimit 100u
+// A poll is START, the address byte and its acknowledge, then STOP: 100 us on the bus at
+// 100 kHz, about 140 us with the code around it at 12 MHz. tWR is at most 5 ms, i.e. at most
+// 50 polls; 100 polls leave margin, and bound a write cycle that never ends to about 14 ms.
+#define ACK_POLL_LIMIT 100u
 
-static uint8_t device_address;  // 7-bit; 0 when no EEPROM answered
-static bool two_byte_addresses;
+uint16_t eeprom_address;
+uint16_t eeprom_reach;
+static uint8_t device;  // address byte for writing
+static __bit two_address_bytes;
 
-static bool acknowledges(uint8_t device)
+static __bit acknowledges(void)
 {
-    bool acknowledged = i2c_start((uint8_t)(device << 1));
-    return i2c_stop() && acknowledged;
+    __bit acknowledged = i2c_start(device);
+    i2c_stop();
+    return acknowledged;
 }
 
-bool eeprom_detect(void)
+__bit eeprom_detect(void)
 {
     i2c_init();
-    // An address-only write shows the acknowledge and leaves the part's contents and
-    // address pointer as they are.
-    if (acknowledges(kOneByteAddressDevice)) {
-        device_address = kOneByteAddressDevice;
-        two_byte_addresses = false;
-    } else if (acknowledges(kTwoByteAddressDevice)) {
-        device_address = kTwoByteAddressDevice;
-        two_byte_addresses = true;
-    } else {
-        device_address = 0;
-    }
-    return device_address != 0;
+    // An address-only write shows the acknowledge and leaves the part's contents and address
+    // pointer as they are.
+    device = ONE_BYTE_ADDRESS_DEVICE;
+    eeprom_reach = ONE_BYTE_KIND_REACH;
+    if (acknowledges())
+        return 1;
+    device = TWO_BYTE_ADDRESS_DEVICE;
+    eeprom_reach = TWO_BYTE_KIND_REACH;
+    two_address_bytes = 1;
+    if (acknowledges())
+        return 1;
+    eeprom_reach = 0;
+    return 0;
 }
 
-bool eeprom_range_fits(uint16_t address, uint16_t length)
+// Sends one byte of a transfer that has not failed yet; a byte the part refuses fails it.
+static void send(uint8_t value)
 {
-    if (device_address == 0)
-        return false;
-    if (length == 0)
-        return true;
-    if (two_byte_addresses)
-        return length - 1u <= 0xFFFFu - address;
-    return address < 0x100u && length <= 0x100u - address;
+    if (!i2c_failed && !i2c_write(value))
+        i2c_failed = 1;
 }
 
-// Starts a write to the part and sends the word address; the caller ends with STOP.
-static bool select(uint16_t address)
+// Starts a write to the part and sends the word address; the caller ends with STOP. The
+// transfer has failed when i2c_failed is set afterwards.
+static void select(void)
 {
-    return i2c_start((uint8_t)(device_address << 1))
-        && (!two_byte_addresses || i2c_write((uint8_t)(address >> 8)))
-        && i2c_write((uint8_t)address);
+    i2c_failed = 0;
+    if (!i2c_start(device))
+        i2c_failed = 1;
+    if (two_address_bytes)
+        send((uint8_t)(eeprom_address >> 8));
+    send((uint8_t)eeprom_address);
 }
 
-bool eeprom_read(uint16_t address, uint8_t* buffer, uint8_t count)
+__bit eeprom_read(uint8_t count)
 {
+    static uint8_t remembered;
+    // An I2C read of no byte does not exist: it would be taken for 256.
+    if (count == 0)
+        return 1;
+    remembered = count;
     // Random read: the word address, then a repeated START with the read address.
-    if (!select(address) || !i2c_start((uint8_t)((device_address << 1) | kI2cRead))) {
+    select();
+    if (i2c_failed || !i2c_start(device | I2C_READ)) {
         i2c_stop();
-        return false;
+        return 0;
     }
-    return i2c_read(buffer, count);
+    eeprom_address += remembered;
+    return i2c_read(remembered);
 }
 
-static bool wait_write_cycle(void)
+// Polls until the part acknowledges again, which it does once its write cycle is over; a
+// broken bus ends the polling at once.
+static __bit wait_write_cycle(void)
 {
-    uint8_t polls;
-    for (polls = 0; polls < kAckPollLimit; ++polls) {
-        if (acknowledges(device_address))
-            return true;
-    }
-    return false;
+    static uint8_t polls;
+    polls = ACK_POLL_LIMIT;
+    do {
+        if (acknowledges())
+            return 1;
+    } while (!i2c_failed && --polls);
+    return 0;
 }
 
-static bool write_piece(uint16_t address, const uint8_t* data, uint8_t count)
+__bit eeprom_write(uint8_t first, uint8_t count)
 {
-    bool accepted = select(address);
-    uint8_t i;
-    for (i = 0; accepted && i < count; ++i)
-        accepted = i2c_write(data[i]);
-    // The write cycle starts at the STOP, so a STOP is sent even after a refusal.
-    return i2c_stop() && accepted && wait_write_cycle();
-}
-
-bool eeprom_write(uint16_t address, const uint8_t* data, uint8_t count)
-{
-    while (count != 0) {
-        uint8_t room = (uint8_t)(kPageGranule - (address & (kPageGranule - 1u)));
-        uint8_t piece = count < room ? count : room;
-        if (!write_piece(address, data, piece))
-            return false;
-        address += piece;
-        data += piece;
-        count -= piece;
+    static uint8_t next, left;
+    next = first;
+    left = count;
+    while (left != 0) {
+        select();
+        do {
+            send(EP0BUF[next++]);
+            ++eeprom_address;
+        } while (--left != 0 && ((uint8_t)eeprom_address & (PAGE_GRANULE - 1)) != 0);
+        // The write cycle starts at the STOP, so a STOP is sent even after a refusal.
+        i2c_stop();
+        if (i2c_failed || !wait_write_cycle())
+            return 0;
     }
-    return true;
+    return 1;
 }

@@ -1,25 +1,29 @@
 // SPDX-License-Identifier: MIT
-// The board's boot EEPROM (24xx family) on the I2C bus: found as the boot ROM finds it,
-// read and written with acknowledge polling so that a write has landed when it returns
-// (5 ms at most per 8-byte piece).
+// The board's boot EEPROM (24xx family) on the I2C bus: found as the boot ROM finds it, read
+// and written through EP0BUF, with acknowledge polling so that a write has landed when it
+// returns (5 ms at most per 8-byte piece).
 #ifndef EEPROM_H
 #define EEPROM_H
 
-#include <stdbool.h>
 #include <stdint.h>
 
-// Probes 7-bit address 0x50 (one address byte), then 0x51 (two address bytes), as the
-// boot ROM does. Returns false when neither acknowledges.
-bool eeprom_detect(void);
+// Where the next read or write starts; each one moves it past the bytes it moved.
+extern uint16_t eeprom_address;
 
-// True when `length` bytes from `address` on lie inside what the detected part's
-// addressing can reach (256 bytes with one address byte, 64 KB with two).
-bool eeprom_range_fits(uint16_t address, uint16_t length);
+// How many bytes from address 0 on a request may reach: the size of the smallest part of
+// the detected kind, since a part decodes only its own size and a byte past it is an alias
+// of an earlier one (of address 0 at the end). 0 when no EEPROM answered.
+extern uint16_t eeprom_reach;
 
-// Reads `count` (>= 1) bytes from `address` on.
-bool eeprom_read(uint16_t address, uint8_t* buffer, uint8_t count);
+// Probes 7-bit address 0x50 (one address byte), then 0x51 (two address bytes), as the boot
+// ROM does, and sets eeprom_reach. Returns 0 when neither acknowledges.
+__bit eeprom_detect(void);
 
-// Writes `count` bytes from `address` on and waits until the part has stored them.
-bool eeprom_write(uint16_t address, const uint8_t* data, uint8_t count);
+// Reads `count` (at most 64) bytes into EP0BUF; none without touching the bus.
+__bit eeprom_read(uint8_t count);
+
+// Writes EP0BUF[first] to EP0BUF[first + count - 1] and waits until the part has stored
+// them.
+__bit eeprom_write(uint8_t first, uint8_t count);
 
 #endif

@@ -1,91 +1,88 @@
 // SPDX-License-Identifier: MIT
 // The EEPROM request. A write's status stage completes only once every byte is stored
 // (acknowledge polling, 5 ms at most per 8-byte piece), so a read sent right after it sees
-// the new bytes. Reads cost about 0.1 ms per byte at 100 kHz.
+// the new bytes. Reads cost about 0.1 ms per byte at 100 kHz. A zero-length request
+// completes without touching the bus.
 #include "eeprom_request.h"
 
 #include "eeprom.h"
 #include "fx2regs.h"
+#include "helper_protocol.h"
+#include "usb_control.h"
 
-#define kEepromRequest 0xA2
-#define kVendorOut 0x40
-#define kVendorIn 0xC0
-#define kBootByteAddress 0
+// The boot header's marker byte.
+#define BOOT_BYTE_ADDRESS (BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET)
 
 // Address 0 holds the boot header's first byte, which alone makes the header valid (0xC0).
 // It is cleared before the rest of the header changes and written last, so a write cut
 // short leaves a board that boots as the bare controller, never one with mixed IDs.
-static const __code uint8_t cleared_boot_byte = 0x00;
 static uint8_t boot_byte;
 
-static uint8_t packet_size(uint16_t remaining)
+static uint16_t remaining;
+
+static __bit write_boot_byte(uint8_t value)
 {
-    return remaining < EP0BUF_SIZE ? (uint8_t)remaining : EP0BUF_SIZE;
+    EP0BUF[0] = value;
+    eeprom_address = BOOT_BYTE_ADDRESS;
+    return eeprom_write(0, 1);
 }
 
-static void serve_read(uint16_t address, uint16_t remaining)
+// Moves the data stage packet by packet. Returns 0 when the request is to be stalled, and 1
+// when it was served or abandoned for a new SETUP.
+static __bit serve_data(void)
 {
-    while (remaining != 0) {
-        uint8_t count = packet_size(remaining);
+    static uint8_t count, limit, first;
+    static __bit reading, covers_boot_byte;
+    reading = setup.request_type & REQUEST_TYPE_DIRECTION_IN;
+    covers_boot_byte = 0;
+    do {
+        if (!reading)
+            ep0_arm(0);
         if (!ep0_wait_buffer())
-            return;
-        if (!eeprom_read(address, (uint8_t*)EP0BUF, count)) {
-            ep0_stall();
-            return;
+            return 1;
+        limit = EP0BUF_SIZE;
+        if ((uint8_t)(remaining >> 8) == 0 && (uint8_t)remaining < EP0BUF_SIZE)
+            limit = (uint8_t)remaining;
+        if (reading) {
+            count = limit;
+            if (!eeprom_read(count))
+                return 0;
+            ep0_arm(count);
+        } else {
+            count = EP0BCL;
+            if (count == 0 || count > limit)
+                return 0;
+            // The first packet of a write at address 0 clears the boot byte alone before
+            // anything else is written.
+            first = 0;
+            if (eeprom_address == BOOT_BYTE_ADDRESS) {
+                boot_byte = EP0BUF[0];
+                if (!write_boot_byte(BOOT_MARKER_BLANK))
+                    return 0;
+                covers_boot_byte = 1;
+                first = 1;
+            }
+            if (!eeprom_write(first, count - first))
+                return 0;
         }
-        ep0_send(count);
-        address += count;
         remaining -= count;
-    }
-    ep0_complete();
+    } while (remaining != 0);
+    if (covers_boot_byte && !write_boot_byte(boot_byte))
+        return 0;
+    ep0_reply(0);
+    return 1;
 }
 
-static bool store_packet(uint16_t address, uint8_t count)
+void eeprom_request_serve(void)
 {
-    const uint8_t* data = (const uint8_t*)EP0BUF;
-    if (address == kBootByteAddress) {
-        boot_byte = data[0];
-        if (!eeprom_write(kBootByteAddress, &cleared_boot_byte, 1))
-            return false;
-        ++data;
-        ++address;
-        --count;
-    }
-    return eeprom_write(address, data, count);
-}
-
-static void serve_write(uint16_t address, uint16_t remaining)
-{
-    bool covers_boot_byte = address == kBootByteAddress && remaining != 0;
-    while (remaining != 0) {
-        uint8_t count;
-        ep0_arm_out();
-        if (!ep0_wait_buffer())
-            return;
-        count = ep0_received();
-        if (count == 0 || count > remaining || !store_packet(address, count)) {
-            ep0_stall();
-            return;
-        }
-        address += count;
-        remaining -= count;
-    }
-    if (covers_boot_byte && !eeprom_write(kBootByteAddress, &boot_byte, 1)) {
+    remaining = setup.length;
+    eeprom_address = setup.value;
+    if (setup.request != HELPER_REQ_EEPROM || setup.index != 0
+        || (uint8_t)(setup.request_type & ~REQUEST_TYPE_DIRECTION_IN) != HELPER_REQTYPE_VENDOR_OUT
+        || eeprom_address > eeprom_reach || remaining > eeprom_reach - eeprom_address)
         ep0_stall();
-        return;
-    }
-    ep0_complete();
-}
-
-void eeprom_request_serve(const struct setup_packet* setup)
-{
-    if (setup->request != kEepromRequest || setup->index != 0
-        || !eeprom_range_fits(setup->value, setup->length))
-        ep0_stall();
-    else if (setup->request_type == kVendorIn)
-        serve_read(setup->value, setup->length);
-    else if (setup->request_type == kVendorOut)
-        serve_write(setup->value, setup->length);
-    else
+    else if (remaining == 0)
+        ep0_reply(0);
+    else if (!serve_data())
         ep0_stall();
 }

@@ -1,34 +1,44 @@
 // SPDX-License-Identifier: MIT
 // I2C master transfers, following the byte sequences of the FX2 reference manual's I2C
-// chapter. A byte takes 90 us at 100 kHz; every wait below is bounded by kWaitLimit loop
-// turns so that a dead bus (no pull-ups, a shorted line) fails the request instead of
-// hanging EP0.
+// chapter.
 #include "i2c.h"
 
 #include "fx2regs.h"
 
-// One turn of a wait loop is at least 6 machine cycles (MOVX, ANL, JNZ, DEC, JNZ), i.e.
-// 0.5 us even at 48 MHz; 60000 turns are then >= 30 ms, far beyond the 90 us of a byte.
-#define kWaitLimit 60000u
+// Every wait is bounded so that a dead bus (no pull-ups, SDA held low) fails the request
+// instead of hanging EP0. A turn of the wait loops below is at least 9 machine cycles (MOVX
+// from I2CS with its stretch, a bit test, the counter's decrement and jump), 0.75 us at
+// 48 MHz; 256 turns are then at least 192 us, twice the 90 us of a byte. At the 12 MHz this
+// firmware runs at they last about 1 ms.
+#define WAIT_TURNS 256
 
-static bool wait_done(void)
+__bit i2c_failed;
+static uint8_t status;  // I2CS once the last byte was over
+
+static __bit wait_done(void)
 {
-    uint16_t turns = kWaitLimit;
-    while (!(I2CS & I2CS_DONE)) {
-        if (--turns == 0)
-            return false;
-    }
-    return !(I2CS & I2CS_BERR);
+    uint8_t turns = (uint8_t)WAIT_TURNS;
+    do {
+        status = I2CS;
+        if (status & I2CS_DONE) {
+            if (status & I2CS_BERR)
+                break;
+            return 1;
+        }
+    } while (--turns);
+    i2c_failed = 1;
+    return 0;
 }
 
-static bool wait_stop_sent(void)
+static void wait_stop_sent(void)
 {
-    uint16_t turns = kWaitLimit;
+    uint8_t turns = (uint8_t)WAIT_TURNS;
     while (I2CS & I2CS_STOP) {
-        if (--turns == 0)
-            return false;
+        if (--turns == 0) {
+            i2c_failed = 1;
+            return;
+        }
     }
-    return true;
 }
 
 void i2c_init(void)
@@ -36,49 +46,52 @@ void i2c_init(void)
     I2CTL = 0;
 }
 
-bool i2c_start(uint8_t address_byte)
+__bit i2c_start(uint8_t address_byte)
 {
     I2CS |= I2CS_START;
     return i2c_write(address_byte);
 }
 
-bool i2c_write(uint8_t value)
+__bit i2c_write(uint8_t value)
 {
     I2DAT = value;
-    return wait_done() && (I2CS & I2CS_ACK);
+    if (!wait_done())
+        return 0;
+    return status & I2CS_ACK;
 }
 
-bool i2c_read(uint8_t* buffer, uint8_t count)
+__bit i2c_read(uint8_t count)
 {
-    uint8_t last = count - 1;
-    uint8_t i;
+    // Kept out of registers, which a call would make the caller save.
+    static uint8_t left, i;
+    static __bit final;
 
     // Each read of I2DAT starts the next byte; LASTRD must be set before the read that
     // starts the final one, so a single byte needs it before the discarding read.
-    if (count == 1)
+    left = count - 1;  // bytes still to start after the one the next read starts
+    i = 0;
+    if (left == 0)
         I2CS |= I2CS_LASTRD;
     (void)I2DAT;
-    for (i = 0; i < last; ++i) {
-        if (!wait_done()) {
-            i2c_stop();
-            return false;
-        }
-        if (i + 1 == last)
+    while (wait_done()) {
+        // The final byte is read after STOP is set, so that the read clocks no new byte.
+        final = left == 0;
+        if (final)
+            I2CS |= I2CS_STOP;
+        else if (--left == 0)
             I2CS |= I2CS_LASTRD;
-        buffer[i] = I2DAT;
+        EP0BUF[i++] = I2DAT;
+        if (final) {
+            wait_stop_sent();
+            return !i2c_failed;
+        }
     }
-    if (!wait_done()) {
-        i2c_stop();
-        return false;
-    }
-    // The final byte is read after STOP is set, so that the read does not clock a new byte.
-    I2CS |= I2CS_STOP;
-    buffer[last] = I2DAT;
-    return wait_stop_sent();
+    i2c_stop();
+    return 0;
 }
 
-bool i2c_stop(void)
+void i2c_stop(void)
 {
     I2CS |= I2CS_STOP;
-    return wait_stop_sent();
+    wait_stop_sent();
 }

@@ -11,10 +11,12 @@
 #include "fx2regs.h"
 #include "usb_standard.h"
 
-#define kRequestTypeMask 0x60
-#define kRequestTypeStandard 0x00
-#define kRequestTypeVendor 0x40
-#define kNewSetup (USBIRQ_SUDAV | USBIRQ_SUTOK)
+#define REQUEST_TYPE_MASK 0x60
+#define REQUEST_TYPE_STANDARD 0x00
+#define REQUEST_TYPE_VENDOR 0x40
+#define NEW_SETUP (USBIRQ_SUDAV | USBIRQ_SUTOK)
+
+struct setup_packet setup;
 
 void usb_control_take_over(void)
 {
@@ -22,76 +24,61 @@ void usb_control_take_over(void)
     USBCS |= USBCS_RENUM;
     // The 0xA0 request that released the core left a SETUP flagged; it is not ours.
     EXIF &= (uint8_t)~EXIF_USBINT;
-    USBIRQ = kNewSetup;
+    USBIRQ = NEW_SETUP;
     // Whether USBIRQ latches without its enable bit is not settled in what we could read
     // (UNCONFIRMED); the enable covers both readings and raises no interrupt, since EUSB
     // and EA stay 0.
     USBIE = USBIRQ_SUDAV;
-}
-
-static uint16_t setup_word(uint8_t low)
-{
-    return (uint16_t)(SETUPDAT[low] | (SETUPDAT[low + 1] << 8));
+    // Endpoint 0 packets are at most 64 bytes, so the high byte of every count is 0.
+    EP0BCH = 0;
 }
 
 void usb_control_poll(void)
 {
-    struct setup_packet setup;
+    __xdata uint8_t* from = SETUPDAT;
+    __data uint8_t* to = (__data uint8_t*)&setup;
+    uint8_t kind;
 
     if (!(USBIRQ & USBIRQ_SUDAV))
         return;
-    USBIRQ = kNewSetup;
-    setup.request_type = SETUPDAT[0];
-    setup.request = SETUPDAT[1];
-    setup.value = setup_word(2);
-    setup.index = setup_word(4);
-    setup.length = setup_word(6);
+    USBIRQ = NEW_SETUP;
+    do
+        *to++ = *from++;
+    while (to != (__data uint8_t*)&setup + sizeof setup);
 
-    switch (setup.request_type & kRequestTypeMask) {
-    case kRequestTypeStandard:
-        usb_standard_serve(&setup);
-        break;
-    case kRequestTypeVendor:
-        eeprom_request_serve(&setup);
-        break;
-    default:
+    kind = setup.request_type & REQUEST_TYPE_MASK;
+    if (kind == REQUEST_TYPE_STANDARD)
+        usb_standard_serve();
+    else if (kind == REQUEST_TYPE_VENDOR)
+        eeprom_request_serve();
+    else
         ep0_stall();
-        break;
-    }
 }
 
-bool ep0_wait_buffer(void)
+__bit ep0_wait_buffer(void)
 {
-    while (EP0CS & EP0CS_BUSY) {
-        if (USBIRQ & kNewSetup)
-            return false;
-    }
-    // A SETUP token also frees the buffer, so it is checked once more.
-    return !(USBIRQ & kNewSetup);
+    uint8_t busy;
+    // A SETUP token also frees the buffer, so USBIRQ is read after EP0CS.
+    do {
+        busy = EP0CS & EP0CS_BUSY;
+        if (USBIRQ & NEW_SETUP)
+            return 0;
+    } while (busy);
+    return 1;
 }
 
-void ep0_send(uint8_t count)
+void ep0_arm(uint8_t count)
 {
-    EP0BCH = 0;
-    __asm__("nop\n nop\n nop");  // synchronisation delay between byte-count writes
     EP0BCL = count;
 }
 
-void ep0_arm_out(void)
+void ep0_reply(uint8_t count)
 {
-    EP0BCH = 0;
-    __asm__("nop\n nop\n nop");
-    EP0BCL = 0;
-}
-
-uint8_t ep0_received(void)
-{
-    return EP0BCL;
-}
-
-// EP0CS is written whole, never read-modify-written: HSNAK is cleared by writing 1.
-void ep0_complete(void)
-{
+    if ((uint8_t)(setup.length >> 8) == 0 && (uint8_t)setup.length < count)
+        count = (uint8_t)setup.length;
+    if (count != 0)
+        EP0BCL = count;
+    // EP0CS is written whole, never read-modify-written: HSNAK is cleared by writing 1.
     EP0CS = EP0CS_HSNAK;
 }
 

@@ -6,11 +6,10 @@
 
 #include <stdint.h>
 
-#include "usb_control.h"
+// Puts the IDs of a C0 boot header held in EP0BUF (vendor, product and device release) into
+// the device descriptor.
+void usb_standard_adopt_ids(void);
 
-// The IDs the device descriptor reports.
-void usb_standard_set_identity(uint16_t vendor_id, uint16_t product_id, uint16_t device_release);
-
-void usb_standard_serve(const struct setup_packet* setup);
+void usb_standard_serve(void);
 
 #endif

@@ -123,6 +123,10 @@ void I2cMaster::beginByteRead(SimTime now)
 
 void I2cMaster::beginStop(SimTime now)
 {
+    // A STOP is SDA rising while SCL is high, which a line held low never shows. How the chip
+    // reports that is UNCONFIRMED; STOP staying set is the reading that firmware must survive.
+    if (busHeld_)
+        return;
     action_ = BusAction::Stop;
     actionEnd_ = now + bitTime();
 }
@@ -136,6 +140,8 @@ std::optional<SimTime> I2cMaster::nextEvent() const
 
 void I2cMaster::update(SimTime now)
 {
+    if (stopRequested_ && action_ == BusAction::None)
+        beginStop(now);  // held back while the bus was held
     while (action_ != BusAction::None && actionEnd_ <= now) {
         const SimTime end = actionEnd_;
         if (action_ == BusAction::Byte) {

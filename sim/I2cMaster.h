@@ -22,7 +22,8 @@ public:
     void attach(I2cTarget* target) { target_ = target; }
     // ID1:ID0 as left by the boot ROM.
     void setBootIdBits(std::uint8_t idBits) { idBits_ = idBits; }
-    // Bus contention (a target holding SDA low): every START ends with BERR.
+    // Bus contention (a target holding SDA low): every START ends with BERR, and a STOP stays
+    // pending (I2CS.STOP reads 1) until the bus is let go.
     void setBusHeld(bool held) { busHeld_ = held; }
 
     std::uint8_t readI2cs(SimTime now);

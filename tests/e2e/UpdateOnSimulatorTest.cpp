@@ -134,7 +134,7 @@ void PrintTo(const FaultCase& c, std::ostream* os)
 using Kind = CallFault::Kind;
 const FaultCase kFaults[] = {
     {"LoadHold", 1, {Kind::FailWithStatus, 9}, "Error 9 on Vend_Ax", false},
-    {"LoadChunk", 100, {Kind::FailWithStatus, 7}, "Error 7 on Vend_Ax", false},
+    {"LoadChunk", kLoadWrites / 3, {Kind::FailWithStatus, 7}, "Error 7 on Vend_Ax", false},
     {"LoadRelease", kLoadWrites, {Kind::FailWithStatus, 1}, "Error 1 on Vend_Ax", false},
     {"HeaderWrite", kHeaderWrite, {Kind::FailWithStatus, 9}, "Error 9 on write", false},
     {"ReadBack", kReadBack, {Kind::FailWithStatus, 7}, "Error 7 on readback", true},
@@ -194,7 +194,7 @@ TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
     bench.plug(2, sim::presets::oldStyle());
     bench.plug(4, sim::presets::oldStyle());
     TForm1& f = open();
-    bench.injectFault(2, 150, {Kind::Unplug});
+    bench.injectFault(2, kLoadWrites / 2, {Kind::Unplug});  // in the middle of the load
 
     clickUpdate();
 

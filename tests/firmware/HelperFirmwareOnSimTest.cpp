@@ -11,57 +11,23 @@
 #include "Bench.h"
 #include "BoardIds.h"
 #include "DeviceStatus.h"
+#include "HelperOnSim.h"
 #include "QORVEL.h"
 #include "SimDevices.h"
 #include "VendAxLoader.h"
 
 namespace {
 
-constexpr unsigned kDevice = 5;
+using namespace helper_on_sim;
+
 constexpr std::uint16_t kOldVendor = sim::kOldVendorId;
 const std::vector<std::uint8_t> kNewHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
-
-std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
-{
-    return GenericVendorWrite(kDevice, board::kEepromRequest, address, 0,
-                              static_cast<std::uint32_t>(bytes.size()), bytes.data());
-}
-
-struct ReadResult {
-    std::uint32_t status;
-    std::vector<std::uint8_t> bytes;
-};
-
-ReadResult VendorRead(std::uint32_t request, std::uint32_t value, std::uint32_t index,
-                      std::int32_t length)
-{
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length));
-    std::int32_t got = length;
-    const std::uint32_t status = GenericVendorRead(kDevice, request, value, index, &got, buffer.data());
-    buffer.resize(static_cast<std::size_t>(std::max(got, 0)));
-    return {status, buffer};
-}
-
-ReadResult EepromRead(std::uint32_t address, std::int32_t length)
-{
-    return VendorRead(board::kEepromRequest, address, 0, length);
-}
 
 std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first)
 {
     std::vector<std::uint8_t> bytes(count);
     std::iota(bytes.begin(), bytes.end(), first);
     return bytes;
-}
-
-sim::BoardSpec HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
-{
-    sim::BoardSpec spec;
-    spec.name = "held";
-    spec.settings.chip.variant = sim::Fx2Variant::Fx2;  // the smallest RAM the image must fit
-    spec.settings.eeprom = part;
-    spec.eepromAtPowerUp = std::move(eeprom);
-    return spec;
 }
 
 struct EepromKind {
@@ -105,13 +71,15 @@ TEST_P(HelperFirmwareTest, ReadsTheProductIdFieldAtAddressThree)
 TEST_P(HelperFirmwareTest, AWriteIsReadBackAtOnceAcrossPagesAndPackets)
 {
     PlugAndLoad();
-    // Starts inside an 8-byte page, spans many pages and three 64-byte EP0 packets.
-    const auto bytes = Pattern(150, 0x21);
+    // Starts inside an 8-byte page and spans many pages and several 64-byte EP0 packets: three
+    // where the two-byte kind allows, two inside the 128 bytes the one-byte kind allows.
+    const int count = GetParam().part.addressBytes == 1 ? 100 : 150;
+    const auto bytes = Pattern(static_cast<std::size_t>(count), 0x21);
     ASSERT_EQ(EepromWrite(13, bytes), kStatusSuccess);
-    const ReadResult read = EepromRead(13, 150);
+    const ReadResult read = EepromRead(13, count);
     EXPECT_EQ(read.status, kStatusSuccess);
     EXPECT_EQ(read.bytes, bytes);
-    EXPECT_EQ(Eeprom(13, 150), bytes);
+    EXPECT_EQ(Eeprom(13, bytes.size()), bytes);
     EXPECT_EQ(Eeprom(0, 8), sim::bootHeader(kOldVendor, 0x5107)) << "bytes outside the write moved";
 }
 
@@ -238,12 +206,16 @@ TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdent
     }
 }
 
-TEST_P(HelperFirmwareTest, WritesBeyondA256BytePartAreRefusedOnlyThere)
+TEST_P(HelperFirmwareTest, ABusLeftAt400kHzByTheBootRomIsSetBackTo100kHz)
 {
-    PlugAndLoad();
-    const bool oneByteAddresses = GetParam().part.addressBytes == 1;
-    EXPECT_EQ(EepromRead(250, 10).status, oneByteAddresses ? kStatusPipe : kStatusSuccess);
-    EXPECT_EQ(EepromRead(248, 8).status, kStatusSuccess);
+    // What the boot ROM leaves when the boot header's configuration byte asks for 400 kHz:
+    // acknowledge polling would then end before a write cycle does.
+    bench.plug(kDevice, HeldBoard(GetParam().part, sim::bootHeader(kOldVendor, 0x5107)));
+    bench.board(kDevice).chip().i2c().writeI2ctl(0x01);
+    ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+    ASSERT_EQ(EepromWrite(0, kNewHeader), kStatusSuccess);
+    EXPECT_EQ(bench.board(kDevice).chip().i2c().readI2ctl(), 0x00);
+    EXPECT_EQ(Eeprom(0, 8), kNewHeader);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,

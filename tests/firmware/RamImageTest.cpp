@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::uint32_t kSmallestFx2Ram = 0x2000;
 constexpr std::uint8_t kLongJump = 0x02;
+constexpr std::uint8_t kAbsoluteJump = 0x01;
+constexpr std::uint8_t kAbsoluteJumpMask = 0x1F;
 
 std::map<std::uint32_t, std::uint8_t> ImageBytes()
 {
@@ -38,14 +40,22 @@ TEST(RamImage, NoAddressIsWrittenTwiceAndAllFitTheSmallestFx2)
     EXPECT_LT(bytes.rbegin()->first, kSmallestFx2Ram);
 }
 
+// LJMP addr16, or AJMP addr11 (opcode aaa00001) inside the first 2 KB.
 TEST(RamImage, StartsWithAJumpAtTheResetVector)
 {
     const auto bytes = ImageBytes();
-    for (std::uint32_t address = 0; address < 3; ++address)
-        ASSERT_TRUE(bytes.contains(address));
-    EXPECT_EQ(bytes.at(0), kLongJump);
-    const std::uint32_t target = bytes.at(1) << 8 | bytes.at(2);
+    ASSERT_TRUE(bytes.contains(0) && bytes.contains(1));
+    const std::uint8_t opcode = bytes.at(0);
+    std::uint32_t target = 0;
+    if (opcode == kLongJump) {
+        ASSERT_TRUE(bytes.contains(2));
+        target = bytes.at(1) << 8 | bytes.at(2);
+    } else {
+        ASSERT_EQ(opcode & kAbsoluteJumpMask, kAbsoluteJump) << "no jump at the reset vector";
+        target = (opcode >> 5) << 8 | bytes.at(1);
+    }
     EXPECT_TRUE(bytes.contains(target));
+    EXPECT_GT(target, 1u) << "a jump to itself";
 }
 
 } // namespace

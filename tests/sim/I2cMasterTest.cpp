@@ -178,4 +178,19 @@ TEST_F(I2cMasterTest, HeldBusGivesBusErrorAndAddressesNobody)
     EXPECT_FALSE(master.readI2cs(now) & reg::I2CS_BERR) << "BERR lasts until the next byte";
 }
 
+TEST_F(I2cMasterTest, HeldBusKeepsAStopPendingUntilLetGo)
+{
+    master.setBusHeld(true);
+    master.writeI2cs(reg::I2CS_START, now);
+    master.writeI2dat(0xA0, now);
+    master.writeI2cs(reg::I2CS_STOP, now);
+    now += kByte100kHz * 10;
+    EXPECT_TRUE(master.readI2cs(now) & reg::I2CS_STOP);
+
+    master.setBusHeld(false);
+    master.readI2cs(now);
+    now += kByte100kHz;
+    EXPECT_FALSE(master.readI2cs(now) & reg::I2CS_STOP);
+}
+
 } // namespace

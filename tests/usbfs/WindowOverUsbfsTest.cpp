@@ -10,6 +10,7 @@
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "QORVEL.h"
+#include "VendAxes.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
@@ -106,8 +107,8 @@ TEST_F(WindowOverUsbfs, BoardPulledDuringTheUpdateShowsError4AndScanningGoesOn)
     bus.plug(4, sim::presets::oldStyle());
     TForm1& f = open();
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "Old @&1"}));
-    // In the middle of the firmware load.
-    bus.pullAtTransfer(2, 150);
+    // In the middle of the firmware load, whatever the size of the image.
+    bus.pullAtTransfer(2, static_cast<unsigned>(RAMImage.size() / 2));
 
     clickUpdate();
 

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// The limits of the helper firmware's EEPROM request: the address ranges it refuses because
+// they could reach an alias of address 0 (or wrap) on the smallest part of each addressing
+// kind, zero-length requests, and how long a dead or stuck I2C bus can keep endpoint 0 from
+// answering.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+#include "BoardIds.h"
+#include "DeviceStatus.h"
+#include "HelperOnSim.h"
+#include "SimDevices.h"
+#include "VendAxLoader.h"
+
+namespace sim {
+void PrintTo(const EepromPart& part, std::ostream* out)
+{
+    *out << part.name;
+}
+} // namespace sim
+
+namespace {
+
+using namespace helper_on_sim;
+using Bytes = std::vector<std::uint8_t>;
+
+// The smallest parts of each kind a board may carry; larger parts of a kind only widen what
+// a request could reach, so the firmware is bounded by these.
+constexpr sim::EepromPart k24C01{"24C01", 128, 8, 1, 0x50};
+constexpr sim::EepromPart k24C32{"24C32", 4096, 32, 2, 0x51};
+
+const Bytes kOldHeader = sim::bootHeader(sim::kOldVendorId, 0x5107);
+
+struct Range {
+    std::uint16_t address;
+    std::uint16_t length;
+    bool allowedOneByteKind;
+    bool allowedTwoByteKind;
+};
+
+std::ostream& operator<<(std::ostream& out, const Range& range)
+{
+    return out << range.address << '+' << range.length;
+}
+
+const Range kRanges[] = {
+    {0, 8, true, true},
+    {120, 8, true, true},
+    {121, 8, false, true},     // one byte past a 24C01, whose address 128 is address 0
+    {127, 1, true, true},
+    {128, 1, false, true},
+    {0x100, 1, false, true},   // one address byte: 0x100 is sent as 0x00
+    {250, 10, false, true},
+    {4088, 8, false, true},
+    {4089, 8, false, false},   // one byte past a 24C32, whose address 4096 is address 0
+    {0x1000, 1, false, false},
+    {0x2000, 1, false, false}, // address 0 of a 24C64
+    {0xFFF0, 0x20, false, false},
+};
+
+struct PartAndRange {
+    sim::EepromPart part;
+    Range range;
+    bool allowed() const { return part.addressBytes == 1 ? range.allowedOneByteKind : range.allowedTwoByteKind; }
+};
+
+std::ostream& operator<<(std::ostream& out, const PartAndRange& item)
+{
+    return out << item.part.name << ' ' << item.range;
+}
+
+std::vector<PartAndRange> EveryPartAndRange()
+{
+    std::vector<PartAndRange> all;
+    for (const sim::EepromPart& part : {k24C01, sim::k24C02, k24C32, sim::k24C64})
+        for (const Range& range : kRanges)
+            all.push_back({part, range});
+    return all;
+}
+
+class HelperRangeTest : public testing::TestWithParam<PartAndRange> {
+protected:
+    void SetUp() override
+    {
+        bench.removeAll();
+        bench.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
+        ASSERT_TRUE(LoadAndStart(bench));
+    }
+    void TearDown() override { bench.removeAll(); }
+
+    sim::Bench& bench = sim::theBench();
+};
+
+TEST_P(HelperRangeTest, ReadsAndWritesOnlyWhereNoAliasOfAddressZeroIsReached)
+{
+    const PartAndRange& item = GetParam();
+    const std::uint32_t expected = item.allowed() ? kStatusSuccess : kStatusPipe;
+    EXPECT_EQ(EepromRead(item.range.address, item.range.length).status, expected);
+
+    const Bytes zeros(item.range.length, 0x00);
+    EXPECT_EQ(EepromWrite(item.range.address, zeros), expected);
+    const Bytes header = bench.eeprom(kDevice);
+    if (item.range.address != 0) {
+        EXPECT_EQ(Bytes(header.begin(), header.begin() + 8), kOldHeader) << "the header moved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallestAndCommonParts, HelperRangeTest, testing::ValuesIn(EveryPartAndRange()),
+                         [](const testing::TestParamInfo<PartAndRange>& info) {
+                             return std::string(info.param.part.name) + "_" + std::to_string(info.param.range.address) +
+                                    "_" + std::to_string(info.param.range.length);
+                         });
+
+class HelperEepromTest : public testing::TestWithParam<sim::EepromPart> {
+protected:
+    void SetUp() override
+    {
+        bench.removeAll();
+        bench.plug(kDevice, HeldBoard(GetParam(), kOldHeader));
+    }
+    void TearDown() override { bench.removeAll(); }
+
+    sim::Board& board() { return bench.board(kDevice); }
+
+    sim::Bench& bench = sim::theBench();
+};
+
+// Counts the STARTs on the bus on the way to the part.
+class StartCounter final : public sim::I2cTarget {
+public:
+    explicit StartCounter(sim::I2cTarget& part) : part_(part) {}
+    bool start(std::uint8_t addressByte, sim::SimTime now) override
+    {
+        ++starts;
+        return part_.start(addressByte, now);
+    }
+    bool write(std::uint8_t byte, sim::SimTime now) override { return part_.write(byte, now); }
+    std::uint8_t read(bool masterAcks, sim::SimTime now) override { return part_.read(masterAcks, now); }
+    void stop(sim::SimTime now) override { part_.stop(now); }
+
+    unsigned starts = 0;
+
+private:
+    sim::I2cTarget& part_;
+};
+
+TEST_P(HelperEepromTest, ZeroLengthRequestsTouchNeitherTheBusNorTheHeader)
+{
+    ASSERT_TRUE(LoadAndStart(bench));
+    StartCounter counter(*board().eeprom());
+    board().chip().i2c().attach(&counter);
+    for (const std::uint8_t type : {0x40, 0xC0}) {
+        EXPECT_EQ(Control(board(), {type, 0xA2, 0, 0, 0}).result.status, sim::TransferStatus::Ok);
+        EXPECT_EQ(Control(board(), {type, 0xA2, 5, 0, 0}).result.status, sim::TransferStatus::Ok);
+    }
+    EXPECT_EQ(counter.starts, 0u);
+    board().chip().i2c().attach(board().eeprom());
+    EXPECT_EQ(EepromRead(0, 8).bytes, kOldHeader);
+}
+
+// A fault put on the bus of a board, before or after the firmware starts.
+struct BusFault {
+    const char* name;
+    void (*apply)(sim::Board&);
+};
+
+std::ostream& operator<<(std::ostream& out, const BusFault& fault)
+{
+    return out << fault.name;
+}
+
+const BusFault kFaults[] = {
+    {"EepromSilent", [](sim::Board& board) { board.eeprom()->setResponding(false); }},
+    {"SdaHeldLow", [](sim::Board& board) { board.chip().i2c().setBusHeld(true); }},
+};
+
+// Endpoint 0 is never left without an answer for longer than this; the host's own timeout
+// is far longer, so a board with a broken bus is told apart from one that is gone.
+constexpr double kLongestSilenceMs = 50;
+
+class HelperBusFaultTest : public testing::TestWithParam<std::tuple<sim::EepromPart, BusFault>> {
+protected:
+    void SetUp() override
+    {
+        bench.removeAll();
+        bench.plug(kDevice, HeldBoard(std::get<0>(GetParam()), kOldHeader));
+    }
+    void TearDown() override { bench.removeAll(); }
+
+    sim::Board& board() { return bench.board(kDevice); }
+    void applyFault() { std::get<1>(GetParam()).apply(board()); }
+    void report(const char* when, double ms)
+    {
+        std::printf("longest unresponsive stretch, %s %s %s: %.3f ms\n", std::get<1>(GetParam()).name, when,
+                    std::string(std::get<0>(GetParam()).name).c_str(), ms);
+    }
+
+    // Every EEPROM request the product makes, and a long write, each stalled in time.
+    double longestStalledRequestMs()
+    {
+        const sim::SetupPacket requests[] = {
+            {0xC0, 0xA2, 3, 0, 2}, {0xC0, 0xA2, 0, 0, 8}, {0x40, 0xA2, 0, 0, 8}, {0x40, 0xA2, 8, 0, 64}};
+        double longest = 0;
+        for (const sim::SetupPacket& setup : requests) {
+            const TimedTransfer done = Control(board(), setup, Bytes(setup.wLength, 0x5A));
+            EXPECT_EQ(done.result.status, sim::TransferStatus::Stall) << int(setup.bmRequestType);
+            longest = std::max(longest, done.milliseconds);
+        }
+        return longest;
+    }
+
+    sim::Bench& bench = sim::theBench();
+};
+
+TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
+{
+    applyFault();
+    bench.setHostGap(sim::SimDuration{0});
+    ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
+    bench.setHostGap(sim::Bench::kDefaultHostGap);
+    // Just long enough for the firmware to take endpoint 0 over: the answer then waits for the
+    // rest of its start-up on the broken bus.
+    board().advance(std::chrono::microseconds(50));
+    const TimedTransfer first = Control(board(), {0x80, 0x06, 0x0100, 0, 18});
+    EXPECT_EQ(first.result.status, sim::TransferStatus::Ok);
+    const double longest = std::max(first.milliseconds, longestStalledRequestMs());
+    report("from start-up", longest);
+    EXPECT_LE(longest, kLongestSilenceMs);
+}
+
+TEST_P(HelperBusFaultTest, ArisingWhileRunningEveryRequestStallsPromptly)
+{
+    ASSERT_TRUE(LoadAndStart(bench));
+    applyFault();
+    EXPECT_LE(longestStalledRequestMs(), kLongestSilenceMs);
+    EXPECT_EQ(Control(board(), {0x80, 0x00, 0, 0, 2}).result.status, sim::TransferStatus::Ok);
+}
+
+TEST_P(HelperBusFaultTest, ArisingInAWriteCycleStallsTheWritePromptly)
+{
+    ASSERT_TRUE(LoadAndStart(bench));
+    bool applied = false;
+    board().eeprom()->setWriteCycleListener([&](sim::SimTime) {
+        if (!std::exchange(applied, true))
+            applyFault();
+    });
+    const TimedTransfer done = Control(board(), {0x40, 0xA2, 0, 0, 8}, sim::bootHeader(0x2E61, 0xD107));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(done.result.status, sim::TransferStatus::Stall);
+    report("in a write cycle", done.milliseconds);
+    EXPECT_LE(done.milliseconds, kLongestSilenceMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKindsBothFaults, HelperBusFaultTest,
+                         testing::Combine(testing::Values(sim::k24C02, sim::k24C64), testing::ValuesIn(kFaults)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, HelperEepromTest, testing::Values(sim::k24C02, sim::k24C64),
+                         [](const testing::TestParamInfo<sim::EepromPart>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// The helper firmware on one simulated board of the bench, driven through the simulated device
+// library as the product drives it, or through the board's endpoint 0 directly.
+#pragma once
+
+#include "Bench.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace helper_on_sim {
+
+constexpr unsigned kDevice = 5;
+
+// A board held by the simulated device library at kDevice, on the smallest FX2 (the RAM the
+// image must fit), with the given EEPROM part and contents.
+sim::BoardSpec HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom);
+
+std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+
+struct ReadResult {
+    std::uint32_t status;
+    std::vector<std::uint8_t> bytes;
+};
+
+ReadResult VendorRead(std::uint32_t request, std::uint32_t value, std::uint32_t index, std::int32_t length);
+ReadResult EepromRead(std::uint32_t address, std::int32_t length);
+
+// LoadVendAx, then the pause the product makes before its first EEPROM request, during which
+// the firmware starts; false when the load failed.
+bool LoadAndStart(sim::Bench& bench);
+
+// One control transfer straight to the board's endpoint 0 (no host gap before it), with the
+// simulated time it took from the SETUP to its end.
+struct TimedTransfer {
+    sim::ControlResult result;
+    std::vector<std::uint8_t> data;  // IN: the bytes received
+    double milliseconds;
+};
+
+TimedTransfer Control(sim::Board& board, const sim::SetupPacket& setup, std::vector<std::uint8_t> data = {});
+
+} // namespace helper_on_sim
