@@ -62,6 +62,8 @@ inline constexpr std::uint8_t USBCS_SIGRSUME = 0x01;
 
 // USBIE / USBIRQ
 inline constexpr std::uint8_t USBIRQ_EP0ACK = 0x40;
+inline constexpr std::uint8_t USBIRQ_HSGRANT = 0x20;
+inline constexpr std::uint8_t USBIRQ_URES = 0x10;
 inline constexpr std::uint8_t USBIRQ_SUTOK = 0x04;
 inline constexpr std::uint8_t USBIRQ_SUDAV = 0x01;
 
@@ -73,6 +75,13 @@ inline constexpr std::uint8_t EPIRQ_EP0IN = 0x01;
 inline constexpr std::uint8_t INTSETUP_AV2EN = 0x08;
 inline constexpr std::uint8_t INTSETUP_INT4SRC = 0x02;
 inline constexpr std::uint8_t INTSETUP_AV4EN = 0x01;
+
+// SUDPTRCTL
+inline constexpr std::uint8_t SUDPTRCTL_SDPAUTO = 0x01;
+
+// UART230
+inline constexpr std::uint8_t UART230_230UART1 = 0x02;
+inline constexpr std::uint8_t UART230_230UART0 = 0x01;
 
 // EP0CS
 inline constexpr std::uint8_t EP0CS_HSNAK = 0x80;

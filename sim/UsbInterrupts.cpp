@@ -50,40 +50,47 @@ std::uint8_t UsbInterrupts::read(std::uint16_t address) const
 
 void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
 {
-    const bool wasRequesting = requesting();
+    const std::uint16_t before = pendingEnabled();
     switch (address) {
     case reg::USBIE: usbie_ = value & kUsbIrqBits; break;
-    case reg::USBIRQ: usbirq_ &= ~value; break;
+    case reg::USBIRQ:
+    case reg::EPIRQ:
+        (address == reg::USBIRQ ? usbirq_ : epirq_) &= static_cast<std::uint8_t>(~value);
+        // Clearing a request while others are pending pulses INT2 again (TRM §4.4).
+        if (pendingEnabled() != 0 && pendingEnabled() != before)
+            latchUsbInt_();
+        return;
     case reg::EPIE: epie_ = value; break;
-    case reg::EPIRQ: epirq_ &= ~value; break;
     case reg::INTSETUP: intsetup_ = value & (reg::INTSETUP_AV2EN | reg::INTSETUP_INT4SRC | reg::INTSETUP_AV4EN); break;
     default: break;  // INT2IVEC and INT4IVEC are read-only
     }
-    afterChange(wasRequesting);
+    afterRaise(before);
 }
 
 void UsbInterrupts::raiseUsb(std::uint8_t usbirqBits)
 {
-    const bool wasRequesting = requesting();
+    const std::uint16_t before = pendingEnabled();
     usbirq_ |= usbirqBits & kUsbIrqBits;
-    afterChange(wasRequesting);
+    afterRaise(before);
 }
 
 void UsbInterrupts::raiseEndpoint(std::uint8_t epirqBits)
 {
-    const bool wasRequesting = requesting();
+    const std::uint16_t before = pendingEnabled();
     epirq_ |= epirqBits;
-    afterChange(wasRequesting);
+    afterRaise(before);
 }
 
-bool UsbInterrupts::requesting() const
+// USBIRQ & USBIE in the low byte, EPIRQ & EPIE in the high byte.
+std::uint16_t UsbInterrupts::pendingEnabled() const
 {
-    return ((usbirq_ & usbie_) | (epirq_ & epie_)) != 0;
+    return static_cast<std::uint16_t>((epirq_ & epie_) << 8 | (usbirq_ & usbie_));
 }
 
-void UsbInterrupts::afterChange(bool wasRequesting)
+// Every enabled request that becomes pending (raised, or enabled while latched) pulses INT2.
+void UsbInterrupts::afterRaise(std::uint16_t before)
 {
-    if (!wasRequesting && requesting())
+    if ((pendingEnabled() & ~before) != 0)
         latchUsbInt_();
 }
 
