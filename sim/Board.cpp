@@ -2,6 +2,7 @@
 #include "Board.h"
 
 #include "BootRom.h"
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kFirmwareLoadRequest = 0xA0;
+constexpr std::uint8_t kFirmwareLoadRequest = HELPER_REQ_RAM;
 constexpr std::uint8_t kSetAddress = 5;
 constexpr std::uint8_t kGetDescriptor = 6;
 constexpr std::uint8_t kSetConfiguration = 9;
@@ -67,7 +68,7 @@ void Board::powerUp()
     ids_ = boot.ids;
     enumerationFailure_.clear();
     const std::size_t ramSize = Fx2Chip::ramSize(settings_.chip.variant);
-    std::vector<std::uint8_t> ram = powerUpPattern(ramSize + reg::SCRATCH_LAST - reg::SCRATCH_FIRST + 1);
+    std::vector<std::uint8_t> ram = powerUpPattern(ramSize + reg::SCRATCH_SIZE);
     std::vector<std::uint8_t> scratch(ram.begin() + static_cast<std::ptrdiff_t>(ramSize), ram.end());
     ram.resize(ramSize);
     chip_ = std::make_unique<Fx2Chip>(settings_.chip, std::move(ram), std::move(scratch), boot.finished);

@@ -2,6 +2,7 @@
 #include "Fx2Chip.h"
 
 #include "Fx2Registers.h"
+#include "helper_protocol.h"
 
 #include <cstdio>
 #include <string>
@@ -12,12 +13,11 @@ namespace {
 
 constexpr std::size_t kFx2LpRamSize = 16 * 1024;
 constexpr std::size_t kFx2RamSize = 8 * 1024;
-constexpr std::size_t kScratchSize = reg::SCRATCH_LAST - reg::SCRATCH_FIRST + 1;
 constexpr unsigned kClocksPerCycle = 4;
 // Revision reported in REVID; the value of a given silicon revision is UNCONFIRMED.
 constexpr std::uint8_t kRevisionId = 0x04;
 // USBCS bit 6 is reserved in the manual; boards differ there (a board setting).
-constexpr std::uint8_t kUsbcsBoardBit = 0x40;
+constexpr std::uint8_t kUsbcsBoardBit = HELPER_USBCS_EEPROM_BIT;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);
 
@@ -78,7 +78,7 @@ Fx2Chip::Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramCont
                  std::vector<std::uint8_t> scratchContents, SimTime powerUpTime)
     : settings_(settings),
       ram_(sized(std::move(ramContents), ramSize(settings.variant))),
-      scratch_(sized(std::move(scratchContents), kScratchSize)),
+      scratch_(sized(std::move(scratchContents), reg::SCRATCH_SIZE)),
       plainRegisters_(plainRegisters(settings.variant)),
       interrupts_([this] { setExifBits(reg::EXIF_USBINT); }),
       endpoint0_(interrupts_, [this](std::uint16_t address) { return tableByte(address); }),
