@@ -3,7 +3,8 @@
 // request they make (FX2 TRM §4.4): EXIF.USBINT is set whenever an enabled request becomes
 // pending, and again whenever firmware clears a request bit while another enabled request is
 // still pending. That second pulse is why a handler clears EXIF.USBINT before the request
-// bit: the requests left over are not lost. IRQ bits are cleared by writing 1.
+// bit: the requests left over are not lost. IRQ bits are cleared by writing 1. Enabling a
+// request the model never raises (SOF, endpoints 1-8) is refused.
 #pragma once
 
 #include <cstdint>

@@ -86,6 +86,29 @@ TEST(Int2Vector, PointsAtTheRequestLeftAfterOneIsCleared)
     EXPECT_EQ(interrupts.int2Vector(), 0x14);
 }
 
+struct EnableRefusal {
+    const char* name;
+    std::uint16_t address;
+    std::uint8_t value;
+};
+
+class EnablesOfRequestsNeverRaised : public ::testing::TestWithParam<EnableRefusal> {};
+
+TEST_P(EnablesOfRequestsNeverRaised, AreRefusedInsteadOfWaitedForInSilence)
+{
+    UsbInterrupts interrupts([] {});
+    EXPECT_THROW(interrupts.write(GetParam().address, GetParam().value), Unmodelled);
+    interrupts.write(GetParam().address, 0);
+    EXPECT_EQ(interrupts.read(GetParam().address), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Enables, EnablesOfRequestsNeverRaised,
+                         ::testing::Values(EnableRefusal{"StartOfFrame", reg::USBIE, reg::USBIE_SOF},
+                                           EnableRefusal{"Endpoint1In", reg::EPIE, reg::EPIE_EP1IN},
+                                           EnableRefusal{"Endpoint2", reg::EPIE, reg::EPIE_EP2},
+                                           EnableRefusal{"Endpoint8", reg::EPIE, reg::EPIE_EP8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SudptrRefusal {
     const char* name;
     std::uint8_t control;
