@@ -244,7 +244,8 @@ ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uin
 {
     const SimTime deadline = now() + kTransferTimeout;
     std::size_t done = 0;
-    while (powered()) {
+    // A firmware that leaves the bus ends the transfer: the host sees the device go.
+    while (powered() && (onBus() || chip_->link().state() == UsbLink::State::Enumerating)) {
         switch (chip_->endpoint0().serviceHost(setup, data, done)) {
         case ControlEndpoint::Progress::Completed: return {TransferStatus::Ok, done};
         case ControlEndpoint::Progress::Stalled: return {TransferStatus::Stall, done};

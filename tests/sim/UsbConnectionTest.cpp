@@ -182,6 +182,20 @@ TEST_F(Renumeration, RequestsWhileOffTheBusFindNoDeviceAndTakeNoTime)
     EXPECT_EQ(board->now(), before);
 }
 
+TEST_F(Renumeration, LeavingTheBusInTheMiddleOfATransferEndsItWithNoDevice)
+{
+    board->advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    const SimTime before = board->now();
+    std::vector<std::uint8_t> data(4);
+
+    EXPECT_EQ(board->control({kVendorIn, 0xB8, 0, 0, 4}, data).status, TransferStatus::NoDevice);
+    EXPECT_LT(board->now() - before, 1ms);
+    board->advance(kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    EXPECT_EQ(ramByte(*board, kResets), 2);
+}
+
 TEST(ScratchRam, HoldsAPatternAtPowerUpThatDiffersPerPowerUpButNotPerRun)
 {
     const auto first = poweredBoard();

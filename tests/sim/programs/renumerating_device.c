@@ -5,7 +5,7 @@
 // 9615 baud (timer 1 in mode 2 at CLKOUT/4, SMOD0 set, 48 MHz).
 //   The bus reset handler prints "RST" (3 ms) before it clears its request, so the
 //   high-speed grant that comes meanwhile is still pending when it does.
-//   Vendor OUT 0xB7 renumerates once more.
+//   Vendor OUT 0xB7 renumerates once more; vendor IN 0xB8 renumerates without answering.
 // What it saw is kept at 0x3F00 (see the defines).
 #include "fx2.h"
 
@@ -132,6 +132,8 @@ static void serve(void)
     } else if (type == 0x40 && request == 0xB7) {
         renumerate = 1;
         EP0CS = EP0CS_HSNAK;
+    } else if (type == 0xC0 && request == 0xB8) {
+        renumerate = 1;
     } else {
         stall();
     }
