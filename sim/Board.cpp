@@ -240,13 +240,24 @@ ControlResult Board::firmwareLoad(const SetupPacket& setup, std::span<std::uint8
     return {TransferStatus::Ok, setup.wLength};
 }
 
+// What the USB core refuses while it serves the host stems from what the firmware did last.
+ControlEndpoint::Progress Board::serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
+                                                  std::size_t& done)
+{
+    try {
+        return chip_->endpoint0().serviceHost(setup, data, done);
+    } catch (const Unmodelled& refusal) {
+        chip_->core().rethrowWithTrace(refusal);
+    }
+}
+
 ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const SimTime deadline = now() + kTransferTimeout;
     std::size_t done = 0;
     // A firmware that leaves the bus ends the transfer: the host sees the device go.
     while (powered() && (onBus() || chip_->link().state() == UsbLink::State::Enumerating)) {
-        switch (chip_->endpoint0().serviceHost(setup, data, done)) {
+        switch (serviceEndpoint0(setup, data, done)) {
         case ControlEndpoint::Progress::Completed: return {TransferStatus::Ok, done};
         case ControlEndpoint::Progress::Stalled: return {TransferStatus::Stall, done};
         case ControlEndpoint::Progress::Overflow: return {TransferStatus::Overflow, done};

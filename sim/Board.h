@@ -87,6 +87,8 @@ private:
     std::string enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data);
     ControlResult transfer(const SetupPacket& setup, std::span<std::uint8_t> data);
     ControlResult firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data);
+    ControlEndpoint::Progress serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
+                                               std::size_t& done);
     ControlResult firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);
     std::vector<std::uint8_t> powerUpPattern(std::size_t size) const;
 

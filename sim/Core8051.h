@@ -66,6 +66,8 @@ public:
     std::vector<ExecutedInstruction> recentInstructions() const;
     // The same as text, one "0xADDR  MNEMONIC" line each.
     std::string recentInstructionsText() const;
+    // Throws `refusal` again with the recent instructions appended.
+    [[noreturn]] void rethrowWithTrace(const Unmodelled& refusal) const;
 
     std::uint16_t pc() const;
     void setPc(std::uint16_t pc);
@@ -140,7 +142,6 @@ private:
     std::uint64_t characterCycles(unsigned port) const;
     std::uint64_t timerBaudBitCycles(unsigned port) const;
     void finishTransmissions();
-    [[noreturn]] void rethrowWithTrace(const Unmodelled& refusal) const;
 
     unsigned enterPendingInterrupt();
     void returnFromInterrupt();

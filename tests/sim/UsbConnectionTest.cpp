@@ -236,4 +236,24 @@ TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)
     }
 }
 
+TEST(Refusal, WhatTheCoreRefusesWhileServingTheHostCarriesTheTraceToo)
+{
+    const auto board = poweredBoard();
+    // Takes endpoint 0, clears SUDAV, waits for the next SETUP, then arms a 65-byte IN packet.
+    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74, 0x01, 0xF0,
+                                            0xE0, 0x30, 0xE0, 0xFC, 0x90, 0xE6, 0x8B, 0x74, 0x41, 0xF0, 0x80, 0xFE};
+    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+    std::vector<std::uint8_t> data(100);
+
+    try {
+        board->control({kVendorIn, 0xB1, 0, 0, 100}, data);
+        FAIL() << "a packet longer than EP0BUF is not modelled";
+    } catch (const Unmodelled& refusal) {
+        const std::string text = refusal.what();
+        EXPECT_NE(text.find("more than 64 bytes"), std::string::npos) << text;
+        EXPECT_NE(text.find("last instructions"), std::string::npos) << text;
+        EXPECT_NE(text.find("0x0016  SJMP rel"), std::string::npos) << text;
+    }
+}
+
 } // namespace
