@@ -182,16 +182,17 @@ void Board::enumerate()
 // went wrong, or nothing.
 std::string Board::enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data)
 {
-    const bool in = request == kGetDescriptor;
-    const SetupPacket setup{in ? kStandardIn : kStandardOut, request, value, 0, static_cast<std::uint16_t>(data.size())};
+    const std::uint8_t type = request == kGetDescriptor ? kStandardIn : kStandardOut;
+    const SetupPacket setup{type, request, value, 0, static_cast<std::uint16_t>(data.size())};
     if (!powered())
         return "power lost";
     const ControlResult result = transfer(setup, data);
+    const std::string what = "standard request " + std::to_string(request);
     if (result.status != TransferStatus::Ok)
-        return "request " + std::to_string(request) + " failed (status " + std::to_string(static_cast<int>(result.status)) + ")";
+        return what + " failed with transfer status " + std::to_string(static_cast<int>(result.status));
     if (result.transferred != data.size())
-        return "request " + std::to_string(request) + " answered " + std::to_string(result.transferred) + " of " +
-               std::to_string(data.size()) + " bytes";
+        return what + " moved " + std::to_string(result.transferred) + " of " + std::to_string(data.size()) +
+               " bytes";
     return {};
 }
 

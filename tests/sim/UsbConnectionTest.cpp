@@ -196,6 +196,23 @@ TEST_F(Renumeration, LeavingTheBusInTheMiddleOfATransferEndsItWithNoDevice)
     EXPECT_EQ(ramByte(*board, kResets), 2);
 }
 
+TEST(Connection, AFirmwareThatDoesNotAnswerItsEnumerationStaysOffTheBusAndSaysWhy)
+{
+    const auto board = poweredBoard();
+    // USBCS = DISCON | RENUM, then RENUM alone, then nothing more.
+    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x0A, 0xF0, 0x74, 0x02, 0xF0, 0x80, 0xFE};
+    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+
+    board->advance(kConnectToEnumeration + Board::kTransferTimeout + 1ms);
+
+    EXPECT_FALSE(board->onBus());
+    EXPECT_NE(board->enumerationFailure().find("standard request 6"), std::string::npos)
+        << board->enumerationFailure();
+    EXPECT_EQ(board->ids().productId, kOldProductId);
+    std::vector<std::uint8_t> data(1);
+    EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
+}
+
 TEST(ScratchRam, HoldsAPatternAtPowerUpThatDiffersPerPowerUpButNotPerRun)
 {
     const auto first = poweredBoard();
