@@ -24,6 +24,7 @@ void Bench::plug(unsigned index, const BoardSpec& spec)
     Slot& target = slot(index);
     auto board = std::make_unique<Board>(spec.settings, spec.eepromAtPowerUp);
     board->powerUp();
+    board->settleConnection();
     if (spec.eepromAfterPowerUp && board->eeprom())
         board->eeprom()->store(0, *spec.eepromAfterPowerUp);
     if (!spec.helper.empty()) {
@@ -51,6 +52,7 @@ void Bench::replug(unsigned index)
         throw std::out_of_range("bench slot " + std::to_string(index) + " is empty");
     target.board->powerDown();
     target.board->powerUp();
+    target.board->settleConnection();
     target.plugged = true;
 }
 
@@ -75,7 +77,14 @@ bool Bench::occupied(unsigned index) const
 bool Bench::present(unsigned index) const
 {
     const Slot& target = slot(index);
-    return target.plugged && target.board && target.board->powered();
+    return target.plugged && target.board && target.board->onBus();
+}
+
+void Bench::runBoardsOffTheBus()
+{
+    for (Slot& each : slots_)
+        if (each.plugged && each.board && each.board->powered() && !each.board->onBus())
+            each.board->advance(hostGap_);
 }
 
 std::uint32_t Bench::presentMask() const
@@ -152,11 +161,13 @@ std::optional<CallFault> Bench::takeCall(unsigned index)
 
 ControlResult Bench::transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    if (!present(index))
+    Slot& target = slot(index);
+    if (!target.plugged || !target.board || !target.board->powered())
         return {TransferStatus::NoDevice, 0};
-    Board& target = *slot(index).board;
-    target.advance(hostGap_);
-    return target.control(setup, data);
+    target.board->advance(hostGap_);
+    if (!target.board->onBus())
+        return {TransferStatus::NoDevice, 0};
+    return target.board->control(setup, data);
 }
 
 void Bench::record(CallRecord call)

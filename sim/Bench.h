@@ -75,8 +75,13 @@ public:
     void remove(unsigned index);
     void removeAll();
 
+    // Plugged, powered and enumerated: a board that has taken itself off the bus (USBCS.DISCON)
+    // or is being enumerated again is absent, at the same index, until the host knows it again.
     bool present(unsigned index) const;
     std::uint32_t presentMask() const;
+    // Lets every plugged board that is off the bus run for one host gap, as the host's pause
+    // before it looks again; the device library calls it before it reports what is present.
+    void runBoardsOffTheBus();
     bool occupied(unsigned index) const;
     bool foreign(unsigned index) const;
     const std::string& name(unsigned index) const;
@@ -94,8 +99,8 @@ public:
     // For the device library: counts one call to the board and returns the fault due on it.
     std::optional<CallFault> takeCall(unsigned index);
 
-    // For the device library: runs the host gap, then one control transfer. An empty slot or
-    // an unplugged board gives TransferStatus::NoDevice.
+    // For the device library: runs the host gap, then one control transfer. An empty slot, an
+    // unplugged board or one that is off the bus after the gap gives TransferStatus::NoDevice.
     ControlResult transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data);
     void setHostGap(SimDuration gap) { hostGap_ = gap; }
 

@@ -5,6 +5,7 @@
 #include "helper_protocol.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace sim {
@@ -13,6 +14,20 @@ namespace {
 
 constexpr std::uint8_t kFirmwareLoadRequest = HELPER_REQ_RAM;
 constexpr std::uint8_t kSetAddress = 5;
+constexpr std::uint8_t kGetDescriptor = 6;
+constexpr std::uint8_t kSetConfiguration = 9;
+constexpr std::uint8_t kStandardIn = 0x80;
+constexpr std::uint8_t kStandardOut = 0x00;
+constexpr std::uint16_t kDeviceDescriptor = 0x0100;
+constexpr std::uint16_t kConfigurationDescriptor = 0x0200;
+constexpr std::size_t kDeviceDescriptorLength = 18;
+constexpr std::size_t kConfigurationHeaderLength = 9;
+constexpr std::uint8_t kLastAddress = 127;
+
+std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
 
 } // namespace
 
@@ -28,17 +43,18 @@ Board::Board(const BoardSettings& settings, std::vector<std::uint8_t> eepromCont
     }
 }
 
-std::vector<std::uint8_t> Board::powerUpRam() const
+// RAM first, then scratch RAM, from one stream.
+std::vector<std::uint8_t> Board::powerUpPattern(std::size_t size) const
 {
-    std::vector<std::uint8_t> ram(Fx2Chip::ramSize(settings_.chip.variant));
+    std::vector<std::uint8_t> pattern(size);
     std::uint32_t state = 0x9E3779B9u * (powerUps_ + 1);
-    for (auto& byte : ram) {
+    for (auto& byte : pattern) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         byte = static_cast<std::uint8_t>(state);
     }
-    return ram;
+    return pattern;
 }
 
 void Board::powerUp()
@@ -48,9 +64,14 @@ void Board::powerUp()
     ++powerUps_;
     answering_ = true;
     const BootOutcome boot = runBootRom(eeprom_.get(), offTime_);
+    bootIds_ = boot.ids;
     ids_ = boot.ids;
-    defaultDevice_ = DefaultDevice(ids_);
-    chip_ = std::make_unique<Fx2Chip>(settings_.chip, powerUpRam(), boot.finished);
+    enumerationFailure_.clear();
+    const std::size_t ramSize = Fx2Chip::ramSize(settings_.chip.variant);
+    std::vector<std::uint8_t> ram = powerUpPattern(ramSize + reg::SCRATCH_SIZE);
+    std::vector<std::uint8_t> scratch(ram.begin() + static_cast<std::ptrdiff_t>(ramSize), ram.end());
+    ram.resize(ramSize);
+    chip_ = std::make_unique<Fx2Chip>(settings_.chip, std::move(ram), std::move(scratch), boot.finished);
     chip_->i2c().attach(eeprom_.get());
     chip_->i2c().setBootIdBits(boot.i2csIdBits);
 }
@@ -83,9 +104,20 @@ void Board::advance(SimDuration duration)
     runTo(now() + duration);
 }
 
+bool Board::onBus() const
+{
+    return powered() && chip_->link().state() == UsbLink::State::Enumerated;
+}
+
 void Board::runTo(SimTime until)
 {
-    while (powered() && chip_->now() < until) {
+    while (powered()) {
+        if (chip_->link().state() == UsbLink::State::AwaitingHost) {
+            enumerate();
+            continue;
+        }
+        if (chip_->now() >= until)
+            break;
         // Short slices keep a power cut scheduled from inside the run close to its time; with
         // none armed the run goes in one piece, which spares thousands of slices per host gap.
         const bool cutArmed = powerCutInto_ || powerCutAt_;
@@ -105,12 +137,77 @@ void Board::runTo(SimTime until)
         offTime_ = std::max(offTime_, until);
 }
 
+void Board::settleConnection()
+{
+    while (powered()) {
+        const UsbLink& link = chip_->link();
+        if (link.state() == UsbLink::State::AwaitingHost)
+            runTo(now());
+        else if (const auto next = link.nextEvent())
+            runTo(*next);
+        else
+            return;
+    }
+}
+
+void Board::enumerate()
+{
+    const std::uint64_t attachment = chip_->link().attachments();
+    chip_->link().beginEnumeration();
+    defaultDevice_ = DefaultDevice(bootIds_);
+    std::array<std::uint8_t, kDeviceDescriptorLength> device{};
+    std::array<std::uint8_t, kConfigurationHeaderLength> header{};
+    lastAddress_ = static_cast<std::uint8_t>(lastAddress_ % kLastAddress + 1);
+    std::string failure = enumerationStep(kGetDescriptor, kDeviceDescriptor, device);
+    if (failure.empty())
+        failure = enumerationStep(kSetAddress, lastAddress_, {});
+    if (failure.empty())
+        failure = enumerationStep(kGetDescriptor, kConfigurationDescriptor, header);
+    std::vector<std::uint8_t> configuration(failure.empty() ? word(header, 2) : 0);
+    if (failure.empty())
+        failure = enumerationStep(kGetDescriptor, kConfigurationDescriptor, configuration);
+    if (failure.empty())
+        failure = enumerationStep(kSetConfiguration, header[5], {});
+    // The board may have lost power or left the bus again while it answered.
+    if (!powered() || chip_->link().attachments() != attachment ||
+        chip_->link().state() != UsbLink::State::Enumerating)
+        return;
+    enumerationFailure_ = failure;
+    if (failure.empty())
+        ids_ = {word(device, 8), word(device, 10), word(device, 12)};
+    chip_->link().endEnumeration(failure.empty());
+}
+
+// One request of the enumeration; an IN request must fill `data` completely. Returns what
+// went wrong, or nothing.
+std::string Board::enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data)
+{
+    const std::uint8_t type = request == kGetDescriptor ? kStandardIn : kStandardOut;
+    const SetupPacket setup{type, request, value, 0, static_cast<std::uint16_t>(data.size())};
+    if (!powered())
+        return "power lost";
+    const ControlResult result = transfer(setup, data);
+    const std::string what = "standard request " + std::to_string(request);
+    if (result.status != TransferStatus::Ok)
+        return what + " failed with transfer status " + std::to_string(static_cast<int>(result.status));
+    if (result.transferred != data.size())
+        return what + " moved " + std::to_string(result.transferred) + " of " + std::to_string(data.size()) +
+               " bytes";
+    return {};
+}
+
 ControlResult Board::control(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     if (data.size() < setup.wLength)
         throw std::invalid_argument("control transfer buffer shorter than wLength");
-    if (!powered())
+    settleConnection();
+    if (!onBus())
         return {TransferStatus::NoDevice, 0};
+    return transfer(setup, data);
+}
+
+ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
+{
     chip_->receiveSetup(setup);
     if (!answering_) {
         advance(kTransferTimeout);
@@ -144,12 +241,24 @@ ControlResult Board::firmwareLoad(const SetupPacket& setup, std::span<std::uint8
     return {TransferStatus::Ok, setup.wLength};
 }
 
+// What the USB core refuses while it serves the host stems from what the firmware did last.
+ControlEndpoint::Progress Board::serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
+                                                  std::size_t& done)
+{
+    try {
+        return chip_->endpoint0().serviceHost(setup, data, done);
+    } catch (const Unmodelled& refusal) {
+        chip_->core().rethrowWithTrace(refusal);
+    }
+}
+
 ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const SimTime deadline = now() + kTransferTimeout;
     std::size_t done = 0;
-    while (powered()) {
-        switch (chip_->endpoint0().serviceHost(setup, data, done)) {
+    // A firmware that leaves the bus ends the transfer: the host sees the device go.
+    while (powered() && (onBus() || chip_->link().state() == UsbLink::State::Enumerating)) {
+        switch (serviceEndpoint0(setup, data, done)) {
         case ControlEndpoint::Progress::Completed: return {TransferStatus::Ok, done};
         case ControlEndpoint::Progress::Stalled: return {TransferStatus::Stall, done};
         case ControlEndpoint::Progress::Overflow: return {TransferStatus::Overflow, done};

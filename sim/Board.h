@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: MIT
 // One KV-4810-like board: an FX2 and, optionally, a boot EEPROM on its I2C bus, with power,
-// the boot ROM and the host's side of endpoint 0. The board's simulated time advances only
-// when the host talks to it or advance() is called, which keeps every run the same.
+// the boot ROM and the host's side of the USB connection and of endpoint 0. The board's
+// simulated time advances only when the host talks to it or advance() is called, which keeps
+// every run the same.
+//
+// Each time the chip connects (at power-up, and when firmware clears USBCS.DISCON) the host
+// resets the board and enumerates it: GET_DESCRIPTOR for the device and the configuration,
+// SET_ADDRESS and SET_CONFIGURATION, answered by the Default USB Device or, with USBCS.RENUM
+// set, by the firmware. Until that is done, and while the board is disconnected, the board is
+// not on the bus and requests to it find no device.
 #pragma once
 
 #include "DefaultDevice.h"
@@ -15,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -38,21 +46,29 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // Power-up: RAM holds a pseudo-random pattern that differs per power-up but not per run
-    // (firmware that assumes zeroed RAM fails as on the chip), the core is held in reset and
-    // the boot ROM reads the EEPROM header.
+    // Power-up: RAM and scratch RAM hold a pseudo-random pattern that differs per power-up but
+    // not per run (firmware that assumes zeroed RAM fails as on the chip), the core is held in
+    // reset and the boot ROM reads the EEPROM header.
     void powerUp();
     // Power off (unplug): RAM and register state are lost, a running EEPROM write cycle is cut.
     void powerDown();
     bool powered() const { return chip_ != nullptr; }
     unsigned powerUps() const { return powerUps_; }
-    // The identity from the last power-up.
+    // The identity from the last enumeration (from the power-up before the first one).
     const UsbIds& ids() const { return ids_; }
+    // True when the host has enumerated the board since it last connected.
+    bool onBus() const;
+    // Why the last enumeration failed; empty when it did not.
+    const std::string& enumerationFailure() const { return enumerationFailure_; }
 
-    // One control transfer; `data` holds at least wLength bytes (read into or sent from).
+    // One control transfer; `data` holds at least wLength bytes (read into or sent from). A
+    // board that has just connected is enumerated first; one off the bus gives NoDevice.
     ControlResult control(const SetupPacket& setup, std::span<std::uint8_t> data);
     void advance(SimDuration duration);
     SimTime now() const;
+    // Runs a board whose connection is on its way (attach, bus reset, recovery) to the end of
+    // its enumeration; nothing for a board on the bus or disconnected.
+    void settleConnection();
 
     const BoardSettings& settings() const { return settings_; }
     // Only while powered.
@@ -67,15 +83,23 @@ public:
 
 private:
     void runTo(SimTime until);
+    void enumerate();
+    std::string enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data);
+    ControlResult transfer(const SetupPacket& setup, std::span<std::uint8_t> data);
     ControlResult firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data);
+    ControlEndpoint::Progress serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
+                                               std::size_t& done);
     ControlResult firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);
-    std::vector<std::uint8_t> powerUpRam() const;
+    std::vector<std::uint8_t> powerUpPattern(std::size_t size) const;
 
     BoardSettings settings_;
     std::unique_ptr<Eeprom24> eeprom_;
     std::unique_ptr<Fx2Chip> chip_;
     DefaultDevice defaultDevice_{UsbIds{}};
+    UsbIds bootIds_{};
     UsbIds ids_{};
+    std::uint8_t lastAddress_ = 0;
+    std::string enumerationFailure_;
     unsigned powerUps_ = 0;
     SimTime offTime_{};
     bool answering_ = true;

@@ -29,8 +29,9 @@ std::uint8_t ControlEndpoint::read(std::uint16_t address) const
         return static_cast<std::uint8_t>((handshakeNak_ ? reg::EP0CS_HSNAK : 0) | (busy_ ? reg::EP0CS_BUSY : 0) |
                                          (stall_ ? reg::EP0CS_STALL : 0));
     case reg::SUDPTRH: return sudptrHigh_;
+    case reg::SUDPTRL: return sudptrLow_;
     case reg::SUDPTRCTL: return sudptrControl_;
-    default: return 0;  // SUDPTRL reads back nothing useful; it only starts a transfer
+    default: return 0;
     }
 }
 
@@ -53,8 +54,8 @@ void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
         stall_ = (value & reg::EP0CS_STALL) != 0;
         break;
     case reg::SUDPTRH: sudptrHigh_ = value; break;
-    case reg::SUDPTRCTL: sudptrControl_ = value & 1; break;
-    case reg::SUDPTRL: throw Unmodelled("SUDPTR automatic descriptor transfers");
+    case reg::SUDPTRCTL: sudptrControl_ = value & reg::SUDPTRCTL_SDPAUTO; break;
+    case reg::SUDPTRL: startTableTransfer(value); break;
     default: break;  // SETUPDAT is read-only
     }
 }
@@ -73,6 +74,7 @@ void ControlEndpoint::receiveSetup(const SetupPacket& setup)
     busy_ = false;
     stall_ = false;
     dataStageOver_ = setup.wLength == 0;
+    tableTransfer_ = false;
     interrupts_.raiseUsb(reg::USBIRQ_SUTOK | reg::USBIRQ_SUDAV);
 }
 
@@ -88,6 +90,10 @@ ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup,
     if (!dataStageOver_) {
         if (!busy_)
             return Progress::Pending;  // the host's token is NAKed
+        if (tableTransfer_) {
+            serviceTablePacket(setup, data, done);
+            return Progress::Pending;
+        }
         if (setup.isIn())
             return serviceInPacket(setup, data, done);
         serviceOutPacket(setup, data, done);
@@ -127,6 +133,47 @@ void ControlEndpoint::serviceOutPacket(const SetupPacket& setup, std::span<const
     busy_ = false;
     dataStageOver_ = done == setup.wLength;
     interrupts_.raiseEndpoint(reg::EPIRQ_EP0OUT);
+}
+
+void ControlEndpoint::startTableTransfer(std::uint8_t low)
+{
+    sudptrLow_ = low;
+    if (!(sudptrControl_ & reg::SUDPTRCTL_SDPAUTO))
+        throw Unmodelled("SUDPTR transfer with SUDPTRCTL.SDPAUTO = 0 (length from EP0BCH:L)");
+    if (low & 1)
+        throw Unmodelled("SUDPTR transfer from an odd address (tables must be word-aligned)");
+    if (!(setupData_[0] & 0x80) || dataStageOver_)
+        throw Unmodelled("SUDPTR transfer for a request without an IN data stage");
+    constexpr std::uint8_t kConfiguration = 2;
+    constexpr std::uint8_t kOtherSpeedConfiguration = 7;
+    const auto table = static_cast<std::uint16_t>(sudptrHigh_ << 8 | low);
+    const std::uint8_t type = readTable_(static_cast<std::uint16_t>(table + 1));
+    const std::size_t length =
+        type == kConfiguration || type == kOtherSpeedConfiguration
+            ? readTable_(static_cast<std::uint16_t>(table + 2)) |
+                  std::size_t{readTable_(static_cast<std::uint16_t>(table + 3))} << 8
+            : readTable_(table);
+    const std::size_t asked = setupData_[6] | std::size_t{setupData_[7]} << 8;
+    tableTransfer_ = true;
+    tableNext_ = table;
+    tableLeft_ = std::min(length, asked);
+    busy_ = true;
+}
+
+// The core reads the table as it sends it; a short (possibly empty) packet ends the stage
+// unless wLength is reached first.
+void ControlEndpoint::serviceTablePacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done)
+{
+    const std::size_t count = std::min(kPacketSize, tableLeft_);
+    for (std::size_t i = 0; i < count; ++i)
+        data[done + i] = readTable_(tableNext_++);
+    done += count;
+    tableLeft_ -= count;
+    if (count < kPacketSize || done == setup.wLength) {
+        tableTransfer_ = false;
+        busy_ = false;
+        dataStageOver_ = true;
+    }
 }
 
 } // namespace sim

@@ -2,6 +2,11 @@
 // Endpoint 0 as the firmware sees it once USBCS.RENUM hands it over (fx2-notes §2): SETUPDAT,
 // EP0BUF, EP0BCH:L and EP0CS with HSNAK (write 1 to clear), BUSY and STALL. The host side
 // moves one packet per service call, only when the firmware has armed the endpoint.
+// Writing SUDPTRL with SUDPTRCTL.SDPAUTO set hands an IN data stage to the USB core (FX2 TRM
+// §2.3.4.1, §8.7): it sends the table at SUDPTRH:L from RAM in 64-byte packets, as long as the
+// descriptor says (wTotalLength for configuration and other-speed configuration descriptors,
+// bLength for the others) and no longer than the SETUP's wLength. The status stage still
+// waits for HSNAK as in every transfer.
 #pragma once
 
 #include "UsbInterrupts.h"
@@ -10,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace sim {
@@ -18,7 +24,11 @@ class ControlEndpoint {
 public:
     static constexpr std::size_t kPacketSize = 64;
 
-    explicit ControlEndpoint(UsbInterrupts& interrupts) : interrupts_(interrupts) {}
+    // `readTable` reads a byte of a SUDPTR table from the chip's RAM.
+    ControlEndpoint(UsbInterrupts& interrupts, std::function<std::uint8_t(std::uint16_t)> readTable)
+        : interrupts_(interrupts), readTable_(std::move(readTable))
+    {
+    }
 
     static bool owns(std::uint16_t address);
     std::uint8_t read(std::uint16_t address) const;
@@ -36,8 +46,11 @@ public:
 private:
     Progress serviceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
     void serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done);
+    void startTableTransfer(std::uint8_t low);
+    void serviceTablePacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
 
     UsbInterrupts& interrupts_;
+    std::function<std::uint8_t(std::uint16_t)> readTable_;
     std::array<std::uint8_t, 8> setupData_{};
     std::array<std::uint8_t, kPacketSize> buffer_{};
     std::uint8_t byteCountHigh_ = 0;
@@ -47,7 +60,12 @@ private:
     bool stall_ = false;
     bool dataStageOver_ = false;
     std::uint8_t sudptrHigh_ = 0;
+    std::uint8_t sudptrLow_ = 0;
     std::uint8_t sudptrControl_ = 1;
+    // A SUDPTR transfer in progress: the table's next byte and what is left of it to send.
+    bool tableTransfer_ = false;
+    std::uint16_t tableNext_ = 0;
+    std::size_t tableLeft_ = 0;
 };
 
 } // namespace sim

@@ -4,8 +4,10 @@
 #include "Core8051.h"
 
 #include "Core8051Access.h"
+#include "Mnemonics8051.h"
 #include "Sfr8051.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sim {
@@ -43,6 +45,9 @@ void Core8051::reset()
     activeLevels_ = 0;
     interruptBlocked_ = false;
     autovectorPending_ = false;
+    serial_ = {};
+    serialDueAt_ = kIdle;
+    traced_ = 0;
 }
 
 std::uint16_t Core8051::pc() const { return pc_; }
@@ -138,6 +143,28 @@ std::uint8_t Core8051::readCode(std::uint16_t address) const
 void Core8051::throwCodeOutsideRam(std::uint16_t address) const
 {
     throw Unmodelled("code read at " + hex(address, 4) + " outside RAM (PC " + hex(opcodePc_, 4) + ")");
+}
+
+std::vector<ExecutedInstruction> Core8051::recentInstructions() const
+{
+    std::vector<ExecutedInstruction> recent;
+    const std::uint64_t count = std::min<std::uint64_t>(traced_, kTraceLength);
+    for (std::uint64_t i = traced_ - count; i < traced_; ++i)
+        recent.push_back(trace_[i % kTraceLength]);
+    return recent;
+}
+
+std::string Core8051::recentInstructionsText() const
+{
+    std::string text;
+    for (const ExecutedInstruction& each : recentInstructions())
+        text += "\n  " + hex(each.address, 4) + "  " + mnemonic8051(each.opcode);
+    return text;
+}
+
+void Core8051::rethrowWithTrace(const Unmodelled& refusal) const
+{
+    throw Unmodelled(std::string(refusal.what()) + "; last instructions, oldest first:" + recentInstructionsText());
 }
 
 void Core8051::throwUndefinedOpcode(std::uint8_t opcode) const

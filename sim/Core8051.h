@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -36,8 +38,16 @@ public:
     virtual int autovectorByte(std::uint16_t vector) = 0;
 };
 
+// One instruction the core executed: where it started and its opcode.
+struct ExecutedInstruction {
+    std::uint16_t address = 0;
+    std::uint8_t opcode = 0;
+};
+
 class Core8051 {
 public:
+    static constexpr std::size_t kTraceLength = 16;
+
     // `ram` is the unified code/data RAM at address 0 (16 KB on the FX2LP, 8 KB on the FX2);
     // code is fetched from it and MOVX inside it never reaches the bus.
     Core8051(std::span<std::uint8_t> ram, CoreBus& bus);
@@ -46,8 +56,18 @@ public:
     void reset();
     // Executes one instruction, or enters one pending interrupt; returns machine cycles used.
     unsigned step();
-    // Runs until at least `cycles` machine cycles have passed; returns the cycles actually run.
+    // Runs until at least `cycles` machine cycles have passed, or until endRun() is called from
+    // inside the run; returns the cycles actually run. What the program does that is not
+    // modelled throws Unmodelled with the last kTraceLength instructions appended.
     std::uint64_t run(std::uint64_t cycles);
+    // Makes the current run() return after the instruction being executed.
+    void endRun() { runTarget_ = cycles_; }
+    // The last instructions executed, oldest first (at most kTraceLength).
+    std::vector<ExecutedInstruction> recentInstructions() const;
+    // The same as text, one "0xADDR  MNEMONIC" line each.
+    std::string recentInstructionsText() const;
+    // Throws `refusal` again with the recent instructions appended.
+    [[noreturn]] void rethrowWithTrace(const Unmodelled& refusal) const;
 
     std::uint16_t pc() const;
     void setPc(std::uint16_t pc);
@@ -61,6 +81,13 @@ public:
     void setSfr(std::uint8_t address, std::uint8_t value); // used by peripherals to raise flags (EXIF)
     // True when the core keeps this SFR itself; all others go to CoreBus.
     static bool ownsSfr(std::uint8_t address);
+
+    // What the chip around the core tells the serial ports: the CPU clock (CLKOUT) and the
+    // UART230 bits that switch a port to the internal 230 kbaud clock.
+    void setClockMHz(unsigned clockMHz) { clockMHz_ = clockMHz; }
+    void setUart230(std::uint8_t bits) { uart230_ = bits; }
+    // The characters serial port 0 or 1 has finished sending since reset.
+    const std::vector<std::uint8_t>& serialOutput(unsigned port) const { return serial_[port].sent; }
 
 private:
     static constexpr std::uint8_t kLowLevelActive = 0x01;
@@ -111,6 +138,11 @@ private:
     bool isAutodata(std::uint16_t address) const;
     std::uint16_t autopointerTarget(std::uint16_t address);
 
+    void startTransmission(unsigned port, std::uint8_t character);
+    std::uint64_t characterCycles(unsigned port) const;
+    std::uint64_t timerBaudBitCycles(unsigned port) const;
+    void finishTransmissions();
+
     unsigned enterPendingInterrupt();
     void returnFromInterrupt();
 
@@ -136,6 +168,21 @@ private:
     bool autovectorPending_ = false;
     std::uint16_t autovectorAddress_ = 0;
     std::uint8_t autovectorValue_ = 0;
+
+    std::uint64_t runTarget_ = 0;
+    std::array<ExecutedInstruction, kTraceLength> trace_{};
+    std::uint64_t traced_ = 0;
+
+    static constexpr std::uint64_t kIdle = std::numeric_limits<std::uint64_t>::max();
+    struct SerialPort {
+        std::uint64_t doneAt = kIdle;  // cycle count at which the character in flight is out
+        std::uint8_t character = 0;
+        std::vector<std::uint8_t> sent;
+    };
+    std::array<SerialPort, 2> serial_{};
+    std::uint64_t serialDueAt_ = kIdle;  // the earliest doneAt
+    unsigned clockMHz_ = 12;
+    std::uint8_t uart230_ = 0;
 };
 
 } // namespace sim

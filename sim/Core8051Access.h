@@ -78,6 +78,9 @@ inline void Core8051::writeSfr(std::uint8_t address, std::uint8_t value)
         return;
     }
     storeSfr(address, value);
+    if (address == sfr::SBUF0 || address == sfr::SBUF1) {
+        startTransmission(address == sfr::SBUF1 ? 1 : 0, value);
+    }
     if (address == sfr::IE || address == sfr::IP || address == sfr::EIE || address == sfr::EIP) {
         interruptBlocked_ = true;
     }
@@ -94,6 +97,9 @@ inline std::uint8_t Core8051::readSfr(std::uint8_t address)
 inline void Core8051::account(unsigned cycles)
 {
     cycles_ += cycles;
+    if (cycles_ >= serialDueAt_) {
+        finishTransmissions();
+    }
     if ((sfrAt(sfr::TCON) & (sfr::TCON_TR0 | sfr::TCON_TR1)) || (sfrAt(sfr::T2CON) & sfr::T2CON_TR2)) {
         advanceTimers(cycles);
     }

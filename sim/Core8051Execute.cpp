@@ -122,6 +122,7 @@ void Core8051::returnFromCall()
 {
     opcodePc_ = pc_;
     const std::uint8_t op = fetch();
+    trace_[traced_++ % kTraceLength] = {opcodePc_, op};
     unsigned cycles = kFx2Cycles[op];
     switch (op) {
     case 0x00: // NOP
@@ -575,9 +576,13 @@ unsigned Core8051::step()
 std::uint64_t Core8051::run(std::uint64_t cycles)
 {
     const std::uint64_t start = cycles_;
-    const std::uint64_t target = start + cycles;
-    while (cycles_ < target) {
-        step();
+    runTarget_ = start + cycles;
+    try {
+        while (cycles_ < runTarget_) {
+            step();
+        }
+    } catch (const Unmodelled& refusal) {
+        rethrowWithTrace(refusal);
     }
     return cycles_ - start;
 }

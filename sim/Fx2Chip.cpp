@@ -44,9 +44,9 @@ std::map<std::uint16_t, std::uint8_t> plainRegisters(Fx2Variant variant)
     return registers;
 }
 
-std::vector<std::uint8_t> sizedRam(std::vector<std::uint8_t> contents, Fx2Variant variant)
+std::vector<std::uint8_t> sized(std::vector<std::uint8_t> contents, std::size_t size)
 {
-    contents.resize(Fx2Chip::ramSize(variant), 0);
+    contents.resize(size, 0);
     return contents;
 }
 
@@ -74,19 +74,24 @@ std::size_t Fx2Chip::ramSize(Fx2Variant variant)
     return variant == Fx2Variant::Fx2Lp ? kFx2LpRamSize : kFx2RamSize;
 }
 
-Fx2Chip::Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramContents, SimTime powerUpTime)
+Fx2Chip::Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramContents,
+                 std::vector<std::uint8_t> scratchContents, SimTime powerUpTime)
     : settings_(settings),
-      ram_(sizedRam(std::move(ramContents), settings.variant)),
+      ram_(sized(std::move(ramContents), ramSize(settings.variant))),
+      scratch_(sized(std::move(scratchContents), reg::SCRATCH_SIZE)),
       plainRegisters_(plainRegisters(settings.variant)),
       interrupts_([this] { setExifBits(reg::EXIF_USBINT); }),
-      endpoint0_(interrupts_),
+      endpoint0_(interrupts_, [this](std::uint16_t address) { return tableByte(address); }),
       i2c_([this] { setExifBits(reg::EXIF_I2CINT); }),
+      link_({[this] { busReset(); }, [this] { interrupts_.raiseUsb(reg::USBIRQ_HSGRANT); }}),
       core_(ram_, *this),
       clockBase_(powerUpTime),
       cycleTime_(cycleTimeFor(cpucs_))
 {
     core_.reset();
     cycleBase_ = core_.cycles();
+    core_.setClockMHz(cpuClockMHz());
+    link_.attach(powerUpTime);
 }
 
 SimTime Fx2Chip::now() const
@@ -104,15 +109,18 @@ void Fx2Chip::rebaseClock()
     clockBase_ = now();
     cycleBase_ = core_.cycles();
     cycleTime_ = cycleTimeFor(cpucs_);
+    core_.setClockMHz(cpuClockMHz());
 }
 
 void Fx2Chip::runUntil(SimTime until)
 {
     processBusEvents();
-    while (now() < until) {
+    while (now() < until && link_.state() != UsbLink::State::AwaitingHost) {
         SimTime stop = until;
         if (const auto busEvent = i2c_.nextEvent(); busEvent && *busEvent < stop)
             stop = *busEvent;
+        if (const auto linkEvent = link_.nextEvent(); linkEvent && *linkEvent < stop)
+            stop = *linkEvent;
         if (coreHeld()) {
             clockBase_ += stop - now();
         } else {
@@ -126,6 +134,24 @@ void Fx2Chip::runUntil(SimTime until)
 void Fx2Chip::processBusEvents()
 {
     i2c_.update(now());
+    link_.update(now());
+}
+
+// The onset of a bus reset (TRM §4.4.2.4): URES, and the address goes back to 0 (TRM §2.3.9).
+void Fx2Chip::busReset()
+{
+    functionAddress_ = 0;
+    interrupts_.raiseUsb(reg::USBIRQ_URES);
+}
+
+// SUDPTR tables are read from on-chip RAM (TRM §8.7).
+std::uint8_t Fx2Chip::tableByte(std::uint16_t address)
+{
+    if (address < ram_.size())
+        return ram_[address];
+    if (inScratch(address))
+        return scratch_[address - reg::SCRATCH_FIRST];
+    throw Unmodelled("SUDPTR table outside RAM at " + hex4(address));
 }
 
 void Fx2Chip::setExifBits(std::uint8_t bits)
@@ -161,13 +187,26 @@ void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
     }
 }
 
+// DISCON switches the D+ pull-up (TRM §3.6): setting it takes the board off the bus, and
+// renumeration sets the address back to 0 (TRM §2.3.9); clearing it makes the host see a new
+// device, which it resets and enumerates. The core stops its run at the change so that the
+// host's timeline starts at the write.
 void Fx2Chip::writeUsbcs(std::uint8_t value)
 {
-    if (value & reg::USBCS_DISCON)
-        throw Unmodelled("USBCS.DISCON (disconnect and renumeration)");
     if (value & reg::USBCS_SIGRSUME)
         throw Unmodelled("USBCS.SIGRSUME (remote wake-up)");
-    usbcs_ = value & (reg::USBCS_RENUM | reg::USBCS_NOSYNSOF);
+    const bool wasDisconnected = usbcs_ & reg::USBCS_DISCON;
+    usbcs_ = value & (reg::USBCS_DISCON | reg::USBCS_RENUM | reg::USBCS_NOSYNSOF);
+    const bool disconnected = usbcs_ & reg::USBCS_DISCON;
+    if (disconnected == wasDisconnected)
+        return;
+    if (disconnected) {
+        link_.detach();
+        functionAddress_ = 0;
+    } else {
+        link_.attach(now());
+    }
+    core_.endRun();
 }
 
 std::uint8_t Fx2Chip::hostRead(std::uint16_t address)
@@ -231,7 +270,8 @@ std::uint8_t Fx2Chip::readRegister(std::uint16_t address)
     switch (address) {
     case reg::CPUCS: return cpucs_;
     case reg::USBCS:
-        return static_cast<std::uint8_t>(usbcs_ | reg::USBCS_HSM | (settings_.usbcsBit6 ? kUsbcsBoardBit : 0));
+        return static_cast<std::uint8_t>(usbcs_ | (link_.highSpeed() ? reg::USBCS_HSM : 0) |
+                                         (settings_.usbcsBit6 ? kUsbcsBoardBit : 0));
     case reg::FNADDR: return functionAddress_;
     case reg::REVID: return kRevisionId;
     case reg::USBFRAMEH: return static_cast<std::uint8_t>((now() / kFrame >> 8) & 0x07);
@@ -265,6 +305,10 @@ void Fx2Chip::writeRegister(std::uint16_t address, std::uint8_t value)
     case reg::I2CS: i2c_.writeI2cs(value, now()); return;
     case reg::I2DAT: i2c_.writeI2dat(value, now()); return;
     case reg::I2CTL: i2c_.writeI2ctl(value); return;
+    case reg::UART230:
+        plainRegisters_[address] = value;
+        core_.setUart230(value & (reg::UART230_230UART0 | reg::UART230_230UART1));
+        return;
     default: break;
     }
     if (UsbInterrupts::owns(address)) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The FX2 around its 8051 core: the unified RAM, the scratch RAM, the XDATA register file,
-// CPUCS (core held in reset, clock speed), USBCS, the USB interrupts, endpoint 0 and the I2C
-// master. One object lives for one power-up. Anything the firmware touches that is not
-// modelled throws sim::Unmodelled naming the address and the core's PC.
+// CPUCS (core held in reset, clock speed), USBCS with the connection to the host (bus reset,
+// high-speed grant, disconnect), the USB interrupts, endpoint 0 and the I2C master. One
+// object lives for one power-up. Anything the firmware touches that is not modelled throws
+// sim::Unmodelled naming the address and the core's PC (and, from the core, the last
+// instructions it ran).
 #pragma once
 
 #include "ControlEndpoint.h"
@@ -11,6 +13,7 @@
 #include "I2cMaster.h"
 #include "SimTime.h"
 #include "UsbInterrupts.h"
+#include "UsbLink.h"
 
 #include <array>
 #include <cstddef>
@@ -33,13 +36,17 @@ struct ChipSettings {
 
 class Fx2Chip final : public CoreBus {
 public:
-    // Power-up state: core held in reset, RAM holding `ramContents` (cut or zero-padded to size).
-    Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramContents, SimTime powerUpTime);
+    // Power-up state: core held in reset, RAM and scratch RAM holding `ramContents` and
+    // `scratchContents` (each cut or zero-padded to size), connected to the host at
+    // `powerUpTime`.
+    Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramContents,
+            std::vector<std::uint8_t> scratchContents, SimTime powerUpTime);
 
     static std::size_t ramSize(Fx2Variant variant);
 
     SimTime now() const;
-    // Runs the core (unless held) and the I2C bus up to `until`.
+    // Runs the core (unless held), the I2C bus and the connection up to `until`, or until the
+    // connection waits for the host to enumerate the board.
     void runUntil(SimTime until);
     bool coreHeld() const { return (cpucs_ & reg::CPUCS_8051RES) != 0; }
     unsigned cpuClockMHz() const;
@@ -55,6 +62,7 @@ public:
     // while the core is held (fx2-notes §1), so it is still pending when the core starts.
     void receiveSetup(const SetupPacket& setup);
     void setFunctionAddress(std::uint8_t address) { functionAddress_ = address; }
+    UsbLink& link() { return link_; }
 
     Core8051& core() { return core_; }
     std::span<std::uint8_t> ram() { return ram_; }
@@ -77,17 +85,20 @@ private:
     void writeRegister(std::uint16_t address, std::uint8_t value);
     void writeCpucs(std::uint8_t value, bool fromHost);
     void writeUsbcs(std::uint8_t value);
+    void busReset();
+    std::uint8_t tableByte(std::uint16_t address);
     void setExifBits(std::uint8_t bits);
     void rebaseClock();
     void processBusEvents();
 
     ChipSettings settings_;
     std::vector<std::uint8_t> ram_;
-    std::array<std::uint8_t, reg::SCRATCH_LAST - reg::SCRATCH_FIRST + 1> scratch_{};
+    std::vector<std::uint8_t> scratch_;
     std::map<std::uint16_t, std::uint8_t> plainRegisters_;
     UsbInterrupts interrupts_;
     ControlEndpoint endpoint0_;
     I2cMaster i2c_;
+    UsbLink link_;
     Core8051 core_;
 
     std::uint8_t cpucs_ = reg::CPUCS_CLKOE | reg::CPUCS_8051RES;

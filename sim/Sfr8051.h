@@ -99,6 +99,9 @@ inline constexpr std::uint8_t T2CON_CPRL2 = 0x01;
 inline constexpr std::uint8_t IE_EA = 0x80;
 
 // SCON0 / SCON1
+inline constexpr std::uint8_t SCON_SM0 = 0x80;
+inline constexpr std::uint8_t SCON_SM1 = 0x40;
+inline constexpr std::uint8_t SCON_SM2 = 0x20;
 inline constexpr std::uint8_t SCON_TI = 0x02;
 inline constexpr std::uint8_t SCON_RI = 0x01;
 
@@ -109,6 +112,7 @@ inline constexpr std::uint8_t EXIF_I2CINT = 0x20;
 inline constexpr std::uint8_t EXIF_USBINT = 0x10;
 
 // EICON
+inline constexpr std::uint8_t EICON_SMOD1 = 0x80;
 inline constexpr std::uint8_t EICON_ERESI = 0x20;
 inline constexpr std::uint8_t EICON_RESI = 0x10;
 inline constexpr std::uint8_t EICON_INT6 = 0x08;
@@ -119,6 +123,7 @@ inline constexpr std::uint8_t AUTOPTRSETUP_APTR1INC = 0x02;
 inline constexpr std::uint8_t AUTOPTRSETUP_APTREN = 0x01;
 
 // PCON
+inline constexpr std::uint8_t PCON_SMOD0 = 0x80;
 inline constexpr std::uint8_t PCON_IDLE = 0x01;
 
 // The XDATA registers through which the autopointers are read and written.

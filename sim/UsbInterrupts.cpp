@@ -15,6 +15,8 @@ constexpr std::uint16_t kInt4Vector = 0x0053;
 // Autovector table offsets (fx2-notes §2): USBIRQ bit n at 4n, EPIRQ bit n at 0x20 + 4n.
 constexpr std::uint8_t kEndpointVectorBase = 0x20;
 constexpr std::uint8_t kUsbIrqBits = 0x7F;
+// Enables of requests the model never raises: a firmware waiting for them would hang silently.
+constexpr std::uint8_t kUnmodelledEndpointRequests = static_cast<std::uint8_t>(~(reg::EPIE_EP0IN | reg::EPIE_EP0OUT));
 
 } // namespace
 
@@ -50,40 +52,55 @@ std::uint8_t UsbInterrupts::read(std::uint16_t address) const
 
 void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
 {
-    const bool wasRequesting = requesting();
+    const std::uint16_t before = pendingEnabled();
     switch (address) {
-    case reg::USBIE: usbie_ = value & kUsbIrqBits; break;
-    case reg::USBIRQ: usbirq_ &= ~value; break;
-    case reg::EPIE: epie_ = value; break;
-    case reg::EPIRQ: epirq_ &= ~value; break;
+    case reg::USBIE:
+        if (value & reg::USBIE_SOF)
+            throw Unmodelled("USBIE.SOF (start-of-frame interrupts)");
+        usbie_ = value & kUsbIrqBits;
+        break;
+    case reg::USBIRQ:
+    case reg::EPIRQ:
+        (address == reg::USBIRQ ? usbirq_ : epirq_) &= static_cast<std::uint8_t>(~value);
+        // Clearing a request while others are pending pulses INT2 again (TRM §4.4).
+        if (pendingEnabled() != 0 && pendingEnabled() != before)
+            latchUsbInt_();
+        return;
+    case reg::EPIE:
+        if (value & kUnmodelledEndpointRequests)
+            throw Unmodelled("EPIE for endpoints 1-8 (their data paths are not modelled)");
+        epie_ = value;
+        break;
     case reg::INTSETUP: intsetup_ = value & (reg::INTSETUP_AV2EN | reg::INTSETUP_INT4SRC | reg::INTSETUP_AV4EN); break;
     default: break;  // INT2IVEC and INT4IVEC are read-only
     }
-    afterChange(wasRequesting);
+    afterRaise(before);
 }
 
 void UsbInterrupts::raiseUsb(std::uint8_t usbirqBits)
 {
-    const bool wasRequesting = requesting();
+    const std::uint16_t before = pendingEnabled();
     usbirq_ |= usbirqBits & kUsbIrqBits;
-    afterChange(wasRequesting);
+    afterRaise(before);
 }
 
 void UsbInterrupts::raiseEndpoint(std::uint8_t epirqBits)
 {
-    const bool wasRequesting = requesting();
+    const std::uint16_t before = pendingEnabled();
     epirq_ |= epirqBits;
-    afterChange(wasRequesting);
+    afterRaise(before);
 }
 
-bool UsbInterrupts::requesting() const
+// USBIRQ & USBIE in the low byte, EPIRQ & EPIE in the high byte.
+std::uint16_t UsbInterrupts::pendingEnabled() const
 {
-    return ((usbirq_ & usbie_) | (epirq_ & epie_)) != 0;
+    return static_cast<std::uint16_t>((epirq_ & epie_) << 8 | (usbirq_ & usbie_));
 }
 
-void UsbInterrupts::afterChange(bool wasRequesting)
+// Every enabled request that becomes pending (raised, or enabled while latched) pulses INT2.
+void UsbInterrupts::afterRaise(std::uint16_t before)
 {
-    if (!wasRequesting && requesting())
+    if ((pendingEnabled() & ~before) != 0)
         latchUsbInt_();
 }
 

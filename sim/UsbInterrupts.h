@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The USB interrupt registers (USBIE/USBIRQ, EPIE/EPIRQ, INTSETUP, INT2IVEC) and the INT2
-// request they make: EXIF.USBINT is set whenever (USBIRQ & USBIE) | (EPIRQ & EPIE) turns
-// from zero to nonzero. IRQ bits are cleared by writing 1.
+// request they make (FX2 TRM §4.4): EXIF.USBINT is set whenever an enabled request becomes
+// pending, and again whenever firmware clears a request bit while another enabled request is
+// still pending. That second pulse is why a handler clears EXIF.USBINT before the request
+// bit: the requests left over are not lost. IRQ bits are cleared by writing 1. Enabling a
+// request the model never raises (SOF, endpoints 1-8) is refused.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +29,8 @@ public:
     int autovectorByte(std::uint16_t vector) const;
 
 private:
-    bool requesting() const;
-    void afterChange(bool wasRequesting);
+    std::uint16_t pendingEnabled() const;
+    void afterRaise(std::uint16_t before);
 
     std::function<void()> latchUsbInt_;
     std::uint8_t usbie_ = 0;

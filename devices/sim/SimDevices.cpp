@@ -154,6 +154,12 @@ std::uint32_t GetDevices() noexcept
         sim::Bench& bench = sim::theBench();
         std::scoped_lock lock(bench.mutex());
         sim::CallRecord record = recordOf(sim::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
+        try {
+            bench.runBoardsOffTheBus();
+        } catch (const sim::Unmodelled& unmodelled) {
+            record.note = std::string("unmodelled: ") + unmodelled.what();
+            std::fprintf(stderr, "simulated board: %s\n", unmodelled.what());
+        }
         record.result = bench.presentMask();
         const std::uint32_t mask = record.result;
         finish(record, kStatusSuccess);

@@ -9,6 +9,7 @@
 #include "ScanBoards.h"
 #include "SimDevices.h"
 #include "eeprom_server.h"
+#include "renumerating_device.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,27 @@ TEST_F(BenchDevices, VendorRequestsReachTheBoard)
     ASSERT_EQ(read(2, 0xA2, 3, eepromId), kStatusSuccess);
     EXPECT_EQ(eepromId, (std::vector<std::uint8_t>{0x07, 0x51}));
     EXPECT_EQ(read(2, 0xA5, 0, eepromId), kStatusPipe);
+}
+
+TEST_F(BenchDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSameIndex)
+{
+    bench.plug(7, presets::oldStyleWithHelper(kRenumeratingDeviceProgram));
+    std::vector<std::uint8_t> data(1);
+    std::uint32_t id = 0;
+    EXPECT_EQ(GetDevices(), 0u) << "off the bus right after its firmware started";
+    EXPECT_EQ(QueryDeviceInfo(7, &id, nullptr, nullptr, nullptr, nullptr), kStatusNoDevice);
+    EXPECT_EQ(read(7, 0xA0, reg::USBCS, data), kStatusNoDevice);
+
+    // Each look of the host lets the board run one host gap: disconnect time, attach debounce,
+    // bus reset and recovery take several.
+    int looks = 1;
+    while (GetDevices() == 0 && looks < 20)
+        ++looks;
+
+    EXPECT_EQ(GetDevices(), 1u << 7);
+    EXPECT_GE(looks, 5);
+    EXPECT_EQ(productId(7), 0x5678u) << "the identity from the firmware's own device descriptor";
+    EXPECT_EQ(bench.board(7).ids().vendorId, 0x1234);
 }
 
 struct PresetCase {

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// Transmission on serial ports 0 and 1 (FX2 TRM §14.3). A write to SBUFn sends the character:
+// TI is set once its last bit is out, after the character time given by the port's mode and
+// baud clock, and the character is kept for whoever watches the port. Nothing is ever
+// received (RXD is not connected to anything). Baud clocks:
+//   mode 0: CLKOUT/12, or CLKOUT/4 with SM2 set (§14.3.3);
+//   mode 2: CLKOUT/64, or CLKOUT/32 with SMOD (§14.3.5);
+//   modes 1 and 3 (§14.3.4, §14.3.6), in this order: the internal 230 kbaud clock when the
+//   port's UART230 bit is set; for port 0 with T2CON.TCLK, timer 2 as a baud generator,
+//   CLKOUT/(32 x (65536 - RCAP2H:L)); otherwise timer 1 in mode 2, its overflow rate / 32, or
+//   / 16 with SMOD. SMOD is PCON.7 for port 0 and EICON.7 for port 1.
+// Baud clocks the model does not run (timer 1 outside mode 2, a stopped or counting timer)
+// are refused rather than leaving TI clear for ever.
+#include "Core8051.h"
+
+#include "Core8051Access.h"
+#include "Sfr8051.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr unsigned kClocksPerCycle = 4;
+constexpr std::uint64_t kInternalBaud = 230400;
+
+struct PortRegisters {
+    std::uint8_t scon;
+    std::uint8_t smodSfr;
+    std::uint8_t smodBit;
+};
+
+constexpr PortRegisters kPorts[2] = {{sfr::SCON0, sfr::PCON, sfr::PCON_SMOD0},
+                                     {sfr::SCON1, sfr::EICON, sfr::EICON_SMOD1}};
+
+std::string portName(unsigned port)
+{
+    return "serial port " + std::to_string(port);
+}
+
+} // namespace
+
+void Core8051::startTransmission(unsigned port, std::uint8_t character)
+{
+    SerialPort& serial = serial_[port];
+    if (serial.doneAt != kIdle)
+        throw Unmodelled("SBUF" + std::to_string(port) + " written while a character is still being sent");
+    serial.character = character;
+    serial.doneAt = cycles_ + characterCycles(port);
+    serialDueAt_ = std::min(serialDueAt_, serial.doneAt);
+}
+
+std::uint64_t Core8051::characterCycles(unsigned port) const
+{
+    const PortRegisters& registers = kPorts[port];
+    const std::uint8_t scon = sfrAt(registers.scon);
+    const bool smod = sfrAt(registers.smodSfr) & registers.smodBit;
+    const unsigned mode = (scon & sfr::SCON_SM0 ? 2 : 0) + (scon & sfr::SCON_SM1 ? 1 : 0);
+    switch (mode) {
+    case 0: return 8 * ((scon & sfr::SCON_SM2) ? 1 : 3);
+    case 2: return 11 * (smod ? 8 : 16);
+    default: break;
+    }
+    const std::uint64_t bits = mode == 1 ? 10 : 11;
+    if (uart230_ & (1u << port)) {
+        const std::uint64_t cyclesPerSecond = std::uint64_t{clockMHz_} * 1'000'000 / kClocksPerCycle;
+        return (bits * cyclesPerSecond + kInternalBaud - 1) / kInternalBaud;
+    }
+    return bits * timerBaudBitCycles(port);
+}
+
+// Machine cycles per bit in modes 1 and 3 when a timer makes the baud clock.
+std::uint64_t Core8051::timerBaudBitCycles(unsigned port) const
+{
+    const std::uint8_t t2con = sfrAt(sfr::T2CON);
+    if (port == 0 && (t2con & sfr::T2CON_TCLK)) {
+        if (!(t2con & sfr::T2CON_TR2) || (t2con & sfr::T2CON_CT2))
+            throw Unmodelled(portName(port) + " clocked by timer 2 while it is stopped or counting pins");
+        const unsigned reload = sfrAt(sfr::RCAP2H) << 8 | sfrAt(sfr::RCAP2L);
+        // CLKOUT / 32 per bit and 4 clocks per cycle: 8 cycles per reload period.
+        return std::uint64_t{8} * (0x10000u - reload);
+    }
+    const std::uint8_t timer1 = sfrAt(sfr::TMOD) >> 4;
+    if (!(sfrAt(sfr::TCON) & sfr::TCON_TR1) || (timer1 & sfr::TMOD_CT) || (timer1 & sfr::TMOD_MODE) != 2)
+        throw Unmodelled(portName(port) + " clocked by timer 1 while it is stopped, counting pins or not in mode 2");
+    const bool smod = sfrAt(kPorts[port].smodSfr) & kPorts[port].smodBit;
+    const std::uint64_t cyclesPerTick = (sfrAt(sfr::CKCON) & sfr::CKCON_T1M) ? 1 : 3;
+    return (smod ? 16 : 32) * (0x100u - sfrAt(sfr::TH1)) * cyclesPerTick;
+}
+
+void Core8051::finishTransmissions()
+{
+    serialDueAt_ = kIdle;
+    for (unsigned port = 0; port < serial_.size(); ++port) {
+        SerialPort& serial = serial_[port];
+        if (serial.doneAt <= cycles_) {
+            serial.sent.push_back(serial.character);
+            serial.doneAt = kIdle;
+            sfrAt(kPorts[port].scon) |= sfr::SCON_TI;
+        }
+        serialDueAt_ = std::min(serialDueAt_, serial.doneAt);
+    }
+}
+
+} // namespace sim

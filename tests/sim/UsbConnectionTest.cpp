@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+// The board's USB connection as firmware sees it: the bus reset and high-speed grant the host
+// gives at every connect, renumeration by USBCS.DISCON with the firmware's own descriptors
+// served through SUDPTR, what the firmware prints on its serial port, the scratch RAM pattern
+// and the instruction trace of a refusal.
+#include "Board.h"
+#include "BoardPresets.h"
+#include "FirmwareLoad.h"
+#include "Fx2Registers.h"
+#include "UsbLink.h"
+#include "renumerating_device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace sim;
+using namespace std::chrono_literals;
+
+constexpr std::uint8_t kVendorIn = 0xC0;
+constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint8_t kStandardIn = 0x80;
+constexpr std::uint8_t kGetDescriptor = 6;
+constexpr UsbIds kFirmwareIds{0x1234, 0x5678, 0x0102};
+// Firmware record (see renumerating_device.c).
+constexpr std::uint16_t kResets = 0x3F00;
+constexpr std::uint16_t kGrants = 0x3F01;
+constexpr std::uint16_t kHighSpeedAtReset = 0x3F02;
+constexpr std::uint16_t kHighSpeedAtGrant = 0x3F03;
+constexpr std::uint16_t kConfiguration = 0x3F04;
+constexpr std::uint16_t kAddressAtConfiguration = 0x3F05;
+// What the host needs after the pull-up comes on before it can talk to the board.
+constexpr SimDuration kConnectToEnumeration =
+    UsbLink::kAttachDebounce + UsbLink::kResetLength + UsbLink::kResetRecovery;
+// The firmware stays off the bus while it prints "DISCON\n": 7 characters of 10 bits at 9615 baud.
+constexpr SimDuration kFirmwareOffTheBus = std::chrono::microseconds(7300);
+constexpr SimDuration kRenumerationTime = kFirmwareOffTheBus + kConnectToEnumeration;
+
+std::unique_ptr<Board> poweredBoard()
+{
+    BoardSettings settings;
+    settings.eeprom = k24C02;
+    auto board = std::make_unique<Board>(settings, bootHeader(kOldVendorId, kOldProductId));
+    board->powerUp();
+    return board;
+}
+
+std::vector<std::uint8_t> ram(Board& board, std::uint16_t address, std::uint16_t length)
+{
+    std::vector<std::uint8_t> bytes(length);
+    EXPECT_EQ(board.control({kVendorIn, 0xA0, address, 0, length}, bytes).status, TransferStatus::Ok);
+    return bytes;
+}
+
+std::uint8_t ramByte(Board& board, std::uint16_t address)
+{
+    return ram(board, address, 1)[0];
+}
+
+std::string serialText(Board& board)
+{
+    const auto& sent = board.chip().core().serialOutput(0);
+    return {sent.begin(), sent.end()};
+}
+
+TEST(Connection, PowerUpGivesABusResetThenHighSpeedBeforeTheHostTalks)
+{
+    const auto board = poweredBoard();
+    EXPECT_FALSE(board->onBus());
+    EXPECT_EQ(board->chip().interrupts().read(reg::USBIRQ) & (reg::USBIRQ_URES | reg::USBIRQ_HSGRANT), 0);
+    EXPECT_EQ(board->chip().readXdata(reg::USBCS) & reg::USBCS_HSM, 0) << "full speed until the grant";
+
+    const SimTime start = board->now();
+    const std::uint8_t usbcs = ramByte(*board, reg::USBCS);
+
+    EXPECT_TRUE(board->onBus());
+    EXPECT_GE(board->now() - start, kConnectToEnumeration);
+    EXPECT_EQ(usbcs & reg::USBCS_HSM, reg::USBCS_HSM);
+    EXPECT_EQ(board->chip().interrupts().read(reg::USBIRQ) & (reg::USBIRQ_URES | reg::USBIRQ_HSGRANT),
+              reg::USBIRQ_URES | reg::USBIRQ_HSGRANT)
+        << "latched while the core is held, without their enables";
+    EXPECT_EQ(board->chip().readXdata(reg::FNADDR), 1) << "the host's SET_ADDRESS after the reset";
+    EXPECT_TRUE(board->enumerationFailure().empty());
+}
+
+class Renumeration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(loadFirmware(*board, kRenumeratingDeviceProgram).status, TransferStatus::Ok);
+    }
+
+    std::unique_ptr<Board> board = poweredBoard();
+};
+
+TEST_F(Renumeration, DisconnectTakesTheBoardOffTheBusThenItComesBackWithItsOwnIdentity)
+{
+    board->advance(1ms);
+    EXPECT_FALSE(board->onBus());
+    std::vector<std::uint8_t> data(1);
+    EXPECT_EQ(board->control({kVendorIn, 0xA0, reg::USBCS, 0, 1}, data).status, TransferStatus::NoDevice);
+    EXPECT_EQ(board->ids().productId, kOldProductId);
+
+    board->advance(kRenumerationTime - 2ms);
+    EXPECT_FALSE(board->onBus()) << "still being enumerated";
+    board->advance(1ms);
+    EXPECT_TRUE(board->onBus());
+    EXPECT_TRUE(board->enumerationFailure().empty()) << board->enumerationFailure();
+    EXPECT_EQ(board->ids().vendorId, kFirmwareIds.vendorId);
+    EXPECT_EQ(board->ids().productId, kFirmwareIds.productId);
+    EXPECT_EQ(board->ids().deviceId, kFirmwareIds.deviceId);
+    EXPECT_EQ(ramByte(*board, kConfiguration), 1) << "SET_CONFIGURATION reached the firmware";
+    EXPECT_EQ(ramByte(*board, kAddressAtConfiguration), board->chip().readXdata(reg::FNADDR));
+    EXPECT_NE(board->chip().readXdata(reg::FNADDR), 0);
+}
+
+TEST_F(Renumeration, ResetAndGrantReachTheFirmwareAtEveryReconnect)
+{
+    board->advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    EXPECT_EQ(ramByte(*board, kResets), 1);
+    EXPECT_EQ(ramByte(*board, kGrants), 1) << "the grant raised during the reset handler is not lost";
+    EXPECT_EQ(ramByte(*board, kHighSpeedAtReset), 0);
+    EXPECT_EQ(ramByte(*board, kHighSpeedAtGrant), 1);
+    EXPECT_EQ(serialText(*board), "DISCON\nRSTH");
+
+    ASSERT_EQ(board->control({kVendorOut, 0xB7, 0, 0, 0}, {}).status, TransferStatus::Ok);
+    board->advance(1ms);
+    EXPECT_FALSE(board->onBus());
+    board->advance(kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    EXPECT_EQ(ramByte(*board, kResets), 2);
+    EXPECT_EQ(ramByte(*board, kGrants), 2);
+    EXPECT_EQ(serialText(*board), "DISCON\nRSTHDISCON\nRSTH");
+}
+
+struct DescriptorCase {
+    const char* name;
+    std::uint16_t value;
+    std::uint16_t wLength;
+    std::size_t expected;
+    std::vector<std::uint8_t> head;
+};
+
+class SudptrDescriptors : public Renumeration, public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(SudptrDescriptors, CoreSendsTheTableAsLongAsTheDescriptorAndWLengthAllow)
+{
+    board->advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    const DescriptorCase& c = GetParam();
+    std::vector<std::uint8_t> data(c.wLength);
+
+    const ControlResult result = board->control({kStandardIn, kGetDescriptor, c.value, 0, c.wLength}, data);
+
+    ASSERT_EQ(result.status, TransferStatus::Ok);
+    EXPECT_EQ(result.transferred, c.expected);
+    EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), data.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, SudptrDescriptors,
+    ::testing::Values(DescriptorCase{"DeviceWhole", 0x0100, 64, 18, {18, 1, 0x00, 0x02}},
+                      DescriptorCase{"DeviceCutByWLength", 0x0100, 8, 8, {18, 1}},
+                      DescriptorCase{"ConfigurationByWTotalLengthInTwoPackets", 0x0200, 255, 100, {9, 2, 100, 0}},
+                      DescriptorCase{"ConfigurationCutInsideTheSecondPacket", 0x0200, 70, 70, {9, 2}},
+                      DescriptorCase{"ConfigurationCutAtThePacketEdge", 0x0200, 64, 64, {9, 2}},
+                      DescriptorCase{"StringOfOneFullPacketEndsWithAnEmptyOne", 0x0301, 255, 64, {64, 3, 'S', 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Renumeration, RequestsWhileOffTheBusFindNoDeviceAndTakeNoTime)
+{
+    board->advance(1ms);
+    const SimTime before = board->now();
+    std::vector<std::uint8_t> data(1);
+    EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
+    EXPECT_EQ(board->now(), before);
+}
+
+TEST_F(Renumeration, LeavingTheBusInTheMiddleOfATransferEndsItWithNoDevice)
+{
+    board->advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    const SimTime before = board->now();
+    std::vector<std::uint8_t> data(4);
+
+    EXPECT_EQ(board->control({kVendorIn, 0xB8, 0, 0, 4}, data).status, TransferStatus::NoDevice);
+    EXPECT_LT(board->now() - before, 1ms);
+    board->advance(kRenumerationTime);
+    ASSERT_TRUE(board->onBus());
+    EXPECT_EQ(ramByte(*board, kResets), 2);
+}
+
+TEST(Connection, AFirmwareThatDoesNotAnswerItsEnumerationStaysOffTheBusAndSaysWhy)
+{
+    const auto board = poweredBoard();
+    // USBCS = DISCON | RENUM, then RENUM alone, then nothing more.
+    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x0A, 0xF0, 0x74, 0x02, 0xF0, 0x80, 0xFE};
+    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+
+    board->advance(kConnectToEnumeration + Board::kTransferTimeout + 1ms);
+
+    EXPECT_FALSE(board->onBus());
+    EXPECT_NE(board->enumerationFailure().find("standard request 6"), std::string::npos)
+        << board->enumerationFailure();
+    EXPECT_EQ(board->ids().productId, kOldProductId);
+    std::vector<std::uint8_t> data(1);
+    EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
+}
+
+TEST(ScratchRam, HoldsAPatternAtPowerUpThatDiffersPerPowerUpButNotPerRun)
+{
+    const auto first = poweredBoard();
+    const auto second = poweredBoard();
+    const auto scratch = ram(*first, reg::SCRATCH_FIRST, 512);
+
+    EXPECT_GT(std::count_if(scratch.begin(), scratch.end(), [](std::uint8_t b) { return b != 0; }), 400);
+    EXPECT_EQ(ram(*second, reg::SCRATCH_FIRST, 512), scratch);
+    first->powerDown();
+    first->powerUp();
+    EXPECT_NE(ram(*first, reg::SCRATCH_FIRST, 512), scratch);
+}
+
+TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)
+{
+    const auto board = poweredBoard();
+    // 20 NOPs, then MOV DPTR,#0xE612 (EP2CFG); MOV A,#0xA2; MOVX @DPTR,A.
+    std::vector<std::uint8_t> program(20, 0x00);
+    program.insert(program.end(), {0x90, 0xE6, 0x12, 0x74, 0xA2, 0xF0, 0x80, 0xFE});
+
+    try {
+        // The release of the core, the last write of the load, runs the program.
+        loadFirmware(*board, {{0x0000, program}});
+        board->advance(1ms);
+        FAIL() << "the endpoint 2 configuration register is not modelled";
+    } catch (const Unmodelled& refusal) {
+        const std::string text = refusal.what();
+        EXPECT_NE(text.find("0xE612"), std::string::npos) << text;
+        EXPECT_NE(text.find("PC 0x001A"), std::string::npos) << text;
+        const std::string trace = text.substr(text.find("last instructions"));
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 16) << trace;
+        EXPECT_NE(trace.find("0x0007  NOP"), std::string::npos) << "the oldest of the sixteen: " << trace;
+        EXPECT_EQ(trace.find("0x0006  NOP"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("0x0014  MOV DPTR,#data16\n  0x0017  MOV A,#data\n  0x0019  MOVX @DPTR,A"),
+                  std::string::npos)
+            << trace;
+        EXPECT_EQ(trace.substr(trace.size() - 12), "MOVX @DPTR,A") << "the refused instruction is the last";
+    }
+}
+
+TEST(Refusal, WhatTheCoreRefusesWhileServingTheHostCarriesTheTraceToo)
+{
+    const auto board = poweredBoard();
+    // Takes endpoint 0, clears SUDAV, waits for the next SETUP, then arms a 65-byte IN packet.
+    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74, 0x01, 0xF0,
+                                            0xE0, 0x30, 0xE0, 0xFC, 0x90, 0xE6, 0x8B, 0x74, 0x41, 0xF0, 0x80, 0xFE};
+    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+    std::vector<std::uint8_t> data(100);
+
+    try {
+        board->control({kVendorIn, 0xB1, 0, 0, 100}, data);
+        FAIL() << "a packet longer than EP0BUF is not modelled";
+    } catch (const Unmodelled& refusal) {
+        const std::string text = refusal.what();
+        EXPECT_NE(text.find("more than 64 bytes"), std::string::npos) << text;
+        EXPECT_NE(text.find("last instructions"), std::string::npos) << text;
+        EXPECT_NE(text.find("0x0016  SJMP rel"), std::string::npos) << text;
+    }
+}
+
+} // namespace
