@@ -95,3 +95,9 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
     const std::lock_guard lock(sessionMutex);
     return session().vendorWrite(device, *setup, {data, length});
 }
+
+std::uint32_t qorvel_usb::LockedBoardPlace(std::uint32_t device, BoardPlace& place)
+{
+    const std::lock_guard lock(sessionMutex);
+    return session().place(device, place);
+}
