@@ -40,7 +40,7 @@ UpdateResult UpdateID(std::uint32_t device)
     // A short (or negative) count leaves fewer bytes than the header holds, which never matches.
     const auto received = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, buffer.size()));
     const bool matches = received == IDHeader.size() && std::equal(IDHeader.begin(), IDHeader.end(), buffer.begin());
-    return matches ? UpdateResult{kStageHeaderWrite, 0} : UpdateResult{kStageMismatch, kMismatchCode};
+    return matches ? kUpdateSucceeded : UpdateResult{kStageMismatch, kMismatchCode};
 }
 
 void EraseID(std::uint32_t device)
