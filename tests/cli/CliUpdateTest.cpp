@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -158,7 +159,8 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
         return r.call == sim::LibraryCall::VendorWrite && r.device == 1;
     });
     ASSERT_NE(firstToSecond, calls.end());
-    EXPECT_LT(lastToFirst.base() - calls.begin(), firstToSecond - calls.begin());
+    const auto lastCallToFirst = std::prev(lastToFirst.base());
+    EXPECT_LT(lastCallToFirst - calls.begin(), firstToSecond - calls.begin());
 }
 
 TEST_F(UpdateOnBench, TerminalShowsEachBoardsProgressInPlace)
