@@ -4,16 +4,22 @@
 #include "MainUnit.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
+#include "UpdateLog.h"
+#include "WindowUpdateLog.h"
 
 #include <QApplication>
 
+#include <iostream>
+
 int main(int argc, char* argv[])
 {
+    const BoardPlaces places{QorvelUsbLocation, QorvelUsbVendorId};
     // Before any QApplication: a command needs no display.
-    if (const std::optional<int> status =
-            RunCommandLine(argc, argv, "kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, true))
+    if (const std::optional<int> status = RunCommandLine(argc, argv, "kv4810-idupdate", places, true))
         return *status;
 
+    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    const WindowUpdateLog windowLog(log, places);
     QApplication application(argc, argv);
     TForm1 window;
     Form1 = &window;

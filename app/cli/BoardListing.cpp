@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -43,6 +44,13 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces
             boards.push_back({device, finding, PlaceOf(places, device)});
     }
     return boards;
+}
+
+const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device)
+{
+    const auto board =
+        std::find_if(boards.begin(), boards.end(), [device](const ListedBoard& b) { return b.Device == device; });
+    return board == boards.end() ? nullptr : &*board;
 }
 
 std::string ClassName(BoardClass boardClass)

@@ -18,6 +18,9 @@ struct ListedBoard {
 // The KV-4810 boards of a survey (every class but None), by device index, with their places.
 std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places);
 
+// The listed board at `device`; null when there is none.
+const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);
+
 // "old", "new" or "corrupted".
 std::string ClassName(BoardClass boardClass);
 

@@ -3,11 +3,12 @@
 
 #include "BoardListing.h"
 #include "DeviceAdvice.h"
-#include "UpdateLog.h"
+#include "UpdateLogRecorder.h"
 #include "UpdateRoad.h"
 #include "WindowTextsCore.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -65,8 +66,6 @@ void updateOne(const ListedBoard& board, CommandLineContext& context, Tally& tal
     ProgressLine progress(context, BoardName(board));
     progress.Show("updating...");
     const UpdateResult result = window::RunUpdateRoad(board.Device, progress);
-    if (context.Log)
-        context.Log->Append(board.Place.Location, ClassName(board.Finding.Class), result);
     if (result.succeeded()) {
         ++tally.updated;
         progress.Finish("updated");
@@ -122,6 +121,14 @@ int RunUpdate(const Command& command, CommandLineContext& context)
         TellNoBoard(context);
         return kExitNoBoard;
     }
+    std::optional<UpdateLogRecorder> recorder;
+    if (context.Log) {
+        // The road runs only for listed boards.
+        recorder.emplace(*context.Log, [&boards](std::uint32_t device) {
+            const ListedBoard& board = *FindBoard(boards, device);
+            return LoggedBoard{board.Place.Location, ClassName(board.Finding.Class)};
+        });
+    }
     Tally tally;
     if (command.AllBoards) {
         for (const ListedBoard& board : boards) {
@@ -132,9 +139,8 @@ int RunUpdate(const Command& command, CommandLineContext& context)
         }
     } else {
         for (const std::uint32_t device : command.Devices) {
-            const auto board = std::find_if(boards.begin(), boards.end(),
-                                            [device](const ListedBoard& b) { return b.Device == device; });
-            if (board == boards.end()) {
+            const ListedBoard* board = FindBoard(boards, device);
+            if (!board) {
                 ++tally.failed;
                 context.Out << "index " << device << ": no KV-4810 board" << std::endl;
             } else {
