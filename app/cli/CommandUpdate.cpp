@@ -89,6 +89,32 @@ void takeBoard(const ListedBoard& board, const Command& command, CommandLineCont
     }
 }
 
+Tally updateAll(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
+{
+    Tally tally;
+    for (const ListedBoard& board : boards) {
+        if (board.Finding.Class == BoardClass::New && !command.Force)
+            ++tally.leftAlone;
+        else
+            takeBoard(board, command, context, tally);
+    }
+    return tally;
+}
+
+Tally updateNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
+{
+    Tally tally;
+    for (const std::uint32_t device : command.Devices) {
+        if (const ListedBoard* board = FindBoard(boards, device)) {
+            takeBoard(*board, command, context, tally);
+        } else {
+            ++tally.failed;
+            context.Out << "index " << device << ": no KV-4810 board" << std::endl;
+        }
+    }
+    return tally;
+}
+
 void summarize(const Tally& tally, CommandLineContext& context)
 {
     context.Out << tally.updated << " updated, " << tally.failed + tally.denied << " failed";
@@ -129,25 +155,7 @@ int RunUpdate(const Command& command, CommandLineContext& context)
             return LoggedBoard{board.Place.Location, ClassName(board.Finding.Class)};
         });
     }
-    Tally tally;
-    if (command.AllBoards) {
-        for (const ListedBoard& board : boards) {
-            if (board.Finding.Class == BoardClass::New && !command.Force)
-                ++tally.leftAlone;
-            else
-                takeBoard(board, command, context, tally);
-        }
-    } else {
-        for (const std::uint32_t device : command.Devices) {
-            const ListedBoard* board = FindBoard(boards, device);
-            if (!board) {
-                ++tally.failed;
-                context.Out << "index " << device << ": no KV-4810 board" << std::endl;
-            } else {
-                takeBoard(*board, command, context, tally);
-            }
-        }
-    }
+    const Tally tally = command.AllBoards ? updateAll(boards, command, context) : updateNamed(boards, command, context);
     summarize(tally, context);
     if (tally.denied > 0) {
         TellNoPermission(context);

@@ -3,8 +3,8 @@
 
 #include "DeviceStatus.h"
 #include "SimDevices.h"
+#include "TextOut.h"
 
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -29,12 +29,8 @@ std::uint32_t QorvelSimLocation(std::uint32_t device, char* buf, std::uint32_t s
 {
     if (!buf)
         return kStatusInvalidParam;
-    return withBoard(device, [&](const sim::Board&) -> std::uint32_t {
-        const std::string text = "bus 0 port " + std::to_string(device + 1);
-        if (text.size() >= size)
-            return kStatusInvalidParam;
-        std::memcpy(buf, text.c_str(), text.size() + 1);
-        return kStatusSuccess;
+    return withBoard(device, [&](const sim::Board&) {
+        return CopyTextOut("bus 0 port " + std::to_string(device + 1), buf, size);
     });
 }
 

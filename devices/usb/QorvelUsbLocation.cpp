@@ -2,10 +2,8 @@
 #include "QorvelUsbLocation.h"
 
 #include "DeviceStatus.h"
+#include "TextOut.h"
 #include "UsbSession.h"
-
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -31,12 +29,8 @@ std::uint32_t QorvelUsbLocation(std::uint32_t device, char* buf, std::uint32_t s
 {
     if (!buf)
         return kStatusInvalidParam;
-    return withPlace(device, [&](const BoardPlace& place) -> std::uint32_t {
-        const std::string text = qorvel_usb::describe(place.location);
-        if (text.size() >= size)
-            return kStatusInvalidParam;
-        std::memcpy(buf, text.c_str(), text.size() + 1);
-        return kStatusSuccess;
+    return withPlace(device, [&](const BoardPlace& place) {
+        return CopyTextOut(qorvel_usb::describe(place.location), buf, size);
     });
 }
 
