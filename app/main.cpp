@@ -1,28 +1,48 @@
 // SPDX-License-Identifier: MIT
 // The program: one window that lists the KV-4810 boards and rewrites their ID, or, given a
 // command, the same work from the command line.
+#include "InstanceLock.h"
 #include "MainUnit.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
+#include "SingleInstance.h"
 #include "UpdateLog.h"
 #include "WindowUpdateLog.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
+#include <cstdio>
 #include <iostream>
+
+namespace {
+constexpr int kAnswerTimeoutMs = 2000;
+}
 
 int main(int argc, char* argv[])
 {
     const BoardPlaces places{QorvelUsbLocation, QorvelUsbVendorId};
-    // Before any QApplication: a command needs no display.
+    // Before any QApplication: a command needs no display. A command takes no instance lock, so
+    // boards can be listed while the window is open; the device library keeps two programs from
+    // driving one board at once.
     if (const std::optional<int> status = RunCommandLine(argc, argv, "kv4810-idupdate", places, true))
         return *status;
 
+    QApplication application(argc, argv);
+    InstanceLock instance(QString::fromLatin1(window::kInstanceName));
+    if (!instance.IsFirst()) {
+        std::fprintf(stderr, "%s\n", window::kAlreadyRunningText);
+        // Raised, the first copy's window says it all; otherwise say it here, where a user who
+        // started the program from the desktop can see it.
+        if (!instance.AskFirstToShow(kAnswerTimeoutMs))
+            QMessageBox::information(nullptr, QStringLiteral("Form1"), QString::fromLatin1(window::kAlreadyRunningText));
+        return 0;
+    }
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
     const WindowUpdateLog windowLog(log, places);
-    QApplication application(argc, argv);
-    TForm1 window;
-    Form1 = &window;
-    window.show();
+    TForm1 form;
+    Form1 = &form;
+    instance.RaiseWhenAsked(form);
+    form.show();
     return QApplication::exec();
 }

@@ -17,8 +17,6 @@ namespace {
 
 using namespace scripted;
 
-const std::vector<std::uint8_t> kGarbage(8, 0x5A);
-
 // What the view showed, and whether the scan ran, when a library moment came.
 struct Moment {
     std::optional<Shown> lastPaint;  // the last repaint since the previous moment
@@ -97,30 +95,11 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
 }
 
-struct FailureCase {
-    const char* name;
-    Fault first, second;
-    const char* text;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const FailureCase kFailureCases[] = {
-    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
-    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
-    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
-    {"Load", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}}, "Error 4294967295 on Vend_Ax"},
-    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
-};
-
-class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<FailureCase> {};
+class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<SecondFailureCase> {};
 
 TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
 {
-    const FailureCase& c = GetParam();
+    const SecondFailureCase& c = GetParam();
     ScriptedDevices::instance().plug(6, presets::oldStyle());
     open();
     script({c.first, c.second});
@@ -130,13 +109,10 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
     const Shown error{std::string(c.text) + kRetryGuidance, Light::Red};
     EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying, {error, false}}));
     EXPECT_EQ(view.shown, error);
-    EXPECT_EQ(countCalls(isWipe), 1u);
-    const std::optional<Call> lastWrite = lastWriteTo(6);
-    ASSERT_TRUE(lastWrite.has_value());
-    EXPECT_TRUE(isWipe(*lastWrite)) << "nothing is written after the wipe";
+    EXPECT_TRUE(wipedOnceAtTheEnd(6));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)

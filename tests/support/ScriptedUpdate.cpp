@@ -45,11 +45,17 @@ std::size_t countCalls(bool (*match)(const Call&))
     return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), match));
 }
 
-std::optional<Call> lastWriteTo(std::uint32_t device)
+testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device)
 {
     const auto calls = ScriptedDevices::instance().callsTo(device);
-    const auto last = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) { return call.op == Op::VendorWrite; });
-    return last == calls.rend() ? std::nullopt : std::optional<Call>(*last);
+    const auto wipes = std::count_if(calls.begin(), calls.end(), isWipe);
+    const auto lastWrite =
+        std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) { return call.op == Op::VendorWrite; });
+    if (wipes != 1)
+        return testing::AssertionFailure() << wipes << " wipes sent";
+    if (!isWipe(*lastWrite))
+        return testing::AssertionFailure() << "a write came after the wipe";
+    return testing::AssertionSuccess();
 }
 
 std::function<std::optional<Reply>(const Call&, std::size_t)>
@@ -68,5 +74,25 @@ failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(cons
         return std::nullopt;
     };
 }
+
+namespace {
+const std::vector<std::uint8_t> kGarbage(8, 0x5A);
+} // namespace
+
+void PrintTo(const SecondFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<SecondFailureCase> kSecondFailureCases = {
+    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
+    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
+    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
+    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
+     "Error 4294967295 on Vend_Ax"},
+    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
+    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
+     "ID mismatch on readback"},
+};
 
 } // namespace scripted

@@ -5,8 +5,11 @@
 
 #include "ScriptedDevices.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace scripted {
@@ -18,8 +21,8 @@ bool isWipe(const Call& call);         // the header's first byte overwritten
 bool isReadBack(const Call& call);     // the header read back
 
 std::size_t countCalls(bool (*match)(const Call&));
-// The last write sent to `device`, if any.
-std::optional<Call> lastWriteTo(std::uint32_t device);
+// One wipe was sent to `device`, and nothing written to it after the wipe.
+testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device);
 
 // How one UpdateID attempt fails: the call that fails and the reply it gets.
 struct Fault {
@@ -32,5 +35,16 @@ struct Fault {
 // can read what the window showed then.
 std::function<std::optional<Reply>(const Call&, std::size_t)>
 failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment = {});
+
+// An update whose two attempts fail, and what the window says of the second failure.
+struct SecondFailureCase {
+    const char* name;
+    Fault first, second;
+    const char* text;  // before the guidance
+};
+
+void PrintTo(const SecondFailureCase& c, std::ostream* os);
+
+extern const std::vector<SecondFailureCase> kSecondFailureCases;
 
 } // namespace scripted

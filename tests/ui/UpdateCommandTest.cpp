@@ -57,8 +57,6 @@ private:
     std::optional<Display> lastPaint_;
 };
 
-const std::vector<std::uint8_t> kGarbage(8, 0x5A);
-
 class UpdateCommandTest : public testing::Test {
 protected:
     void SetUp() override { ScriptedDevices::instance().clear(); }
@@ -120,33 +118,11 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
     EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
 }
 
-struct FailureCase {
-    const char* name;
-    Fault first, second;
-    const char* text;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const FailureCase kFailureCases[] = {
-    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
-    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
-    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
-    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
-     "Error 4294967295 on Vend_Ax"},
-    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
-    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
-     "ID mismatch on readback"},
-};
-
-class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<FailureCase> {};
+class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<SecondFailureCase> {};
 
 TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
 {
-    const FailureCase& c = GetParam();
+    const SecondFailureCase& c = GetParam();
     ScriptedDevices::instance().plug(6, presets::oldStyle());
     TForm1& f = open();
     script({c.first, c.second});
@@ -158,13 +134,10 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
     EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
                                                          Display{"Error, retrying...", Light::Blue}, error}));
     EXPECT_EQ(display(), error);
-    EXPECT_EQ(countCalls(isWipe), 1u);
-    const std::optional<Call> lastWrite = lastWriteTo(6);
-    ASSERT_TRUE(lastWrite.has_value());
-    EXPECT_TRUE(isWipe(*lastWrite)) << "nothing is written after the wipe";
+    EXPECT_TRUE(wipedOnceAtTheEnd(6));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
