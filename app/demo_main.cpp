@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The demo: the program's own window over simulated boards, with a bench window beside it
-// to plug, unplug and replug boards and to make requests fail.
+// to plug, unplug and replug boards and to make requests fail; given a command, the program's
+// command line over the same boards.
 #include "BenchWindow.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
+#include "RunCommandLine.h"
 #include "SimDevices.h"
+#include "SimLocation.h"
 #include "StartingBench.h"
 #include "WindowPlacement.h"
 
@@ -14,11 +17,16 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
     sim::Bench& bench = sim::theBench();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     // Before the window exists: it scans as it opens.
     PlugStartingBoards(bench, helper);
+    // Simulated updates stay out of the user's update log.
+    if (const std::optional<int> status =
+            RunCommandLine(argc, argv, "kv4810-idupdate-demo", {QorvelSimLocation, QorvelSimVendorId}, false))
+        return *status;
+
+    QApplication application(argc, argv);
 
     TForm1 window;
     Form1 = &window;

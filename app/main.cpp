@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The program: one window that lists the KV-4810 boards and rewrites their ID.
+// The program: one window that lists the KV-4810 boards and rewrites their ID, or, given a
+// command, the same work from the command line.
 #include "InstanceLock.h"
 #include "MainUnit.h"
+#include "QorvelUsbLocation.h"
+#include "RunCommandLine.h"
 #include "SingleInstance.h"
 #include "UsbDeviceAdvice.h"
+#include "UpdateLog.h"
+#include "WindowUpdateLog.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <iostream>
 
 namespace {
 constexpr int kAnswerTimeoutMs = 2000;
@@ -16,6 +22,17 @@ constexpr int kAnswerTimeoutMs = 2000;
 
 int main(int argc, char* argv[])
 {
+    const BoardPlaces places{QorvelUsbLocation, QorvelUsbVendorId};
+    // Before a command or the window's first scan: both may already have something to say, and
+    // an update skips the wipe of a board the library never reached.
+    UsbDeviceAdvice advice;
+    window::SetDeviceAdvice(&advice);
+    // Before any QApplication: a command needs no display. A command takes no instance lock, so
+    // boards can be listed while the window is open; the device library keeps two programs from
+    // driving one board at once.
+    if (const std::optional<int> status = RunCommandLine(argc, argv, "kv4810-idupdate", places, true))
+        return *status;
+
     QApplication application(argc, argv);
     InstanceLock instance(QString::fromLatin1(window::kInstanceName));
     if (!instance.IsFirst()) {
@@ -26,9 +43,8 @@ int main(int argc, char* argv[])
             QMessageBox::information(nullptr, QStringLiteral("Form1"), QString::fromLatin1(window::kAlreadyRunningText));
         return 0;
     }
-    // Before the window, whose first scan may already have something to say.
-    UsbDeviceAdvice advice;
-    window::SetDeviceAdvice(&advice);
+    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    const WindowUpdateLog windowLog(log, places);
     TForm1 form;
     Form1 = &form;
     instance.RaiseWhenAsked(form);

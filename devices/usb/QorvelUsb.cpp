@@ -135,3 +135,9 @@ int QorvelUsbUnreachable(std::uint32_t device) noexcept
         return session().unreachable(device) ? 1 : 0;
     });
 }
+
+std::uint32_t qorvel_usb::LockedBoardPlace(std::uint32_t device, BoardPlace& place)
+{
+    const std::lock_guard lock(sessionMutex);
+    return session().place(device, place);
+}

@@ -33,6 +33,12 @@ struct VendorRequest {
     std::uint16_t index = 0;
 };
 
+// Where a board is plugged in and the vendor ID it came up with.
+struct BoardPlace {
+    DeviceLocation location;
+    std::uint16_t vendorId = 0;
+};
+
 class UsbSession {
 public:
     // One-line notices for the user (no permission, too many boards, no USB) go to `notices`.
@@ -54,6 +60,8 @@ public:
                              std::span<std::uint8_t> buffer, std::int32_t& received);
     std::uint32_t vendorWrite(std::uint32_t device, const VendorRequest& request,
                               std::span<const std::uint8_t> data);
+    // Status as for productId(); opens nothing (UsbSessionPlace.cpp).
+    std::uint32_t place(std::uint32_t device, BoardPlace& place);
 
     // 0 once libusb is initialised, else the libusb error of the last attempt.
     int initError() const { return initError_; }
@@ -104,5 +112,9 @@ private:
     ProbeTimeouts probeTimeouts_;
     std::set<DeviceLocation> noPermissionNoticed_;
 };
+
+// The board's place from the library's one session, under the lock that serialises the library's
+// calls (defined beside that session in QorvelUsb.cpp).
+std::uint32_t LockedBoardPlace(std::uint32_t device, BoardPlace& place);
 
 } // namespace qorvel_usb

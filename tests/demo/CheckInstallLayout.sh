@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the build into an empty prefix and checks that everything a user needs is there
-# and that the installed program finds its device library without the build tree.
+# Installs the build into an empty prefix and checks that everything a user needs is there,
+# that the installed programs need nothing from the build tree, and that the install says where
+# the udev rule went when udev does not read that prefix.
 # Usage: CheckInstallLayout.sh BUILD_DIR PREFIX UDEV_RULE
 set -euo pipefail
 
@@ -12,7 +13,11 @@ rule=$3
 fail() { echo "install_layout: FAIL: $*" >&2; exit 1; }
 
 rm -rf "$prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+hint=$(cmake --install "$build" --prefix "$prefix" 2>&1 >/dev/null)
+grep -qF "The udev rule went to $prefix/lib/udev/rules.d/70-kv4810.rules, where udev does not read it" <<<"$hint" ||
+    fail "the install does not say where the udev rule went: $hint"
+grep -qF "sudo cp $prefix/lib/udev/rules.d/70-kv4810.rules /etc/udev/rules.d/" <<<"$hint" ||
+    fail "the install does not say how to put the rule where udev reads it: $hint"
 
 for file in \
     bin/kv4810-idupdate \
@@ -27,16 +32,29 @@ for program in kv4810-idupdate kv4810-idupdate-demo; do
 done
 cmp -s "$rule" "$prefix/lib/udev/rules.d/70-kv4810.rules" || fail "the installed udev rule differs from $rule"
 
-# The library must come from the prefix: a path into the build tree would hide a broken RPATH.
-libraries=$(ldd "$prefix/bin/kv4810-idupdate")
-if grep -q "not found" <<<"$libraries"; then
-    fail "unresolved libraries: $(grep "not found" <<<"$libraries")"
+# The device library is linked into the program: no library of ours to find, no search path.
+for program in kv4810-idupdate kv4810-idupdate-demo; do
+    libraries=$(ldd "$prefix/bin/$program")
+    if grep -q "not found" <<<"$libraries"; then
+        fail "bin/$program has unresolved libraries: $(grep "not found" <<<"$libraries")"
+    fi
+    if grep -qE "$build|qorvel" <<<"$libraries"; then
+        fail "bin/$program loads a library of ours: $libraries"
+    fi
+    if readelf -d "$prefix/bin/$program" | grep -qE 'RPATH|RUNPATH'; then
+        fail "bin/$program carries a library search path"
+    fi
+done
+if find "$prefix" -name '*.so*' | grep -q .; then
+    fail "a shared library is installed: $(find "$prefix" -name '*.so*')"
 fi
-grep -q "libqorvel_usb.so => $prefix/" <<<"$libraries" ||
-    fail "libqorvel_usb.so does not resolve into $prefix: $(grep qorvel_usb <<<"$libraries")"
-if ldd "$prefix/bin/kv4810-idupdate-demo" | grep -q "not found"; then
-    fail "the demo has unresolved libraries"
-fi
+
+# Into a prefix udev reads, staged with DESTDIR as a package build does: nothing to say.
+staged=$(mktemp -d)
+trap 'rm -rf "$staged"' EXIT
+quiet=$(DESTDIR=$staged cmake --install "$build" --prefix /usr 2>&1 >/dev/null)
+[ -z "$quiet" ] || fail "a staged install prints: $quiet"
+[ -f "$staged/usr/lib/udev/rules.d/70-kv4810.rules" ] || fail "the staged install has no udev rule"
 
 desktop=$prefix/share/applications/kv4810-idupdate.desktop
 grep -qx "Exec=kv4810-idupdate" "$desktop" || fail "the desktop entry does not start bin/kv4810-idupdate"

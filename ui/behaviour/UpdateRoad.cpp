@@ -5,7 +5,11 @@
 
 namespace window {
 
-UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress)
+namespace {
+
+UpdateRecorder* recorder = nullptr;
+
+UpdateResult updateWithRetry(std::uint32_t device, UpdateProgress& progress)
 {
     const UpdateResult first = UpdateID(device);
     if (first.succeeded())
@@ -18,6 +22,21 @@ UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress)
     if (!CurrentDeviceAdvice().Unreachable(device))
         EraseID(device);
     return second;
+}
+
+} // namespace
+
+void SetUpdateRecorder(UpdateRecorder* newRecorder)
+{
+    recorder = newRecorder;
+}
+
+UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress)
+{
+    const UpdateResult result = updateWithRetry(device, progress);
+    if (recorder)
+        recorder->Record(device, result);
+    return result;
 }
 
 } // namespace window

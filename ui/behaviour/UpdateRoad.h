@@ -17,9 +17,19 @@ public:
     virtual void FailedTwice(const UpdateResult& second) = 0;  // before the wipe, if there is one
 };
 
+// Told the result of every update road, whoever runs it, so that the program can keep a record.
+class UpdateRecorder {
+public:
+    virtual ~UpdateRecorder() = default;
+    virtual void Record(std::uint32_t device, const UpdateResult& result) = 0;
+};
+
+// nullptr, the default, records nothing. The recorder must outlive its use.
+void SetUpdateRecorder(UpdateRecorder* recorder);
+
 // UpdateID, once more at once if it failed, and EraseID after a second failure unless the
 // device library says the board could not be reached at all (a wipe could not reach it
-// either). Returns the last UpdateID result.
+// either). Returns the last UpdateID result, after handing it to the recorder.
 UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress);
 
 } // namespace window

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "BoardListing.h"
+
+#include "DeviceStatus.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string hex4(std::uint32_t id)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(id & 0xFFFFu));
+    return text;
+}
+
+std::string reasonText(const BoardFinding& finding)
+{
+    if (LacksPermission(finding))
+        return "no permission";
+    if (finding.Reason == CorruptReason::ProbeFailed)
+        return "probe failed with status " + std::to_string(finding.ProbeStatus);
+    return "unknown product ID in EEPROM (" + hex4(finding.EepromProductId) + ")";
+}
+
+QString qText(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places)
+{
+    std::vector<ListedBoard> boards;
+    for (std::uint32_t device = 0; device < survey.Findings.size(); ++device) {
+        const BoardFinding& finding = survey.Findings[device];
+        if (finding.Class != BoardClass::None)
+            boards.push_back({device, finding, PlaceOf(places, device)});
+    }
+    return boards;
+}
+
+const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device)
+{
+    const auto board =
+        std::find_if(boards.begin(), boards.end(), [device](const ListedBoard& b) { return b.Device == device; });
+    return board == boards.end() ? nullptr : &*board;
+}
+
+std::string ClassName(BoardClass boardClass)
+{
+    switch (boardClass) {
+    case BoardClass::Old: return "old";
+    case BoardClass::New: return "new";
+    case BoardClass::Corrupt: return "corrupted";
+    case BoardClass::None: break;
+    }
+    return "none";
+}
+
+bool LacksPermission(const BoardFinding& finding)
+{
+    return finding.Reason == CorruptReason::ProbeFailed && finding.ProbeStatus == kStatusAccessDenied;
+}
+
+std::string BoardName(const ListedBoard& board)
+{
+    const std::string location = board.Place.Location.empty() ? "location unknown" : board.Place.Location;
+    return "index " + std::to_string(board.Device) + " (" + location + ")";
+}
+
+std::string ListLine(const ListedBoard& board)
+{
+    std::string line = BoardName(board) + ": " + ClassName(board.Finding.Class) + ", " +
+                       hex4(board.Place.VendorId) + ":" + hex4(board.Finding.ReportedProductId);
+    if (board.Finding.Class == BoardClass::Corrupt)
+        line += ": " + reasonText(board.Finding);
+    return line;
+}
+
+std::string ListJson(const std::vector<ListedBoard>& boards)
+{
+    QJsonArray array;
+    for (const ListedBoard& board : boards) {
+        QJsonObject object{
+            {"index", static_cast<int>(board.Device)},
+            {"class", qText(ClassName(board.Finding.Class))},
+            {"location", qText(board.Place.Location)},
+            {"vendor_id", qText(hex4(board.Place.VendorId))},
+            {"product_id", qText(hex4(board.Finding.ReportedProductId))},
+        };
+        if (board.Finding.Class == BoardClass::Corrupt) {
+            object.insert("reason", qText(reasonText(board.Finding)));
+            if (board.Finding.Reason == CorruptReason::ProbeFailed)
+                object.insert("status", static_cast<qint64>(board.Finding.ProbeStatus));
+        }
+        array.append(object);
+    }
+    return QJsonDocument(QJsonObject{{"boards", array}}).toJson(QJsonDocument::Compact).toStdString();
+}

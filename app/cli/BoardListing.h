@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The boards as the command line names and lists them.
+#pragma once
+
+#include "BoardPlaces.h"
+#include "ClassifyBoard.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ListedBoard {
+    std::uint32_t Device = 0;
+    BoardFinding Finding;
+    BoardPlace Place;
+};
+
+// The KV-4810 boards of a survey (every class but None), by device index, with their places.
+std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places);
+
+// The listed board at `device`; null when there is none.
+const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);
+
+// "old", "new" or "corrupted".
+std::string ClassName(BoardClass boardClass);
+
+// True when the board could not be probed because the library was refused access to it.
+bool LacksPermission(const BoardFinding& finding);
+
+// "index 3 (bus 1 port 2.4)": how every line about a board starts.
+std::string BoardName(const ListedBoard& board);
+
+// "index 3 (bus 1 port 2.4): old, 0547:5107", with ": <reason>" for a corrupted board.
+std::string ListLine(const ListedBoard& board);
+
+// {"boards":[{"index":3,"class":"old","location":"bus 1 port 2.4","vendor_id":"0547",
+// "product_id":"5107"}, ...]}, a corrupted board with "reason" and, for a failed probe, "status".
+std::string ListJson(const std::vector<ListedBoard>& boards);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Where the device library in use says a board is plugged in, and the vendor ID it reports: the
+// two functions each Linux device library offers beside its four (QorvelUsbLocation.h,
+// SimLocation.h). Kept out of board/, which knows only the four.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct BoardPlaces {
+    using LocationFunction = std::uint32_t (*)(std::uint32_t device, char* buf, std::uint32_t size);
+    using VendorIdFunction = std::uint32_t (*)(std::uint32_t device, std::uint32_t* vendorId);
+
+    LocationFunction Location;
+    VendorIdFunction VendorId;
+};
+
+struct BoardPlace {
+    std::string Location;       // "bus 1 port 2.4"; empty when the library cannot say
+    std::uint32_t VendorId = 0;  // 0 when the library cannot say
+};
+
+BoardPlace PlaceOf(const BoardPlaces& places, std::uint32_t device);

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace {
+
+constexpr std::uint32_t kDeviceCount = 32;
+
+struct Tokens {
+    std::vector<Command::Kind> commands;
+    std::vector<std::string_view> operands;
+    bool json = false;
+    bool force = false;
+};
+
+std::optional<std::uint32_t> deviceIndex(std::string_view text)
+{
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value >= kDeviceCount)
+        return std::nullopt;
+    return value;
+}
+
+std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> arguments)
+{
+    Tokens tokens;
+    for (const std::string_view argument : arguments) {
+        if (argument == "--list")
+            tokens.commands.push_back(Command::Kind::List);
+        else if (argument == "--update")
+            tokens.commands.push_back(Command::Kind::Update);
+        else if (argument == "--help" || argument == "-h")
+            tokens.commands.push_back(Command::Kind::Help);
+        else if (argument == "--version")
+            tokens.commands.push_back(Command::Kind::Version);
+        else if (argument == "--json")
+            tokens.json = true;
+        else if (argument == "--force")
+            tokens.force = true;
+        else if (argument.starts_with("-") && argument.size() > 1)
+            return UsageError{"unknown option " + std::string(argument)};
+        else
+            tokens.operands.push_back(argument);
+    }
+    return tokens;
+}
+
+std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
+{
+    Command command{Command::Kind::Update};
+    command.Force = tokens.force;
+    if (tokens.operands.empty())
+        return UsageError{"--update needs device indices or \"all\""};
+    if (tokens.operands.size() == 1 && tokens.operands.front() == "all") {
+        command.AllBoards = true;
+        return command;
+    }
+    for (const std::string_view operand : tokens.operands) {
+        const std::optional<std::uint32_t> device = deviceIndex(operand);
+        if (!device)
+            return UsageError{operand == "all" ? std::string("\"all\" stands alone after --update")
+                                               : "not a device index (0 to 31): " + std::string(operand)};
+        if (std::find(command.Devices.begin(), command.Devices.end(), *device) == command.Devices.end())
+            command.Devices.push_back(*device);
+    }
+    return command;
+}
+
+} // namespace
+
+std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments)
+{
+    if (arguments.empty())
+        return Command{};
+    const auto tokenized = tokenize(arguments);
+    if (const auto* error = std::get_if<UsageError>(&tokenized))
+        return *error;
+    const Tokens& tokens = std::get<Tokens>(tokenized);
+    if (tokens.commands.size() != 1)
+        return UsageError{tokens.commands.empty() ? "no command given" : "give one command at a time"};
+
+    const Command::Kind kind = tokens.commands.front();
+    if (tokens.json && kind != Command::Kind::List)
+        return UsageError{"--json goes with --list"};
+    if (tokens.force && kind != Command::Kind::Update)
+        return UsageError{"--force goes with --update"};
+    if (kind == Command::Kind::Update)
+        return updateCommand(tokens);
+    if (!tokens.operands.empty())
+        return UsageError{"unexpected argument " + std::string(tokens.operands.front())};
+    Command command{kind};
+    command.Json = tokens.json;
+    return command;
+}
+
+std::string UsageText(std::string_view program)
+{
+    const std::string name(program);
+    return "Usage: " + name + "                      open the window\n" +
+           "       " + name + " --list [--json]      list the KV-4810 boards\n" +
+           "       " + name + " --update INDEX... [--force]\n" +
+           "       " + name + " --update all [--force]\n" +
+           "       " + name + " --help | --version\n"
+           "\n"
+           "--list prints one line per board: device index, USB location, class (old, new,\n"
+           "corrupted), the vendor:product it reports and, for a corrupted board, why.\n"
+           "--update writes the new USB ID into the boards at the given device indices, one\n"
+           "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
+           "rewritten only with --force.\n"
+           "\n"
+           "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
+           "3 no board, no permission to open a board, or no USB.\n";
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The program's command line: no argument opens the window, a command runs without one.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// What a script can test after a command.
+enum ExitStatus : int {
+    kExitSuccess = 0,   // listed, or every board asked for updated
+    kExitSomeFailed = 1,
+    kExitUsage = 2,
+    kExitNoBoard = 3,   // no board, no permission, no USB
+};
+
+struct Command {
+    enum class Kind { Window, List, Update, Help, Version };
+    Kind What = Kind::Window;
+    bool Json = false;                    // --list --json
+    bool AllBoards = false;               // --update all
+    std::vector<std::uint32_t> Devices;   // --update INDEX..., in the order given, without repeats
+    bool Force = false;                   // --update also rewrites new-style boards
+};
+
+struct UsageError {
+    std::string Message;
+};
+
+std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
+
+// The text of --help, for the program named `program`.
+std::string UsageText(std::string_view program);

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "RunCommandLine.h"
+
+#include "BoardListing.h"
+#include "CommandUpdate.h"
+#include "UpdateLog.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+int runList(const Command& command, CommandLineContext& context)
+{
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Places);
+    if (command.Json) {
+        context.Out << ListJson(boards) << '\n';
+    } else {
+        for (const ListedBoard& board : boards)
+            context.Out << ListLine(board) << '\n';
+    }
+    if (boards.empty()) {
+        TellNoBoard(context);
+        return kExitNoBoard;
+    }
+    if (std::any_of(boards.begin(), boards.end(), [](const ListedBoard& b) { return LacksPermission(b.Finding); })) {
+        TellNoPermission(context);
+        return kExitNoBoard;
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+int RunCommand(const Command& command, CommandLineContext& context)
+{
+    switch (command.What) {
+    case Command::Kind::Help: context.Out << UsageText(context.Program); return kExitSuccess;
+    case Command::Kind::Version: context.Out << context.Program << ' ' << KV4810_VERSION << '\n'; return kExitSuccess;
+    case Command::Kind::List: return runList(command, context);
+    case Command::Kind::Update: return RunUpdate(command, context);
+    case Command::Kind::Window: break;
+    }
+    return kExitUsage;
+}
+
+std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context)
+{
+    const auto parsed = ParseCommandLine(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        context.Err << context.Program << ": " << error->Message << "\nTry '" << context.Program << " --help'.\n";
+        return kExitUsage;
+    }
+    const Command& command = std::get<Command>(parsed);
+    if (command.What == Command::Kind::Window)
+        return std::nullopt;
+    return RunCommand(command, context);
+}
+
+std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
+                                  bool keepLog)
+{
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    CommandLineContext context{program, places, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1,
+                               keepLog ? &log : nullptr};
+    return RunArguments(arguments, context);
+}

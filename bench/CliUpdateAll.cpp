@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// What `--update all` costs on 8 simulated old-style boards, from the survey to the summary:
+// wall time, and wall time less the 40 ms of pauses each board's update must make. Prints one
+// `key: value` line per figure; medians of several runs, the boards plugged afresh for each.
+#include "CommandLine.h"
+#include "RunCommandLine.h"
+#include "Sampling.h"
+#include "SimDevices.h"
+#include "SimLocation.h"
+
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kRuns = 5;
+constexpr unsigned kBoards = 8;
+constexpr double kPausesPerBoardMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
+
+double updateAllMs(sim::Bench& bench)
+{
+    bench.removeAll();
+    for (unsigned slot = 0; slot < kBoards; ++slot)
+        bench.plug(slot, sim::presets::oldStyle());
+    std::ostringstream out;
+    std::ostringstream err;
+    CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, false, nullptr};
+    const std::vector<std::string_view> arguments{"--update", "all"};
+    const double start = bench::wallMs();
+    const int status = RunArguments(arguments, context).value_or(-1);
+    const double ms = bench::wallMs() - start;
+    if (status != kExitSuccess)
+        throw std::runtime_error("--update all ended with status " + std::to_string(status) + ": " + out.str());
+    return ms;
+}
+
+} // namespace
+
+int main()
+{
+    sim::Bench& bench = sim::theBench();
+    std::vector<double> samples;
+    for (int run = 0; run < kRuns; ++run)
+        samples.push_back(updateAllMs(bench));
+    const double ms = bench::median(samples);
+    std::printf("cli_update_all_8_ms: %.1f\n", ms);
+    std::printf("cli_update_all_8_overhead_ms: %.1f\n", ms - kBoards * kPausesPerBoardMs);
+    return 0;
+}

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "SimLocation.h"
+
+#include "DeviceStatus.h"
+#include "SimDevices.h"
+#include "TextOut.h"
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Hands the present board at `device` to `use`, under the bench's lock.
+template <typename Use>
+std::uint32_t withBoard(std::uint32_t device, Use use)
+{
+    sim::Bench& bench = sim::theBench();
+    const std::scoped_lock lock(bench.mutex());
+    if (device >= sim::Bench::kSlots || !bench.occupied(device))
+        return kStatusNotFound;
+    if (!bench.present(device))
+        return kStatusNoDevice;
+    return use(bench.board(device));
+}
+
+} // namespace
+
+std::uint32_t QorvelSimLocation(std::uint32_t device, char* buf, std::uint32_t size)
+{
+    if (!buf)
+        return kStatusInvalidParam;
+    return withBoard(device, [&](const sim::Board&) {
+        return CopyTextOut("bus 0 port " + std::to_string(device + 1), buf, size);
+    });
+}
+
+std::uint32_t QorvelSimVendorId(std::uint32_t device, std::uint32_t* vendorId)
+{
+    if (!vendorId)
+        return kStatusInvalidParam;
+    return withBoard(device, [&](const sim::Board& board) -> std::uint32_t {
+        *vendorId = board.ids().vendorId;
+        return kStatusSuccess;
+    });
+}

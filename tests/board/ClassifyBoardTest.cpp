@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "ClassifyBoard.h"
+#include "ScriptedDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using scripted::Board;
+using scripted::Call;
+using scripted::Op;
+using scripted::Reply;
+using scripted::ScriptedDevices;
+
+struct Case {
+    std::string name;
+    Board board;
+    int failedCall;  // position among the device's calls of a call answered with `status`; -1 for none
+    std::uint32_t status;
+    BoardFinding expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Board board(std::uint32_t reportedId, std::uint8_t controllerByte, std::uint16_t eepromId = 0xFFFF)
+{
+    Board b;
+    b.productId = reportedId;
+    b.controllerByte = controllerByte;
+    b.eeprom[3] = static_cast<std::uint8_t>(eepromId & 0xFF);
+    b.eeprom[4] = static_cast<std::uint8_t>(eepromId >> 8);
+    return b;
+}
+
+constexpr auto Old = BoardClass::Old;
+constexpr auto New = BoardClass::New;
+constexpr auto Corrupt = BoardClass::Corrupt;
+constexpr auto ProbeFailed = CorruptReason::ProbeFailed;
+constexpr auto UnknownEepromId = CorruptReason::UnknownEepromId;
+
+const Case kCases[] = {
+    {"QueryFails", board(0x5107, 0x40), 0, 4, {BoardClass::None, 0, CorruptReason::None, 0, 0}},
+    {"OtherProduct", board(0x1234, 0x40), -1, 0, {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
+    {"OldByControllerByte", board(0x5107, 0x00), -1, 0, {Old, 0x5107, CorruptReason::None, 0, 0}},
+    {"OldInEeprom", board(0x8613, 0x40, 0x5107), -1, 0, {Old, 0x8613, CorruptReason::None, 0, 0x5107}},
+    {"NewInEeprom", board(0x5107, 0x40, 0xD107), -1, 0, {New, 0x5107, CorruptReason::None, 0, 0xD107}},
+    {"ControllerByteReadFails", board(0x5107, 0x40), 1, 7, {Corrupt, 0x5107, ProbeFailed, 7, 0}},
+    {"EepromReadFails", board(0x8613, 0x40, 0x5107), 2, 9, {Corrupt, 0x8613, ProbeFailed, 9, 0}},
+    {"NoPermissionToProbe", board(0x5107, 0x40), 1, 3, {Corrupt, 0x5107, ProbeFailed, 3, 0}},
+    {"ErasedEeprom", board(0x5107, 0x40, 0xFFFF), -1, 0, {Corrupt, 0x5107, UnknownEepromId, 0, 0xFFFF}},
+    {"ControllerIdInEeprom", board(0x8613, 0x40, 0x8613), -1, 0, {Corrupt, 0x8613, UnknownEepromId, 0, 0x8613}},
+};
+
+class ClassifyBoardCase : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+};
+
+TEST_P(ClassifyBoardCase, ReportsTheClassAndWhy)
+{
+    const Case& c = GetParam();
+    auto& devices = ScriptedDevices::instance();
+    devices.plug(9, c.board);
+    int seen = -1;
+    devices.script = [&](const Call&, std::size_t) -> std::optional<Reply> {
+        if (++seen != c.failedCall)
+            return std::nullopt;
+        return Reply{c.status};
+    };
+
+    const BoardFinding finding = ClassifyBoard(9);
+
+    EXPECT_EQ(finding.Class, c.expected.Class);
+    EXPECT_EQ(finding.ReportedProductId, c.expected.ReportedProductId);
+    EXPECT_EQ(finding.Reason, c.expected.Reason);
+    EXPECT_EQ(finding.ProbeStatus, c.expected.ProbeStatus);
+    EXPECT_EQ(finding.EepromProductId, c.expected.EepromProductId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Findings, ClassifyBoardCase, testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SurveyBoardsTest, FindsEachPresentBoardAfterOneDeviceMask)
+{
+    auto& devices = ScriptedDevices::instance();
+    devices.clear();
+    devices.plug(0, board(0x5107, 0x00));
+    devices.plug(4, board(0x5107, 0x40, 0x0000));
+    devices.plug(31, board(0x5107, 0x40, 0xD107));
+
+    const BoardSurvey survey = SurveyBoards();
+
+    EXPECT_EQ(survey.Present, 0x80000011u);
+    EXPECT_EQ(survey.Findings[0].Class, Old);
+    EXPECT_EQ(survey.Findings[4].Class, Corrupt);
+    EXPECT_EQ(survey.Findings[4].Reason, UnknownEepromId);
+    EXPECT_EQ(survey.Findings[31].Class, New);
+    for (std::uint32_t n : {1u, 2u, 3u, 5u, 30u})
+        EXPECT_EQ(survey.Findings[n].Class, BoardClass::None) << n;
+    ASSERT_FALSE(devices.calls().empty());
+    EXPECT_EQ(devices.calls().front().op, Op::GetDevices);
+    EXPECT_EQ(std::count_if(devices.calls().begin(), devices.calls().end(),
+                            [](const Call& call) { return call.op == Op::GetDevices; }),
+              1);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Both programs given a command where no display exists (no DISPLAY, no WAYLAND_DISPLAY, Qt's X11
+# platform asked for): they answer, write nothing to the user's state directory from simulated
+# boards, and exit with each status a script tests.
+# Usage: CheckCommandLine.sh PROGRAM DEMO VERSION WORK_DIR
+set -euo pipefail
+
+program=$1
+demo=$2
+version=$3
+work=$4
+
+fail() { echo "cli_programs: FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/state"
+export XDG_STATE_HOME=$work/state
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# Runs a command, keeping its status, standard output and standard error.
+run() {
+    set +e
+    "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    set -e
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+expect() {  # STATUS DESCRIPTION
+    [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1; out: $out; err: $err"
+}
+
+run "$program" --version
+expect 0 "--version"
+[ "$out" = "kv4810-idupdate $version" ] || fail "--version prints: $out"
+
+run "$program" --help
+expect 0 "--help"
+grep -q "^Usage: kv4810-idupdate " <<<"$out" || fail "--help prints: $out"
+
+run "$program" --update
+expect 2 "--update without boards"
+grep -q "needs device indices" <<<"$err" || fail "the usage error says: $err"
+
+# No board can be plugged into a build machine.
+run "$program" --list
+expect 3 "--list with no board"
+grep -q "No KV-4810 board found." <<<"$err" || fail "--list with no board says: $err"
+run "$program" --update all
+expect 3 "--update all with no board"
+
+# The demo's bench: old-style at 0, new-style at 2, corrupted at 5.
+run "$demo" --list
+expect 0 "the demo's --list"
+[ "$(wc -l <<<"$out")" -eq 3 ] || fail "the demo lists: $out"
+run "$demo" --list --json
+expect 0 "the demo's --list --json"
+grep -q '^{"boards":\[{"class":"old",' <<<"$out" || fail "the demo's JSON: $out"
+
+run "$demo" --update 2
+expect 1 "the demo's --update of its new-style board"
+run "$demo" --update all
+expect 0 "the demo's --update all"
+expected="index 0 (bus 0 port 1): updated
+index 5 (bus 0 port 6): updated
+2 updated, 0 failed, 1 new-style left as they are (--force rewrites them).
+Unplug each updated board and plug it back in."
+[ "$out" = "$expected" ] || fail "the demo's --update all prints: $out"
+[ -z "$(ls -A "$work/state")" ] || fail "simulated updates reached the update log: $(find "$work/state")"
+echo "cli_programs: passed"

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: MIT
+// --list on simulated boards: one line per board with its place, class, reported ID and, for a
+// corrupted board, why; the same as JSON; and the exit status.
+#include "CliOnBench.h"
+#include "CommandLine.h"
+#include "DeviceStatus.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+
+namespace {
+
+using sim::CallFault;
+
+struct ListCase {
+    std::string name;
+    std::function<void(sim::Bench&, const sim::FirmwareImage&)> plug;
+    std::vector<std::string> lines;
+    int status;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The controller-byte read (the second call a scan makes to a board) refused for lack of
+// permission, as the libusb library reports a board it may not open.
+void denyProbe(sim::Bench& bench, unsigned device)
+{
+    bench.injectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
+}
+
+const ListCase kListings[] = {
+    {"OldStyle", [](auto& b, auto&) { b.plug(0, sim::presets::oldStyle()); },
+     {"index 0 (bus 0 port 1): old, 0547:5107"}, kExitSuccess},
+    {"NewStyleNotReplugged", [](auto& b, auto& h) { b.plug(2, sim::presets::newStyleNotReplugged(h)); },
+     {"index 2 (bus 0 port 3): new, 0547:5107"}, kExitSuccess},
+    {"ErasedHeader", [](auto& b, auto& h) { b.plug(5, sim::presets::corruptErasedHeader(h)); },
+     {"index 5 (bus 0 port 6): corrupted, 0547:5107: unknown product ID in EEPROM (ffff)"}, kExitSuccess},
+    {"BareController", [](auto& b, auto& h) { b.plug(31, sim::presets::corruptZeroFirstByte(h)); },
+     {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"}, kExitSuccess},
+    {"SilentEeprom", [](auto& b, auto& h) { b.plug(7, sim::presets::corruptSilentEeprom(h)); },
+     {"index 7 (bus 0 port 8): corrupted, 0547:5107: probe failed with status 9"}, kExitSuccess},
+    {"NoPermission",
+     [](auto& b, auto&) {
+         b.plug(1, sim::presets::oldStyle());
+         denyProbe(b, 1);
+     },
+     {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"}, kExitNoBoard},
+    {"NoBoard", [](auto&, auto&) {}, {}, kExitNoBoard},
+    {"OnlyBoardsNotOurs",
+     [](auto& b, auto&) {
+         b.plug(0, sim::presets::alreadyNew());
+         b.plug(1, sim::presets::foreignDevice());
+     },
+     {}, kExitNoBoard},
+    {"SeveralByIndex",
+     [](auto& b, auto& h) {
+         b.plug(4, sim::presets::oldStyle());
+         b.plug(3, sim::presets::alreadyNew());
+         b.plug(0, sim::presets::newStyleNotReplugged(h));
+     },
+     {"index 0 (bus 0 port 1): new, 0547:5107", "index 4 (bus 0 port 5): old, 0547:5107"}, kExitSuccess},
+};
+
+class ListsBoards : public CliOnBench, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListsBoards, OneLinePerBoardAndTheExitStatus)
+{
+    const ListCase& c = GetParam();
+    c.plug(bench, helper);
+
+    EXPECT_EQ(run({"--list"}), c.status);
+    EXPECT_EQ(outLines(), c.lines);
+    if (c.status == kExitNoBoard)
+        EXPECT_FALSE(err.str().empty()) << "a listing that ends in status 3 says why";
+    else
+        EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ListsBoards, testing::ValuesIn(kListings),
+                         [](const auto& info) { return info.param.name; });
+
+using ListOnBench = CliOnBench;
+
+TEST_F(ListOnBench, JsonCarriesTheSameFacts)
+{
+    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(5, sim::presets::corruptErasedHeader(helper));
+    bench.plug(7, sim::presets::corruptSilentEeprom(helper));
+
+    ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
+
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out.str();
+    const QJsonArray boards = document.object().value("boards").toArray();
+    ASSERT_EQ(boards.size(), 3);
+
+    const QJsonObject old = boards[0].toObject();
+    EXPECT_EQ(old.value("index").toInt(-1), 0);
+    EXPECT_EQ(old.value("class").toString(), "old");
+    EXPECT_EQ(old.value("location").toString(), "bus 0 port 1");
+    EXPECT_EQ(old.value("vendor_id").toString(), "0547");
+    EXPECT_EQ(old.value("product_id").toString(), "5107");
+    EXPECT_FALSE(old.contains("reason"));
+    EXPECT_FALSE(old.contains("status"));
+
+    const QJsonObject erased = boards[1].toObject();
+    EXPECT_EQ(erased.value("index").toInt(-1), 5);
+    EXPECT_EQ(erased.value("class").toString(), "corrupted");
+    EXPECT_EQ(erased.value("reason").toString(), "unknown product ID in EEPROM (ffff)");
+    EXPECT_FALSE(erased.contains("status"));
+
+    const QJsonObject silent = boards[2].toObject();
+    EXPECT_EQ(silent.value("index").toInt(-1), 7);
+    EXPECT_EQ(silent.value("reason").toString(), "probe failed with status 9");
+    EXPECT_EQ(silent.value("status").toInt(-1), 9);
+}
+
+TEST_F(ListOnBench, JsonOfNoBoardIsAnEmptyListWithStatus3)
+{
+    EXPECT_EQ(run({"--list", "--json"}), kExitNoBoard);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()));
+    ASSERT_TRUE(document.isObject()) << out.str();
+    ASSERT_TRUE(document.object().value("boards").isArray());
+    EXPECT_TRUE(document.object().value("boards").toArray().isEmpty());
+    EXPECT_NE(err.str().find("No KV-4810 board found."), std::string::npos);
+}
+
+TEST_F(ListOnBench, OnlyReadsFromTheBoards)
+{
+    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(1, sim::presets::corruptErasedHeader(helper));
+    run({"--list"});
+    EXPECT_EQ(vendorWritesTo(0) + vendorWritesTo(1), 0u);
+}
+
+struct OtherCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    int status;
+    std::string out;
+    std::string errStart;
+};
+
+void PrintTo(const OtherCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const OtherCase kOthers[] = {
+    {"Version", {"--version"}, kExitSuccess, "kv4810-idupdate " KV4810_VERSION "\n", ""},
+    {"UsageError", {"--update"}, kExitUsage, "",
+     "kv4810-idupdate: --update needs device indices or \"all\"\nTry 'kv4810-idupdate --help'.\n"},
+    {"Window", {}, -1, "", ""},
+};
+
+class AnswersWithoutBoards : public CliOnBench, public testing::WithParamInterface<OtherCase> {};
+
+TEST_P(AnswersWithoutBoards, AndTouchesNone)
+{
+    const OtherCase& c = GetParam();
+    bench.plug(0, sim::presets::oldStyle());
+
+    EXPECT_EQ(run(c.arguments), c.status);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.errStart);
+    EXPECT_TRUE(bench.log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AnswersWithoutBoards, testing::ValuesIn(kOthers),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ListOnBench, HelpGoesToStandardOutput)
+{
+    EXPECT_EQ(run({"--help"}), kExitSuccess);
+    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate"));
+    EXPECT_EQ(err.str(), "");
+}
+
+} // namespace

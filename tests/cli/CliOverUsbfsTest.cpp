@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The command line through the libusb device library, unchanged, over emulated usbfs: places
+// and vendor IDs from libusb, a board without permission listed as such and left alone, and
+// the others updated by our firmware on the simulated boards.
+#include "UsbfsTest.h"
+
+#include "BoardPresets.h"
+#include "CommandLine.h"
+#include "HelperFirmware.h"
+#include "IDProgram.h"
+#include "NoDacOverride.h"
+#include "QorvelUsbLocation.h"
+#include "RunCommandLine.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sstream>
+
+namespace usbfs {
+namespace {
+
+const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
+
+class CommandLineOverUsbfs : public UsbfsTest {
+protected:
+    // Runs the command as a user without root's file access, so that a denied node stays denied.
+    int run(const std::vector<std::string_view>& arguments)
+    {
+        out.str("");
+        err.str("");
+        const NoDacOverride asAUser;
+        CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr};
+        return RunArguments(arguments, context).value_or(-1);
+    }
+
+    std::vector<std::uint8_t> headerAt(unsigned port)
+    {
+        const std::vector<std::uint8_t> eeprom = bus.board(port).eeprom();
+        return {eeprom.begin(), eeprom.begin() + 8};
+    }
+
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(CommandLineOverUsbfs, ListsByPlaceAndUpdatesEveryBoardItMayOpen)
+{
+    bus.plug(2, sim::presets::oldStyle());
+    bus.plug(5, sim::presets::corruptErasedHeader(helper));
+    bus.plug(7, sim::presets::oldStyle(sim::k24C64));
+    bus.denyAccess(7);
+
+    ASSERT_EQ(run({"--list", "--json"}), kExitNoBoard) << err.str();
+    const QJsonArray boards =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object().value("boards").toArray();
+    ASSERT_EQ(boards.size(), 3) << out.str();
+    const char* const locations[] = {"bus 1 port 2", "bus 1 port 5", "bus 1 port 7"};
+    const char* const classes[] = {"old", "corrupted", "corrupted"};
+    for (int n = 0; n < 3; ++n) {
+        const QJsonObject board = boards[n].toObject();
+        EXPECT_EQ(board.value("index").toInt(-1), n);
+        EXPECT_EQ(board.value("location").toString(), locations[n]);
+        EXPECT_EQ(board.value("class").toString(), classes[n]);
+        EXPECT_EQ(board.value("vendor_id").toString(), "0547");
+        EXPECT_EQ(board.value("product_id").toString(), "5107");
+    }
+    EXPECT_EQ(boards[1].toObject().value("reason").toString(), "unknown product ID in EEPROM (ffff)");
+    EXPECT_EQ(boards[2].toObject().value("reason").toString(), "no permission");
+
+    ASSERT_EQ(run({"--update", "all"}), kExitNoBoard) << err.str();
+    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): updated\n"
+                         "index 1 (bus 1 port 5): updated\n"
+                         "index 2 (bus 1 port 7): no permission to open the board\n"
+                         "2 updated, 1 failed.\n"
+                         "Unplug each updated board and plug it back in.\n");
+    EXPECT_EQ(headerAt(2), kNewHeader);
+    EXPECT_EQ(headerAt(5), kNewHeader);
+    EXPECT_NE(headerAt(7), kNewHeader);
+
+    bus.allowAccess(7);
+    EXPECT_EQ(run({"--update", "2"}), kExitSuccess) << out.str() << err.str();
+    EXPECT_EQ(out.str(), "index 2 (bus 1 port 7): updated\n1 updated, 0 failed.\n"
+                         "Unplug each updated board and plug it back in.\n");
+    EXPECT_EQ(headerAt(7), kNewHeader);
+}
+
+TEST_F(CommandLineOverUsbfs, BoardPulledDuringItsUpdateFailsAndTheRunSaysSo)
+{
+    bus.plug(3, sim::presets::oldStyle());
+    bus.pullAtTransfer(3, 20);
+
+    EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    EXPECT_EQ(out.str().rfind("index 0 (bus 1 port 3): Error 4 on Vend_Ax;", 0), 0u) << out.str();
+}
+
+} // namespace
+} // namespace usbfs

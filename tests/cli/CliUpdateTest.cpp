@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+// --update on simulated boards running our firmware: the window's road for each board asked
+// for, one line per board, the summary, the exit status, and the progress line on a terminal.
+#include "CliOnBench.h"
+#include "CommandLine.h"
+#include "DeviceStatus.h"
+#include "IDProgram.h"
+#include "VendAxes.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using sim::CallFault;
+
+const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
+constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
+// An old-style board without the EEPROM bit costs a scan two calls (the query and the controller
+// byte); an update attempt starts with the load's hold write.
+constexpr unsigned kFirstUpdateCall = 3;
+// The calls of one UpdateID attempt: the load (hold, chunks, release), the header write and the
+// read-back.
+constexpr unsigned kAttemptCalls = kRAMImageChunkCount + 4;
+
+struct UpdateCase {
+    std::string name;
+    std::function<void(sim::Bench&, const sim::FirmwareImage&)> plug;
+    std::vector<std::string_view> arguments;
+    std::vector<std::string> lines;
+    int status;
+    std::vector<unsigned> rewritten;  // boards whose EEPROM holds the new header afterwards
+    std::vector<unsigned> untouched;  // boards that got no write at all
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void failCall(sim::Bench& bench, unsigned device, unsigned call, std::uint32_t status)
+{
+    bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+}
+
+const UpdateCase kUpdates[] = {
+    {"OneOldBoard", [](auto& b, auto&) { b.plug(0, sim::presets::oldStyle()); }, {"--update", "0"},
+     {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
+     kExitSuccess, {0}, {}},
+    {"AllTakesOldAndCorruptedAndLeavesNew",
+     [](auto& b, auto& h) {
+         b.plug(0, sim::presets::oldStyle());
+         b.plug(2, sim::presets::newStyleNotReplugged(h));
+         b.plug(5, sim::presets::corruptErasedHeader(h));
+     },
+     {"--update", "all"},
+     {"index 0 (bus 0 port 1): updated", "index 5 (bus 0 port 6): updated",
+      "2 updated, 0 failed, 1 new-style left as they are (--force rewrites them).",
+      "Unplug each updated board and plug it back in."},
+     kExitSuccess, {0, 5}, {2}},
+    {"AllForcedRewritesNewToo",
+     [](auto& b, auto& h) {
+         b.plug(0, sim::presets::oldStyle());
+         b.plug(2, sim::presets::newStyleNotReplugged(h));
+     },
+     {"--update", "all", "--force"},
+     {"index 0 (bus 0 port 1): updated", "index 2 (bus 0 port 3): updated", "2 updated, 0 failed.",
+      "Unplug each updated board and plug it back in."},
+     kExitSuccess, {0, 2}, {}},
+    {"NothingNeedsIt", [](auto& b, auto& h) { b.plug(2, sim::presets::newStyleNotReplugged(h)); },
+     {"--update", "all"}, {"0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
+     kExitSuccess, {}, {2}},
+    {"NamedNewBoardNeedsForce", [](auto& b, auto& h) { b.plug(2, sim::presets::newStyleNotReplugged(h)); },
+     {"--update", "2"}, {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it", "0 updated, 1 failed."},
+     kExitSomeFailed, {}, {2}},
+    {"IndexWithoutBoard", [](auto& b, auto&) { b.plug(0, sim::presets::oldStyle()); }, {"--update", "7", "0"},
+     {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 1 failed.",
+      "Unplug each updated board and plug it back in."},
+     kExitSomeFailed, {0}, {}},
+    {"FirstAttemptFailsSecondSucceeds",
+     [](auto& b, auto&) {
+         b.plug(0, sim::presets::oldStyle());
+         failCall(b, 0, kFirstUpdateCall, kStatusIoError);
+     },
+     {"--update", "0"},
+     {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
+     kExitSuccess, {0}, {}},
+    {"BothAttemptsFailOnTheHeaderWrite",
+     [](auto& b, auto&) {
+         b.plug(0, sim::presets::oldStyle());
+         b.plug(1, sim::presets::oldStyle());
+         failCall(b, 0, kFirstUpdateCall + kRAMImageChunkCount + 2, kStatusPipe);
+         failCall(b, 0, kFirstUpdateCall + kAttemptCalls + kRAMImageChunkCount + 1, kStatusPipe);
+     },
+     {"--update", "all"},
+     {std::string("index 0 (bus 0 port 1): Error 9 on write") + kGuidance, "index 1 (bus 0 port 2): updated",
+      "1 updated, 1 failed.", "Unplug each updated board and plug it back in."},
+     kExitSomeFailed, {1}, {}},
+    {"NoPermission",
+     [](auto& b, auto&) {
+         b.plug(0, sim::presets::oldStyle());
+         failCall(b, 0, 2, kStatusAccessDenied);
+         b.plug(1, sim::presets::oldStyle());
+     },
+     {"--update", "all"},
+     {"index 0 (bus 0 port 1): no permission to open the board", "index 1 (bus 0 port 2): updated",
+      "1 updated, 1 failed.", "Unplug each updated board and plug it back in."},
+     kExitNoBoard, {1}, {0}},
+    {"NoBoardAtAll", [](auto&, auto&) {}, {"--update", "all"}, {}, kExitNoBoard, {}, {}},
+    {"NamedIndexOnEmptyBench", [](auto&, auto&) {}, {"--update", "3"}, {}, kExitNoBoard, {}, {}},
+};
+
+class UpdatesBoards : public CliOnBench, public testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdatesBoards, OneLineEachThenTheSummaryAndTheStatus)
+{
+    const UpdateCase& c = GetParam();
+    c.plug(bench, helper);
+
+    EXPECT_EQ(run(c.arguments), c.status);
+    EXPECT_EQ(outLines(), c.lines);
+    EXPECT_EQ(out.str().find('\r'), std::string::npos) << "no progress line when the output is no terminal";
+    for (const unsigned device : c.rewritten)
+        EXPECT_EQ(headerOf(device), kNewHeader) << "board " << device;
+    for (const unsigned device : c.untouched)
+        EXPECT_EQ(vendorWritesTo(device), 0u) << "board " << device;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, UpdatesBoards, testing::ValuesIn(kUpdates),
+                         [](const auto& info) { return info.param.name; });
+
+using UpdateOnBench = CliOnBench;
+
+// After the second failure the header's first byte is wiped (the window's road), and the board
+// that failed never shares a moment with the next one: each board's writes end before the next
+// board's begin.
+TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother)
+{
+    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(1, sim::presets::oldStyle());
+    failCall(bench, 0, kFirstUpdateCall + kRAMImageChunkCount + 3, kStatusPipe);
+    failCall(bench, 0, kFirstUpdateCall + kAttemptCalls + kRAMImageChunkCount + 3, kStatusPipe);
+
+    ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
+
+    EXPECT_EQ(outLines().front(), std::string("index 0 (bus 0 port 1): Error 9 on readback") + kGuidance);
+    const auto& calls = bench.log();
+    const auto wipe = std::find_if(calls.begin(), calls.end(), [](const sim::CallRecord& r) {
+        return r.call == sim::LibraryCall::VendorWrite && r.device == 0 && r.request == 0xA2 && r.value == 0 &&
+               r.length == 1;
+    });
+    ASSERT_NE(wipe, calls.end()) << "no wipe after the second failure";
+    EXPECT_EQ(bench.eeprom(0)[0], 0x00);
+    const auto lastToFirst = std::find_if(calls.rbegin(), calls.rend(), [](const sim::CallRecord& r) {
+        return r.call != sim::LibraryCall::GetDevices && r.device == 0;
+    });
+    const auto firstToSecond = std::find_if(calls.begin(), calls.end(), [](const sim::CallRecord& r) {
+        return r.call == sim::LibraryCall::VendorWrite && r.device == 1;
+    });
+    ASSERT_NE(firstToSecond, calls.end());
+    const auto lastCallToFirst = std::prev(lastToFirst.base());
+    EXPECT_LT(lastCallToFirst - calls.begin(), firstToSecond - calls.begin());
+}
+
+TEST_F(UpdateOnBench, TerminalShowsEachBoardsProgressInPlace)
+{
+    progressLine = true;
+    bench.plug(0, sim::presets::oldStyle());
+    failCall(bench, 0, kFirstUpdateCall, kStatusIoError);
+    bench.plug(1, sim::presets::corruptSilentEeprom(helper));
+
+    ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
+
+    const std::string text = out.str();
+    const std::string board0 = "index 0 (bus 0 port 1): ";
+    const std::string board1 = "index 1 (bus 0 port 2): ";
+    const std::string expected = "\r" + board0 + "updating...\x1b[K" + "\r" + board0 + "failed, retrying...\x1b[K" +
+                                 "\r\x1b[K" + board0 + "updated\n" + "\r" + board1 + "updating...\x1b[K" + "\r" + board1 +
+                                 "failed, retrying...\x1b[K" + "\r" + board1 + "failed again...\x1b[K" +
+                                 "\r\x1b[K" + board1 + "Error 9 on write" + kGuidance + "\n";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+}
+
+} // namespace

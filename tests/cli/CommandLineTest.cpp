@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    Command::Kind kind;
+    bool json;
+    bool all;
+    std::vector<std::uint32_t> devices;
+    bool force;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+using Kind = Command::Kind;
+
+const ParseCase kCommands[] = {
+    {"NoArgumentOpensTheWindow", {}, Kind::Window, false, false, {}, false},
+    {"List", {"--list"}, Kind::List, false, false, {}, false},
+    {"ListJson", {"--list", "--json"}, Kind::List, true, false, {}, false},
+    {"JsonFirst", {"--json", "--list"}, Kind::List, true, false, {}, false},
+    {"UpdateOne", {"--update", "3"}, Kind::Update, false, false, {3}, false},
+    {"UpdateSeveralInOrderWithoutRepeats", {"--update", "7", "0", "7", "31"}, Kind::Update, false, false, {7, 0, 31}, false},
+    {"UpdateAll", {"--update", "all"}, Kind::Update, false, true, {}, false},
+    {"UpdateAllForced", {"--update", "all", "--force"}, Kind::Update, false, true, {}, true},
+    {"ForceFirst", {"--force", "--update", "2"}, Kind::Update, false, false, {2}, true},
+    {"Help", {"--help"}, Kind::Help, false, false, {}, false},
+    {"ShortHelp", {"-h"}, Kind::Help, false, false, {}, false},
+    {"Version", {"--version"}, Kind::Version, false, false, {}, false},
+};
+
+class ParsesCommand : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParsesCommand, IntoItsKindAndOptions)
+{
+    const ParseCase& c = GetParam();
+    const auto parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<UsageError>(parsed).Message;
+    const Command& command = std::get<Command>(parsed);
+    EXPECT_EQ(command.What, c.kind);
+    EXPECT_EQ(command.Json, c.json);
+    EXPECT_EQ(command.AllBoards, c.all);
+    EXPECT_EQ(command.Devices, c.devices);
+    EXPECT_EQ(command.Force, c.force);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ParsesCommand, testing::ValuesIn(kCommands),
+                         [](const auto& info) { return info.param.name; });
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    std::string message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const UsageCase kUsageErrors[] = {
+    {"UnknownOption", {"--lsit"}, "unknown option --lsit"},
+    {"OperandWithoutCommand", {"3"}, "no command given"},
+    {"TwoCommands", {"--list", "--update", "1"}, "give one command at a time"},
+    {"UpdateWithoutBoards", {"--update"}, "--update needs device indices or \"all\""},
+    {"IndexPastTheLast", {"--update", "32"}, "not a device index (0 to 31): 32"},
+    {"NegativeIndex", {"--update", "-1"}, "unknown option -1"},
+    {"IndexWithText", {"--update", "3x"}, "not a device index (0 to 31): 3x"},
+    {"AllMixedWithIndices", {"--update", "all", "3"}, "\"all\" stands alone after --update"},
+    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list"},
+    {"ForceWithList", {"--list", "--force"}, "--force goes with --update"},
+    {"OperandAfterList", {"--list", "3"}, "unexpected argument 3"},
+    {"OperandAfterVersion", {"--version", "x"}, "unexpected argument x"},
+};
+
+class RefusesUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(RefusesUsage, WithAMessageSayingWhy)
+{
+    const UsageCase& c = GetParam();
+    const auto parsed = ParseCommandLine(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+    EXPECT_EQ(std::get<UsageError>(parsed).Message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, RefusesUsage, testing::ValuesIn(kUsageErrors),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(UsageText, NamesEveryCommandAndExitStatus)
+{
+    const std::string text = UsageText("kv4810-idupdate");
+    for (const char* part : {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
+                             "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+} // namespace

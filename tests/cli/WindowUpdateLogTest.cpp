@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// The window's updates reach the same update log as the command line's: one line per click on
+// Update, with the board's place and the class the window listed it under.
+#include "HelperFirmware.h"
+#include "MainUnit.h"
+#include "SimDevices.h"
+#include "SimLocation.h"
+#include "UpdateLog.h"
+#include "WindowUnderTest.h"
+#include "WindowUpdateLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv4810-window-log-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    sim::Bench& bench = sim::theBench();
+    bench.removeAll();
+    bench.plug(3, sim::presets::corruptErasedHeader(sim::HelperFirmware()));
+    std::ostringstream problems;
+    UpdateLog log(dir / "updates.log", problems);
+    const WindowUpdateLog windowLog(log, {QorvelSimLocation, QorvelSimVendorId});
+
+    WindowUnderTest window;
+    window.open();
+    window.clickUpdate();
+    // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
+    bench.injectFault(3, 1, {sim::CallFault::Kind::FailWithStatus, 7});
+    bench.injectFault(3, 2, {sim::CallFault::Kind::FailWithStatus, 7});
+    window.clickUpdate();
+    window.close();
+
+    std::ifstream in(dir / "updates.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_EQ(lines, (std::vector<std::string>{"bus 0 port 4\tcorrupted\t0\t0", "bus 0 port 4\tnew\t2\t7"}));
+    EXPECT_EQ(problems.str(), "");
+    bench.removeAll();
+    fs::remove_all(dir);
+}
+
+} // namespace
