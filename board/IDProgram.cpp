@@ -14,7 +14,17 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kEepromPause = 20ms;
-constexpr std::uint32_t kHeaderAddress = 0;
+constexpr std::uint32_t kHeaderAddress = board::kBootHeaderAddress;
+
+constexpr std::uint32_t HeaderWord(std::size_t offset)
+{
+    return IDHeader[offset] | std::uint32_t{IDHeader[offset + 1]} << 8;
+}
+// IDHeader is spelled out byte by byte; these keep it the boot header of the new identity.
+static_assert(IDHeader.size() == BOOT_HEADER_LENGTH);
+static_assert(IDHeader[BOOT_MARKER_OFFSET] == BOOT_MARKER_IDS);
+static_assert(HeaderWord(BOOT_VID_OFFSET) == board::kNewVendorId);
+static_assert(HeaderWord(BOOT_PID_OFFSET) == board::kNewProductId);
 
 } // namespace
 
@@ -40,12 +50,12 @@ UpdateResult UpdateID(std::uint32_t device)
     // A short (or negative) count leaves fewer bytes than the header holds, which never matches.
     const auto received = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, buffer.size()));
     const bool matches = received == IDHeader.size() && std::equal(IDHeader.begin(), IDHeader.end(), buffer.begin());
-    return matches ? UpdateResult{kStageHeaderWrite, 0} : UpdateResult{kStageMismatch, kMismatchCode};
+    return matches ? kUpdateSucceeded : UpdateResult{kStageMismatch, kMismatchCode};
 }
 
 void EraseID(std::uint32_t device)
 {
-    const std::uint8_t wiped = 0x00;
+    const std::uint8_t wiped = board::kBlankBootMarker;
     std::this_thread::sleep_for(kEepromPause);
     GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0, 1, &wiped);
     std::this_thread::sleep_for(kEepromPause);

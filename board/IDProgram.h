@@ -19,6 +19,9 @@ struct UpdateResult {
     bool succeeded() const { return value() == 0; }
 };
 
+// What UpdateID returns when the header is written and reads back equal.
+inline constexpr UpdateResult kUpdateSucceeded{0, 0};
+
 inline constexpr std::uint32_t kStageHeaderWrite = 0;
 inline constexpr std::uint32_t kStageReadBack = 1;
 inline constexpr std::uint32_t kStageFirmwareLoad = 2;
@@ -26,7 +29,7 @@ inline constexpr std::uint32_t kStageMismatch = 255;
 inline constexpr std::uint32_t kMismatchCode = 1;
 
 // Loads the helper firmware, writes IDHeader at EEPROM address 0, reads it back and compares.
-// Returns {0, 0} on success; {2, status} when the load failed (nothing sent to the EEPROM),
+// Returns kUpdateSucceeded on success; {2, status} when the load failed (nothing sent to the EEPROM),
 // {0, status} when the header write failed, {1, status} when the read-back failed, and
 // {255, 1} when the header read back is short or differs. Pauses 20 ms after the load and
 // 20 ms after the header write, so the EEPROM's write cycle is over before the read.

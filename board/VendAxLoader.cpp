@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t kHoldCore = 0x01;
-constexpr std::uint8_t kReleaseCore = 0x00;
 constexpr std::size_t kLargestChunk = 16;
 
 std::uint32_t WriteCpucs(std::uint32_t device, std::uint8_t value)
@@ -24,7 +22,7 @@ std::uint32_t WriteCpucs(std::uint32_t device, std::uint8_t value)
 
 std::uint32_t LoadVendAx(std::uint32_t device)
 {
-    if (const std::uint32_t status = WriteCpucs(device, kHoldCore); status != 0)
+    if (const std::uint32_t status = WriteCpucs(device, board::kCpucsHoldCore); status != 0)
         return status;
     // The library takes a pointer it could write through; it gets a copy, never the table.
     std::array<std::uint8_t, kLargestChunk> scratch{};
@@ -36,5 +34,5 @@ std::uint32_t LoadVendAx(std::uint32_t device)
         if (status != 0)
             return status;
     }
-    return WriteCpucs(device, kReleaseCore);
+    return WriteCpucs(device, board::kCpucsReleaseCore);
 }

@@ -4,8 +4,11 @@
 # bin/, so the program finds the simulated DLL beside it when tried from the build tree.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+add_subdirectory(protocol)
+add_subdirectory(fx2)
 add_subdirectory(devices/common)
 add_subdirectory(board)
+add_subdirectory(ui/behaviour)
 add_subdirectory(sim)
 add_subdirectory(devices/sim)
 add_subdirectory(devices/dll)

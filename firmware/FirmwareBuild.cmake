@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Builds the helper firmware with SDCC and turns it into the loader's table. Run as a script:
-#   cmake -DSDCC=<sdcc> -DGENERATOR=<ihex_to_table> -DWORK_DIR=<dir> [-DCOMPARE_WITH=<dir>]
-#         -P FirmwareBuild.cmake
+#   cmake -DSDCC=<sdcc> -DGENERATOR=<ihex_to_table> -DWORK_DIR=<dir> -DREGISTERS_DIR=<dir>
+#         [-DCOMPARE_WITH=<dir>] -P FirmwareBuild.cmake
+# REGISTERS_DIR holds the fx2regs.h the build generates from fx2/registers.txt; the protocol
+# header is read from protocol/ in the source tree.
 # Writes WORK_DIR/kv4810_helper.ihx, WORK_DIR/VendAxes.h and WORK_DIR/VendAxes.cpp. With
 # COMPARE_WITH, fails when that directory's VendAxes.h/.cpp differ from the fresh ones.
 #
@@ -16,11 +18,11 @@ cmake_minimum_required(VERSION 3.25)
 set(sources main.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
 set(kRamSize 0x2000)
 set(common_flags -mmcs51 --model-small --std-c11)
-set(compile_flags ${common_flags} --Werror)
+set(compile_flags ${common_flags} --Werror -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../protocol)
 set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kRamSize}
     --xram-loc ${kRamSize} --xram-size 0 --iram-size 0x100)
 
-foreach(required SDCC GENERATOR WORK_DIR)
+foreach(required SDCC GENERATOR WORK_DIR REGISTERS_DIR)
     if(NOT ${required})
         message(FATAL_ERROR "FirmwareBuild.cmake needs -D${required}=...")
     endif()

@@ -2,6 +2,7 @@
 #include "Board.h"
 
 #include "BootRom.h"
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,7 +11,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kFirmwareLoadRequest = 0xA0;
+constexpr std::uint8_t kFirmwareLoadRequest = HELPER_REQ_RAM;
 constexpr std::uint8_t kSetAddress = 5;
 
 } // namespace

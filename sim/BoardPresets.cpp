@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "BoardPresets.h"
 
+#include "helper_protocol.h"
+
 namespace sim {
 
 std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId)
 {
     auto low = [](std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
     auto high = [](std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); };
-    return {0xC0, low(vendorId), high(vendorId), low(productId), high(productId), low(deviceId), high(deviceId), 0x00};
+    return {BOOT_MARKER_IDS, low(vendorId), high(vendorId), low(productId), high(productId), low(deviceId), high(deviceId), 0x00};
 }
 
 namespace presets {

@@ -3,6 +3,7 @@
 
 #include "Core8051.h"
 #include "Fx2Registers.h"
+#include "helper_protocol.h"
 
 #include <array>
 
@@ -10,10 +11,11 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kOneByteAddress = 0x50;
-constexpr std::uint8_t kTwoByteAddress = 0x51;
-constexpr std::uint8_t kIdOnlyHeader = 0xC0;
-constexpr std::uint8_t kFirmwareHeader = 0xC2;
+constexpr std::uint8_t kOneByteAddress = EEPROM_I2C_ONE_BYTE_ADDR;
+constexpr std::uint8_t kTwoByteAddress = EEPROM_I2C_TWO_BYTE_ADDR;
+constexpr std::uint8_t kIdOnlyHeader = BOOT_MARKER_IDS;
+constexpr std::uint8_t kFirmwareHeader = BOOT_MARKER_FIRMWARE;
+using BootHeader = std::array<std::uint8_t, BOOT_HEADER_LENGTH>;
 // The boot ROM reads at 100 kHz: 9 bit times a byte.
 constexpr SimDuration kByteTime = std::chrono::microseconds(90);
 constexpr SimDuration kStopTime = std::chrono::microseconds(10);
@@ -38,13 +40,13 @@ public:
         return found;
     }
 
-    std::array<std::uint8_t, 8> readHeader(std::uint8_t address, unsigned addressBytes)
+    BootHeader readHeader(std::uint8_t address, unsigned addressBytes)
     {
         start(static_cast<std::uint8_t>(address << 1));
         for (unsigned i = 0; i < addressBytes; ++i)
             write(0);
         start(static_cast<std::uint8_t>(address << 1 | 1));
-        std::array<std::uint8_t, 8> header{};
+        BootHeader header{};
         for (std::size_t i = 0; i < header.size(); ++i)
             header[i] = read(i + 1 < header.size());
         stop();
@@ -56,14 +58,14 @@ private:
     SimTime now_;
 };
 
-UsbIds idsFromHeader(const std::array<std::uint8_t, 8>& header)
+UsbIds idsFromHeader(const BootHeader& header)
 {
-    if (header[0] == kFirmwareHeader)
+    if (header[BOOT_MARKER_OFFSET] == kFirmwareHeader)
         throw Unmodelled("C2 (firmware) EEPROM boot loads");
-    if (header[0] != kIdOnlyHeader)
+    if (header[BOOT_MARKER_OFFSET] != kIdOnlyHeader)
         return kDefaultIds;
     auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(header[at] | header[at + 1] << 8); };
-    return {word(1), word(3), word(5)};
+    return {word(BOOT_VID_OFFSET), word(BOOT_PID_OFFSET), word(BOOT_DID_OFFSET)};
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "I2cTarget.h"
 #include "SimTime.h"
+#include "helper_protocol.h"
 
 #include <chrono>
 #include <cstddef>
@@ -26,8 +27,8 @@ struct EepromPart {
 };
 
 // The FX2 boot ROM looks for a one-byte-address part at 0x50 and a two-byte one at 0x51.
-inline constexpr EepromPart k24C02{"24C02", 256, 8, 1, 0x50};
-inline constexpr EepromPart k24C64{"24C64", 8192, 32, 2, 0x51};
+inline constexpr EepromPart k24C02{"24C02", 256, 8, 1, EEPROM_I2C_ONE_BYTE_ADDR};
+inline constexpr EepromPart k24C64{"24C64", 8192, 32, 2, EEPROM_I2C_TWO_BYTE_ADDR};
 
 class Eeprom24 final : public I2cTarget {
 public:

@@ -2,13 +2,14 @@
 #include "FirmwareLoad.h"
 
 #include "Fx2Registers.h"
+#include "helper_protocol.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kVendorOut = 0x40;
-constexpr std::uint8_t kFirmwareLoadRequest = 0xA0;
+constexpr std::uint8_t kVendorOut = HELPER_REQTYPE_VENDOR_OUT;
+constexpr std::uint8_t kFirmwareLoadRequest = HELPER_REQ_RAM;
 
 ControlResult writeRam(Board& board, std::uint16_t address, std::vector<std::uint8_t> bytes)
 {

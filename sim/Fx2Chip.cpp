@@ -2,6 +2,7 @@
 #include "Fx2Chip.h"
 
 #include "Fx2Registers.h"
+#include "helper_protocol.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +17,7 @@ constexpr unsigned kClocksPerCycle = 4;
 // Revision reported in REVID; the value of a given silicon revision is UNCONFIRMED.
 constexpr std::uint8_t kRevisionId = 0x04;
 // USBCS bit 6 is reserved in the manual; boards differ there (a board setting).
-constexpr std::uint8_t kUsbcsBoardBit = 0x40;
+constexpr std::uint8_t kUsbcsBoardBit = HELPER_USBCS_EEPROM_BIT;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "MainUnit.h"
 
+#include "FormView.h"
 #include "Lamps.h"
-#include "ScanBoards.h"
-#include "WindowTexts.h"
+#include "WindowRules.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 TForm1* Form1 = nullptr;
@@ -36,7 +37,6 @@ constexpr auto kScanPeriod = 1000ms;
 constexpr QSize kClientSize(385, 193);
 constexpr int kPanelWidth = 129;
 constexpr int kMemoHeight = 64;
-constexpr int kDeviceButtonHeight = 24;
 constexpr int kDesignedScrollWidth = 113;
 
 template <typename Widget>
@@ -44,71 +44,6 @@ Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-void setBold(QPushButton* button, bool bold)
-{
-    QFont font = button->font();
-    font.setBold(bold);
-    button->setFont(font);
-}
-
-// Caption of a device button: class prefix and device index, the single digits with an
-// Alt+digit accelerator.
-QString deviceCaption(const char* prefix, std::uint32_t device)
-{
-    const QString number = QString::number(device);
-    return QString::fromLatin1(prefix) + (device < 10 ? QStringLiteral("&") + number : number);
-}
-
-// Frees the old device buttons and makes one per board, in ascending device index; selects
-// the first old-style board, else the first board.
-void rebuildDeviceButtons(TForm1& form, const BoardMasks& masks)
-{
-    for (QPushButton* button : DeviceButtons)
-        delete button;
-    DeviceButtons.clear();
-
-    const std::uint32_t present = masks.OldMask | masks.NewMask | masks.CorruptMask;
-    SelectedIndex = -1;
-    for (std::uint32_t n = 0; n < 32; ++n) {
-        const std::uint32_t bit = std::uint32_t{1} << n;
-        if ((present & bit) == 0)
-            continue;
-        const char* prefix = "??? @";
-        if (masks.OldMask & bit) {
-            prefix = "Old @";
-            if (SelectedIndex == -1)
-                SelectedIndex = static_cast<std::int32_t>(DeviceButtons.size());
-        } else if (masks.NewMask & bit) {
-            prefix = "New @";
-        }
-        auto* button = new QPushButton(deviceCaption(prefix, n));
-        button->setProperty(kDeviceTag, n);
-        button->setFixedHeight(kDeviceButtonHeight);
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, button] { form.DeviceButtonClick(button); });
-        form.DeviceScroll->widget()->layout()->addWidget(button);
-        DeviceButtons.push_back(button);
-    }
-    if (SelectedIndex == -1 && (masks.NewMask != 0 || masks.CorruptMask != 0))
-        SelectedIndex = 0;
-}
-
-struct Status {
-    const char* label;
-    const QImage* light;
-    const char* text;
-};
-
-Status statusFor(const BoardMasks& masks)
-{
-    if ((masks.OldMask | masks.NewMask | masks.CorruptMask) == 0)
-        return {"None Detected", RedLight.get(), kNoBoardText};
-    if (masks.CorruptMask != 0)
-        return {"Detected", GreenLight.get(), kCorruptBoardText};
-    if (masks.OldMask != 0)
-        return {"Detected", GreenLight.get(), kOldBoardText};
-    return {"Detected", GreenLight.get(), kNewBoardsOnlyText};
 }
 
 } // namespace
@@ -129,7 +64,8 @@ TForm1::TForm1()
       LightImage(named(new QLabel(this), "LightImage")),
       BlurbMemo(named(new QPlainTextEdit(this), "BlurbMemo")),
       DeviceScroll(named(new QScrollArea(DetectPanel), "DeviceScroll")),
-      MainImages{DrawLamp(kBlueLamp), DrawLamp(kGreenLamp), DrawLamp(kRedLamp)}
+      MainImages{DrawLamp(kBlueLamp), DrawLamp(kGreenLamp), DrawLamp(kRedLamp)},
+      View(std::make_unique<FormView>(*this))
 {
     setWindowTitle(QStringLiteral("Form1"));
     resize(kClientSize);
@@ -187,9 +123,15 @@ void TForm1::resizeEvent(QResizeEvent*)
     DeviceScroll->setGeometry(8, 24, kDesignedScrollWidth, std::max(0, panelHeight - 32));
 }
 
+window::WindowState TForm1::UnitState()
+{
+    return {LastOldMask, LastNewMask, LastCorruptMask, SelectedIndex, KeepBlurb, ShownNotice};
+}
+
 void TForm1::FormCreate()
 {
-    LastOldMask = LastNewMask = LastCorruptMask = 1;
+    window::WindowState state = UnitState();
+    window::ForceRebuild(state);
     GreenLight = CreateLightBitmap();
     BlueLight = CreateLightBitmap();
     RedLight = CreateLightBitmap();
@@ -202,37 +144,19 @@ void TForm1::FormCreate()
 
 void TForm1::ScanTimeTimer()
 {
-    if (!ScanTime->isActive())
-        return;
-    const BoardMasks masks = ScanBoards();
-    if (masks.NewMask == LastNewMask && masks.OldMask == LastOldMask && masks.CorruptMask == LastCorruptMask)
-        return;
-
-    rebuildDeviceButtons(*this, masks);
-    const Status status = statusFor(masks);
-    DetectLabel->setText(QString::fromLatin1(status.label));
-    for (std::size_t j = 0; j < DeviceButtons.size(); ++j)
-        setBold(DeviceButtons[j], static_cast<std::int32_t>(j) == SelectedIndex);
-    UpdateButton->setEnabled(SelectedIndex != -1);
-
-    if (KeepBlurb) {
-        KeepBlurb = false;
-    } else {
-        ShowText(*BlurbMemo, QString::fromUtf8(status.text));
-        ShowLight(*LightImage, *status.light);
-    }
-    LastNewMask = masks.NewMask;
-    LastOldMask = masks.OldMask;
-    LastCorruptMask = masks.CorruptMask;
+    window::WindowState state = UnitState();
+    window::RunScanCycle(*View, state);
 }
 
 void TForm1::DeviceButtonClick(QObject* sender)
 {
-    for (std::size_t j = 0; j < DeviceButtons.size(); ++j) {
-        const bool clicked = DeviceButtons[j] == sender;
-        if (clicked)
-            SelectedIndex = static_cast<std::int32_t>(j);
-        setBold(DeviceButtons[j], clicked);
-    }
-    UpdateButton->setFocus();
+    const auto clicked = std::find(DeviceButtons.begin(), DeviceButtons.end(), sender);
+    window::WindowState state = UnitState();
+    window::SelectDeviceButton(*View, state, static_cast<std::size_t>(clicked - DeviceButtons.begin()));
+}
+
+void TForm1::UpdateButtonClick()
+{
+    window::WindowState state = UnitState();
+    window::RunUpdateCommand(*View, state);
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QFrame;
@@ -18,6 +19,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QTimer;
+class FormView;
+
+namespace window {
+struct WindowState;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -48,6 +54,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The unit state below, as the shared window rules take it.
+    window::WindowState UnitState();
+
+    std::unique_ptr<FormView> View;  // how the shared window rules reach these controls
+    std::string ShownNotice;         // the device library's notice on screen, empty for none
 };
 
 // Name of the device button property that holds the board's device index.

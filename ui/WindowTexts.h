@@ -1,27 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Every text the window shows in its memo, and how the memo shows one.
+// The window's texts for the Qt window, and how its memo shows one.
 #pragma once
+
+#include "WindowTextsCore.h"
 
 #include <QString>
 
 class QPlainTextEdit;
 
-inline constexpr char kNoBoardText[] = "No old-style KV-4810 detected.";
-inline constexpr char kCorruptBoardText[] = "Corrupted KV-4810 detected, click Update to update/fix its ID.";
-inline constexpr char kOldBoardText[] = "Old-style KV-4810 detected, click Update to update its ID.";
-inline constexpr char kNewBoardsOnlyText[] =
-    "Only new-style KV-4810 detected. You can rewrite the new ID if you like, by clicking Update.";
-
-inline constexpr char kUpdatingText[] = "Updating ID...";
-inline constexpr char kRetryingText[] = "Error, retrying...";
-inline constexpr char kUpdatedText[] =
-    "The board's ID has been updated!\r\n\r\nUnplug it and plug it back in to allow Windows to detect it.";
-inline constexpr char kRetryGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
+using window::kCorruptBoardText;
+using window::kNewBoardsOnlyText;
+using window::kNoBoardText;
+using window::kOldBoardText;
+using window::kRetryGuidance;
+using window::kRetryingText;
+using window::kUpdatedText;
+using window::kUpdatingText;
 
 // Replaces the memo's whole text; each CR LF pair is one line break.
 void ShowText(QPlainTextEdit& memo, const QString& text);
-
-struct UpdateResult;
-
-// The memo text after a second failed update: what failed, then the guidance.
-QString UpdateFailureText(const UpdateResult& result);

@@ -4,6 +4,7 @@
 #include "Core8051.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,8 +22,8 @@ Bench& theBench()
 
 namespace {
 
-constexpr std::uint8_t kVendorIn = 0xC0;
-constexpr std::uint8_t kVendorOut = 0x40;
+constexpr std::uint8_t kVendorIn = HELPER_REQTYPE_VENDOR_IN;
+constexpr std::uint8_t kVendorOut = HELPER_REQTYPE_VENDOR_OUT;
 constexpr std::uint32_t kMaxField = 0xFFFF;
 
 std::uint32_t statusOf(sim::TransferStatus status)

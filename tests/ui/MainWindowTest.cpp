@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BoardPresets.h"
+#include "ScriptedBoardPresets.h"
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
 #include "WindowProbe.h"
@@ -129,25 +129,36 @@ struct GeometryCase {
     QRect panel, label, scroll, memo;
 };
 
-TEST_F(MainWindowTest, KeepsMemoAtTheBottomAndPanelAtTheRightWhenResized)
+void PrintTo(const GeometryCase& c, std::ostream* os)
 {
+    *os << c.client.width() << 'x' << c.client.height();
+}
+
+const GeometryCase kGeometryCases[] = {
+    {{385, 193}, {256, 0, 129, 129}, {8, 8, 113, 17}, {8, 24, 113, 97}, {0, 129, 385, 64}},
+    {{600, 400}, {471, 0, 129, 336}, {8, 8, 113, 17}, {8, 24, 113, 304}, {0, 336, 600, 64}},
+};
+
+class GeometryTest : public MainWindowTest, public testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(GeometryTest, KeepsMemoAtTheBottomAndPanelAtTheRightWhenResized)
+{
+    const GeometryCase& c = GetParam();
     TForm1& f = open();
     f.show();
-    const GeometryCase cases[] = {
-        {{385, 193}, {256, 0, 129, 129}, {8, 8, 113, 17}, {8, 24, 113, 97}, {0, 129, 385, 64}},
-        {{600, 400}, {471, 0, 129, 336}, {8, 8, 113, 17}, {8, 24, 113, 304}, {0, 336, 600, 64}},
-    };
-    for (const GeometryCase& c : cases) {
-        f.resize(c.client);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(f.DetectPanel->geometry(), c.panel);
-        EXPECT_EQ(f.DetectLabel->geometry(), c.label);
-        EXPECT_EQ(f.DeviceScroll->geometry(), c.scroll);
-        EXPECT_EQ(f.BlurbMemo->geometry(), c.memo);
-        EXPECT_EQ(f.LightImage->geometry(), QRect(152, 32, 66, 66));
-        EXPECT_EQ(f.UpdateButton->geometry(), QRect(40, 56, 81, 25));
-    }
+    f.resize(c.client);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.DetectPanel->geometry(), c.panel);
+    EXPECT_EQ(f.DetectLabel->geometry(), c.label);
+    EXPECT_EQ(f.DeviceScroll->geometry(), c.scroll);
+    EXPECT_EQ(f.BlurbMemo->geometry(), c.memo);
+    EXPECT_EQ(f.LightImage->geometry(), QRect(152, 32, 66, 66));
+    EXPECT_EQ(f.UpdateButton->geometry(), QRect(40, 56, 81, 25));
 }
+
+INSTANTIATE_TEST_SUITE_P(ClientSizes, GeometryTest, testing::ValuesIn(kGeometryCases), [](const auto& info) {
+    return std::to_string(info.param.client.width()) + "x" + std::to_string(info.param.client.height());
+});
 
 TEST_F(MainWindowTest, DeviceButtonsAreStackedAndFillTheScrollBoxWidth)
 {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "BoardPresets.h"
+#include "ScriptedBoardPresets.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
+#include "ScriptedUpdate.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
@@ -15,66 +16,46 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-using scripted::Call;
-using scripted::Op;
-using scripted::Reply;
-using scripted::ScriptedDevices;
+using namespace scripted;
 
-// What the window showed at one moment of the command.
+// What the window shows: the memo's text under a light.
 struct Display {
     QString text;
     Light light;
-    int paints;
     bool operator==(const Display&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Display& d)
 {
-    return os << '"' << d.text.toStdString() << "\" light " << d.light << " paints " << d.paints;
+    return os << '"' << d.text.toStdString() << "\" light " << d.light;
 }
 
-class PaintCounter : public QObject {
+// Remembers what the window showed when it was last painted.
+class PaintWatch : public QObject {
 public:
-    int paints = 0;
+    explicit PaintWatch(std::function<Display()> shown) : shown_(std::move(shown)) {}
+
+    // What the last paint since the previous call showed; nothing when none came.
+    std::optional<Display> takeLastPaint() { return std::exchange(lastPaint_, std::nullopt); }
+
     bool eventFilter(QObject*, QEvent* event) override
     {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint)
+            lastPaint_ = shown_();
         return false;
     }
+
+private:
+    std::function<Display()> shown_;
+    std::optional<Display> lastPaint_;
 };
-
-bool isHold(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 && call.data == std::vector<std::uint8_t>{1};
-}
-bool isRelease(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 && call.data == std::vector<std::uint8_t>{0};
-}
-bool isHeaderWrite(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 8;
-}
-bool isWipe(const Call& call)
-{
-    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 1;
-}
-bool isReadBack(const Call& call)
-{
-    return call.op == Op::VendorRead && call.request == 0xA2 && call.length == 8;
-}
-
-// How one UpdateID attempt fails: the call that fails and the reply it gets.
-struct Fault {
-    bool (*at)(const Call&);
-    Reply reply;
-};
-
-const std::vector<std::uint8_t> kGarbage(8, 0x5A);
 
 class UpdateCommandTest : public testing::Test {
 protected:
@@ -84,38 +65,24 @@ protected:
     TForm1& open()
     {
         TForm1& form = window.open();
-        form.installEventFilter(&counter);
+        form.installEventFilter(&paints);
         return form;
     }
 
-    Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form()), counter.paints}; }
+    Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form())}; }
 
-    // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault) and records
-    // what the window showed when each attempt began and when the wipe was sent.
+    // Fails the attempts as listed and records what the window was last painted with before
+    // each attempt began and before the wipe.
     void script(std::vector<std::optional<Fault>> attempts)
     {
-        ScriptedDevices::instance().script = [this, attempts](const Call& call, std::size_t) -> std::optional<Reply> {
-            if (isHold(call))
-                ++attempt;
-            if (isHold(call) || isWipe(call))
-                seen.push_back(display());
-            const std::size_t i = attempt - 1;
-            if (attempt > 0 && i < attempts.size() && attempts[i] && attempts[i]->at(call))
-                return attempts[i]->reply;
-            return std::nullopt;
-        };
-    }
-
-    std::size_t count(bool (*match)(const Call&)) const
-    {
-        const auto& calls = ScriptedDevices::instance().calls();
-        return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), match));
+        paints.takeLastPaint();
+        ScriptedDevices::instance().script =
+            failAttempts(std::move(attempts), [this](const Call&) { seen.push_back(paints.takeLastPaint()); });
     }
 
     WindowUnderTest window;
-    PaintCounter counter;
-    std::size_t attempt = 0;
-    std::vector<Display> seen;
+    PaintWatch paints{[this] { return display(); }};
+    std::vector<std::optional<Display>> seen;
 };
 
 const QString kUpdated = QStringLiteral("The board's ID has been updated!\n\nUnplug it and plug it back in to allow Windows to detect it.");
@@ -129,10 +96,10 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
 
     f.UpdateButtonClick();
 
-    EXPECT_EQ(count(isHold), 1u);
-    EXPECT_EQ(count(isWipe), 0u);
-    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1}}));
-    EXPECT_EQ(display(), (Display{kUpdated, Light::Green, 1}));
+    EXPECT_EQ(countCalls(isHold), 1u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue}}));
+    EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
     EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
 }
 
@@ -144,59 +111,33 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
 
     f.UpdateButtonClick();
 
-    EXPECT_EQ(count(isHold), 2u);
-    EXPECT_EQ(count(isWipe), 0u);
-    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1}, {"Error, retrying...", Light::Blue, 2}}));
-    EXPECT_EQ(display(), (Display{kUpdated, Light::Green, 2}));
+    EXPECT_EQ(countCalls(isHold), 2u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
+                                                         Display{"Error, retrying...", Light::Blue}}));
+    EXPECT_EQ(display(), (Display{kUpdated, Light::Green}));
 }
 
-struct FailureCase {
-    const char* name;
-    Fault first, second;
-    const char* text;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const FailureCase kFailureCases[] = {
-    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
-    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
-    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
-    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
-     "Error 4294967295 on Vend_Ax"},
-    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
-    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
-     "ID mismatch on readback"},
-};
-
-class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<FailureCase> {};
+class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<SecondFailureCase> {};
 
 TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
 {
-    const FailureCase& c = GetParam();
+    const SecondFailureCase& c = GetParam();
     ScriptedDevices::instance().plug(6, presets::oldStyle());
     TForm1& f = open();
     script({c.first, c.second});
 
     f.UpdateButtonClick();
 
-    const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red, 3};
-    EXPECT_EQ(count(isHold), 2u);
-    EXPECT_EQ(seen, (std::vector<Display>{{"Updating ID...", Light::Blue, 1},
-                                          {"Error, retrying...", Light::Blue, 2},
-                                          error}));
+    const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red};
+    EXPECT_EQ(countCalls(isHold), 2u);
+    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
+                                                         Display{"Error, retrying...", Light::Blue}, error}));
     EXPECT_EQ(display(), error);
-    EXPECT_EQ(count(isWipe), 1u);
-    const auto calls = ScriptedDevices::instance().callsTo(6);
-    const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) { return call.op == Op::VendorWrite; });
-    ASSERT_NE(lastWrite, calls.rend());
-    EXPECT_TRUE(isWipe(*lastWrite)) << "nothing is written after the wipe";
+    EXPECT_TRUE(wipedOnceAtTheEnd(6));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
@@ -229,7 +170,7 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
             EXPECT_EQ(call.device, 5u);
         }
     }
-    EXPECT_EQ(count(isWipe), 1u);
+    EXPECT_EQ(countCalls(isWipe), 1u);
 }
 
 TEST_F(UpdateCommandTest, ClosingScanRebuildsTheListAndKeepsTheResult)

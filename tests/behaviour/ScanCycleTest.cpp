@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: MIT
+#include "FakeAdvice.h"
+#include "RecordingView.h"
+#include "ScriptedBoardPresets.h"
+#include "ScriptedDevices.h"
+#include "WindowRules.h"
+#include "WindowTextsCore.h"
+
+#include <gtest/gtest.h>
+
+namespace window {
+namespace {
+
+using scripted::ScriptedDevices;
+
+struct Plugged {
+    std::uint32_t device;
+    scripted::Board (*make)();
+};
+
+const auto Old = presets::oldStyle;
+const auto New = presets::newStyle;
+const auto Bad = presets::corrupted;
+
+class ScanCycleTest : public testing::Test {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+
+    void plug(const std::vector<Plugged>& boards)
+    {
+        for (const Plugged& b : boards)
+            ScriptedDevices::instance().plug(b.device, b.make());
+    }
+
+    // What the front end does when its window opens.
+    void open()
+    {
+        ForceRebuild(unit.state);
+        RunScanCycle(view, unit.state);
+    }
+
+    RecordingView view;
+    UnitState unit;
+};
+
+struct RebuildCase {
+    const char* name;
+    std::vector<Plugged> boards;
+    std::vector<std::string> captions;
+    std::int32_t selected;
+    const char* label;
+    Light light;
+    const char* text;
+};
+
+void PrintTo(const RebuildCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RebuildCase kRebuildCases[] = {
+    {"NoBoard", {}, {}, -1, "None Detected", Light::Red, kNoBoardText},
+    {"OneOld", {{3, Old}}, {"Old @&3"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"OldAtNine", {{9, Old}}, {"Old @&9"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"OldAtTen", {{10, Old}}, {"Old @10"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"OnlyNew", {{0, New}, {12, New}}, {"New @&0", "New @12"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
+    {"OnlyCorrupt", {{31, Bad}}, {"??? @31"}, 0, "Detected", Light::Green, kCorruptBoardText},
+    {"NewThenOld", {{2, New}, {5, Old}}, {"New @&2", "Old @&5"}, 1, "Detected", Light::Green, kOldBoardText},
+    {"FirstOfTwoOld", {{4, Old}, {6, Old}}, {"Old @&4", "Old @&6"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"CorruptWinsTheText",
+     {{1, Bad}, {4, New}, {20, Old}},
+     {"??? @&1", "New @&4", "Old @20"},
+     2,
+     "Detected",
+     Light::Green,
+     kCorruptBoardText},
+};
+
+class RebuildTest : public ScanCycleTest, public testing::WithParamInterface<RebuildCase> {};
+
+TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
+{
+    const RebuildCase& c = GetParam();
+    plug(c.boards);
+
+    open();
+
+    EXPECT_EQ(view.captions(), c.captions);
+    for (std::size_t j = 0; j < c.boards.size() && j < view.buttons.size(); ++j)
+        EXPECT_EQ(view.buttons[j].Device, c.boards[j].device) << "button " << j;
+    EXPECT_EQ(unit.selected, c.selected);
+    EXPECT_EQ(view.boldPositions(),
+              c.selected == -1 ? std::vector<std::size_t>{} : std::vector<std::size_t>{std::size_t(c.selected)});
+    EXPECT_EQ(view.label, c.label);
+    EXPECT_EQ(view.updateEnabled, c.selected != -1);
+    EXPECT_EQ(view.shown, (Shown{c.text, c.light}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, RebuildTest, testing::ValuesIn(kRebuildCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanCycleTest, RemembersTheMasksOfTheRebuild)
+{
+    plug({{1, Bad}, {4, New}, {20, Old}});
+    open();
+    EXPECT_EQ(unit.oldMask, 1u << 20);
+    EXPECT_EQ(unit.newMask, 1u << 4);
+    EXPECT_EQ(unit.corruptMask, 1u << 1);
+}
+
+TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)
+{
+    plug({{1, Old}, {2, Old}, {3, New}});
+    open();
+    SelectDeviceButton(view, unit.state, 2);
+    view.shown.text = "left alone";
+    view.log.clear();
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+        RunScanCycle(view, unit.state);
+
+    EXPECT_EQ(view.log, std::vector<std::string>{}) << "no rebuild";
+    EXPECT_EQ(unit.selected, 2);
+    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{2});
+    EXPECT_EQ(view.shown.text, "left alone");
+}
+
+TEST_F(ScanCycleTest, ChangedClassRebuildsAndSelectsAfresh)
+{
+    plug({{1, Old}, {2, Old}});
+    open();
+    SelectDeviceButton(view, unit.state, 1);
+
+    ScriptedDevices::instance().plug(1, New());
+    RunScanCycle(view, unit.state);
+
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&2"}));
+    EXPECT_EQ(unit.selected, 1);
+    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{1});
+    EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
+}
+
+TEST_F(ScanCycleTest, KeptBlurbSurvivesOneRebuildOnly)
+{
+    plug({{0, Old}});
+    open();
+    view.shown = {"result of the update", Light::Red};
+    unit.keepBlurb = true;
+    ForceRebuild(unit.state);
+
+    RunScanCycle(view, unit.state);
+    EXPECT_EQ(view.shown, (Shown{"result of the update", Light::Red}));
+    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&0"}) << "the list is rebuilt all the same";
+    EXPECT_FALSE(unit.keepBlurb);
+
+    ScriptedDevices::instance().unplug(0);
+    RunScanCycle(view, unit.state);
+    EXPECT_EQ(view.shown, (Shown{kNoBoardText, Light::Red}));
+}
+
+TEST_F(ScanCycleTest, StoppedScanAsksTheLibraryNothing)
+{
+    plug({{4, Old}});
+    open();
+    view.scanRunning = false;
+    ScriptedDevices::instance().plug(5, Bad());
+    const std::size_t calls = ScriptedDevices::instance().calls().size();
+
+    RunScanCycle(view, unit.state);
+
+    EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
+    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&4"});
+}
+
+TEST_F(ScanCycleTest, ChosenButtonIsTheOnlyBoldOneAndUpdateTakesTheFocus)
+{
+    plug({{0, Bad}, {3, Old}, {9, New}});
+    open();
+    const Shown before = view.shown;
+
+    SelectDeviceButton(view, unit.state, 2);
+
+    EXPECT_EQ(unit.selected, 2);
+    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{2});
+    EXPECT_TRUE(view.updateFocused);
+    EXPECT_EQ(view.shown, before);
+}
+
+TEST_F(ScanCycleTest, ChoosingPastTheLastButtonKeepsTheSelectionButUnboldsAll)
+{
+    plug({{0, Old}, {1, Old}});
+    open();
+
+    SelectDeviceButton(view, unit.state, 2);
+
+    EXPECT_EQ(unit.selected, 0);
+    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{});
+    EXPECT_TRUE(view.updateFocused);
+}
+
+TEST_F(ScanCycleTest, WithoutAdviceNoNoticeIsShown)
+{
+    plug({{0, Old}});
+    open();
+    RunScanCycle(view, unit.state);
+    EXPECT_EQ(view.notices, std::vector<std::string>{});
+}
+
+TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
+{
+    FakeAdvice advice;
+    plug({{0, Old}});
+    open();
+
+    advice.notice = "no permission";
+    RunScanCycle(view, unit.state);
+    RunScanCycle(view, unit.state);
+    EXPECT_EQ(view.notices, std::vector<std::string>{"no permission"}) << "shown although the masks did not change";
+
+    advice.notice = "no USB";
+    RunScanCycle(view, unit.state);
+    advice.notice.clear();
+    RunScanCycle(view, unit.state);
+    RunScanCycle(view, unit.state);
+    EXPECT_EQ(view.notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
+}
+
+TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
+{
+    FakeAdvice advice;
+    open();
+    advice.notice = "no USB";
+    view.scanRunning = false;
+
+    RunScanCycle(view, unit.state);
+
+    EXPECT_EQ(view.notices, std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace window

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "FakeAdvice.h"
+#include "IDProgram.h"
+#include "RecordingView.h"
+#include "ScriptedBoardPresets.h"
+#include "ScriptedUpdate.h"
+#include "WindowRules.h"
+#include "WindowTextsCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace window {
+namespace {
+
+using namespace scripted;
+
+// What the view showed, and whether the scan ran, when a library moment came.
+struct Moment {
+    std::optional<Shown> lastPaint;  // the last repaint since the previous moment
+    bool scanRunning;
+    bool operator==(const Moment&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Moment& m)
+{
+    if (m.lastPaint)
+        os << "painted " << *m.lastPaint;
+    else
+        os << "not painted";
+    return os << (m.scanRunning ? ", scan running" : ", scan stopped");
+}
+
+class UpdateCommandTest : public testing::Test {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+
+    void open()
+    {
+        ForceRebuild(unit.state);
+        RunScanCycle(view, unit.state);
+        view.log.clear();
+    }
+
+    void script(std::vector<std::optional<Fault>> attempts)
+    {
+        view.takeLastPaint();
+        ScriptedDevices::instance().script = failAttempts(std::move(attempts), [this](const Call&) {
+            seen.push_back({view.takeLastPaint(), view.scanRunning});
+        });
+    }
+
+    std::vector<std::string> logAfterLast(const std::string& entry) const
+    {
+        const auto last = std::find(view.log.rbegin(), view.log.rend(), entry);
+        return {last.base(), view.log.end()};
+    }
+
+    RecordingView view;
+    UnitState unit;
+    std::vector<Moment> seen;
+};
+
+const Moment kUpdating{Shown{kUpdatingText, Light::Blue}, false};
+const Moment kRetrying{Shown{kRetryingText, Light::Blue}, false};
+
+TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
+{
+    ScriptedDevices::instance().plug(2, presets::oldStyle());
+    open();
+    script({std::nullopt});
+
+    RunUpdateCommand(view, unit.state);
+
+    EXPECT_EQ(seen, std::vector<Moment>{kUpdating});
+    EXPECT_EQ(countCalls(isHold), 1u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
+}
+
+TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
+{
+    ScriptedDevices::instance().plug(2, presets::oldStyle());
+    open();
+    script({Fault{isHeaderWrite, Reply{5}}, std::nullopt});
+
+    RunUpdateCommand(view, unit.state);
+
+    EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying}));
+    EXPECT_EQ(countCalls(isHold), 2u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+}
+
+class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<SecondFailureCase> {};
+
+TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
+{
+    const SecondFailureCase& c = GetParam();
+    ScriptedDevices::instance().plug(6, presets::oldStyle());
+    open();
+    script({c.first, c.second});
+
+    RunUpdateCommand(view, unit.state);
+
+    const Shown error{std::string(c.text) + kRetryGuidance, Light::Red};
+    EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying, {error, false}}));
+    EXPECT_EQ(view.shown, error);
+    EXPECT_TRUE(wipedOnceAtTheEnd(6));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
+{
+    FakeAdvice advice;
+    advice.unreachable = {6};
+    ScriptedDevices::instance().plug(6, presets::oldStyle());
+    open();
+    script({Fault{isHold, Reply{6}}, Fault{isHold, Reply{6}}});
+
+    RunUpdateCommand(view, unit.state);
+
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(advice.asked, std::vector<std::uint32_t>{6});
+    EXPECT_EQ(view.shown, (Shown{std::string("Error 6 on Vend_Ax") + kRetryGuidance, Light::Red}));
+}
+
+TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
+{
+    ScriptedDevices::instance().plug(3, presets::oldStyle());
+    ScriptedDevices::instance().plug(5, presets::oldStyle());
+    open();
+    SelectDeviceButton(view, unit.state, 1);
+    script({std::nullopt});
+
+    RunUpdateCommand(view, unit.state);
+
+    EXPECT_EQ(ScriptedDevices::instance().board(5).eeprom[3], 0x07);
+    EXPECT_EQ(ScriptedDevices::instance().board(3).eeprom[3], 0xFF);
+}
+
+TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
+{
+    open();
+    const std::size_t calls = ScriptedDevices::instance().calls().size();
+    const Shown before = view.shown;
+
+    RunUpdateCommand(view, unit.state);
+
+    EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
+    EXPECT_EQ(view.shown, before);
+    EXPECT_EQ(view.log, std::vector<std::string>{});
+    EXPECT_FALSE(unit.keepBlurb);
+}
+
+TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
+{
+    ScriptedDevices::instance().plug(1, presets::newStyle());
+    ScriptedDevices::instance().plug(4, presets::oldStyle());
+    open();
+    script({std::nullopt});
+
+    RunUpdateCommand(view, unit.state);
+
+    EXPECT_EQ(logAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
+        << "the scan restarts, rebuilds at once, and the input queued meanwhile goes last";
+    EXPECT_TRUE(view.scanRunning);
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&4"}));
+    EXPECT_EQ(unit.selected, 1);
+    EXPECT_FALSE(unit.keepBlurb);
+    EXPECT_EQ(unit.oldMask, 1u << 4);
+    EXPECT_EQ(unit.newMask, 1u << 1);
+    EXPECT_EQ(unit.corruptMask, 0u);
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+}
+
+TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
+{
+    ScriptedDevices::instance().plug(0, presets::oldStyle());
+    open();
+    ScriptedDevices::instance().script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        if (isHeaderWrite(call))
+            throw std::runtime_error("platform failure");
+        return std::nullopt;
+    };
+
+    EXPECT_THROW(RunUpdateCommand(view, unit.state), std::runtime_error);
+
+    EXPECT_TRUE(view.scanRunning);
+    EXPECT_FALSE(unit.keepBlurb);
+    EXPECT_EQ(unit.oldMask, 1u);
+    EXPECT_EQ(view.shown.text, kUpdatingText);
+}
+
+} // namespace
+} // namespace window

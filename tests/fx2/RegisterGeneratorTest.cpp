@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// Runs the register generator (a CMake script) on small tables and reads what it writes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GeneratorRun {
+    int status;
+    std::string output;  // standard output and error together, blanks folded to one space
+};
+
+// CMake wraps long messages; the words are what a reader sees.
+std::string withSingleSpaces(const std::string& text)
+{
+    std::string folded;
+    for (char c : text) {
+        const bool space = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!space)
+            folded += c;
+        else if (!folded.empty() && folded.back() != ' ')
+            folded += ' ';
+    }
+    return folded;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RegisterGenerator : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(::testing::TempDir()) / "fx2_table_tests" / test->test_suite_name() / test->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    GeneratorRun generate(const std::string& table) const
+    {
+        std::ofstream(dir_ / "registers.txt") << table;
+        const std::string command = std::string("\"") + KV4810_CMAKE + "\" -DTABLE=\"" +
+                                    (dir_ / "registers.txt").string() + "\" -DSDCC_HEADER=\"" +
+                                    sdccHeader().string() + "\" -DCXX_HEADER=\"" + cxxHeader().string() +
+                                    "\" -P \"" KV4810_REGISTER_GENERATOR "\" 2>&1";
+        GeneratorRun run{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return run;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            run.output += buffer;
+        run.status = pclose(pipe);
+        run.output = withSingleSpaces(run.output);
+        return run;
+    }
+
+    fs::path sdccHeader() const { return dir_ / "fx2regs.h"; }
+    fs::path cxxHeader() const { return dir_ / "Fx2Registers.h"; }
+
+private:
+    fs::path dir_;
+};
+
+const char kSmallTable[] = R"(# a comment; with [brackets]
+buffer 0xE740 EP0BUF 64   # trailing comment
+xdata 0xE600 CPUCS  -  -  PORTCSTB CLKSPD1 CLKSPD0 CLKINV CLKOE 8051RES
+field CPUCS CLKSPD CLKSPD1 CLKSPD0
+alias CPUCS PRTCSTB PORTCSTB
+sfr   0x91  EXIF   IE5 IE4 I2CINT USBINT - - - -
+)";
+
+TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
+{
+    const GeneratorRun run = generate(kSmallTable);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const std::string cxx = readFile(cxxHeader());
+    for (const char* line : {"inline constexpr std::uint16_t EP0BUF_FIRST = 0xE740;",
+                             "inline constexpr std::uint16_t EP0BUF_LAST = 0xE77F;",
+                             "inline constexpr std::uint16_t CPUCS = 0xE600;",
+                             "inline constexpr std::uint8_t CPUCS_PORTCSTB = 0x20;",
+                             "inline constexpr std::uint8_t CPUCS_8051RES = 0x01;",
+                             "inline constexpr std::uint8_t CPUCS_CLKSPD = 0x18;",
+                             "inline constexpr std::uint8_t CPUCS_PRTCSTB = 0x20;",
+                             "inline constexpr std::uint8_t SFR_EXIF = 0x91;",
+                             "inline constexpr std::uint8_t EXIF_USBINT = 0x10;", "namespace sim::reg {"})
+        EXPECT_NE(cxx.find(line), std::string::npos) << line;
+
+    const std::string sdcc = readFile(sdccHeader());
+    for (const char* line : {"__xdata __at(0xE740) volatile uint8_t EP0BUF[64];", "#define EP0BUF_SIZE 64",
+                             "__xdata __at(0xE600) volatile uint8_t CPUCS;", "#define CPUCS_CLKSPD 0x18",
+                             "__sfr __at(0x91) EXIF;", "#define EXIF_I2CINT 0x20"})
+        EXPECT_NE(sdcc.find(line), std::string::npos) << line;
+
+    for (const std::string& header : {cxx, sdcc})
+        EXPECT_NE(header.find("Generated from fx2/registers.txt"), std::string::npos);
+}
+
+TEST_F(RegisterGenerator, LeavesUnchangedHeadersUntouched)
+{
+    ASSERT_EQ(generate(kSmallTable).status, 0);
+    const auto written = fs::last_write_time(cxxHeader());
+    fs::last_write_time(cxxHeader(), written - std::chrono::hours(1));
+
+    ASSERT_EQ(generate(kSmallTable).status, 0);
+    EXPECT_EQ(fs::last_write_time(cxxHeader()), written - std::chrono::hours(1));
+}
+
+struct BadTable {
+    const char* name;
+    const char* table;
+    const char* complaint;  // part of the generator's message
+};
+
+void PrintTo(const BadTable& table, std::ostream* out)
+{
+    *out << table.name;
+}
+
+class RegisterGeneratorRejects : public RegisterGenerator, public ::testing::WithParamInterface<BadTable> {};
+
+TEST_P(RegisterGeneratorRejects, ATableWithAFault)
+{
+    const GeneratorRun run = generate(GetParam().table);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find(GetParam().complaint), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(cxxHeader()));
+    EXPECT_FALSE(fs::exists(sdccHeader()));
+}
+
+const BadTable kBadTables[] = {
+    {"SevenBitCells", "xdata 0xE600 CPUCS - - - - - - CLKOE\n", "7 bit cells"},
+    {"RegisterTwice", "xdata 0xE600 CPUCS - - - - - - - -\nxdata 0xE601 CPUCS - - - - - - - -\n",
+     "CPUCS is defined twice"},
+    {"BitNameTwice", "xdata 0xE600 CPUCS - - - - - - A A\n", "CPUCS_A is defined twice"},
+    {"AliasClashesWithBit", "xdata 0xE600 CPUCS - - - - - - A B\nalias CPUCS A B\n", "CPUCS_A is defined twice"},
+    {"AddressWithoutPrefix", "xdata E600 CPUCS - - - - - - - -\n", "is not 0x followed by hex digits"},
+    {"SfrBelowTheSfrSpace", "sfr 0x20 WRONG - - - - - - - -\n", "outside the space"},
+    {"FieldOfUnknownBit", "xdata 0xE600 CPUCS - - - - - - A B\nfield CPUCS AB A C\n", "CPUCS has no bit named C"},
+    {"FieldOfUnknownRegister", "field CPUCS AB A B\n", "CPUCS is not a register defined above"},
+    {"EmptyBuffer", "buffer 0xE740 EP0BUF 0\n", "is not a positive decimal number"},
+    {"BufferPastTheTop", "buffer 0xFFF0 TOP 32\n", "runs past 0xFFFF"},
+    {"UnknownKind", "register 0xE600 CPUCS - - - - - - - -\n", "unknown kind of row"},
+    {"NameNotAnIdentifier", "xdata 0xE600 CPU-CS - - - - - - - -\n", "is not a C identifier"},
+    {"SemicolonInARow", "xdata 0xE600 CPUCS - - - - - - A;B -\n", "belong in comments only"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RegisterGeneratorRejects, ::testing::ValuesIn(kBadTables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

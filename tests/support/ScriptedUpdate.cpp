@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "ScriptedUpdate.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace scripted {
+
+namespace {
+bool isCpucsWrite(const Call& call, std::uint8_t value)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 &&
+           call.data == std::vector<std::uint8_t>{value};
+}
+} // namespace
+
+bool isHold(const Call& call)
+{
+    return isCpucsWrite(call, 1);
+}
+
+bool isRelease(const Call& call)
+{
+    return isCpucsWrite(call, 0);
+}
+
+bool isHeaderWrite(const Call& call)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 8;
+}
+
+bool isWipe(const Call& call)
+{
+    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 1;
+}
+
+bool isReadBack(const Call& call)
+{
+    return call.op == Op::VendorRead && call.request == 0xA2 && call.length == 8;
+}
+
+std::size_t countCalls(bool (*match)(const Call&))
+{
+    const auto& calls = ScriptedDevices::instance().calls();
+    return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), match));
+}
+
+testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device)
+{
+    const auto calls = ScriptedDevices::instance().callsTo(device);
+    const auto wipes = std::count_if(calls.begin(), calls.end(), isWipe);
+    const auto lastWrite =
+        std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) { return call.op == Op::VendorWrite; });
+    if (wipes != 1)
+        return testing::AssertionFailure() << wipes << " wipes sent";
+    if (!isWipe(*lastWrite))
+        return testing::AssertionFailure() << "a write came after the wipe";
+    return testing::AssertionSuccess();
+}
+
+std::function<std::optional<Reply>(const Call&, std::size_t)>
+failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment)
+{
+    auto attempt = std::make_shared<std::size_t>(0);
+    return [attempt, attempts = std::move(attempts), atMoment = std::move(atMoment)](
+               const Call& call, std::size_t) -> std::optional<Reply> {
+        if (isHold(call))
+            ++*attempt;
+        if (atMoment && (isHold(call) || isWipe(call)))
+            atMoment(call);
+        const std::size_t i = *attempt - 1;
+        if (*attempt > 0 && i < attempts.size() && attempts[i] && attempts[i]->at(call))
+            return attempts[i]->reply;
+        return std::nullopt;
+    };
+}
+
+namespace {
+const std::vector<std::uint8_t> kGarbage(8, 0x5A);
+} // namespace
+
+void PrintTo(const SecondFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<SecondFailureCase> kSecondFailureCases = {
+    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
+    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
+    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
+    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
+     "Error 4294967295 on Vend_Ax"},
+    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
+    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
+     "ID mismatch on readback"},
+};
+
+} // namespace scripted

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// The calls of an update as the scripted library sees them, and a script that fails chosen
+// attempts of it.
+#pragma once
+
+#include "ScriptedDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+namespace scripted {
+
+bool isHold(const Call& call);         // 0xE600 <- 1: the core held in reset
+bool isRelease(const Call& call);      // 0xE600 <- 0: the helper firmware starts
+bool isHeaderWrite(const Call& call);  // the 8-byte boot header written
+bool isWipe(const Call& call);         // the header's first byte overwritten
+bool isReadBack(const Call& call);     // the header read back
+
+std::size_t countCalls(bool (*match)(const Call&));
+// One wipe was sent to `device`, and nothing written to it after the wipe.
+testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device);
+
+// How one UpdateID attempt fails: the call that fails and the reply it gets.
+struct Fault {
+    bool (*at)(const Call&);
+    Reply reply;
+};
+
+// Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault). Before the
+// first call of each attempt and before the wipe, calls `atMoment` with that call, so a test
+// can read what the window showed then.
+std::function<std::optional<Reply>(const Call&, std::size_t)>
+failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment = {});
+
+// An update whose two attempts fail, and what the window says of the second failure.
+struct SecondFailureCase {
+    const char* name;
+    Fault first, second;
+    const char* text;  // before the guidance
+};
+
+void PrintTo(const SecondFailureCase& c, std::ostream* os);
+
+extern const std::vector<SecondFailureCase> kSecondFailureCases;
+
+} // namespace scripted

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#include "DeviceAdvice.h"
+
+namespace window {
+
+namespace {
+DeviceAdvice knowsNothing;
+DeviceAdvice* installed = nullptr;
+} // namespace
+
+void SetDeviceAdvice(DeviceAdvice* advice)
+{
+    installed = advice;
+}
+
+DeviceAdvice& CurrentDeviceAdvice()
+{
+    return installed != nullptr ? *installed : knowsNothing;
+}
+
+} // namespace window

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// What the device library in use can tell beyond its status numbers, whose meanings belong to
+// each library. The program installs the advice of the library it links; without one, the
+// window and the update road know nothing more than the statuses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace window {
+
+class DeviceAdvice {
+public:
+    virtual ~DeviceAdvice() = default;
+    // A message for the user when boards cannot be reached (no permission, no USB); empty when
+    // all is well.
+    virtual std::string Notice() { return {}; }
+    // True when the last request to `device` failed because the board could not be opened.
+    virtual bool Unreachable([[maybe_unused]] std::uint32_t device) { return false; }
+};
+
+// nullptr, the default, installs the advice that knows nothing. The advice must outlive its use.
+void SetDeviceAdvice(DeviceAdvice* advice);
+DeviceAdvice& CurrentDeviceAdvice();
+
+} // namespace window

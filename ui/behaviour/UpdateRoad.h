@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The road of one update, shared by the window and the command line: the ID write, once more
+// at once if it failed, and the wipe after a second failure.
+#pragma once
+
+#include "IDProgram.h"
+
+#include <cstdint>
+
+namespace window {
+
+// Told what happens along one update, so that a window can paint and a command line print.
+class UpdateProgress {
+public:
+    virtual ~UpdateProgress() = default;
+    virtual void Retrying(const UpdateResult& first) = 0;      // before the second UpdateID
+    virtual void FailedTwice(const UpdateResult& second) = 0;  // before the wipe, if there is one
+};
+
+// UpdateID, once more at once if it failed, and EraseID after a second failure unless the
+// device library says the board could not be reached at all (a wipe could not reach it
+// either). Returns the last UpdateID result.
+UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress);
+
+} // namespace window

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: MIT
+#include "WindowRules.h"
+
+#include "DeviceAdvice.h"
+#include "ScanBoards.h"
+#include "UpdateRoad.h"
+#include "WindowTextsCore.h"
+
+#include <chrono>
+#include <thread>
+
+namespace window {
+
+namespace {
+
+constexpr auto kPauseBeforeRescan = std::chrono::milliseconds(20);
+constexpr std::uint32_t kDeviceCount = 32;
+
+// Caption of a device button: class prefix and device index, the single digits with an
+// Alt+digit accelerator.
+std::string deviceCaption(const char* prefix, std::uint32_t device)
+{
+    return prefix + std::string(device < 10 ? "&" : "") + std::to_string(device);
+}
+
+struct DeviceList {
+    std::vector<DeviceButton> buttons;  // in ascending device index
+    std::int32_t selected = -1;         // the first old-style board, else the first board
+};
+
+DeviceList deviceListFor(const BoardMasks& masks)
+{
+    DeviceList list;
+    for (std::uint32_t n = 0; n < kDeviceCount; ++n) {
+        const std::uint32_t bit = std::uint32_t{1} << n;
+        const char* prefix = "??? @";
+        if (masks.OldMask & bit) {
+            prefix = "Old @";
+            if (list.selected == -1)
+                list.selected = static_cast<std::int32_t>(list.buttons.size());
+        } else if (masks.NewMask & bit) {
+            prefix = "New @";
+        } else if ((masks.CorruptMask & bit) == 0) {
+            continue;
+        }
+        list.buttons.push_back({n, deviceCaption(prefix, n)});
+    }
+    if (list.selected == -1 && !list.buttons.empty())
+        list.selected = 0;
+    return list;
+}
+
+struct Status {
+    const char* label;
+    Light light;
+    const char* text;
+};
+
+Status statusFor(const BoardMasks& masks)
+{
+    if ((masks.OldMask | masks.NewMask | masks.CorruptMask) == 0)
+        return {kNoneDetectedLabel, Light::Red, kNoBoardText};
+    if (masks.CorruptMask != 0)
+        return {kDetectedLabel, Light::Green, kCorruptBoardText};
+    if (masks.OldMask != 0)
+        return {kDetectedLabel, Light::Green, kOldBoardText};
+    return {kDetectedLabel, Light::Green, kNewBoardsOnlyText};
+}
+
+bool sameMasks(const BoardMasks& masks, const WindowState& state)
+{
+    return masks.NewMask == state.LastNewMask && masks.OldMask == state.LastOldMask &&
+           masks.CorruptMask == state.LastCorruptMask;
+}
+
+void showNoticeIfChanged(WindowView& view, WindowState& state)
+{
+    std::string notice = CurrentDeviceAdvice().Notice();
+    if (notice == state.ShownNotice)
+        return;
+    state.ShownNotice = std::move(notice);
+    view.ShowNotice(state.ShownNotice);
+}
+
+void boldOnly(WindowView& view, std::int32_t selected)
+{
+    for (std::size_t j = 0; j < view.DeviceButtonCount(); ++j)
+        view.SetDeviceButtonBold(j, static_cast<std::int32_t>(j) == selected);
+}
+
+// Stops the periodic scan for its lifetime; the scan comes back however the update ends, even
+// by an exception.
+class ScanPause {
+public:
+    explicit ScanPause(WindowView& view) : view_(view) { view_.SetScanRunning(false); }
+    ~ScanPause() { view_.SetScanRunning(true); }
+    ScanPause(const ScanPause&) = delete;
+    ScanPause& operator=(const ScanPause&) = delete;
+
+private:
+    WindowView& view_;
+};
+
+// Paints each step of the update road before the library calls of the next one.
+class PaintedProgress : public UpdateProgress {
+public:
+    explicit PaintedProgress(WindowView& view) : view_(view) {}
+
+    void Retrying(const UpdateResult&) override
+    {
+        view_.ShowText(kRetryingText);
+        view_.Repaint();
+    }
+
+    void FailedTwice(const UpdateResult& second) override
+    {
+        view_.ShowText(UpdateFailureText(second));
+        view_.ShowLight(Light::Red);
+        view_.Repaint();
+    }
+
+private:
+    WindowView& view_;
+};
+
+} // namespace
+
+void ForceRebuild(WindowState& state)
+{
+    state.LastOldMask = state.LastNewMask = state.LastCorruptMask = 1;
+}
+
+void RunScanCycle(WindowView& view, WindowState& state)
+{
+    if (!view.ScanRunning())
+        return;
+    const BoardMasks masks = ScanBoards();
+    showNoticeIfChanged(view, state);
+    if (sameMasks(masks, state))
+        return;
+
+    const DeviceList list = deviceListFor(masks);
+    view.RebuildDeviceButtons(list.buttons);
+    state.SelectedIndex = list.selected;
+    const Status status = statusFor(masks);
+    view.SetDetectLabel(status.label);
+    boldOnly(view, state.SelectedIndex);
+    view.SetUpdateEnabled(state.SelectedIndex != -1);
+
+    if (state.KeepBlurb) {
+        state.KeepBlurb = false;
+    } else {
+        view.ShowText(status.text);
+        view.ShowLight(status.light);
+    }
+    state.LastNewMask = masks.NewMask;
+    state.LastOldMask = masks.OldMask;
+    state.LastCorruptMask = masks.CorruptMask;
+}
+
+void SelectDeviceButton(WindowView& view, WindowState& state, std::size_t position)
+{
+    if (position < view.DeviceButtonCount())
+        state.SelectedIndex = static_cast<std::int32_t>(position);
+    for (std::size_t j = 0; j < view.DeviceButtonCount(); ++j)
+        view.SetDeviceButtonBold(j, j == position);
+    view.FocusUpdateButton();
+}
+
+void RunUpdateCommand(WindowView& view, WindowState& state)
+{
+    if (state.SelectedIndex == -1)
+        return;
+    {
+        const ScanPause pause(view);
+        view.ShowLight(Light::Blue);
+        const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
+        view.ShowText(kUpdatingText);
+        view.Repaint();
+
+        PaintedProgress progress(view);
+        if (RunUpdateRoad(device, progress).succeeded()) {
+            view.ShowText(kUpdatedText);
+            view.ShowLight(Light::Green);
+        }
+        state.KeepBlurb = true;
+        ForceRebuild(state);
+    }
+    std::this_thread::sleep_for(kPauseBeforeRescan);
+    RunScanCycle(view, state);
+    view.DiscardPendingInput();
+}
+
+} // namespace window

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// The window's rules: the periodic scan, choosing a board, and the Update command. Each
+// front end calls these from its timer and click handlers.
+#pragma once
+
+#include "WindowView.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace window {
+
+// The state the three handlers share. The front end owns the variables; the rules read and
+// write them through these references.
+struct WindowState {
+    // The masks of the last rebuild; 1 in all three forces the next scan to rebuild, since no
+    // device index is ever in more than one class.
+    std::uint32_t& LastOldMask;
+    std::uint32_t& LastNewMask;
+    std::uint32_t& LastCorruptMask;
+    std::int32_t& SelectedIndex;  // position of the selected device button, -1 for none
+    bool& KeepBlurb;              // the next rebuild leaves text and light alone
+    std::string& ShownNotice;     // the device library's notice the view shows now
+};
+
+// Makes the next scan rebuild the list, text and light.
+void ForceRebuild(WindowState& state);
+
+// One scan cycle: does nothing while the scan is stopped; rebuilds the list, label, button
+// state, text and light only when the class masks changed; passes on a changed notice.
+void RunScanCycle(WindowView& view, WindowState& state);
+
+// The user chose the device button at `position`: it becomes the selected, only bold one and
+// Update takes the focus. A position past the last button selects nothing new.
+void SelectDeviceButton(WindowView& view, WindowState& state, std::size_t position);
+
+// Rewrites the ID of the selected board with the scan stopped, showing each step before it
+// runs, then scans at once keeping the result's text and light, and drops the input that
+// queued up meanwhile. Does nothing without a selection.
+void RunUpdateCommand(WindowView& view, WindowState& state);
+
+} // namespace window
