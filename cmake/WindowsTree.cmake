@@ -13,6 +13,8 @@ add_subdirectory(sim)
 add_subdirectory(devices/sim)
 add_subdirectory(devices/dll)
 add_subdirectory(devices/simdll)
+add_subdirectory(ui/win32)
+add_subdirectory(app/win32)
 
 if(KV4810_BUILD_TESTS)
   enable_testing()
