@@ -2,6 +2,7 @@
 // The simulated QORVEL.dll as the program meets it: loaded, bound and called through the
 // program's own binding. Each test loads a fresh copy with its own bench, and unloading it
 // writes the boards' EEPROMs to the dump file.
+#include "EepromDump.h"
 #include "IDProgram.h"
 #include "ProgramFolder.h"
 #include "QORVEL.h"
@@ -10,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,20 +61,10 @@ protected:
     }
 
     // Unloads the DLL and reads back the EEPROMs it wrote, by device index.
-    std::map<unsigned, Bytes> Dump()
+    EepromDump Dump()
     {
         Unload();
-        std::map<unsigned, Bytes> eeproms;
-        std::ifstream in(DumpPath());
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream fields(line);
-            unsigned index = 0;
-            char colon = 0;
-            fields >> index >> colon >> std::hex;
-            for (unsigned byte = 0; fields >> byte;)
-                eeproms[index].push_back(static_cast<std::uint8_t>(byte));
-        }
-        return eeproms;
+        return ReadEepromDump(DumpPath());
     }
 
     static Bytes Header(const Bytes& eeprom) { return {eeprom.begin(), eeprom.begin() + std::min<std::size_t>(8, eeprom.size())}; }

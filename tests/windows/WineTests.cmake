@@ -35,9 +35,10 @@ set_tests_properties(windows.wine.stop PROPERTIES FIXTURES_CLEANUP windows.wine)
 # Registers a GoogleTest executable that runs under Wine; its tests are named windows.*. They
 # are listed when the executable is built, in the prefix that the build made for them.
 function(kv4810_add_gtest target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "")
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock kv4810_warnings)
     set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KV4810_WINE_RUN}")
     add_dependencies(${target} windows_wine_prefix)
-    gtest_discover_tests(${target} TEST_PREFIX windows. DISCOVERY_TIMEOUT 120
-                         PROPERTIES FIXTURES_REQUIRED windows.wine ${ARGN})
+    gtest_discover_tests(${target} TEST_PREFIX windows.${arg_TEST_PREFIX} DISCOVERY_TIMEOUT 120
+                         PROPERTIES FIXTURES_REQUIRED windows.wine ${arg_UNPARSED_ARGUMENTS})
 endfunction()
