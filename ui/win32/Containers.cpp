@@ -110,12 +110,18 @@ void Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure)
 HWND CreateContainer(const wchar_t* windowClass, DWORD exStyle, HWND parent, int id, const RECT& bounds)
 {
     // WS_EX_CONTROLPARENT lets Tab and the Alt accelerators reach the controls inside.
-    return CreateWindowExW(exStyle | WS_EX_CONTROLPARENT, windowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                           bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    return CreateChild(windowClass, L"", WS_CLIPCHILDREN, exStyle | WS_EX_CONTROLPARENT, parent, id, bounds);
 }
 
 } // namespace
+
+HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
+                 const RECT& bounds)
+{
+    return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, bounds.left, bounds.top,
+                           bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
 
 void RegisterContainerClasses(HINSTANCE instance)
 {

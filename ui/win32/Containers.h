@@ -10,6 +10,10 @@ namespace win32ui {
 
 inline constexpr int kDeviceButtonHeight = 24;
 
+// A visible child control of `parent` with the given ID and bounds in the parent's client area.
+HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
+                 const RECT& bounds);
+
 // Registers the two container window classes once per process.
 void RegisterContainerClasses(HINSTANCE instance);
 

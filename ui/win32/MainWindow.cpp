@@ -26,10 +26,7 @@ RECT Bounds(int left, int top, int width, int height)
 HWND MakeControl(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
                  const RECT& bounds, HFONT font)
 {
-    const HWND control = CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, bounds.left,
-                                         bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                         nullptr);
+    const HWND control = CreateChild(windowClass, text, style, exStyle, parent, id, bounds);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }

@@ -52,11 +52,9 @@ void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& bu
     deviceButtons_.clear();
     for (const window::DeviceButton& made : buttons) {
         const int id = kFirstDeviceButtonId + static_cast<int>(deviceButtons_.size());
-        const HWND button = CreateWindowExW(0, L"BUTTON", Wide(made.Caption).c_str(),
-                                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
-                                            kDeviceButtonHeight, controls_.deviceScroll,
-                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                            GetModuleHandleW(nullptr), nullptr);
+        // Placed by LayOutDeviceButtons below.
+        const HWND button = CreateChild(L"BUTTON", Wide(made.Caption).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0,
+                                        controls_.deviceScroll, id, {});
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         SetWindowLongPtrW(button, GWLP_USERDATA, static_cast<LONG_PTR>(made.Device));
         deviceButtons_.push_back(button);
