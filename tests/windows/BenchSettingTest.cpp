@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,21 @@ std::string Describe(const BenchSetting& setting)
     static const char* const kKinds[] = {"old", "new", "corrupt", "corrupt-silent", "corrupt-zero",
                                          "corrupt-other", "already-new", "foreign"};
     static const char* const kTargets[] = {"load", "write", "readback"};
-    std::string text;
+    std::ostringstream text;
     for (const auto& board : setting.boards) {
-        text += std::string(kKinds[static_cast<int>(board.kind)]) + "@" + std::to_string(board.index) + " " +
-                std::string(board.part.name);
+        text << kKinds[static_cast<int>(board.kind)] << '@' << board.index << ' ' << board.part.name;
         for (const StandingFault& fault : board.faults) {
-            text += std::string(" ") + kTargets[static_cast<int>(fault.target)] +
-                    (fault.garble ? "~garble" : "=" + std::to_string(fault.status));
+            text << ' ' << kTargets[static_cast<int>(fault.target)];
+            if (fault.garble)
+                text << "~garble";
+            else
+                text << '=' << fault.status;
             if (fault.times)
-                text += "*" + std::to_string(*fault.times);
+                text << '*' << *fault.times;
         }
-        text += ";";
+        text << ';';
     }
-    return text;
+    return text.str();
 }
 
 struct SettingCase {

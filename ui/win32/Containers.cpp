@@ -96,7 +96,15 @@ LRESULT CALLBACK ScrollBoxProc(HWND scrollBox, UINT message, WPARAM wParam, LPAR
     }
 }
 
-void Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure)
+HWND CreateContainer(const wchar_t* windowClass, DWORD exStyle, HWND parent, int id, const RECT& bounds)
+{
+    // WS_EX_CONTROLPARENT lets Tab and the Alt accelerators reach the controls inside.
+    return CreateChild(windowClass, L"", WS_CLIPCHILDREN, exStyle | WS_EX_CONTROLPARENT, parent, id, bounds);
+}
+
+} // namespace
+
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure)
 {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = procedure;
@@ -106,14 +114,6 @@ void Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure)
     windowClass.lpszClassName = name;
     RegisterClassW(&windowClass);
 }
-
-HWND CreateContainer(const wchar_t* windowClass, DWORD exStyle, HWND parent, int id, const RECT& bounds)
-{
-    // WS_EX_CONTROLPARENT lets Tab and the Alt accelerators reach the controls inside.
-    return CreateChild(windowClass, L"", WS_CLIPCHILDREN, exStyle | WS_EX_CONTROLPARENT, parent, id, bounds);
-}
-
-} // namespace
 
 HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
                  const RECT& bounds)
@@ -125,8 +125,8 @@ HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, D
 
 void RegisterContainerClasses(HINSTANCE instance)
 {
-    Register(instance, kPanelClass, PanelProc);
-    Register(instance, kScrollBoxClass, ScrollBoxProc);
+    RegisterWindowClass(instance, kPanelClass, PanelProc);
+    RegisterWindowClass(instance, kScrollBoxClass, ScrollBoxProc);
 }
 
 HWND CreatePanel(HWND parent, int id, const RECT& bounds)

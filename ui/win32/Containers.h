@@ -10,6 +10,9 @@ namespace win32ui {
 
 inline constexpr int kDeviceButtonHeight = 24;
 
+// A window class with the arrow cursor and the colour of a dialog.
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure);
+
 // A visible child control of `parent` with the given ID and bounds in the parent's client area.
 HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
                  const RECT& bounds);

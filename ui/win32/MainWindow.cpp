@@ -56,13 +56,7 @@ MainWindow::MainWindow(HINSTANCE instance) : font_(static_cast<HFONT>(GetStockOb
 {
     boldFont_ = BoldOf(font_);
     RegisterContainerClasses(instance);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = kMainWindowClass;
-    RegisterClassW(&windowClass);
+    RegisterWindowClass(instance, kMainWindowClass, WindowProc);
 
     RECT frame = Bounds(0, 0, kClientWidth, kClientHeight);
     AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
