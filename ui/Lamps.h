@@ -2,6 +2,8 @@
 // The lamp artwork of the status light, and how a light bitmap is shown.
 #pragma once
 
+#include "LampColours.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -9,10 +11,9 @@ class QLabel;
 
 inline constexpr int kLampSize = 66;
 
-// The colours of the three lamps: update running, boards found or update done, none or failed.
-inline const QColor kBlueLamp(40, 90, 255);
-inline const QColor kGreenLamp(30, 200, 60);
-inline const QColor kRedLamp(230, 40, 30);
+inline const QColor kBlueLamp(kBlueLampColour.red, kBlueLampColour.green, kBlueLampColour.blue);
+inline const QColor kGreenLamp(kGreenLampColour.red, kGreenLampColour.green, kGreenLampColour.blue);
+inline const QColor kRedLamp(kRedLampColour.red, kRedLampColour.green, kRedLampColour.blue);
 
 // A round lamp of the given colour on a transparent surround, kLampSize square.
 QImage DrawLamp(QColor colour);

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The Windows program: one window that lists the KV-4810 boards and rewrites their ID, over the
+// maker's QORVEL.dll.
+#include "MainWindow.h"
+#include "QorvelDll.h"
+#include "SingleInstance.h"
+#include "SingleInstanceMutex.h"
+#include "Win32View.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr wchar_t kProgramName[] = L"KV-4810 ID updater";
+constexpr int kNoDeviceLibrary = 2;
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+{
+    const win32ui::SingleInstanceMutex instanceMutex;
+    if (!instanceMutex.IsFirst()) {
+        // Raised, the first copy's window says it all.
+        if (!win32ui::RaiseFirstCopy())
+            MessageBoxW(nullptr, win32ui::Wide(window::kAlreadyRunningText).c_str(), kProgramName,
+                        MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (const std::wstring problem = qorvel_dll::Load(); !problem.empty()) {
+        MessageBoxW(nullptr, problem.c_str(), kProgramName, MB_OK | MB_ICONERROR);
+        return kNoDeviceLibrary;
+    }
+    win32ui::MainWindow window(instance);
+    ShowWindow(window.Handle(), show);
+    UpdateWindow(window.Handle());
+    return window.Run();
+}

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: MIT
+#include "QorvelDll.h"
+
+#include "QORVEL.h"
+
+#include <array>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// QORVEL.dll's functions as its maker documents them: the C calling convention, every
+// argument 32 bits wide on the 32-bit product, an unsigned 32-bit result.
+using GetDevicesFn = std::uint32_t(__cdecl*)();
+using QueryDeviceInfoFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t*, std::uint32_t*, void*, void*, void*);
+using GenericVendorReadFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                    std::int32_t*, std::uint8_t*);
+using GenericVendorWriteFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                     std::uint32_t, const std::uint8_t*);
+
+// The declarations the board code is compiled against must be exactly these, or the calls
+// through the bound pointers would not match what the DLL expects.
+static_assert(std::is_same_v<decltype(&::GetDevices), GetDevicesFn>, "GetDevices differs from QORVEL.dll's");
+static_assert(std::is_same_v<decltype(&::QueryDeviceInfo), QueryDeviceInfoFn>,
+              "QueryDeviceInfo differs from QORVEL.dll's");
+static_assert(std::is_same_v<decltype(&::GenericVendorRead), GenericVendorReadFn>,
+              "GenericVendorRead differs from QORVEL.dll's");
+static_assert(std::is_same_v<decltype(&::GenericVendorWrite), GenericVendorWriteFn>,
+              "GenericVendorWrite differs from QORVEL.dll's");
+
+template <typename Result, typename... Args>
+constexpr bool AllWords(Result (*)(Args...))
+{
+    return sizeof(Result) == 4 && ((sizeof(Args) == 4) && ...);
+}
+static_assert(sizeof(void*) != 4 || (AllWords(GetDevicesFn{}) && AllWords(QueryDeviceInfoFn{}) &&
+                                     AllWords(GenericVendorReadFn{}) && AllWords(GenericVendorWriteFn{})),
+              "every argument and result of QORVEL.dll's functions is 32 bits wide");
+
+struct Functions {
+    GetDevicesFn getDevices = nullptr;
+    QueryDeviceInfoFn queryDeviceInfo = nullptr;
+    GenericVendorReadFn genericVendorRead = nullptr;
+    GenericVendorWriteFn genericVendorWrite = nullptr;
+};
+
+Functions bound;
+
+constexpr wchar_t kInstallAdvice[] =
+    L"Install the KV-4810 board's driver package, which provides QORVEL.dll, then start this program again.";
+
+std::wstring ModulePath(HMODULE module)
+{
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    return {path.data(), length};
+}
+
+// The function's address as the pointer type the DLL's maker documents.
+template <typename Fn>
+Fn Find(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+namespace qorvel_dll {
+
+std::wstring Bind(HMODULE module)
+{
+    const Functions found{Find<GetDevicesFn>(module, "GetDevices"),
+                          Find<QueryDeviceInfoFn>(module, "QueryDeviceInfo"),
+                          Find<GenericVendorReadFn>(module, "GenericVendorRead"),
+                          Find<GenericVendorWriteFn>(module, "GenericVendorWrite")};
+    const std::pair<bool, const wchar_t*> checks[] = {{found.getDevices != nullptr, L"GetDevices"},
+                                                      {found.queryDeviceInfo != nullptr, L"QueryDeviceInfo"},
+                                                      {found.genericVendorRead != nullptr, L"GenericVendorRead"},
+                                                      {found.genericVendorWrite != nullptr, L"GenericVendorWrite"}};
+    for (const auto& [present, name] : checks) {
+        if (!present)
+            return std::wstring(kFileName) + L" (" + ModulePath(module) + L") does not provide the function " + name +
+                   L".\r\n\r\n" + kInstallAdvice;
+    }
+    bound = found;
+    return {};
+}
+
+std::wstring Load()
+{
+    // Leaves the current folder out of the search, so a stray DLL there cannot stand in.
+    SetDllDirectoryW(L"");
+    const HMODULE module = LoadLibraryW(kFileName);
+    if (module == nullptr) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_MOD_NOT_FOUND)
+            return std::wstring(L"The KV-4810 device library ") + kFileName + L" was not found.\r\n\r\n" +
+                   kInstallAdvice;
+        return std::wstring(kFileName) + L" could not be loaded (Windows error " + std::to_wstring(error) +
+               L").\r\n\r\n" + kInstallAdvice;
+    }
+    return Bind(module);
+}
+
+} // namespace qorvel_dll
+
+extern "C" {
+
+std::uint32_t GetDevices()
+{
+    return bound.getDevices();
+}
+
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* reserved1,
+                              void* reserved2, void* reserved3)
+{
+    return bound.queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
+}
+
+std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                std::int32_t* length, std::uint8_t* buffer)
+{
+    return bound.genericVendorRead(device, request, value, index, length, buffer);
+}
+
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+{
+    return bound.genericVendorWrite(device, request, value, index, length, data);
+}
+
+} // extern "C"

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// The device library on Windows: the maker's QORVEL.dll, from the board's driver package.
+// The program binds it at start instead of importing it, so that a missing or incomplete
+// DLL gets a message the user can act on rather than a silent refusal by the loader.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace qorvel_dll {
+
+// The file the program looks for, in the places Windows looks for an imported DLL (the
+// program's folder, the system folders, PATH) but not the current folder.
+inline constexpr wchar_t kFileName[] = L"QORVEL.dll";
+
+// Loads QORVEL.dll and binds its four functions. Returns an empty string when they are bound;
+// otherwise the message for the user (what is missing and what to install), and the four
+// functions of board/QORVEL.h must not be called.
+std::wstring Load();
+
+// Binds the four functions from `module`, which stands for QORVEL.dll. Returns an empty
+// string when all four are there, otherwise the message naming the first one missing; nothing
+// is bound then.
+std::wstring Bind(HMODULE module);
+
+} // namespace qorvel_dll

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "BenchSetting.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace simdll {
+
+namespace {
+
+constexpr std::uint32_t kFirmwareRequest = 0xA0;
+constexpr std::uint32_t kEepromRequest = 0xA2;
+constexpr unsigned kSlots = 32;
+
+constexpr std::pair<std::string_view, BoardKind> kKinds[] = {
+    {"old", BoardKind::Old},
+    {"new", BoardKind::New},
+    {"corrupt", BoardKind::Corrupt},
+    {"corrupt-silent", BoardKind::CorruptSilent},
+    {"corrupt-zero", BoardKind::CorruptZero},
+    {"corrupt-other", BoardKind::CorruptOther},
+    {"already-new", BoardKind::AlreadyNew},
+    {"foreign", BoardKind::Foreign},
+};
+
+constexpr std::pair<std::string_view, FaultTarget> kFailures[] = {
+    {"fail-load", FaultTarget::FirmwareLoad},
+    {"fail-write", FaultTarget::HeaderWrite},
+    {"fail-readback", FaultTarget::ReadBack},
+};
+
+constexpr std::string_view kMismatch = "mismatch";
+
+template <typename Number>
+std::optional<Number> NumberOf(std::string_view text)
+{
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+template <typename Value, std::size_t N>
+std::optional<Value> Lookup(const std::pair<std::string_view, Value> (&table)[N], std::string_view name)
+{
+    const auto found = std::find_if(std::begin(table), std::end(table), [&](const auto& row) { return row.first == name; });
+    if (found == std::end(table))
+        return std::nullopt;
+    return found->second;
+}
+
+std::string_view Before(std::string_view text, char separator)
+{
+    return text.substr(0, text.find(separator));
+}
+
+// What follows the first `separator`, or nothing when there is none.
+std::optional<std::string_view> After(std::string_view text, char separator)
+{
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return text.substr(at + 1);
+}
+
+// "fail-write=9", "fail-write=9*1", "mismatch", "mismatch*2".
+std::optional<StandingFault> FaultOf(std::string_view option)
+{
+    StandingFault fault;
+    if (const auto times = After(option, '*')) {
+        fault.times = NumberOf<unsigned>(*times);
+        if (!fault.times)
+            return std::nullopt;
+        option = Before(option, '*');
+    }
+    if (option == kMismatch) {
+        fault.target = FaultTarget::ReadBack;
+        fault.garble = true;
+        return fault;
+    }
+    const auto target = Lookup(kFailures, Before(option, '='));
+    const auto status = After(option, '=');
+    if (!target || !status)
+        return std::nullopt;
+    fault.target = *target;
+    const auto number = NumberOf<std::uint32_t>(*status);
+    if (!number || *number == 0)
+        return std::nullopt;
+    fault.status = *number;
+    return fault;
+}
+
+// Applies one ":" option to `board`; false when it is not understood.
+bool ApplyOption(BoardSetting& board, std::string_view option)
+{
+    if (option == "24c02" || option == "24c64") {
+        board.part = option == "24c02" ? sim::k24C02 : sim::k24C64;
+        return true;
+    }
+    const auto fault = FaultOf(option);
+    if (fault)
+        board.faults.push_back(*fault);
+    return fault.has_value();
+}
+
+std::optional<BoardSetting> BoardOf(std::string_view entry, std::vector<std::string>& errors)
+{
+    const std::string_view head = Before(entry, ':');
+    const auto kind = Lookup(kKinds, Before(head, '@'));
+    const auto indexText = After(head, '@');
+    const auto index = indexText ? NumberOf<unsigned>(*indexText) : std::nullopt;
+    if (!kind || !index || *index >= kSlots) {
+        errors.push_back("not a board (kind@index, index 0 to 31): " + std::string(entry));
+        return std::nullopt;
+    }
+    BoardSetting board{*index, *kind};
+    for (auto rest = After(entry, ':'); rest; rest = After(*rest, ':')) {
+        const std::string_view option = Before(*rest, ':');
+        if (!ApplyOption(board, option)) {
+            errors.push_back("option not understood in " + std::string(entry) + ": " + std::string(option));
+            return std::nullopt;
+        }
+    }
+    return board;
+}
+
+std::string_view WithoutComments(std::string_view text, std::string& kept)
+{
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::string_view line = Before(rest, '\n');
+        kept.append(Before(line, '#')).push_back('\n');
+        rest = After(rest, '\n').value_or(std::string_view{});
+    }
+    return kept;
+}
+
+} // namespace
+
+BenchSetting ParseBenchSetting(std::string_view text)
+{
+    BenchSetting setting;
+    std::string kept;
+    const std::string_view plain = WithoutComments(text, kept);
+    constexpr std::string_view kSeparators = ", \t\r\n";
+    for (std::size_t start = plain.find_first_not_of(kSeparators); start != std::string_view::npos;) {
+        const std::size_t end = std::min(plain.find_first_of(kSeparators, start), plain.size());
+        if (auto board = BoardOf(plain.substr(start, end - start), setting.errors)) {
+            std::erase_if(setting.boards, [&](const BoardSetting& other) { return other.index == board->index; });
+            setting.boards.push_back(std::move(*board));
+        }
+        start = plain.find_first_not_of(kSeparators, end);
+    }
+    return setting;
+}
+
+bool Hits(const StandingFault& fault, const VendorRequest& call)
+{
+    switch (fault.target) {
+    case FaultTarget::FirmwareLoad: return call.write && call.request == kFirmwareRequest;
+    case FaultTarget::HeaderWrite: return call.write && call.request == kEepromRequest && call.length > 1;
+    case FaultTarget::ReadBack: return !call.write && call.request == kEepromRequest && call.value == 0;
+    }
+    return false;
+}
+
+} // namespace simdll

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+// Which simulated boards the simulated QORVEL.dll offers, written as a short text such as
+// "old@0,new@2,corrupt@5": one entry per board, kind@index, then optional ":"-separated
+// options: the EEPROM part (24c02, the default, or 24c64) and standing faults:
+//   fail-load=S      every firmware write (request 0xA0) fails with status S
+//   fail-write=S     every header write (request 0xA2, more than one byte) fails with status S
+//   fail-readback=S  every EEPROM read at address 0 fails with status S
+//   mismatch         every EEPROM read at address 0 comes back with its bits inverted
+// A fault followed by "*N" hits only the first N such calls, e.g. fail-write=9*1.
+// Entries are separated by commas, spaces or line breaks; "#" starts a comment to the line's end.
+#pragma once
+
+#include "Eeprom24.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simdll {
+
+enum class BoardKind {
+    Old,            // old-style board as from the factory, core held
+    New,            // EEPROM already holds the new ID, not yet replugged
+    Corrupt,        // boot header erased
+    CorruptSilent,  // EEPROM no longer answers
+    CorruptZero,    // header of zeros: came up as the bare controller
+    CorruptOther,   // EEPROM holds another product ID
+    AlreadyNew,     // came up with the new identity (not listed)
+    Foreign,        // another FX2 product (never touched)
+};
+
+// The calls a standing fault hits.
+enum class FaultTarget { FirmwareLoad, HeaderWrite, ReadBack };
+
+struct StandingFault {
+    FaultTarget target = FaultTarget::HeaderWrite;
+    bool garble = false;               // garble the bytes instead of failing the call
+    std::uint32_t status = 0;          // the status a failing call returns
+    std::optional<unsigned> times;     // how many calls it hits; none: all of them
+};
+
+struct BoardSetting {
+    unsigned index = 0;
+    BoardKind kind = BoardKind::Old;
+    sim::EepromPart part = sim::k24C02;
+    std::vector<StandingFault> faults;
+};
+
+struct BenchSetting {
+    std::vector<BoardSetting> boards;
+    std::vector<std::string> errors;  // one line per entry or option that was not understood
+};
+
+// What the library offers when nothing is set: one board of each class a user meets.
+inline constexpr char kDefaultBench[] = "old@0,new@2,corrupt@5";
+
+// Reads a bench setting. Entries that are not understood are left out and named in `errors`;
+// a later entry for an index replaces an earlier one.
+BenchSetting ParseBenchSetting(std::string_view text);
+
+// One vendor request as the library is asked to send it.
+struct VendorRequest {
+    bool write = false;
+    std::uint32_t request = 0;
+    std::uint32_t value = 0;
+    std::uint32_t length = 0;
+};
+
+// True when `fault` is aimed at requests like `call`.
+bool Hits(const StandingFault& fault, const VendorRequest& call);
+
+} // namespace simdll

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+#include "SimulatedBench.h"
+
+#include "BoardPresets.h"
+#include "HelperFirmware.h"
+#include "SimDevices.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <mutex>
+
+namespace simdll {
+
+namespace {
+
+sim::BoardSpec SpecOf(const BoardSetting& board, const sim::FirmwareImage& helper)
+{
+    namespace presets = sim::presets;
+    switch (board.kind) {
+    case BoardKind::Old: return presets::oldStyle(board.part);
+    case BoardKind::New: return presets::newStyleNotReplugged(helper, board.part);
+    case BoardKind::Corrupt: return presets::corruptErasedHeader(helper, board.part);
+    case BoardKind::CorruptSilent: return presets::corruptSilentEeprom(helper, board.part);
+    case BoardKind::CorruptZero: return presets::corruptZeroFirstByte(helper, board.part);
+    case BoardKind::CorruptOther: return presets::corruptOtherIds(helper, 0x1234, board.part);
+    case BoardKind::AlreadyNew: return presets::alreadyNew(board.part);
+    case BoardKind::Foreign: return presets::foreignDevice();
+    }
+    return presets::oldStyle(board.part);
+}
+
+sim::CallFault CallFaultOf(const StandingFault& fault)
+{
+    if (fault.garble)
+        return {sim::CallFault::Kind::GarbleData, 0, 0};
+    return {sim::CallFault::Kind::FailWithStatus, fault.status, 0};
+}
+
+} // namespace
+
+SimulatedBench::SimulatedBench(const BenchSetting& setting)
+{
+    sim::Bench& bench = sim::theBench();
+    const sim::FirmwareImage helper = sim::HelperFirmware();
+    const std::scoped_lock lock(bench.mutex());
+    bench.removeAll();
+    for (const BoardSetting& board : setting.boards) {
+        bench.plug(board.index, SpecOf(board, helper));
+        faults_[board.index] = board.faults;
+    }
+}
+
+void SimulatedBench::ArmFault(std::uint32_t device, const VendorRequest& call)
+{
+    if (device >= faults_.size())
+        return;
+    std::vector<StandingFault>& faults = faults_[device];
+    const auto due = std::find_if(faults.begin(), faults.end(), [&](const StandingFault& fault) {
+        return Hits(fault, call) && fault.times.value_or(1) > 0;
+    });
+    if (due == faults.end())
+        return;
+    if (due->times)
+        --*due->times;
+    sim::Bench& bench = sim::theBench();
+    const std::scoped_lock lock(bench.mutex());
+    bench.injectFault(device, 1, CallFaultOf(*due));
+}
+
+void SimulatedBench::WriteEeproms(std::ostream& out)
+{
+    sim::Bench& bench = sim::theBench();
+    const std::scoped_lock lock(bench.mutex());
+    for (unsigned index = 0; index < sim::Bench::kSlots; ++index) {
+        if (!bench.occupied(index))
+            continue;
+        out << std::dec << index << ':' << std::hex << std::uppercase << std::setfill('0');
+        for (const std::uint8_t byte : bench.eeprom(index))
+            out << ' ' << std::setw(2) << unsigned{byte};
+        out << '\n';
+    }
+}
+
+} // namespace simdll

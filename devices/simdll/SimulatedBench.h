@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// The bench behind the simulated QORVEL.dll: the boards of a bench setting, plugged into the
+// simulated device library's bench, with their standing faults applied call by call.
+#pragma once
+
+#include "BenchSetting.h"
+
+#include <array>
+#include <ostream>
+#include <vector>
+
+namespace simdll {
+
+class SimulatedBench {
+public:
+    // Replaces whatever is on the simulated library's bench with the boards of `setting`.
+    explicit SimulatedBench(const BenchSetting& setting);
+
+    // Called before each vendor request: arms the board's first standing fault that hits
+    // `call` (and still has calls left), so that the request fails or comes back garbled.
+    void ArmFault(std::uint32_t device, const VendorRequest& call);
+
+    // One line per board, "index: " and the whole EEPROM as hex bytes, in index order.
+    void WriteEeproms(std::ostream& out);
+
+private:
+    std::array<std::vector<StandingFault>, 32> faults_;
+};
+
+} // namespace simdll

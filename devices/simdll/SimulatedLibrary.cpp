@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The simulated QORVEL.dll: the maker's four functions (exported under their names through
+// QORVEL.def) over a bench of simulated boards, so the Windows program can be tried and tested
+// without a board. The bench comes from the environment variable QORVEL_SIM_BENCH, else from
+// QORVEL-bench.txt beside the DLL, else kDefaultBench. When QORVEL_SIM_EEPROM_DUMP names a
+// file, the boards' EEPROMs are written to it as the DLL unloads. The DLL shows nothing on
+// screen: what it cannot read in the setting goes to standard error and the debugger.
+#include "QORVEL.h"
+#include "SimulatedBench.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+constexpr wchar_t kBenchVariable[] = L"QORVEL_SIM_BENCH";
+constexpr wchar_t kDumpVariable[] = L"QORVEL_SIM_EEPROM_DUMP";
+constexpr wchar_t kBenchFile[] = L"QORVEL-bench.txt";
+
+std::optional<std::wstring> Environment(const wchar_t* name)
+{
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0)
+        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::wstring>(L"");
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+std::filesystem::path FolderOfThisDll()
+{
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&FolderOfThisDll), &self);
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+    return std::filesystem::path(std::wstring(path.data(), length)).parent_path();
+}
+
+std::string BenchText()
+{
+    // The setting is plain ASCII; anything else becomes '?' and is reported as not understood.
+    if (const auto text = Environment(kBenchVariable)) {
+        std::string narrow;
+        for (const wchar_t c : *text)
+            narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        return narrow;
+    }
+    std::ifstream file(FolderOfThisDll() / kBenchFile, std::ios::binary);
+    if (file)
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return simdll::kDefaultBench;
+}
+
+simdll::BenchSetting Setting()
+{
+    simdll::BenchSetting setting = simdll::ParseBenchSetting(BenchText());
+    for (const std::string& error : setting.errors) {
+        const std::string line = "simulated QORVEL.dll: " + error + "\n";
+        std::fputs(line.c_str(), stderr);
+        OutputDebugStringA(line.c_str());
+    }
+    return setting;
+}
+
+class Library {
+public:
+    Library() : bench_(Setting()), dump_(Environment(kDumpVariable)) {}
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    ~Library()
+    {
+        if (!dump_)
+            return;
+        std::ofstream out(std::filesystem::path(*dump_), std::ios::binary);
+        bench_.WriteEeproms(out);
+    }
+
+    simdll::SimulatedBench& bench() { return bench_; }
+
+private:
+    simdll::SimulatedBench bench_;
+    std::optional<std::wstring> dump_;
+};
+
+// Made at the first call, so that nothing heavy runs while Windows loads the DLL.
+Library& TheLibrary()
+{
+    static Library library;
+    return library;
+}
+
+} // namespace
+
+extern "C" {
+
+std::uint32_t QorvelSimGetDevices()
+{
+    TheLibrary();
+    return GetDevices();
+}
+
+std::uint32_t QorvelSimQueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
+                                       void* reserved1, void* reserved2, void* reserved3)
+{
+    TheLibrary();
+    return QueryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
+}
+
+std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                                         std::uint32_t index, std::int32_t* length, std::uint8_t* buffer)
+{
+    const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
+    TheLibrary().bench().ArmFault(device, {false, request, value, asked});
+    return GenericVendorRead(device, request, value, index, length, buffer);
+}
+
+std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                                          std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+{
+    TheLibrary().bench().ArmFault(device, {true, request, value, length});
+    return GenericVendorWrite(device, request, value, index, length, data);
+}
+
+} // extern "C"

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// How the simulated QORVEL.dll reads its bench setting, and which requests its faults hit.
+#include "BenchSetting.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simdll::BenchSetting;
+using simdll::BoardKind;
+using simdll::FaultTarget;
+using simdll::ParseBenchSetting;
+using simdll::StandingFault;
+using simdll::VendorRequest;
+
+// A board as "kind@index part faults" so that a whole setting compares as one string.
+std::string Describe(const BenchSetting& setting)
+{
+    static const char* const kKinds[] = {"old", "new", "corrupt", "corrupt-silent", "corrupt-zero",
+                                         "corrupt-other", "already-new", "foreign"};
+    static const char* const kTargets[] = {"load", "write", "readback"};
+    std::ostringstream text;
+    for (const auto& board : setting.boards) {
+        text << kKinds[static_cast<int>(board.kind)] << '@' << board.index << ' ' << board.part.name;
+        for (const StandingFault& fault : board.faults) {
+            text << ' ' << kTargets[static_cast<int>(fault.target)];
+            if (fault.garble)
+                text << "~garble";
+            else
+                text << '=' << fault.status;
+            if (fault.times)
+                text << '*' << *fault.times;
+        }
+        text << ';';
+    }
+    return text.str();
+}
+
+struct SettingCase {
+    const char* name;
+    const char* text;
+    const char* boards;
+    std::size_t errors;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BenchSettingText : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(BenchSettingText, GivesTheBoardsAndNamesWhatItCannotRead)
+{
+    const BenchSetting setting = ParseBenchSetting(GetParam().text);
+    EXPECT_EQ(Describe(setting), GetParam().boards);
+    EXPECT_EQ(setting.errors.size(), GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BenchSettingText,
+    testing::Values(
+        SettingCase{"Default", simdll::kDefaultBench, "old@0 24C02;new@2 24C02;corrupt@5 24C02;", 0},
+        SettingCase{"Empty", "", "", 0},
+        SettingCase{"LastIndexWithBigEeprom", "old@31:24c64", "old@31 24C64;", 0},
+        SettingCase{"EveryKindAnySeparator", "corrupt-silent@1 corrupt-zero@2\ncorrupt-other@3\talready-new@4,foreign@5",
+                    "corrupt-silent@1 24C02;corrupt-zero@2 24C02;corrupt-other@3 24C02;already-new@4 24C02;"
+                    "foreign@5 24C02;",
+                    0},
+        SettingCase{"CommentsAndBlankLines", "# the bench\r\nold@0  # factory fresh\r\n\r\nnew@1\r\n", "old@0 24C02;new@1 24C02;", 0},
+        SettingCase{"FaultAndPart", "old@3:fail-load=7:24c64", "old@3 24C64 load=7;", 0},
+        SettingCase{"TwoFaultsOneLimited", "old@3:fail-write=9*1:mismatch", "old@3 24C02 write=9*1 readback~garble;", 0},
+        SettingCase{"LargestStatus", "old@3:fail-readback=4294967295", "old@3 24C02 readback=4294967295;", 0},
+        SettingCase{"LaterEntryReplaces", "old@1,new@1", "new@1 24C02;", 0},
+        SettingCase{"BadBoards", "old@32,old,@3,bogus@1,old@-1,old@1x", "", 6},
+        SettingCase{"BadOptions", "old@1:fail-write,old@2:fail-write=0,old@3:24c99,old@4:mismatch*x,old@5:fail-write=1x",
+                    "", 5},
+        SettingCase{"BadEntrySkipped", "old@0,nonsense,new@2", "old@0 24C02;new@2 24C02;", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HitCase {
+    const char* name;
+    StandingFault fault;
+    VendorRequest call;
+    bool hit;
+};
+
+void PrintTo(const HitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StandingFaultHits : public testing::TestWithParam<HitCase> {};
+
+TEST_P(StandingFaultHits, OnlyTheRequestsOfItsStep)
+{
+    EXPECT_EQ(simdll::Hits(GetParam().fault, GetParam().call), GetParam().hit);
+}
+
+constexpr StandingFault kLoad{FaultTarget::FirmwareLoad, false, 7};
+constexpr StandingFault kWrite{FaultTarget::HeaderWrite, false, 9};
+constexpr StandingFault kReadBack{FaultTarget::ReadBack, false, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandingFaultHits,
+    testing::Values(HitCase{"LoadHold", kLoad, {true, 0xA0, 0xE600, 1}, true},
+                    HitCase{"LoadChunk", kLoad, {true, 0xA0, 0x0100, 16}, true},
+                    HitCase{"LoadMissesControllerRead", kLoad, {false, 0xA0, 0xE680, 1}, false},
+                    HitCase{"WriteHeader", kWrite, {true, 0xA2, 0, 8}, true},
+                    HitCase{"WriteMissesWipe", kWrite, {true, 0xA2, 0, 1}, false},
+                    HitCase{"WriteMissesRamWrite", kWrite, {true, 0xA0, 0, 8}, false},
+                    HitCase{"ReadBack", kReadBack, {false, 0xA2, 0, 8}, true},
+                    HitCase{"ReadBackMissesClassification", kReadBack, {false, 0xA2, 3, 2}, false},
+                    HitCase{"ReadBackMissesWrite", kReadBack, {true, 0xA2, 0, 8}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

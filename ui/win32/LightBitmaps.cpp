@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+#include "LightBitmaps.h"
+
+#include "LampColours.h"
+
+#include <algorithm>
+
+namespace win32ui {
+
+namespace {
+
+constexpr COLORREF kTransparent = RGB(0, 0, 0);
+constexpr int kDesignedBitmapSize = 64;
+
+HBITMAP BlackBitmap(int size)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    // A fresh DIB section is all zeros: black.
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+LampColour ColourOf(window::Light light)
+{
+    switch (light) {
+    case window::Light::Blue: return kBlueLampColour;
+    case window::Light::Green: return kGreenLampColour;
+    case window::Light::Red: return kRedLampColour;
+    }
+    return kRedLampColour;
+}
+
+COLORREF Scaled(const LampColour& colour, int percent)
+{
+    const auto part = [percent](int value) { return static_cast<BYTE>(std::clamp(value * percent / 100, 1, 255)); };
+    return RGB(part(colour.red), part(colour.green), part(colour.blue));
+}
+
+// Brighter towards the centre, like lit glass; a darker rim. No pixel of it is pure black.
+void DrawLamp(HDC dc, const LampColour& colour)
+{
+    constexpr int kRings = 6;
+    constexpr int kInset = 3;
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
+    SetDCBrushColor(dc, Scaled(colour, 45));
+    Ellipse(dc, kInset, kInset, kLampSize - kInset, kLampSize - kInset);
+    for (int ring = 0; ring < kRings; ++ring) {
+        const int inset = kInset + 2 + ring * 4;
+        SetDCBrushColor(dc, Scaled(colour, 80 + ring * 12));
+        Ellipse(dc, inset - ring, inset - ring, kLampSize - inset - ring, kLampSize - inset - ring);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+}
+
+} // namespace
+
+HBITMAP CreateLightBitmap()
+{
+    return BlackBitmap(kDesignedBitmapSize);
+}
+
+void CopyLampInto(window::Light light, HBITMAP& bitmap)
+{
+    const HBITMAP grown = BlackBitmap(kLampSize);
+    const HDC from = CreateCompatibleDC(nullptr);
+    const HDC to = CreateCompatibleDC(nullptr);
+    const HGDIOBJ oldFrom = SelectObject(from, bitmap);
+    const HGDIOBJ oldTo = SelectObject(to, grown);
+    BitBlt(to, 0, 0, kDesignedBitmapSize, kDesignedBitmapSize, from, 0, 0, SRCCOPY);
+    DrawLamp(to, ColourOf(light));
+    SelectObject(to, oldTo);
+    SelectObject(from, oldFrom);
+    DeleteDC(to);
+    DeleteDC(from);
+    DeleteObject(bitmap);
+    bitmap = grown;
+}
+
+LightBitmaps::LightBitmaps()
+{
+    // Made in the order green, blue, red and filled blue, green, red, as the form does.
+    for (const window::Light light : {window::Light::Green, window::Light::Blue, window::Light::Red})
+        bitmaps_[static_cast<std::size_t>(light)] = CreateLightBitmap();
+    for (const window::Light light : {window::Light::Blue, window::Light::Green, window::Light::Red})
+        CopyLampInto(light, bitmaps_[static_cast<std::size_t>(light)]);
+}
+
+LightBitmaps::~LightBitmaps()
+{
+    for (const HBITMAP bitmap : bitmaps_)
+        DeleteObject(bitmap);
+}
+
+void LightBitmaps::Draw(HDC dc, const RECT& area, window::Light light) const
+{
+    const HDC source = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(source, bitmaps_[static_cast<std::size_t>(light)]);
+    GdiTransparentBlt(dc, area.left, area.top, kLampSize, kLampSize, source, 0, 0, kLampSize, kLampSize,
+                      kTransparent);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+} // namespace win32ui

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// The program's one window in Win32: the designed controls at their designed places, the
+// scan timer, and the handlers that pass the timer and the clicks to the window rules. It
+// owns the window state the rules share, as the Qt window's unit state does.
+#pragma once
+
+#include "LightBitmaps.h"
+#include "Win32View.h"
+#include "WindowRules.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace win32ui {
+
+class MainWindow {
+public:
+    // Makes the window and its controls and runs the first scan; the window is not shown yet.
+    explicit MainWindow(HINSTANCE instance);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+
+    // Runs the message loop until the window is closed, with the keyboard handling of a dialog
+    // (Tab between controls, Alt with an underlined character presses its button).
+    int Run();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void FormCreate();
+    void MakeControls();
+    void LayOut(int width, int height);
+    void OnCommand(int id);
+    void DrawLight(const DRAWITEMSTRUCT& item) const;
+    window::WindowState UnitState();
+
+    HWND window_ = nullptr;
+    Controls controls_;
+    HWND detectPanel_ = nullptr;
+    HFONT font_ = nullptr;
+    HFONT boldFont_ = nullptr;
+    std::unique_ptr<LightBitmaps> lights_;
+    std::unique_ptr<Win32View> view_;
+
+    std::uint32_t lastOldMask_ = 0;
+    std::uint32_t lastNewMask_ = 0;
+    std::uint32_t lastCorruptMask_ = 0;
+    std::int32_t selectedIndex_ = -1;
+    bool keepBlurb_ = false;
+    std::string shownNotice_;
+};
+
+} // namespace win32ui

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "Win32View.h"
+
+#include "Containers.h"
+#include "ControlIds.h"
+
+#include <chrono>
+
+namespace win32ui {
+
+namespace {
+
+constexpr auto kScanPeriod = std::chrono::milliseconds(1000);
+
+// Takes every queued message in [first, last] off the queue unhandled.
+void Drop(UINT first, UINT last)
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
+    }
+}
+
+} // namespace
+
+std::wstring Wide(std::string_view text)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+bool Win32View::ScanRunning() const
+{
+    return scanRunning_;
+}
+
+void Win32View::SetScanRunning(bool running)
+{
+    // Setting the timer again restarts its period.
+    if (running)
+        SetTimer(controls_.window, kScanTimerId, static_cast<UINT>(kScanPeriod.count()), nullptr);
+    else
+        KillTimer(controls_.window, kScanTimerId);
+    scanRunning_ = running;
+}
+
+void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& buttons)
+{
+    for (const HWND button : deviceButtons_)
+        DestroyWindow(button);
+    deviceButtons_.clear();
+    for (const window::DeviceButton& made : buttons) {
+        const int id = kFirstDeviceButtonId + static_cast<int>(deviceButtons_.size());
+        // Placed by LayOutDeviceButtons below.
+        const HWND button = CreateChild(L"BUTTON", Wide(made.Caption).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0,
+                                        controls_.deviceScroll, id, {});
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SetWindowLongPtrW(button, GWLP_USERDATA, static_cast<LONG_PTR>(made.Device));
+        deviceButtons_.push_back(button);
+    }
+    LayOutDeviceButtons(controls_.deviceScroll);
+}
+
+std::size_t Win32View::DeviceButtonCount() const
+{
+    return deviceButtons_.size();
+}
+
+void Win32View::SetDeviceButtonBold(std::size_t position, bool bold)
+{
+    SendMessageW(deviceButtons_.at(position), WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont_ : font_), TRUE);
+}
+
+std::uint32_t Win32View::DeviceOfButton(std::size_t position) const
+{
+    return static_cast<std::uint32_t>(GetWindowLongPtrW(deviceButtons_.at(position), GWLP_USERDATA));
+}
+
+void Win32View::FocusUpdateButton()
+{
+    SetFocus(controls_.updateButton);
+}
+
+void Win32View::SetDetectLabel(std::string_view text)
+{
+    SetWindowTextW(controls_.detectLabel, Wide(text).c_str());
+}
+
+void Win32View::SetUpdateEnabled(bool enabled)
+{
+    EnableWindow(controls_.updateButton, enabled);
+}
+
+void Win32View::ShowText(std::string_view text)
+{
+    SetWindowTextW(controls_.blurbMemo, Wide(text).c_str());
+}
+
+void Win32View::ShowLight(window::Light light)
+{
+    light_ = light;
+    InvalidateRect(controls_.lightImage, nullptr, TRUE);
+}
+
+void Win32View::Repaint()
+{
+    RedrawWindow(controls_.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void Win32View::DiscardPendingInput()
+{
+    Drop(WM_KEYFIRST, WM_KEYLAST);
+    Drop(WM_MOUSEFIRST, WM_MOUSELAST);
+    Drop(WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK);
+}
+
+void Win32View::ShowNotice(std::string_view notice)
+{
+    if (notice.empty()) {
+        if (IsWindow(noticeWindow_))
+            ShowWindow(noticeWindow_, SW_HIDE);
+        return;
+    }
+    // A window of its own beside the main one, not a message box: the scan goes on meanwhile.
+    if (!IsWindow(noticeWindow_))
+        noticeWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | SS_LEFT,
+                                        CW_USEDEFAULT, CW_USEDEFAULT, 320, 120, controls_.window, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetWindowTextW(noticeWindow_, Wide(notice).c_str());
+    ShowWindow(noticeWindow_, SW_SHOWNOACTIVATE);
+}
+
+} // namespace win32ui

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: MIT
+// The Win32 window as the window rules see it: turns their decisions into the native
+// controls of the main window.
+#pragma once
+
+#include "LightBitmaps.h"
+#include "WindowView.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+namespace win32ui {
+
+// The main window's controls, made by the main window.
+struct Controls {
+    HWND window = nullptr;
+    HWND detectLabel = nullptr;
+    HWND deviceScroll = nullptr;
+    HWND updateButton = nullptr;
+    HWND lightImage = nullptr;
+    HWND blurbMemo = nullptr;
+};
+
+class Win32View : public window::WindowView {
+public:
+    Win32View(const Controls& controls, HFONT font, HFONT boldFont) : controls_(controls), font_(font), boldFont_(boldFont) {}
+
+    bool ScanRunning() const override;
+    void SetScanRunning(bool running) override;
+    void RebuildDeviceButtons(const std::vector<window::DeviceButton>& buttons) override;
+    std::size_t DeviceButtonCount() const override;
+    void SetDeviceButtonBold(std::size_t position, bool bold) override;
+    std::uint32_t DeviceOfButton(std::size_t position) const override;
+    void FocusUpdateButton() override;
+    void SetDetectLabel(std::string_view text) override;
+    void SetUpdateEnabled(bool enabled) override;
+    void ShowText(std::string_view text) override;
+    void ShowLight(window::Light light) override;
+    void Repaint() override;
+    void DiscardPendingInput() override;
+    void ShowNotice(std::string_view notice) override;
+
+    // The light LightImage shows; none before the first scan.
+    std::optional<window::Light> Light() const { return light_; }
+
+    static constexpr UINT_PTR kScanTimerId = 1;
+
+private:
+    Controls controls_;
+    HFONT font_;
+    HFONT boldFont_;
+    bool scanRunning_ = false;
+    std::vector<HWND> deviceButtons_;  // in list order
+    std::optional<window::Light> light_;
+    HWND noticeWindow_ = nullptr;
+};
+
+// Text from the rules (UTF-8) as Windows takes it.
+std::wstring Wide(std::string_view text);
+
+} // namespace win32ui
