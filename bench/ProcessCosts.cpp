@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -90,13 +91,23 @@ int main(int argc, char* argv[])
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The program runs once per user: a runtime directory of our own keeps a copy the user has
+    // open from making the measured one hand over and exit at once.
+    char runtimeDir[] = "/tmp/kv4810-bench-XXXXXX";
+    if (!mkdtemp(runtimeDir)) {
+        std::perror("bench_process_costs: mkdtemp");
+        return 1;
+    }
+    setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    int status = 0;
     try {
         measureStartup(argv[1]);
         std::fflush(stdout);
         measureIdle(argv[2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_process_costs: %s\n", error.what());
-        return 1;
+        status = 1;
     }
-    return 0;
+    std::filesystem::remove_all(runtimeDir);
+    return status;
 }

@@ -10,13 +10,15 @@
 namespace {
 
 // QORVEL.dll's functions as its maker documents them: the C calling convention, every
-// argument 32 bits wide on the 32-bit product, an unsigned 32-bit result.
-using GetDevicesFn = std::uint32_t(__cdecl*)();
-using QueryDeviceInfoFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t*, std::uint32_t*, void*, void*, void*);
+// argument 32 bits wide on the 32-bit product, an unsigned 32-bit result. A C library throws no
+// C++ exception, so they are noexcept like the declarations the board code calls.
+using GetDevicesFn = std::uint32_t(__cdecl*)() noexcept;
+using QueryDeviceInfoFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t*, std::uint32_t*, void*, void*,
+                                                  void*) noexcept;
 using GenericVendorReadFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                                    std::int32_t*, std::uint8_t*);
+                                                    std::int32_t*, std::uint8_t*) noexcept;
 using GenericVendorWriteFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                                     std::uint32_t, const std::uint8_t*);
+                                                     std::uint32_t, const std::uint8_t*) noexcept;
 
 // The declarations the board code is compiled against must be exactly these, or the calls
 // through the bound pointers would not match what the DLL expects.
@@ -29,7 +31,7 @@ static_assert(std::is_same_v<decltype(&::GenericVendorWrite), GenericVendorWrite
               "GenericVendorWrite differs from QORVEL.dll's");
 
 template <typename Result, typename... Args>
-constexpr bool AllWords(Result (*)(Args...))
+constexpr bool AllWords(Result (*)(Args...) noexcept)
 {
     return sizeof(Result) == 4 && ((sizeof(Args) == 4) && ...);
 }
@@ -106,25 +108,25 @@ std::wstring Load()
 
 extern "C" {
 
-std::uint32_t GetDevices()
+std::uint32_t GetDevices() noexcept
 {
     return bound.getDevices();
 }
 
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* reserved1,
-                              void* reserved2, void* reserved3)
+                              void* reserved2, void* reserved3) noexcept
 {
     return bound.queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
 }
 
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
-                                std::int32_t* length, std::uint8_t* buffer)
+                                std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return bound.genericVendorRead(device, request, value, index, length, buffer);
 }
 
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return bound.genericVendorWrite(device, request, value, index, length, data);
 }

@@ -106,14 +106,22 @@ std::uint32_t UsbSession::connectedDevices()
 
 std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& reported)
 {
-    if (!context_)
-        return kStatusNotFound;
-    const UsbDeviceList list(context_);
-    libusb_device* board = nullptr;
-    if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess)
-        return status;
-    reported = boardDescriptor(board)->idProduct;
-    return kStatusSuccess;
+    return withBoard(device, [&](libusb_device* board) {
+        reported = boardDescriptor(board)->idProduct;
+        return kStatusSuccess;
+    });
+}
+
+std::uint32_t UsbSession::place(std::uint32_t device, BoardPlace& place)
+{
+    return withBoard(device, [&](libusb_device* board) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(board, &descriptor) != LIBUSB_SUCCESS)
+            return kStatusOther;
+        place.location = *slots_.locationOf(device);
+        place.vendorId = descriptor.idVendor;
+        return kStatusSuccess;
+    });
 }
 
 std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorRequest& request,

@@ -12,8 +12,10 @@
 // starts with a write and calls no GetDevices until its closing scan.
 #pragma once
 
+#include "DeviceStatus.h"
 #include "ProbeTimeouts.h"
 #include "SlotTable.h"
+#include "UsbDeviceList.h"
 
 #include <libusb.h>
 
@@ -60,7 +62,7 @@ public:
                              std::span<std::uint8_t> buffer, std::int32_t& received);
     std::uint32_t vendorWrite(std::uint32_t device, const VendorRequest& request,
                               std::span<const std::uint8_t> data);
-    // Status as for productId(); opens nothing (UsbSessionPlace.cpp).
+    // Status as for productId(); opens nothing.
     std::uint32_t place(std::uint32_t device, BoardPlace& place);
 
     // 0 once libusb is initialised, else the libusb error of the last attempt.
@@ -96,6 +98,18 @@ private:
     bool initialised();
     std::uint32_t findBoard(std::span<libusb_device* const> connected, std::uint32_t device,
                             libusb_device*& board) const;
+    // Calls use(board) for the board at `device` while the device list that holds it lives.
+    template <typename Use>
+    std::uint32_t withBoard(std::uint32_t device, Use use) const
+    {
+        if (!context_)
+            return kStatusNotFound;
+        const UsbDeviceList list(context_);
+        libusb_device* board = nullptr;
+        if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess)
+            return status;
+        return use(board);
+    }
     std::uint32_t run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
     std::uint32_t reach(Link& link, libusb_device* board);
     std::uint32_t openHandle(Link& link, libusb_device* board);

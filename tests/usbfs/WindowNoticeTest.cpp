@@ -18,7 +18,9 @@
 #include <gmock/gmock.h>
 #include <libusb.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace usbfs {
 namespace {
@@ -77,6 +79,21 @@ protected:
     WindowUnderTest window;
 };
 
+// umockdev reports an open from its own thread, which may run behind the program under load:
+// the count is read once it has stood still for a while.
+unsigned settledOpenAttempts(EmulatedUsbBus& bus, unsigned port)
+{
+    using namespace std::chrono_literals;
+    unsigned count = bus.openAttempts(port);
+    for (int quiet = 0, round = 0; quiet < 4 && round < 60; ++round) {
+        std::this_thread::sleep_for(50ms);
+        const unsigned now = bus.openAttempts(port);
+        quiet = now == count ? quiet + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 QMessageBox* shownNotice(TForm1& form)
 {
     auto* box = form.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
@@ -97,14 +114,14 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("70-kv4810.rules"));
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("No permission to open 1 KV-4810 board"));
 
-    const unsigned opensBefore = bus.openAttempts(2);
+    const unsigned opensBefore = settledOpenAttempts(bus, 2);
     window.clickUpdate();
     testing::internal::GetCapturedStderr();
 
     EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("Error 3 on Vend_Ax"));
     // Two updates that each fail at their first open, and the closing scan's probe; a wipe
     // would have been one more.
-    EXPECT_EQ(bus.openAttempts(2), opensBefore + 3);
+    EXPECT_EQ(settledOpenAttempts(bus, 2), opensBefore + 3);
     EXPECT_EQ(QorvelUsbUnreachable(0), 1);
     EXPECT_NE(shownNotice(form), nullptr);
 }
