@@ -81,7 +81,7 @@ TEST_F(SilentBoard, UpdateTalksToTheQuietBoardAndTheNextScanLooksAtItAfresh)
 // pulled out is reported absent rather than silent.
 struct PortCase {
     const char* name;
-    void (EmulatedUsbBus::*change)(unsigned port);
+    void (*change)(EmulatedUsbBus& bus, unsigned port);
     std::uint32_t mask;
     std::uint32_t expected;
     unsigned reached;  // transfers that reached the board, its first look included
@@ -93,8 +93,8 @@ void PrintTo(const PortCase& c, std::ostream* os)
 }
 
 const PortCase kPortChanges[] = {
-    {"Replugged", &EmulatedUsbBus::replug, 0b111, kStatusSuccess, 2},
-    {"Unplugged", &EmulatedUsbBus::unplug, 0b101, kStatusNotFound, 1},
+    {"Replugged", [](EmulatedUsbBus& bus, unsigned port) { bus.replug(port); }, 0b111, kStatusSuccess, 2},
+    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.unplug(port); }, 0b101, kStatusNotFound, 1},
 };
 
 class QuietBoardAtItsPort : public SilentBoard, public testing::WithParamInterface<PortCase> {};
@@ -105,7 +105,7 @@ TEST_P(QuietBoardAtItsPort, IsLookedAtAgain)
     ASSERT_EQ(GetDevices(), 0b111u);
     ASSERT_EQ(readControllerByte(1), kStatusTimeout);
 
-    (bus.*c.change)(kSilentPort);
+    c.change(bus, kSilentPort);
     ASSERT_EQ(GetDevices(), c.mask);
     EXPECT_EQ(readControllerByte(1), c.expected);
     EXPECT_EQ(reachedSilentBoard(), c.reached);
