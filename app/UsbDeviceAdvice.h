@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-// The notice for what the library reports, naming `ruleFile` as the udev rule to install;
+// The notice for what the library reports (the refused boards' advice is PermissionAdvice.h's);
 // empty when USB works and no board refused us.
-std::string UsbNoticeText(int initError, std::uint32_t deniedBoards, const std::string& ruleFile);
+std::string UsbNoticeText(int initError, std::uint32_t deniedBoards);
 
 class UsbDeviceAdvice : public window::DeviceAdvice {
 public:

@@ -133,11 +133,11 @@ void TellNoBoard(CommandLineContext& context)
     tellAdvice(context);
 }
 
+// The device library's advice is the one text that says what to install (the window shows it too).
 void TellNoPermission(CommandLineContext& context)
 {
-    context.Err << "Some boards cannot be opened: no permission. Install the udev rule "
-                   "(70-kv4810.rules in /usr/lib/udev/rules.d or /etc/udev/rules.d), then replug them.\n";
-    tellAdvice(context);
+    const std::string advice = window::CurrentDeviceAdvice().Notice();
+    context.Err << (advice.empty() ? "Some boards cannot be opened: no permission." : advice) << '\n';
 }
 
 int RunUpdate(const Command& command, CommandLineContext& context)

@@ -3,6 +3,7 @@
 
 #include "DeviceFilter.h"
 #include "DeviceStatus.h"
+#include "PermissionAdvice.h"
 #include "UsbDeviceList.h"
 #include "UsbStatus.h"
 
@@ -11,6 +12,7 @@
 #include <iomanip>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 namespace qorvel_usb {
@@ -282,13 +284,10 @@ void UsbSession::noticeNoPermission(const DeviceLocation& location, libusb_devic
     if (!noPermissionNoticed_.insert(location).second)
         return;
     const libusb_device_descriptor descriptor = *boardDescriptor(board);
-    notices_ << "kv4810: no permission to open the board " << std::hex << std::setfill('0') << std::setw(4)
-             << descriptor.idVendor << ':' << std::setw(4) << descriptor.idProduct << std::dec << std::setfill(' ')
-             << " at " << describe(location)
-             << ". Install the udev rule from the source tree, then replug the board: sudo cp "
-                "devices/usb/70-kv4810.rules /etc/udev/rules.d/ && sudo udevadm control --reload-rules && "
-                "sudo udevadm trigger"
-             << std::endl;
+    std::ostringstream refused;
+    refused << "the board " << std::hex << std::setfill('0') << std::setw(4) << descriptor.idVendor << ':'
+            << std::setw(4) << descriptor.idProduct << " at " << describe(location);
+    notices_ << "kv4810: " << NoPermissionText(refused.str()) << std::endl;
 }
 
 } // namespace qorvel_usb

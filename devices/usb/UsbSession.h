@@ -43,7 +43,7 @@ struct BoardPlace {
 
 class UsbSession {
 public:
-    // One-line notices for the user (no permission, too many boards, no USB) go to `notices`.
+    // Notices for the user (no permission, too many boards, no USB) go to `notices`.
     explicit UsbSession(std::ostream& notices);
     ~UsbSession();
     UsbSession(const UsbSession&) = delete;

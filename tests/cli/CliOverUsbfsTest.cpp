@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The command line through the libusb device library, unchanged, over emulated usbfs: places
-// and vendor IDs from libusb, a board without permission listed as such and left alone, and
-// the others updated by our firmware on the simulated boards.
+// and vendor IDs from libusb, a board without permission listed as such and left alone with the
+// window's advice, and the others updated by our firmware on the simulated boards.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
@@ -9,8 +9,10 @@
 #include "HelperFirmware.h"
 #include "IDProgram.h"
 #include "NoDacOverride.h"
+#include "PermissionAdvice.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
+#include "UsbDeviceAdvice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +34,7 @@ protected:
         err.str("");
         const NoDacOverride asAUser;
         CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr};
+        window::SetDeviceAdvice(&advice);
         return RunArguments(arguments, context).value_or(-1);
     }
 
@@ -41,7 +44,14 @@ protected:
         return {eeprom.begin(), eeprom.begin() + 8};
     }
 
+    void TearDown() override
+    {
+        window::SetDeviceAdvice(nullptr);
+        UsbfsTest::TearDown();
+    }
+
     const sim::FirmwareImage helper = sim::HelperFirmware();
+    UsbDeviceAdvice advice;  // as the program installs it
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -69,6 +79,7 @@ TEST_F(CommandLineOverUsbfs, ListsByPlaceAndUpdatesEveryBoardItMayOpen)
     }
     EXPECT_EQ(boards[1].toObject().value("reason").toString(), "unknown product ID in EEPROM (ffff)");
     EXPECT_EQ(boards[2].toObject().value("reason").toString(), "no permission");
+    EXPECT_EQ(err.str(), qorvel_usb::NoPermissionText("1 KV-4810 board") + '\n') << "the window's notice";
 
     ASSERT_EQ(run({"--update", "all"}), kExitNoBoard) << err.str();
     EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): updated\n"
@@ -76,6 +87,7 @@ TEST_F(CommandLineOverUsbfs, ListsByPlaceAndUpdatesEveryBoardItMayOpen)
                          "index 2 (bus 1 port 7): no permission to open the board\n"
                          "2 updated, 1 failed.\n"
                          "Unplug each updated board and plug it back in.\n");
+    EXPECT_EQ(err.str(), qorvel_usb::NoPermissionText("1 KV-4810 board") + '\n');
     EXPECT_EQ(headerAt(2), kNewHeader);
     EXPECT_EQ(headerAt(5), kNewHeader);
     EXPECT_NE(headerAt(7), kNewHeader);

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 // A board whose node cannot be opened for lack of permission, as on a system without our udev
-// rule: the library answers status 3 and says once, on standard error, what to install.
+// rule: the library answers status 3 and says once, on standard error, what to install, in the
+// words the window and the command line use.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "NoDacOverride.h"
+#include "PermissionAdvice.h"
 #include "QORVEL.h"
 #include "QorvelUsbAdvice.h"
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <string>
 
 namespace usbfs {
@@ -28,7 +29,7 @@ std::uint32_t readControllerByteAsAUser(std::uint32_t device)
     return GenericVendorRead(device, 0xA0, 0xE680, 0, &length, &controllerByte);
 }
 
-TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneLineNamingTheUdevRule)
+TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneNoticeNamingTheInstalledRule)
 {
     bus.plug(4, sim::presets::oldStyle());
     bus.denyAccess(4);
@@ -44,9 +45,8 @@ TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneLineNamingTheUdevRule
 
     EXPECT_EQ(first, kStatusAccessDenied);
     EXPECT_EQ(second, kStatusAccessDenied);
-    EXPECT_EQ(std::ranges::count(notices, '\n'), 1) << notices;
-    EXPECT_THAT(notices, HasSubstr("0547:5107 at bus 1 port 4"));
-    EXPECT_THAT(notices, HasSubstr("devices/usb/70-kv4810.rules"));
+    EXPECT_EQ(notices, "kv4810: " + qorvel_usb::NoPermissionText("the board 0547:5107 at bus 1 port 4") + '\n');
+    EXPECT_THAT(notices, HasSubstr(qorvel_usb::InstalledUdevRule()));
 
     // With the permission given the same call goes through: the library keeps no failure.
     bus.allowAccess(4);

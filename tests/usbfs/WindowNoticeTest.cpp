@@ -8,6 +8,7 @@
 #include "DeviceAdvice.h"
 #include "MainUnit.h"
 #include "NoDacOverride.h"
+#include "PermissionAdvice.h"
 #include "QorvelUsbAdvice.h"
 #include "UsbDeviceAdvice.h"
 #include "WindowProbe.h"
@@ -41,8 +42,7 @@ void PrintTo(const NoticeCase& c, std::ostream* os)
 
 const NoticeCase kNotices[] = {
     {"AllWell", LIBUSB_SUCCESS, 0, {}},
-    {"OneRefused", LIBUSB_SUCCESS, 1,
-     {"1 KV-4810 board.", "sudo cp /r/70.rules /etc/udev/rules.d/", "plug them back in"}},
+    {"OneRefused", LIBUSB_SUCCESS, 1, {"No permission to open 1 KV-4810 board.", "plug them back in"}},
     {"SomeRefused", LIBUSB_SUCCESS, 3, {"3 KV-4810 boards.", "udevadm control --reload-rules"}},
     {"NoUsb", LIBUSB_ERROR_NO_MEM, 2, {"USB cannot be used", libusb_strerror(LIBUSB_ERROR_NO_MEM), "tries again"}},
 };
@@ -52,7 +52,7 @@ class NoticeText : public testing::TestWithParam<NoticeCase> {};
 TEST_P(NoticeText, SaysWhatTheUserCanDo)
 {
     const NoticeCase& c = GetParam();
-    const std::string notice = UsbNoticeText(c.initError, c.denied, "/r/70.rules");
+    const std::string notice = UsbNoticeText(c.initError, c.denied);
     EXPECT_EQ(notice.empty(), c.says.empty()) << notice;
     for (const std::string& part : c.says)
         EXPECT_THAT(notice, HasSubstr(part));
@@ -111,8 +111,8 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     ASSERT_EQ(DeviceCaptions(), QStringList{"??? @&0"});
     QMessageBox* notice = shownNotice(form);
     ASSERT_NE(notice, nullptr);
-    EXPECT_THAT(notice->text().toStdString(), HasSubstr("70-kv4810.rules"));
-    EXPECT_THAT(notice->text().toStdString(), HasSubstr("No permission to open 1 KV-4810 board"));
+    // The library's own words, which its line on standard error and the command line use too.
+    EXPECT_EQ(notice->text().toStdString(), qorvel_usb::NoPermissionText("1 KV-4810 board"));
 
     const unsigned opensBefore = settledOpenAttempts(bus, 2);
     window.clickUpdate();

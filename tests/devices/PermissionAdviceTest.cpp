@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+// The advice for boards that refuse us names the udev rule only at an absolute, installed path:
+// a path relative to wherever the user stands, or into the build machine's sources, would have
+// root copy whatever file lies there into udev's rules.
+#include "PermissionAdvice.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(PermissionAdvice, NamesTheRuleWhereTheInstallPutsIt)
+{
+    const std::filesystem::path rule = qorvel_usb::InstalledUdevRule();
+    EXPECT_TRUE(rule.is_absolute()) << rule;
+    EXPECT_EQ(rule, std::filesystem::path(KV4810_INSTALL_PREFIX) / "lib/udev/rules.d/70-kv4810.rules");
+    EXPECT_THAT(qorvel_usb::NoPermissionText("1 KV-4810 board"), HasSubstr(rule.string()));
+    EXPECT_THAT(qorvel_usb::NoPermissionText("1 KV-4810 board"), Not(HasSubstr(KV4810_SOURCE_DIR)));
+}
+
+struct RuleCase {
+    const char* name;
+    const char* rule;
+    const char* command;  // the shell line the user is asked to run
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RuleCase kRules[] = {
+    // Where udev reads the rule (the package, prefix /usr or /): it only needs applying; a copy
+    // in /etc would shadow the package's later versions of it.
+    {"Package", "/usr/lib/udev/rules.d/70-kv4810.rules",
+     "\n\nsudo udevadm control --reload-rules && sudo udevadm trigger\n\n"},
+    {"RootPrefix", "/lib/udev/rules.d/70-kv4810.rules",
+     "\n\nsudo udevadm control --reload-rules && sudo udevadm trigger\n\n"},
+    // Anywhere else udev does not look: the installed file is copied to where it does.
+    {"LocalPrefix", "/usr/local/lib/udev/rules.d/70-kv4810.rules",
+     "\n\nsudo cp /usr/local/lib/udev/rules.d/70-kv4810.rules /etc/udev/rules.d/ && "
+     "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"},
+    {"HomePrefix", "/home/ann/.local/lib/udev/rules.d/70-kv4810.rules",
+     "\n\nsudo cp /home/ann/.local/lib/udev/rules.d/70-kv4810.rules /etc/udev/rules.d/ && "
+     "sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"},
+};
+
+class RuleAdvice : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(RuleAdvice, SaysWhatToRunWithTheInstalledRule)
+{
+    const RuleCase& c = GetParam();
+    const std::string text = qorvel_usb::NoPermissionText("2 KV-4810 boards", c.rule);
+    EXPECT_EQ(text.rfind("No permission to open 2 KV-4810 boards. ", 0), 0u) << text;
+    EXPECT_THAT(text, HasSubstr(std::string("udev rule ") + c.rule));
+    EXPECT_THAT(text, HasSubstr(c.command));
+    EXPECT_THAT(text, testing::EndsWith("then unplug the boards and plug them back in."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Installs, RuleAdvice, testing::ValuesIn(kRules),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
