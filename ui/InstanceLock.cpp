@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "InstanceLock.h"
 
+#include "RuntimeFolder.h"
+
 #include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
 
+// Empty when there is no private folder for the lock: then no copy takes one.
 QString basePath(const QString& name, const QString& directory)
 {
-    const QString dir =
-        directory.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : directory;
-    return QDir(dir).filePath(name);
+    const QString folder = directory.isEmpty() ? UserRuntimeFolder(name) : directory;
+    return IsPrivateFolder(folder) ? QDir(folder).filePath(name) : QString();
 }
 
 } // namespace
@@ -20,6 +21,8 @@ QString basePath(const QString& name, const QString& directory)
 InstanceLock::InstanceLock(const QString& name, const QString& directory)
     : path_(basePath(name, directory)), lock_(LockPath())
 {
+    if (path_.isEmpty())
+        return;
     // The lock lasts as long as its process: only a dead owner makes it stale, never its age.
     lock_.setStaleLockTime(0);
     first_ = lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError;
@@ -35,7 +38,10 @@ InstanceLock::InstanceLock(const QString& name, const QString& directory)
         }
         emit ShowRequested();
     });
-    server_.listen(SocketPath());
+    // Still the only copy without it; a later start just cannot raise this window.
+    if (!server_.listen(SocketPath()))
+        qWarning("%s cannot listen on %s (%s): a later start cannot raise this window.", qPrintable(name),
+                 qPrintable(SocketPath()), qPrintable(server_.errorString()));
 }
 
 bool InstanceLock::AskFirstToShow(int timeoutMs) const
