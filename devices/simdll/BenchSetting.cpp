@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <utility>
 
 namespace simdll {
@@ -105,21 +106,29 @@ bool ApplyOption(BoardSetting& board, std::string_view option)
     return fault.has_value();
 }
 
-std::optional<BoardSetting> BoardOf(std::string_view entry, std::vector<std::string>& errors)
+// An entry as an error line quotes it: a garbled file can hold entries of any length.
+std::string Quoted(std::string_view entry)
+{
+    constexpr std::size_t kLongest = 80;
+    return entry.size() <= kLongest ? std::string(entry) : std::string(entry.substr(0, kLongest)) + "...";
+}
+
+// The board an entry describes, or nothing with `error` saying why.
+std::optional<BoardSetting> BoardOf(std::string_view entry, std::string& error)
 {
     const std::string_view head = Before(entry, ':');
     const auto kind = Lookup(kKinds, Before(head, '@'));
     const auto indexText = After(head, '@');
     const auto index = indexText ? NumberOf<unsigned>(*indexText) : std::nullopt;
     if (!kind || !index || *index >= kSlots) {
-        errors.push_back("not a board (kind@index, index 0 to 31): " + std::string(entry));
+        error = "not a board (kind@index, index 0 to 31): " + Quoted(entry);
         return std::nullopt;
     }
     BoardSetting board{*index, *kind};
     for (auto rest = After(entry, ':'); rest; rest = After(*rest, ':')) {
         const std::string_view option = Before(*rest, ':');
         if (!ApplyOption(board, option)) {
-            errors.push_back("option not understood in " + std::string(entry) + ": " + std::string(option));
+            error = "option not understood in " + Quoted(entry) + ": " + Quoted(option);
             return std::nullopt;
         }
     }
@@ -140,19 +149,45 @@ std::string_view WithoutComments(std::string_view text, std::string& kept)
 
 BenchSetting ParseBenchSetting(std::string_view text)
 {
+    constexpr std::string_view kSeparators = ", \t\r\n";
     BenchSetting setting;
+    if (text.size() > kMaxSettingBytes) {
+        setting.errors.push_back("longer than " + std::to_string(kMaxSettingBytes) + " bytes: the rest is left out");
+        // Up to the last whole entry, so that a cut entry does not stand for another board.
+        text = text.substr(0, text.find_last_of(kSeparators, kMaxSettingBytes) + 1);
+    }
     std::string kept;
     const std::string_view plain = WithoutComments(text, kept);
-    constexpr std::string_view kSeparators = ", \t\r\n";
+    std::size_t said = 0;
+    std::size_t unsaid = 0;
     for (std::size_t start = plain.find_first_not_of(kSeparators); start != std::string_view::npos;) {
         const std::size_t end = std::min(plain.find_first_of(kSeparators, start), plain.size());
-        if (auto board = BoardOf(plain.substr(start, end - start), setting.errors)) {
+        std::string error;
+        if (auto board = BoardOf(plain.substr(start, end - start), error)) {
             std::erase_if(setting.boards, [&](const BoardSetting& other) { return other.index == board->index; });
             setting.boards.push_back(std::move(*board));
+        } else if (said < kMaxErrors) {
+            ++said;
+            setting.errors.push_back(std::move(error));
+        } else {
+            ++unsaid;
         }
         start = plain.find_first_not_of(kSeparators, end);
     }
+    if (unsaid > 0)
+        setting.errors.push_back("and " + std::to_string(unsaid) + " more entries not understood");
     return setting;
+}
+
+std::optional<std::string> ReadBenchFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string text(kMaxSettingBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
 }
 
 bool Hits(const StandingFault& fault, const VendorRequest& call)

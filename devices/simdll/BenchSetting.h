@@ -12,7 +12,9 @@
 
 #include "Eeprom24.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,17 +50,30 @@ struct BoardSetting {
     std::vector<StandingFault> faults;
 };
 
+// Bounds on what a setting may cost, whatever lies in the file: a whole bench of 32 boards with
+// every option and a comment each fits many times over in the bytes read, and a user reads the
+// first few errors of a garbled file, not all of them.
+inline constexpr std::size_t kMaxSettingBytes = 64 * 1024;
+inline constexpr std::size_t kMaxErrors = 16;
+
 struct BenchSetting {
     std::vector<BoardSetting> boards;
-    std::vector<std::string> errors;  // one line per entry or option that was not understood
+    // One line per entry or option that was not understood, up to kMaxErrors; then one line that
+    // counts the rest, and one before all that says the text was cut at kMaxSettingBytes.
+    std::vector<std::string> errors;
 };
 
 // What the library offers when nothing is set: one board of each class a user meets.
 inline constexpr char kDefaultBench[] = "old@0,new@2,corrupt@5";
 
 // Reads a bench setting. Entries that are not understood are left out and named in `errors`;
-// a later entry for an index replaces an earlier one.
+// a later entry for an index replaces an earlier one. Of a text longer than kMaxSettingBytes,
+// the whole entries within them are read.
 BenchSetting ParseBenchSetting(std::string_view text);
+
+// The first kMaxSettingBytes + 1 bytes of a setting file (one more than is parsed, so that the
+// parser says the text was cut); nothing when it cannot be opened.
+std::optional<std::string> ReadBenchFile(const std::filesystem::path& path);
 
 // One vendor request as the library is asked to send it.
 struct VendorRequest {

@@ -5,6 +5,7 @@
 // QORVEL-bench.txt beside the DLL, else kDefaultBench. When QORVEL_SIM_EEPROM_DUMP names a
 // file, the boards' EEPROMs are written to it as the DLL unloads. The DLL shows nothing on
 // screen: what it cannot read in the setting goes to standard error and the debugger.
+#include "ExceptionBarrier.h"
 #include "QORVEL.h"
 #include "SimulatedBench.h"
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -52,10 +52,7 @@ std::string BenchText()
             narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         return narrow;
     }
-    std::ifstream file(FolderOfThisDll() / kBenchFile, std::ios::binary);
-    if (file)
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return simdll::kDefaultBench;
+    return simdll::ReadBenchFile(FolderOfThisDll() / kBenchFile).value_or(simdll::kDefaultBench);
 }
 
 simdll::BenchSetting Setting()
@@ -78,8 +75,11 @@ public:
     {
         if (!dump_)
             return;
-        std::ofstream out(std::filesystem::path(*dump_), std::ios::binary);
-        bench_.WriteEeproms(out);
+        ResultOr(false, [this] {
+            std::ofstream out(std::filesystem::path(*dump_), std::ios::binary);
+            bench_.WriteEeproms(out);
+            return true;
+        });
     }
 
     simdll::SimulatedBench& bench() { return bench_; }
@@ -89,7 +89,8 @@ private:
     std::optional<std::wstring> dump_;
 };
 
-// Made at the first call, so that nothing heavy runs while Windows loads the DLL.
+// Made at the first call, so that nothing heavy runs while Windows loads the DLL. A set-up that
+// throws is tried again at the next call, which the exception barrier below turns into a status.
 Library& TheLibrary()
 {
     static Library library;
@@ -100,32 +101,41 @@ Library& TheLibrary()
 
 extern "C" {
 
-std::uint32_t QorvelSimGetDevices()
+// No devices while the bench cannot be set up.
+std::uint32_t QorvelSimGetDevices() noexcept
 {
-    TheLibrary();
-    return GetDevices();
+    return ResultOr<std::uint32_t>(0, [] {
+        TheLibrary();
+        return GetDevices();
+    });
 }
 
 std::uint32_t QorvelSimQueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                                       void* reserved1, void* reserved2, void* reserved3)
+                                       void* reserved1, void* reserved2, void* reserved3) noexcept
 {
-    TheLibrary();
-    return QueryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
+    return StatusOf([&] {
+        TheLibrary();
+        return QueryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
+    });
 }
 
 std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                         std::uint32_t index, std::int32_t* length, std::uint8_t* buffer)
+                                         std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
-    const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
-    TheLibrary().bench().ArmFault(device, {false, request, value, asked});
-    return GenericVendorRead(device, request, value, index, length, buffer);
+    return StatusOf([&] {
+        const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
+        TheLibrary().bench().ArmFault(device, {false, request, value, asked});
+        return GenericVendorRead(device, request, value, index, length, buffer);
+    });
 }
 
 std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                          std::uint32_t index, std::uint32_t length, const std::uint8_t* data)
+                                          std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    TheLibrary().bench().ArmFault(device, {true, request, value, length});
-    return GenericVendorWrite(device, request, value, index, length, data);
+    return StatusOf([&] {
+        TheLibrary().bench().ArmFault(device, {true, request, value, length});
+        return GenericVendorWrite(device, request, value, index, length, data);
+    });
 }
 
 } // extern "C"

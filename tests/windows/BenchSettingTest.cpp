@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -81,6 +85,67 @@ INSTANTIATE_TEST_SUITE_P(
                     "", 5},
         SettingCase{"BadEntrySkipped", "old@0,nonsense,new@2", "old@0 24C02;new@2 24C02;", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A garbled file of any size costs a bounded amount: what is read, and the errors kept.
+std::string Repeated(std::string_view entry, std::size_t bytes)
+{
+    std::string text(entry);
+    while (text.size() < bytes)
+        text += text;
+    return text;
+}
+
+std::size_t Bytes(const std::vector<std::string>& lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string& line : lines)
+        bytes += line.size();
+    return bytes;
+}
+
+TEST(BenchSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
+{
+    const BenchSetting setting = ParseBenchSetting("old@0 new@2\n" + Repeated("bogus@1,", 4 << 20));
+    EXPECT_EQ(Describe(setting), "old@0 24C02;new@2 24C02;");
+    ASSERT_EQ(setting.errors.size(), simdll::kMaxErrors + 2);
+    EXPECT_EQ(setting.errors.front().rfind("longer than 65536 bytes", 0), 0u) << setting.errors.front();
+    EXPECT_EQ(setting.errors.back().rfind("and ", 0), 0u) << setting.errors.back();
+    EXPECT_LT(Bytes(setting.errors), 4096u);
+}
+
+TEST(BenchSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
+{
+    std::string text = "old@1";
+    text.resize(simdll::kMaxSettingBytes - 3, ' ');
+    text += "old@31";  // cut after "old@3" by the bound
+    const BenchSetting setting = ParseBenchSetting(text);
+    EXPECT_EQ(Describe(setting), "old@1 24C02;");
+    EXPECT_EQ(setting.errors.size(), 1u);
+}
+
+TEST(BenchSettingBounds, LongEntriesAreQuotedShort)
+{
+    const std::string entry = "old@" + std::string(10000, '7');
+    const BenchSetting setting = ParseBenchSetting(entry + ",old@2:" + std::string(10000, 'x'));
+    ASSERT_EQ(setting.errors.size(), 2u);
+    for (const std::string& error : setting.errors)
+        EXPECT_LT(error.size(), 300u) << error;
+}
+
+TEST(BenchSettingBounds, FileIsReadOnlyAsFarAsTheBound)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "kv4810-bench-bounds.txt";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << Repeated("old@1 ", 1 << 20);
+    }
+    const std::optional<std::string> text = simdll::ReadBenchFile(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->size(), simdll::kMaxSettingBytes + 1);
+    EXPECT_EQ(ParseBenchSetting(*text).errors.size(), 1u) << "says it was cut";
+    EXPECT_FALSE(simdll::ReadBenchFile(path).has_value()) << "no file";
+}
 
 struct HitCase {
     const char* name;
