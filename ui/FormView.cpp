@@ -3,6 +3,7 @@
 
 #include "Lamps.h"
 #include "MainUnit.h"
+#include "WindowLayout.h"
 #include "WindowTexts.h"
 
 #include <QCoreApplication>
@@ -16,8 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int kDeviceButtonHeight = 24;
 
 QString fromView(std::string_view text)
 {
@@ -68,7 +67,7 @@ void FormView::RebuildDeviceButtons(const std::vector<window::DeviceButton>& but
     for (const window::DeviceButton& made : buttons) {
         auto* button = new QPushButton(fromView(made.Caption));
         button->setProperty(kDeviceTag, made.Device);
-        button->setFixedHeight(kDeviceButtonHeight);
+        button->setFixedHeight(window::WindowLayout().DeviceButtonHeight());
         QObject::connect(button, &QPushButton::clicked, &form_, [this, button] { form_.DeviceButtonClick(button); });
         form_.DeviceScroll->widget()->layout()->addWidget(button);
         DeviceButtons.push_back(button);

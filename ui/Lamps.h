@@ -3,13 +3,14 @@
 #pragma once
 
 #include "LampColours.h"
+#include "WindowLayout.h"
 
 #include <QColor>
 #include <QImage>
 
 class QLabel;
 
-inline constexpr int kLampSize = 66;
+inline constexpr int kLampSize = window::WindowLayout().LampSize();
 
 inline const QColor kBlueLamp(kBlueLampColour.red, kBlueLampColour.green, kBlueLampColour.blue);
 inline const QColor kGreenLamp(kGreenLampColour.red, kGreenLampColour.green, kGreenLampColour.blue);

@@ -3,6 +3,7 @@
 
 #include "FormView.h"
 #include "Lamps.h"
+#include "WindowLayout.h"
 #include "WindowRules.h"
 
 #include <QFrame>
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<QImage> GreenLight;
@@ -31,13 +31,13 @@ bool KeepBlurb = false;
 
 namespace {
 
-using namespace std::chrono_literals;
+// Qt takes care of the screen's scale itself: the layout as designed.
+constexpr window::WindowLayout kLayout;
 
-constexpr auto kScanPeriod = 1000ms;
-constexpr QSize kClientSize(385, 193);
-constexpr int kPanelWidth = 129;
-constexpr int kMemoHeight = 64;
-constexpr int kDesignedScrollWidth = 113;
+QRect toRect(const window::Bounds& bounds)
+{
+    return {bounds.Left, bounds.Top, bounds.Width, bounds.Height};
+}
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name)
@@ -68,12 +68,12 @@ TForm1::TForm1()
       View(std::make_unique<FormView>(*this))
 {
     setWindowTitle(QStringLiteral("Form1"));
-    resize(kClientSize);
+    resize(kLayout.ClientWidth(), kLayout.ClientHeight());
 
     DetectPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     DetectLabel->setAlignment(Qt::AlignCenter);
-    LightImage->setGeometry(152, 32, kLampSize, kLampSize);
-    UpdateButton->setGeometry(40, 56, 81, 25);
+    LightImage->setGeometry(toRect(kLayout.LightImage()));
+    UpdateButton->setGeometry(toRect(kLayout.UpdateButton()));
     BlurbMemo->setReadOnly(true);
 
     auto* deviceList = new QWidget;
@@ -88,7 +88,7 @@ TForm1::TForm1()
     setTabOrder(UpdateButton, DeviceScroll);
     setTabOrder(DeviceScroll, BlurbMemo);
 
-    ScanTime->setInterval(kScanPeriod);
+    ScanTime->setInterval(window::kScanPeriod);
     connect(ScanTime, &QTimer::timeout, this, &TForm1::ScanTimeTimer);
     connect(UpdateButton, &QPushButton::clicked, this, &TForm1::UpdateButtonClick);
 
@@ -114,13 +114,11 @@ TForm1::~TForm1()
 
 void TForm1::resizeEvent(QResizeEvent*)
 {
-    // The memo keeps the bottom, the panel the right edge above it; the scroll box follows
-    // the panel's height; the light and the Update button stay where they are.
-    const int panelHeight = std::max(0, height() - kMemoHeight);
-    BlurbMemo->setGeometry(0, panelHeight, width(), kMemoHeight);
-    DetectPanel->setGeometry(width() - kPanelWidth, 0, kPanelWidth, panelHeight);
-    DetectLabel->setGeometry(8, 8, kPanelWidth - 16, 17);
-    DeviceScroll->setGeometry(8, 24, kDesignedScrollWidth, std::max(0, panelHeight - 32));
+    const window::ResizedBounds resized = kLayout.Resized(width(), height());
+    BlurbMemo->setGeometry(toRect(resized.BlurbMemo));
+    DetectPanel->setGeometry(toRect(resized.DetectPanel));
+    DetectLabel->setGeometry(toRect(resized.DetectLabel));
+    DeviceScroll->setGeometry(toRect(resized.DeviceScroll));
 }
 
 window::WindowState TForm1::UnitState()
@@ -130,16 +128,14 @@ window::WindowState TForm1::UnitState()
 
 void TForm1::FormCreate()
 {
-    window::WindowState state = UnitState();
-    window::ForceRebuild(state);
     GreenLight = CreateLightBitmap();
     BlueLight = CreateLightBitmap();
     RedLight = CreateLightBitmap();
     CopyLampInto(MainImages[0], *BlueLight);
     CopyLampInto(MainImages[1], *GreenLight);
     CopyLampInto(MainImages[2], *RedLight);
-    ScanTime->start();
-    ScanTimeTimer();
+    window::WindowState state = UnitState();
+    window::StartScanning(*View, state);
 }
 
 void TForm1::ScanTimeTimer()

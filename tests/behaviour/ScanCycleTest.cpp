@@ -33,11 +33,7 @@ protected:
     }
 
     // What the front end does when its window opens.
-    void open()
-    {
-        ForceRebuild(unit.state);
-        RunScanCycle(view, unit.state);
-    }
+    void open() { StartScanning(view, unit.state); }
 
     RecordingView view;
     UnitState unit;
@@ -106,6 +102,18 @@ TEST_F(ScanCycleTest, RemembersTheMasksOfTheRebuild)
     EXPECT_EQ(unit.oldMask, 1u << 20);
     EXPECT_EQ(unit.newMask, 1u << 4);
     EXPECT_EQ(unit.corruptMask, 1u << 1);
+}
+
+TEST_F(ScanCycleTest, StartingTurnsTheTimerOnAndRebuildsAtOnceWhateverTheLastMasks)
+{
+    plug({{3, Old}});
+    view.scanRunning = false;
+    unit.oldMask = 1u << 3;  // what a scan finds now: without the forced rebuild nothing would show
+    open();
+    EXPECT_TRUE(view.scanRunning);
+    EXPECT_EQ(view.log, (std::vector<std::string>{"scan on", "rebuild"}));
+    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
+    EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
 }
 
 TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)

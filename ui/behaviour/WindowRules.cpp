@@ -130,6 +130,13 @@ void ForceRebuild(WindowState& state)
     state.LastOldMask = state.LastNewMask = state.LastCorruptMask = 1;
 }
 
+void StartScanning(WindowView& view, WindowState& state)
+{
+    ForceRebuild(state);
+    view.SetScanRunning(true);
+    RunScanCycle(view, state);
+}
+
 void RunScanCycle(WindowView& view, WindowState& state)
 {
     if (!view.ScanRunning())

@@ -27,6 +27,10 @@ struct WindowState {
 // Makes the next scan rebuild the list, text and light.
 void ForceRebuild(WindowState& state);
 
+// The end of start-up, once the light bitmaps are made: forces the first scan to rebuild,
+// starts the scan timer and scans at once, so that the window never shows an empty state.
+void StartScanning(WindowView& view, WindowState& state);
+
 // One scan cycle: does nothing while the scan is stopped; rebuilds the list, label, button
 // state, text and light only when the class masks changed; passes on a changed notice.
 void RunScanCycle(WindowView& view, WindowState& state);
