@@ -2,6 +2,8 @@
 #include "Containers.h"
 
 #include "ControlIds.h"
+#include "Dpi.h"
+#include "WindowLayout.h"
 
 #include <algorithm>
 
@@ -11,7 +13,11 @@ namespace {
 
 constexpr wchar_t kPanelClass[] = L"TPanel";
 constexpr wchar_t kScrollBoxClass[] = L"TScrollBox";
-constexpr int kWheelStep = kDeviceButtonHeight;
+
+int ButtonHeight(HWND scrollBox)
+{
+    return window::WindowLayout(WindowDpi(scrollBox)).DeviceButtonHeight();
+}
 
 // Messages a child sends its parent about itself, which the main window answers.
 bool ForwardedToParent(UINT message)
@@ -65,8 +71,8 @@ int Scrolled(HWND scrollBox, WORD request)
     SCROLLINFO info{sizeof(info), SIF_ALL};
     GetScrollInfo(scrollBox, SB_VERT, &info);
     switch (request) {
-    case SB_LINEUP: return info.nPos - kDeviceButtonHeight;
-    case SB_LINEDOWN: return info.nPos + kDeviceButtonHeight;
+    case SB_LINEUP: return info.nPos - ButtonHeight(scrollBox);
+    case SB_LINEDOWN: return info.nPos + ButtonHeight(scrollBox);
     case SB_PAGEUP: return info.nPos - static_cast<int>(info.nPage);
     case SB_PAGEDOWN: return info.nPos + static_cast<int>(info.nPage);
     case SB_THUMBTRACK:
@@ -89,7 +95,7 @@ LRESULT CALLBACK ScrollBoxProc(HWND scrollBox, UINT message, WPARAM wParam, LPAR
         ScrollTo(scrollBox, Scrolled(scrollBox, LOWORD(wParam)));
         return 0;
     case WM_MOUSEWHEEL:
-        ScrollTo(scrollBox, ScrollPosition(scrollBox) - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * kWheelStep);
+        ScrollTo(scrollBox, ScrollPosition(scrollBox) - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * ButtonHeight(scrollBox));
         return 0;
     default:
         return DefWindowProcW(scrollBox, message, wParam, lParam);
@@ -104,9 +110,10 @@ HWND CreateContainer(const wchar_t* windowClass, DWORD exStyle, HWND parent, int
 
 } // namespace
 
-void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure)
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HICON icon)
 {
     WNDCLASSW windowClass{};
+    windowClass.hIcon = icon;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
@@ -141,13 +148,14 @@ HWND CreateScrollBox(HWND parent, int id, const RECT& bounds)
 
 void LayOutDeviceButtons(HWND scrollBox)
 {
+    const int height = ButtonHeight(scrollBox);
     int count = 0;
     while (GetDlgItem(scrollBox, kFirstDeviceButtonId + count) != nullptr)
         ++count;
     RECT client;
     GetClientRect(scrollBox, &client);
     SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE};
-    info.nMax = std::max(0, count * kDeviceButtonHeight - 1);
+    info.nMax = std::max(0, count * height - 1);
     info.nPage = static_cast<UINT>(client.bottom);
     SetScrollInfo(scrollBox, SB_VERT, &info, TRUE);
     // The scroll bar may have come or gone with the new range, changing the width.
@@ -155,7 +163,7 @@ void LayOutDeviceButtons(HWND scrollBox)
     const int top = -ScrollPosition(scrollBox);
     for (int position = 0; position < count; ++position)
         SetWindowPos(GetDlgItem(scrollBox, kFirstDeviceButtonId + position), nullptr, 0,
-                     top + position * kDeviceButtonHeight, client.right, kDeviceButtonHeight,
+                     top + position * height, client.right, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

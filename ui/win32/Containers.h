@@ -8,10 +8,8 @@
 
 namespace win32ui {
 
-inline constexpr int kDeviceButtonHeight = 24;
-
-// A window class with the arrow cursor and the colour of a dialog.
-void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure);
+// A window class with the arrow cursor and the colour of a dialog, and `icon` if not null.
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HICON icon = nullptr);
 
 // A visible child control of `parent` with the given ID and bounds in the parent's client area.
 HWND CreateChild(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
@@ -24,7 +22,8 @@ HWND CreatePanel(HWND parent, int id, const RECT& bounds);
 HWND CreateScrollBox(HWND parent, int id, const RECT& bounds);
 
 // Lays out the scroll box's device buttons (IDs kFirstDeviceButtonId upwards, in list order)
-// as a column as wide as its client area, and sets its scroll range to fit them.
+// as a column as wide as its client area, each as high as the layout says at the scroll box's
+// DPI, and sets its scroll range to fit them.
 void LayOutDeviceButtons(HWND scrollBox);
 
 } // namespace win32ui

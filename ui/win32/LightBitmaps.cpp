@@ -43,18 +43,22 @@ COLORREF Scaled(const LampColour& colour, int percent)
 }
 
 // Brighter towards the centre, like lit glass; a darker rim. No pixel of it is pure black.
-void DrawLamp(HDC dc, const LampColour& colour)
+// Drawn for the lamp of the design, 66 pixels, and scaled to `size`.
+void DrawLamp(HDC dc, const LampColour& colour, int size)
 {
+    constexpr int kDesignedSize = 66;
     constexpr int kRings = 6;
     constexpr int kInset = 3;
+    const auto scaled = [size](int designed) { return MulDiv(designed, size, kDesignedSize); };
     const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(DC_BRUSH));
     SetDCBrushColor(dc, Scaled(colour, 45));
-    Ellipse(dc, kInset, kInset, kLampSize - kInset, kLampSize - kInset);
+    Ellipse(dc, scaled(kInset), scaled(kInset), scaled(kDesignedSize - kInset), scaled(kDesignedSize - kInset));
     for (int ring = 0; ring < kRings; ++ring) {
         const int inset = kInset + 2 + ring * 4;
         SetDCBrushColor(dc, Scaled(colour, 80 + ring * 12));
-        Ellipse(dc, inset - ring, inset - ring, kLampSize - inset - ring, kLampSize - inset - ring);
+        Ellipse(dc, scaled(inset - ring), scaled(inset - ring), scaled(kDesignedSize - inset - ring),
+                scaled(kDesignedSize - inset - ring));
     }
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
@@ -67,15 +71,15 @@ HBITMAP CreateLightBitmap()
     return BlackBitmap(kDesignedBitmapSize);
 }
 
-void CopyLampInto(window::Light light, HBITMAP& bitmap)
+void CopyLampInto(window::Light light, HBITMAP& bitmap, int lampSize)
 {
-    const HBITMAP grown = BlackBitmap(kLampSize);
+    const HBITMAP grown = BlackBitmap(lampSize);
     const HDC from = CreateCompatibleDC(nullptr);
     const HDC to = CreateCompatibleDC(nullptr);
     const HGDIOBJ oldFrom = SelectObject(from, bitmap);
     const HGDIOBJ oldTo = SelectObject(to, grown);
     BitBlt(to, 0, 0, kDesignedBitmapSize, kDesignedBitmapSize, from, 0, 0, SRCCOPY);
-    DrawLamp(to, ColourOf(light));
+    DrawLamp(to, ColourOf(light), lampSize);
     SelectObject(to, oldTo);
     SelectObject(from, oldFrom);
     DeleteDC(to);
@@ -84,13 +88,13 @@ void CopyLampInto(window::Light light, HBITMAP& bitmap)
     bitmap = grown;
 }
 
-LightBitmaps::LightBitmaps()
+LightBitmaps::LightBitmaps(int lampSize) : lampSize_(lampSize)
 {
     // Made in the order green, blue, red and filled blue, green, red, as the form does.
     for (const window::Light light : {window::Light::Green, window::Light::Blue, window::Light::Red})
         bitmaps_[static_cast<std::size_t>(light)] = CreateLightBitmap();
     for (const window::Light light : {window::Light::Blue, window::Light::Green, window::Light::Red})
-        CopyLampInto(light, bitmaps_[static_cast<std::size_t>(light)]);
+        CopyLampInto(light, bitmaps_[static_cast<std::size_t>(light)], lampSize_);
 }
 
 LightBitmaps::~LightBitmaps()
@@ -103,7 +107,7 @@ void LightBitmaps::Draw(HDC dc, const RECT& area, window::Light light) const
 {
     const HDC source = CreateCompatibleDC(dc);
     const HGDIOBJ old = SelectObject(source, bitmaps_[static_cast<std::size_t>(light)]);
-    GdiTransparentBlt(dc, area.left, area.top, kLampSize, kLampSize, source, 0, 0, kLampSize, kLampSize,
+    GdiTransparentBlt(dc, area.left, area.top, lampSize_, lampSize_, source, 0, 0, lampSize_, lampSize_,
                       kTransparent);
     SelectObject(source, old);
     DeleteDC(source);

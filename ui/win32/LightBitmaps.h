@@ -11,19 +11,17 @@
 
 namespace win32ui {
 
-inline constexpr int kLampSize = 66;
-
 // A 64 x 64, 32-bit, all-black bitmap; the caller owns it.
 HBITMAP CreateLightBitmap();
 
-// Grows `bitmap` to kLampSize square (the new area black) and draws the lamp of `light` at
-// (0, 0) over it.
-void CopyLampInto(window::Light light, HBITMAP& bitmap);
+// Grows `bitmap` to `lampSize` square (the new area black) and draws the lamp of `light` at
+// (0, 0) over it, drawn for that size.
+void CopyLampInto(window::Light light, HBITMAP& bitmap, int lampSize);
 
-// The blue, green and red light bitmaps, made once and kept for the window's life.
+// The blue, green and red light bitmaps, made once for the window's DPI.
 class LightBitmaps {
 public:
-    LightBitmaps();
+    explicit LightBitmaps(int lampSize);
     ~LightBitmaps();
     LightBitmaps(const LightBitmaps&) = delete;
     LightBitmaps& operator=(const LightBitmaps&) = delete;
@@ -32,6 +30,7 @@ public:
     void Draw(HDC dc, const RECT& area, window::Light light) const;
 
 private:
+    int lampSize_;
     std::array<HBITMAP, 3> bitmaps_{};  // by window::Light
 };
 

@@ -3,24 +3,30 @@
 
 #include "Containers.h"
 #include "ControlIds.h"
+#include "Dpi.h"
+#include "ResourceIds.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace win32ui {
 
 namespace {
 
-constexpr int kClientWidth = 385;
-constexpr int kClientHeight = 193;
-constexpr int kPanelWidth = 129;
-constexpr int kMemoHeight = 64;
-constexpr int kScrollWidth = 113;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-RECT Bounds(int left, int top, int width, int height)
+RECT Rect(const window::Bounds& bounds)
 {
-    return {left, top, left + width, top + height};
+    return {bounds.Left, bounds.Top, bounds.Left + bounds.Width, bounds.Top + bounds.Height};
+}
+
+void Place(HWND control, const window::Bounds& bounds)
+{
+    MoveWindow(control, bounds.Left, bounds.Top, bounds.Width, bounds.Height, TRUE);
+}
+
+void SetFont(HWND control, HFONT font)
+{
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 HWND MakeControl(const wchar_t* windowClass, const wchar_t* text, DWORD style, DWORD exStyle, HWND parent, int id,
@@ -52,27 +58,27 @@ void Guarded(HWND window, Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : font_(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)))
+MainWindow::MainWindow(HINSTANCE instance)
 {
-    boldFont_ = BoldOf(font_);
     RegisterContainerClasses(instance);
-    RegisterWindowClass(instance, kMainWindowClass, WindowProc);
-
-    RECT frame = Bounds(0, 0, kClientWidth, kClientHeight);
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
+    RegisterWindowClass(instance, kMainWindowClass, WindowProc, LoadIconW(instance, MAKEINTRESOURCEW(KV4810_ICON_ID)));
+    // WM_CREATE lays the controls out at the DPI of the window's screen and runs the first scan;
+    // then the window takes its size at that DPI, centred on the screen, still hidden.
+    CreateWindowExW(0, kMainWindowClass, kMainWindowTitle, kWindowStyle, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+    const RECT frame = FrameForClient({0, 0, layout_.ClientWidth(), layout_.ClientHeight()}, kWindowStyle, layout_.Dpi());
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    // Centred on the screen; WM_CREATE runs the first scan before the window is shown.
-    CreateWindowExW(0, kMainWindowClass, kMainWindowTitle, kWindowStyle, work.left + (work.right - work.left - width) / 2,
-                    work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance, this);
+    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 MainWindow::~MainWindow()
 {
     if (IsWindow(window_))
         DestroyWindow(window_);
+    DeleteObject(font_);
     DeleteObject(boldFont_);
 }
 
@@ -105,6 +111,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE:
+        layout_ = window::WindowLayout(WindowDpi(window_));
+        MakeFonts();
         MakeControls();
         Guarded(window_, [this] { FormCreate(); });
         return 0;
@@ -122,6 +130,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED)
             Guarded(window_, [this, wParam] { OnCommand(LOWORD(wParam)); });
+        return 0;
+    case WM_DPICHANGED:
+        ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_DRAWITEM:
         DrawLight(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -147,21 +158,36 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
+void MainWindow::MakeFonts()
+{
+    const HFONT oldFont = font_;
+    const HFONT oldBold = boldFont_;
+    font_ = CreateMessageFont(layout_.Dpi());
+    boldFont_ = BoldOf(font_);
+    if (view_) {
+        view_->SetFonts(font_, boldFont_);
+        for (const HWND control : {controls_.detectLabel, controls_.updateButton, controls_.blurbMemo})
+            SetFont(control, font_);
+    }
+    DeleteObject(oldFont);
+    DeleteObject(oldBold);
+}
+
 void MainWindow::MakeControls()
 {
+    // Placed by LayOut at the first WM_SIZE: the panel and what follows the window's size.
+    const window::ResizedBounds resized = layout_.Resized(layout_.ClientWidth(), layout_.ClientHeight());
     controls_.window = window_;
-    detectPanel_ = CreatePanel(window_, kDetectPanelId, Bounds(kClientWidth - kPanelWidth, 0, kPanelWidth,
-                                                                kClientHeight - kMemoHeight));
+    detectPanel_ = CreatePanel(window_, kDetectPanelId, Rect(resized.DetectPanel));
     controls_.detectLabel = MakeControl(L"STATIC", L"<detect state>", SS_CENTER, 0, detectPanel_, kDetectLabelId,
-                                        Bounds(8, 8, kScrollWidth, 17), font_);
-    controls_.deviceScroll = CreateScrollBox(detectPanel_, kDeviceScrollId, Bounds(8, 24, kScrollWidth, 97));
+                                        Rect(resized.DetectLabel), font_);
+    controls_.deviceScroll = CreateScrollBox(detectPanel_, kDeviceScrollId, Rect(resized.DeviceScroll));
     controls_.updateButton = MakeControl(L"BUTTON", L"&Update", WS_TABSTOP | BS_PUSHBUTTON, 0, window_,
-                                         kUpdateButtonId, Bounds(40, 56, 81, 25), font_);
+                                         kUpdateButtonId, Rect(layout_.UpdateButton()), font_);
     controls_.lightImage = MakeControl(L"STATIC", L"", SS_OWNERDRAW, 0, window_, kLightImageId,
-                                       Bounds(152, 32, kLampSize, kLampSize), font_);
+                                       Rect(layout_.LightImage()), font_);
     controls_.blurbMemo = MakeControl(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                                      WS_EX_CLIENTEDGE, window_, kBlurbMemoId,
-                                      Bounds(0, kClientHeight - kMemoHeight, kClientWidth, kMemoHeight), font_);
+                                      WS_EX_CLIENTEDGE, window_, kBlurbMemoId, Rect(resized.BlurbMemo), font_);
     // Tab order: UpdateButton, the panel with the device buttons, BlurbMemo.
     SetWindowPos(detectPanel_, controls_.updateButton, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(controls_.blurbMemo, detectPanel_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -170,21 +196,31 @@ void MainWindow::MakeControls()
 
 void MainWindow::FormCreate()
 {
+    lights_ = std::make_unique<LightBitmaps>(layout_.LampSize());
     window::WindowState state = UnitState();
-    window::ForceRebuild(state);
-    lights_ = std::make_unique<LightBitmaps>();
-    view_->SetScanRunning(true);
-    window::RunScanCycle(*view_, state);
+    window::StartScanning(*view_, state);
 }
 
 void MainWindow::LayOut(int width, int height)
 {
-    // The memo keeps the bottom, the panel the right edge above it; the scroll box follows the
-    // panel's height; the light and the Update button stay where they are.
-    const int panelHeight = std::max(0, height - kMemoHeight);
-    MoveWindow(controls_.blurbMemo, 0, panelHeight, width, kMemoHeight, TRUE);
-    MoveWindow(detectPanel_, width - kPanelWidth, 0, kPanelWidth, panelHeight, TRUE);
-    MoveWindow(controls_.deviceScroll, 8, 24, kScrollWidth, std::max(0, panelHeight - 32), TRUE);
+    const window::ResizedBounds resized = layout_.Resized(width, height);
+    Place(controls_.blurbMemo, resized.BlurbMemo);
+    Place(detectPanel_, resized.DetectPanel);
+    Place(controls_.detectLabel, resized.DetectLabel);
+    Place(controls_.deviceScroll, resized.DeviceScroll);
+}
+
+void MainWindow::ChangeDpi(int dpi, const RECT& suggested)
+{
+    layout_ = window::WindowLayout(dpi);
+    MakeFonts();
+    lights_ = std::make_unique<LightBitmaps>(layout_.LampSize());
+    Place(controls_.updateButton, layout_.UpdateButton());
+    Place(controls_.lightImage, layout_.LightImage());
+    // The new frame brings WM_SIZE, which places the rest.
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOutDeviceButtons(controls_.deviceScroll);
 }
 
 void MainWindow::OnCommand(int id)

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The program's one window in Win32: the designed controls at their designed places, the
-// scan timer, and the handlers that pass the timer and the clicks to the window rules. It
+// The program's one window in Win32: the designed controls at their designed places, scaled
+// to the screen's DPI, the scan timer, and the handlers that pass the timer and the clicks to
+// the window rules. It
 // owns the window state the rules share, as the Qt window's unit state does.
 #pragma once
 
 #include "LightBitmaps.h"
 #include "Win32View.h"
+#include "WindowLayout.h"
 #include "WindowRules.h"
 
 #include <windows.h>
@@ -35,13 +37,18 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void FormCreate();
+    // The message font at the layout's DPI and its bold twin, given to every control.
+    void MakeFonts();
     void MakeControls();
     void LayOut(int width, int height);
+    // The window moved to a screen of another DPI: everything scaled anew, in `suggested`.
+    void ChangeDpi(int dpi, const RECT& suggested);
     void OnCommand(int id);
     void DrawLight(const DRAWITEMSTRUCT& item) const;
     window::WindowState UnitState();
 
     HWND window_ = nullptr;
+    window::WindowLayout layout_;
     Controls controls_;
     HWND detectPanel_ = nullptr;
     HFONT font_ = nullptr;

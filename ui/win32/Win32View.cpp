@@ -3,14 +3,12 @@
 
 #include "Containers.h"
 #include "ControlIds.h"
-
-#include <chrono>
+#include "Dpi.h"
+#include "WindowLayout.h"
 
 namespace win32ui {
 
 namespace {
-
-constexpr auto kScanPeriod = std::chrono::milliseconds(1000);
 
 // Takes every queued message in [first, last] off the queue unhandled.
 void Drop(UINT first, UINT last)
@@ -39,7 +37,7 @@ void Win32View::SetScanRunning(bool running)
 {
     // Setting the timer again restarts its period.
     if (running)
-        SetTimer(controls_.window, kScanTimerId, static_cast<UINT>(kScanPeriod.count()), nullptr);
+        SetTimer(controls_.window, kScanTimerId, static_cast<UINT>(window::kScanPeriod.count()), nullptr);
     else
         KillTimer(controls_.window, kScanTimerId);
     scanRunning_ = running;
@@ -65,6 +63,18 @@ void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& bu
 std::size_t Win32View::DeviceButtonCount() const
 {
     return deviceButtons_.size();
+}
+
+void Win32View::SetFonts(HFONT font, HFONT boldFont)
+{
+    for (const HWND button : deviceButtons_) {
+        const bool bold = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)) == boldFont_;
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont : font), TRUE);
+    }
+    if (IsWindow(noticeWindow_))
+        SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    font_ = font;
+    boldFont_ = boldFont;
 }
 
 void Win32View::SetDeviceButtonBold(std::size_t position, bool bold)
@@ -123,10 +133,12 @@ void Win32View::ShowNotice(std::string_view notice)
         return;
     }
     // A window of its own beside the main one, not a message box: the scan goes on meanwhile.
-    if (!IsWindow(noticeWindow_))
+    if (!IsWindow(noticeWindow_)) {
+        const window::WindowLayout layout(WindowDpi(controls_.window));
         noticeWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | SS_LEFT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, 320, 120, controls_.window, nullptr,
-                                        GetModuleHandleW(nullptr), nullptr);
+                                        CW_USEDEFAULT, CW_USEDEFAULT, layout.Scaled(320), layout.Scaled(120),
+                                        controls_.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
     SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     SetWindowTextW(noticeWindow_, Wide(notice).c_str());
     ShowWindow(noticeWindow_, SW_SHOWNOACTIVATE);

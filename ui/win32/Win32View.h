@@ -42,6 +42,10 @@ public:
     void DiscardPendingInput() override;
     void ShowNotice(std::string_view notice) override;
 
+    // The fonts for another DPI: the device buttons and the notice take them at once, each
+    // button keeping its style.
+    void SetFonts(HFONT font, HFONT boldFont);
+
     // The light LightImage shows; none before the first scan.
     std::optional<window::Light> Light() const { return light_; }
 
