@@ -4,8 +4,11 @@
 #include "QORVEL.h"
 
 #include <array>
+#include <filesystem>
+#include <sstream>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,47 @@ std::wstring ModulePath(HMODULE module)
     return {path.data(), length};
 }
 
+// The absolute folders on PATH; a relative entry would name a folder below the current one.
+std::vector<std::filesystem::path> AbsolutePathFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+    std::wstringstream entries(path);
+    for (std::wstring entry; std::getline(entries, entry, L';');) {
+        const std::filesystem::path folder(entry);
+        if (folder.is_absolute())
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+// QORVEL.dll from the program's own folder or the system folder, never from the current folder.
+// The maker's driver package may instead put its folder on PATH, which is searched last, by
+// full names; those folders are the system's or the administrator's to write to as a rule, and
+// the program asks for no elevation, so a DLL planted there could do no more than the user can.
+// The folder a DLL is taken from is searched for the DLLs it needs itself.
+HMODULE LoadHardened()
+{
+    // From here on the process's own searches leave out the current folder and PATH too.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (const HMODULE module =
+            LoadLibraryExW(qorvel_dll::kFileName, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return module;
+    for (const std::filesystem::path& folder : AbsolutePathFolders()) {
+        const std::filesystem::path file = folder / qorvel_dll::kFileName;
+        if (!std::filesystem::is_regular_file(file))
+            continue;
+        if (const HMODULE module = LoadLibraryExW(file.c_str(), nullptr,
+                                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
+            return module;
+        return nullptr;
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
 // The function's address as the pointer type the DLL's maker documents.
 template <typename Fn>
 Fn Find(HMODULE module, const char* name)
@@ -90,9 +134,7 @@ std::wstring Bind(HMODULE module)
 
 std::wstring Load()
 {
-    // Leaves the current folder out of the search, so a stray DLL there cannot stand in.
-    SetDllDirectoryW(L"");
-    const HMODULE module = LoadLibraryW(kFileName);
+    const HMODULE module = LoadHardened();
     if (module == nullptr) {
         const DWORD error = GetLastError();
         if (error == ERROR_MOD_NOT_FOUND)

@@ -10,8 +10,8 @@
 
 namespace qorvel_dll {
 
-// The file the program looks for, in the places Windows looks for an imported DLL (the
-// program's folder, the system folders, PATH) but not the current folder.
+// The file the program looks for: beside the program, in the system folder, then in the
+// absolute folders on PATH; never in the current folder.
 inline constexpr wchar_t kFileName[] = L"QORVEL.dll";
 
 // Loads QORVEL.dll and binds its four functions. Returns an empty string when they are bound;
@@ -23,5 +23,8 @@ std::wstring Load();
 // string when all four are there, otherwise the message naming the first one missing; nothing
 // is bound then.
 std::wstring Bind(HMODULE module);
+
+// True when `module` is the simulated QORVEL.dll, by what its version resource says it is.
+bool IsSimulated(HMODULE module);
 
 } // namespace qorvel_dll

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// One running copy of the program per user. Two copies could drive one board at once: one
-// holding its core in reset or reloading its RAM while the other's helper writes the EEPROM.
-// The first copy owns the name below (a lock and a channel on Linux, a named mutex on
-// Windows); a later start asks it to raise its window and exits.
+// One running copy of the program per user on Linux, per machine on Windows. Two copies could
+// drive one board at once: one holding its core in reset or reloading its RAM while the other's
+// helper writes the EEPROM. The first copy owns the name below (a lock and a channel on Linux,
+// named mutexes on Windows); a later start asks it to raise its window and exits.
 #pragma once
 
 namespace window {

@@ -10,23 +10,36 @@ namespace win32ui {
 
 namespace {
 
-// In the session's namespace: each user logged on runs a copy of their own.
-std::string MutexName()
+// A mutex another user made is there all the same, though theirs to open.
+bool Taken(HANDLE mutex)
 {
-    return std::string("Local\\") + window::kInstanceName;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || (mutex == nullptr && error == ERROR_ACCESS_DENIED);
+}
+
+HANDLE Create(const char* scope)
+{
+    return CreateMutexA(nullptr, FALSE, (std::string(scope) + window::kInstanceName).c_str());
 }
 
 } // namespace
 
+// The session's mutex first: a copy that finds the machine's taken then knows the earlier copy
+// runs in another session, never one of its own that has not made the machine's yet.
 SingleInstanceMutex::SingleInstanceMutex()
-    : mutex_(CreateMutexA(nullptr, FALSE, MutexName().c_str())), first_(GetLastError() != ERROR_ALREADY_EXISTS)
+    : session_(Create("Local\\")), sessionTaken_(Taken(session_)), machine_(Create("Global\\")),
+      machineTaken_(Taken(machine_)),
+      earlier_(sessionTaken_ ? EarlierCopy::ThisSession
+                             : (machineTaken_ ? EarlierCopy::OtherSession : EarlierCopy::None))
 {
 }
 
 SingleInstanceMutex::~SingleInstanceMutex()
 {
-    if (mutex_ != nullptr)
-        CloseHandle(mutex_);
+    if (machine_ != nullptr)
+        CloseHandle(machine_);
+    if (session_ != nullptr)
+        CloseHandle(session_);
 }
 
 bool RaiseFirstCopy()

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
-// One running copy of the Windows program per user session: the first copy owns a named
-// mutex; a later copy finds it taken, raises the first copy's window and leaves.
+// One running copy of the Windows program per machine: with fast user switching, two users'
+// copies could otherwise drive one board at once. The first copy owns two named mutexes, one
+// for the machine and one for its logon session; a later copy finds them taken and says where
+// the first one runs.
 #pragma once
 
 #include <windows.h>
 
 namespace win32ui {
+
+inline constexpr wchar_t kRunningInAnotherSessionText[] =
+    L"The KV-4810 ID updater is already running in another session on this computer. Only one copy "
+    L"can run at a time, so that two copies never drive the same board.";
+
+enum class EarlierCopy { None, ThisSession, OtherSession };
 
 class SingleInstanceMutex {
 public:
@@ -14,16 +22,20 @@ public:
     SingleInstanceMutex(const SingleInstanceMutex&) = delete;
     SingleInstanceMutex& operator=(const SingleInstanceMutex&) = delete;
 
-    // True in the copy that made the mutex, and where none could be made at all (a copy that
-    // cannot tell must not refuse to run).
-    bool IsFirst() const { return first_; }
+    // Where a copy that started earlier runs. None in the first copy, and where no mutex could
+    // be made at all (a copy that cannot tell must not refuse to run).
+    EarlierCopy Earlier() const { return earlier_; }
 
 private:
-    HANDLE mutex_;
-    bool first_;
+    HANDLE session_;
+    bool sessionTaken_;
+    HANDLE machine_;
+    bool machineTaken_;
+    EarlierCopy earlier_;
 };
 
-// From a later copy: shows and raises the first copy's window. False when there is none.
+// From a later copy in the same session: shows and raises the first copy's window. False when
+// there is none.
 bool RaiseFirstCopy();
 
 } // namespace win32ui
