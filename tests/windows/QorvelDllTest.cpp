@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Binding QORVEL.dll at start: the functions reach the DLL found, and a DLL that lacks one of
-// them is refused with a message that names the file, the function and what to install.
+// Binding QORVEL.dll at start: the DLL beside the program wins over any in the current folder or
+// on PATH, the functions reach it, a DLL that lacks one of them is refused with a message that
+// names the file, the function and what to install, and the simulated DLL is told apart.
 #include "ProgramFolder.h"
 #include "QORVEL.h"
 #include "QorvelDll.h"
@@ -40,6 +41,64 @@ TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
     EXPECT_EQ(productId, 0x5107u);
     // Load keeps the DLL loaded for the program's life; let go of it for the tests after this.
     FreeLibrary(GetModuleHandleW(qorvel_dll::kFileName));
+}
+
+std::filesystem::path ModulePath(HMODULE module)
+{
+    wchar_t path[MAX_PATH]{};
+    return std::filesystem::path(std::wstring(path, GetModuleFileNameW(module, path, MAX_PATH)));
+}
+
+// A folder holding a stray QORVEL.dll: the incomplete one, which Load would refuse.
+class StrayDllFolder {
+public:
+    explicit StrayDllFolder(const std::string& name)
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("kv4810-stray-" + name + "-" + std::to_string(GetCurrentProcessId())))
+    {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::copy_file(ProgramFolder() / "qorvel-incomplete.dll", folder_ / qorvel_dll::kFileName,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~StrayDllFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    StrayDllFolder(const StrayDllFolder&) = delete;
+    StrayDllFolder& operator=(const StrayDllFolder&) = delete;
+    const std::filesystem::path& path() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
+{
+    SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
+    const StrayDllFolder current("current");
+    const StrayDllFolder onPath("path");
+    ASSERT_TRUE(SetCurrentDirectoryW(current.path().c_str()));
+    wchar_t path[32767]{};
+    GetEnvironmentVariableW(L"PATH", path, 32767);
+    SetEnvironmentVariableW(L"PATH", (onPath.path().wstring() + L";.;" + path).c_str());
+
+    ASSERT_EQ(qorvel_dll::Load(), L"");
+    const HMODULE loaded = GetModuleHandleW(qorvel_dll::kFileName);
+    EXPECT_TRUE(std::filesystem::equivalent(ModulePath(loaded), ProgramFolder() / qorvel_dll::kFileName))
+        << ModulePath(loaded);
+    EXPECT_EQ(GetDevices(), kDefaultBenchMask);
+    SetCurrentDirectoryW(ProgramFolder().c_str());
+    FreeLibrary(loaded);
+}
+
+TEST(QorvelDll, TellsTheSimulatedDllByItsVersionResource)
+{
+    const DllModule simulated(ProgramFolder() / "QORVEL.dll");
+    const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
+    EXPECT_TRUE(qorvel_dll::IsSimulated(simulated.get()));
+    EXPECT_FALSE(qorvel_dll::IsSimulated(incomplete.get()));
+    EXPECT_FALSE(qorvel_dll::IsSimulated(GetModuleHandleW(L"kernel32.dll")));
 }
 
 struct IncompleteCase {

@@ -60,7 +60,8 @@ void Mouse(DWORD flags, POINT at)
 
 } // namespace
 
-RunningProgram::RunningProgram(const std::filesystem::path& program, const std::string& bench)
+RunningProgram::RunningProgram(const std::filesystem::path& program, const std::string& bench,
+                               const std::filesystem::path& folder)
     : dump_(std::filesystem::temp_directory_path() / ("kv4810-window-" + std::to_string(GetCurrentProcessId()) + ".txt"))
 {
     std::filesystem::remove(dump_);
@@ -69,7 +70,7 @@ RunningProgram::RunningProgram(const std::filesystem::path& program, const std::
     STARTUPINFOW startup{sizeof(startup)};
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                   program.parent_path().c_str(), &startup, &process_);
+                   (folder.empty() ? program.parent_path() : folder).c_str(), &startup, &process_);
 }
 
 RunningProgram::~RunningProgram()

@@ -20,8 +20,9 @@ enum class ScreenLight { None, Blue, Green, Red };
 class RunningProgram {
 public:
     // Starts `program` with QORVEL_SIM_BENCH set to `bench` and the EEPROM dump going to a file
-    // of its own.
-    RunningProgram(const std::filesystem::path& program, const std::string& bench);
+    // of its own, in `folder` (by default the program's own) as its current folder.
+    RunningProgram(const std::filesystem::path& program, const std::string& bench,
+                   const std::filesystem::path& folder = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

@@ -5,11 +5,14 @@
 #include "IDProgram.h"
 #include "ProgramFolder.h"
 #include "RunningProgram.h"
+#include "SimulatedBoardsAdvice.h"
+#include "SingleInstanceMutex.h"
 #include "WindowTextsCore.h"
 #include "Win32View.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -118,6 +121,98 @@ TEST(WindowGeometry, ClientAreaAndControlsSitWhereDesigned)
     EXPECT_EQ(program.Close(), 0u);
 }
 
+// Wine takes the screen's DPI from this value when a program starts. Set for one test, and the
+// value before it put back after it.
+class LogPixels {
+public:
+    explicit LogPixels(DWORD dpi)
+    {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key_, nullptr);
+        DWORD size = sizeof(old_);
+        had_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+               ERROR_SUCCESS;
+        RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    }
+    ~LogPixels()
+    {
+        if (had_)
+            RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
+        else
+            RegDeleteValueW(key_, L"LogPixels");
+        RegCloseKey(key_);
+    }
+    LogPixels(const LogPixels&) = delete;
+    LogPixels& operator=(const LogPixels&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+// Within a pixel of the designed bounds (left, top, width, height) times DPI/96.
+void ExpectScaled(const RECT& actual, std::vector<int> designed, int dpi, const char* what)
+{
+    const std::vector<int> edges{designed[0], designed[1], designed[0] + designed[2], designed[1] + designed[3]};
+    const std::vector<LONG> got{actual.left, actual.top, actual.right, actual.bottom};
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        EXPECT_LE(std::abs(static_cast<int>(got[i]) * 96 - edges[i] * dpi), 96)
+            << what << ": edge " << i << " is " << got[i] << ", designed " << edges[i] << " at 96 DPI";
+}
+
+class WindowDpi : public testing::TestWithParam<int> {};
+
+TEST_P(WindowDpi, EveryControlIsTheDesignedRectangleTimesDpiOver96)
+{
+    const int dpi = GetParam();
+    const LogPixels screen(static_cast<DWORD>(dpi));
+    RunningProgram program(kProgram, "old@0,new@2");
+    const HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    RECT client;
+    GetClientRect(window, &client);
+    ExpectScaled(client, {0, 0, 385, 193}, dpi, "client area");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kUpdateButtonId), window), {40, 56, 81, 25}, dpi, "Update");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kLightImageId), window), {152, 32, 66, 66}, dpi, "light");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kBlurbMemoId), window), {0, 129, 385, 64}, dpi, "memo");
+    const HWND panel = program.Control(win32ui::kDetectPanelId);
+    ExpectScaled(ClientBounds(panel, window), {256, 0, 129, 129}, dpi, "panel");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kDetectLabelId), panel), {8, 8, 113, 17}, dpi, "label");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kDeviceScrollId), panel), {8, 24, 113, 97}, dpi, "scroll box");
+    const std::vector<HWND> buttons = program.DeviceButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const HWND scroll = program.Control(win32ui::kDeviceScrollId);
+    // As wide as the scroll box's client area, whatever its edge; 24 pixels high at 96 DPI.
+    RECT inside;
+    GetClientRect(scroll, &inside);
+    ExpectScaled(ClientBounds(buttons[1], scroll), {0, 24, static_cast<int>(inside.right) * 96 / dpi, 24}, dpi,
+                 "second device button");
+    // The lamp is drawn for its size: lit at the middle of the control at every DPI.
+    EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowDpi, testing::Values(96, 144),
+                         [](const auto& info) { return std::to_string(info.param) + "Dpi"; });
+
+TEST(WindowStart, TheSimulatedDllIsAnnouncedOnceBeforeTheWindow)
+{
+    RunningProgram program(kProgram, "old@0");
+    const HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    // Made by the first scan, inside the window's creation: there by the time the window shows.
+    const HWND notice = program.WaitForTopLevel(L"Static", 0ms);
+    ASSERT_NE(notice, nullptr) << "no notice";
+    EXPECT_EQ(RunningProgram::TextOf(notice), Wide(kSimulatedBoardsNotice));
+    // Once read and closed, it stays away while the window scans on.
+    PostMessageW(notice, WM_CLOSE, 0, 0);
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(program.WaitForTopLevel(L"Static", 0ms), nullptr);
+    EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::kOldBoardText));
+    EXPECT_EQ(program.Close(), 0u);
+}
+
 TEST(WindowUpdate, RealClicksSelectABoardAndUpdateIt)
 {
     RunningProgram program(kProgram, "new@1,old@3");
@@ -180,6 +275,97 @@ TEST(WindowStart, WithoutQorvelDllSaysWhatIsMissingAndWhatToInstall)
         EXPECT_EQ(program.WaitForExit(20s), std::optional<DWORD>(2));
     }
     std::filesystem::remove_all(folder);
+}
+
+// A folder with the program alone, its QORVEL.dll elsewhere.
+class LoneProgram {
+public:
+    explicit LoneProgram(const std::string& name)
+        : root_(std::filesystem::temp_directory_path() /
+                ("kv4810-" + name + "-" + std::to_string(GetCurrentProcessId())))
+    {
+        std::filesystem::create_directories(root_ / "program");
+        std::filesystem::create_directories(root_ / "other");
+        std::filesystem::copy_file(kProgram, Program(), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(ProgramFolder() / "QORVEL.dll", Other() / "QORVEL.dll",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ~LoneProgram()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    LoneProgram(const LoneProgram&) = delete;
+    LoneProgram& operator=(const LoneProgram&) = delete;
+    std::filesystem::path Program() const { return root_ / "program" / kProgram.filename(); }
+    // The folder that holds QORVEL.dll.
+    std::filesystem::path Other() const { return root_ / "other"; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// PATH for one test, the value before it put back after it.
+class PathVariable {
+public:
+    explicit PathVariable(const std::wstring& front)
+    {
+        GetEnvironmentVariableW(L"PATH", old_.data(), static_cast<DWORD>(old_.size()));
+        SetEnvironmentVariableW(L"PATH", (front + L";" + old_.data()).c_str());
+    }
+    ~PathVariable() { SetEnvironmentVariableW(L"PATH", old_.data()); }
+    PathVariable(const PathVariable&) = delete;
+    PathVariable& operator=(const PathVariable&) = delete;
+
+private:
+    std::vector<wchar_t> old_ = std::vector<wchar_t>(32767);
+};
+
+TEST(WindowStart, QorvelDllInTheCurrentFolderIsNeverTaken)
+{
+    const LoneProgram alone("current-folder");
+    const PathVariable path(L".");  // not even when PATH names the current folder
+    RunningProgram program(alone.Program(), "old@0", alone.Other());
+    const HWND box = program.WaitForTopLevel(L"#32770", 20s);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_NE(RunningProgram::TextOf(GetDlgItem(box, 0xFFFF)).find(L"QORVEL.dll was not found"), std::wstring::npos);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<DWORD>(2));
+}
+
+TEST(WindowStart, QorvelDllOnPathIsTakenWhenNoneIsBesideTheProgram)
+{
+    const LoneProgram alone("path-folder");
+    const PathVariable path(alone.Other().wstring());
+    RunningProgram program(alone.Program(), "old@0");
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    EXPECT_EQ(Captions(program.DeviceButtons()), std::vector<std::wstring>{L"Old @&0"});
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST(WindowStart, TheFirstCopyHoldsTheMachineWideName)
+{
+    RunningProgram first(kProgram, "old@0");
+    ASSERT_NE(first.WaitForWindow(), nullptr);
+    const HANDLE machine = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\kv4810-idupdate");
+    EXPECT_NE(machine, nullptr);
+    if (machine != nullptr)
+        CloseHandle(machine);
+    EXPECT_EQ(first.Close(), 0u);
+}
+
+TEST(WindowStart, ACopyRunningInAnotherSessionIsNamedAndLeftAlone)
+{
+    // Another session's copy holds the machine's name but not this session's.
+    const HANDLE otherSession = CreateMutexW(nullptr, FALSE, L"Global\\kv4810-idupdate");
+    ASSERT_NE(otherSession, nullptr);
+    RunningProgram second(kProgram, "old@0");
+    const HWND box = second.WaitForTopLevel(L"#32770", 20s);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(RunningProgram::TextOf(GetDlgItem(box, 0xFFFF)), win32ui::kRunningInAnotherSessionText);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(second.WaitForExit(20s), std::optional<DWORD>(0));
+    CloseHandle(otherSession);
 }
 
 TEST(WindowStart, ASecondCopyLeavesTheFirstOneAlone)
