@@ -107,9 +107,13 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
     RunUpdateCommand(view, unit.state);
 
     const Shown error{std::string(c.text) + kRetryGuidance, Light::Red};
-    EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying, {error, false}}));
+    // The last moment is taken as the wipe goes out, if it does.
+    std::vector<Moment> expected{kUpdating, kRetrying};
+    if (c.wiped)
+        expected.push_back({error, false});
+    EXPECT_EQ(seen, expected);
     EXPECT_EQ(view.shown, error);
-    EXPECT_TRUE(wipedOnceAtTheEnd(6));
+    EXPECT_TRUE(wipedAsTheRoadShould(6, c.wiped));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),

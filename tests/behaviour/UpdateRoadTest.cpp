@@ -84,6 +84,59 @@ TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateRoadTest, testing::ValuesIn(kRoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The wipe after a second failure, by where each attempt failed: only a header write can leave
+// a mixed header, so two attempts that failed loading the helper leave the EEPROM alone.
+struct WipeCase {
+    const char* name;
+    Fault first, second;
+    bool wiped;
+};
+
+void PrintTo(const WipeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Fault kLoadFails{isHold, Reply{9}};
+const Fault kHelperStartFails{isRelease, Reply{1}};
+const Fault kWriteFails{isHeaderWrite, Reply{5}};
+const Fault kReadBackFails{isReadBack, Reply{7}};
+const Fault kMismatch{isReadBack, Reply{0, 8, std::vector<std::uint8_t>(8, 0xFF)}};
+
+const WipeCase kWipeCases[] = {
+    {"LoadThenLoad", kLoadFails, kLoadFails, false},
+    {"HelperStartThenLoad", kHelperStartFails, kLoadFails, false},
+    {"LoadThenWrite", kLoadFails, kWriteFails, true},
+    {"WriteThenLoad", kWriteFails, kLoadFails, true},
+    {"LoadThenReadBack", kLoadFails, kReadBackFails, true},
+    {"ReadBackThenLoad", kReadBackFails, kLoadFails, true},
+    {"WriteThenWrite", kWriteFails, kWriteFails, true},
+    {"ReadBackThenReadBack", kReadBackFails, kReadBackFails, true},
+    {"MismatchThenLoad", kMismatch, kLoadFails, true},
+    {"LoadThenMismatch", kLoadFails, kMismatch, true},
+};
+
+class UpdateRoadWipeTest : public testing::TestWithParam<WipeCase> {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+};
+
+TEST_P(UpdateRoadWipeTest, WipesOnlyWhenAnAttemptReachedTheHeaderWrite)
+{
+    const WipeCase& c = GetParam();
+    ScriptedDevices::instance().plug(kDevice, presets::oldStyle());
+    ScriptedDevices::instance().script = failAttempts({c.first, c.second});
+    LoggedProgress progress;
+
+    const UpdateResult result = RunUpdateRoad(kDevice, progress);
+
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_TRUE(wipedAsTheRoadShould(kDevice, c.wiped));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, UpdateRoadWipeTest, testing::ValuesIn(kWipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
 {
     ScriptedDevices::instance().clear();

@@ -58,6 +58,16 @@ testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device)
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult wipedAsTheRoadShould(std::uint32_t device, bool wiped)
+{
+    if (wiped)
+        return wipedOnceAtTheEnd(device);
+    const auto calls = ScriptedDevices::instance().callsTo(device);
+    if (const auto wipes = std::count_if(calls.begin(), calls.end(), isWipe); wipes != 0)
+        return testing::AssertionFailure() << wipes << " wipes sent where none should be";
+    return testing::AssertionSuccess();
+}
+
 std::function<std::optional<Reply>(const Call&, std::size_t)>
 failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment)
 {
@@ -85,14 +95,14 @@ void PrintTo(const SecondFailureCase& c, std::ostream* os)
 }
 
 const std::vector<SecondFailureCase> kSecondFailureCases = {
-    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback"},
-    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback"},
-    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write"},
+    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback", true},
+    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback", true},
+    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write", true},
     {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
-     "Error 4294967295 on Vend_Ax"},
-    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write"},
+     "Error 4294967295 on Vend_Ax", false},
+    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write", true},
     {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
-     "ID mismatch on readback"},
+     "ID mismatch on readback", true},
 };
 
 } // namespace scripted

@@ -23,6 +23,8 @@ bool isReadBack(const Call& call);     // the header read back
 std::size_t countCalls(bool (*match)(const Call&));
 // One wipe was sent to `device`, and nothing written to it after the wipe.
 testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device);
+// wipedOnceAtTheEnd when `wiped`, else no wipe sent to `device` at all.
+testing::AssertionResult wipedAsTheRoadShould(std::uint32_t device, bool wiped);
 
 // How one UpdateID attempt fails: the call that fails and the reply it gets.
 struct Fault {
@@ -41,6 +43,7 @@ struct SecondFailureCase {
     const char* name;
     Fault first, second;
     const char* text;  // before the guidance
+    bool wiped;        // an attempt reached the header write, so the road wipes
 };
 
 void PrintTo(const SecondFailureCase& c, std::ostream* os);

@@ -132,10 +132,14 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedAndWipesTheHeader)
 
     const Display error{QString::fromLatin1(c.text) + kGuidance, Light::Red};
     EXPECT_EQ(countCalls(isHold), 2u);
-    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{"Updating ID...", Light::Blue},
-                                                         Display{"Error, retrying...", Light::Blue}, error}));
+    // The last moment is taken as the wipe goes out, if it does.
+    std::vector<std::optional<Display>> expected{Display{"Updating ID...", Light::Blue},
+                                                 Display{"Error, retrying...", Light::Blue}};
+    if (c.wiped)
+        expected.push_back(error);
+    EXPECT_EQ(seen, expected);
     EXPECT_EQ(display(), error);
-    EXPECT_TRUE(wipedOnceAtTheEnd(6));
+    EXPECT_TRUE(wipedAsTheRoadShould(6, c.wiped));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),

@@ -9,6 +9,14 @@ namespace {
 
 UpdateRecorder* recorder = nullptr;
 
+// Only a header write can leave a mixed header behind. An attempt that failed loading the
+// helper sent nothing to the EEPROM, so its header is as it was, and wiping it would destroy
+// an identity that may well be valid.
+bool reachedHeaderWrite(const UpdateResult& attempt)
+{
+    return attempt.Stage != kStageFirmwareLoad;
+}
+
 UpdateResult updateWithRetry(std::uint32_t device, UpdateProgress& progress)
 {
     const UpdateResult first = UpdateID(device);
@@ -19,7 +27,7 @@ UpdateResult updateWithRetry(std::uint32_t device, UpdateProgress& progress)
     if (second.succeeded())
         return second;
     progress.FailedTwice(second);
-    if (!CurrentDeviceAdvice().Unreachable(device))
+    if (!CurrentDeviceAdvice().Unreachable(device) && (reachedHeaderWrite(first) || reachedHeaderWrite(second)))
         EraseID(device);
     return second;
 }

@@ -27,9 +27,10 @@ public:
 // nullptr, the default, records nothing. The recorder must outlive its use.
 void SetUpdateRecorder(UpdateRecorder* recorder);
 
-// UpdateID, once more at once if it failed, and EraseID after a second failure unless the
-// device library says the board could not be reached at all (a wipe could not reach it
-// either). Returns the last UpdateID result, after handing it to the recorder.
+// UpdateID, once more at once if it failed, and EraseID after a second failure when either
+// attempt got as far as the header write (one that failed loading the helper left the EEPROM
+// as it was), unless the device library says the board could not be reached at all (a wipe
+// could not reach it either). Returns the last UpdateID result, after handing it to the recorder.
 UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress);
 
 } // namespace window
