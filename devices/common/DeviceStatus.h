@@ -20,6 +20,7 @@ enum DeviceStatus : std::uint32_t {
     kStatusNoMemory = 11,       // out of memory
     kStatusNotSupported = 12,   // the operation is not supported here
     kStatusShortWrite = 50,     // the device accepted fewer bytes than were sent
+    kStatusNotKv4810 = 51,      // EEPROM write refused: the bare controller's EEPROM holds no KV-4810 identity
     kStatusOther = 99,          // any other failure
 };
 

@@ -9,7 +9,10 @@
 // - kStatusNoDevice: the board that held the index has been unplugged since.
 // - kStatusAccessDenied: no permission to open the board; a line on standard error names the
 //   udev rule to install (once per board).
-// - kStatusBusy: another program has claimed the board's interface 0.
+// - kStatusBusy: another program, or an update session of this one, has claimed the board's
+//   interface 0.
+// - kStatusNotKv4810: an EEPROM write to a board that came up as the bare controller, whose
+//   EEPROM holds no KV-4810 header and that the user has not confirmed; nothing is sent.
 // - kStatusTimeout: the board did not answer; a read outside an update session (UsbSession.h)
 //   gets it at once while the board is quiet after such a silence (ProbeTimeouts.h).
 // - kStatusNoMemory, kStatusOther: an exception inside the library; none leaves it.
@@ -23,6 +26,7 @@
 
 #include "DeviceStatus.h"
 #include "ExceptionBarrier.h"
+#include "TextOut.h"
 #include "UsbSession.h"
 
 #include <libusb.h>
@@ -133,6 +137,26 @@ int QorvelUsbUnreachable(std::uint32_t device) noexcept
     return ResultOr(0, [device] {
         const std::lock_guard lock(sessionMutex);
         return session().unreachable(device) ? 1 : 0;
+    });
+}
+
+std::uint32_t QorvelUsbConfirmBoard(std::uint32_t device) noexcept
+{
+    return StatusOf([device] {
+        const std::lock_guard lock(sessionMutex);
+        return session().confirm(device);
+    });
+}
+
+std::uint32_t QorvelUsbRefusal(std::uint32_t device, char* buf, std::uint32_t size) noexcept
+{
+    return StatusOf([&] {
+        std::string holds;
+        {
+            const std::lock_guard lock(sessionMutex);
+            holds = session().refusal(device);
+        }
+        return CopyTextOut(holds, buf, size);
     });
 }
 

@@ -3,9 +3,12 @@
 
 #include "DeviceFilter.h"
 #include "DeviceStatus.h"
+#include "EepromGuard.h"
 #include "PermissionAdvice.h"
 #include "UsbDeviceList.h"
 #include "UsbStatus.h"
+
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +60,9 @@ UsbSession::UsbSession(std::ostream& notices) : notices_(notices)
 
 UsbSession::~UsbSession()
 {
-    // Handles must be closed before their context goes; closing one gives up its claim.
+    // Handles must be closed before their context goes; closing one gives up its claim, but
+    // only ending the session gives a detached kernel driver its board back.
+    endUpdateSessions();
     for (Link& link : links_)
         link.handle.reset();
     if (context_)
@@ -135,6 +140,10 @@ std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorRequest& 
 std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorRequest& request,
                                       std::span<const std::uint8_t> data)
 {
+    if (request.request == HELPER_REQ_EEPROM) {
+        if (const std::uint32_t status = checkEepromWrite(device); status != kStatusSuccess)
+            return status;
+    }
     // libusb takes a non-const buffer for both directions but only reads it on OUT.
     auto* bytes = const_cast<std::uint8_t*>(data.data());
     int sent = 0;
@@ -142,6 +151,71 @@ std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorRequest&
     if (status == kStatusSuccess && static_cast<std::size_t>(sent) < data.size())
         return kStatusShortWrite;
     return status;
+}
+
+std::uint32_t UsbSession::confirm(std::uint32_t device)
+{
+    if (!slots_.locationOf(device))
+        return kStatusNotFound;
+    links_[device].confirmed = true;
+    links_[device].refusal.clear();
+    return kStatusSuccess;
+}
+
+std::string UsbSession::refusal(std::uint32_t device) const
+{
+    return device < links_.size() ? links_[device].refusal : std::string();
+}
+
+// The verdict is kept for the update session, so that the retry and the wipe after a write cut
+// short, which may leave the header mixed, are judged by what the board held at the start.
+std::uint32_t UsbSession::checkEepromWrite(std::uint32_t device)
+{
+    if (!slots_.locationOf(device))
+        return kStatusNotFound;
+    Link& link = links_[device];
+    if (link.confirmed)
+        return kStatusSuccess;
+    if (link.eepromCheck == EepromCheck::Pending) {
+        if (const std::uint32_t status = judgeEepromOf(device); status != kStatusSuccess)
+            return status;
+    }
+    if (link.eepromCheck == EepromCheck::Passed)
+        return kStatusSuccess;
+    link.unreachable = true;  // the write was not sent
+    return kStatusNotKv4810;
+}
+
+// Sets the slot's verdict; a status when the board could not be asked at all.
+std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
+{
+    bool bare = false;
+    if (const std::uint32_t status = withBoard(device, [&](libusb_device* board) {
+            const libusb_device_descriptor descriptor = *boardDescriptor(board);
+            bare = needsEepromCheck(descriptor.idVendor, descriptor.idProduct);
+            return kStatusSuccess;
+        });
+        status != kStatusSuccess)
+        return status;
+    Link& link = links_[device];
+    if (!bare) {
+        link.eepromCheck = EepromCheck::Passed;
+        return kStatusSuccess;
+    }
+    // Part of the update: read with the full timeout, not as a look.
+    startUpdate(device);
+    std::array<std::uint8_t, BOOT_HEADER_LENGTH> header{};
+    std::int32_t received = 0;
+    const std::uint32_t status =
+        run(device, {LIBUSB_ENDPOINT_IN, {HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0}, header.data(), header.size()},
+            received);
+    if (status == kStatusNoDevice || link.unreachable)
+        return status;
+    const EepromVerdict verdict =
+        judgeEeprom({status, std::span<const std::uint8_t>(header).first(static_cast<std::size_t>(received))});
+    link.eepromCheck = verdict.kv4810 ? EepromCheck::Passed : EepromCheck::Refused;
+    link.refusal = verdict.holds;
+    return kStatusSuccess;
 }
 
 std::uint32_t UsbSession::deniedCount() const
@@ -184,10 +258,8 @@ std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, st
 
     Link& link = links_[device];
     const bool look = transfer.direction == LIBUSB_ENDPOINT_IN && !link.updating;
-    if (!look && !link.updating) {
-        link.updating = true;
-        probeTimeouts_.forget(device);
-    }
+    if (!look)
+        startUpdate(device);
     const ProbeTimeouts::Board probed{device, libusb_get_device_address(board)};
     const std::optional<ProbeTimeouts::Wait> wait =
         look ? probeTimeouts_.waitFor(probed, ProbeTimeouts::Clock::now()) : std::optional(kControlTimeout);
@@ -218,6 +290,15 @@ std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, st
     return kStatusSuccess;
 }
 
+void UsbSession::startUpdate(std::uint32_t device)
+{
+    Link& link = links_[device];
+    if (link.updating)
+        return;
+    link.updating = true;
+    probeTimeouts_.forget(device);
+}
+
 std::uint32_t UsbSession::reach(Link& link, libusb_device* board)
 {
     if (const std::uint32_t status = openHandle(link, board); status != kStatusSuccess)
@@ -233,6 +314,7 @@ std::uint32_t UsbSession::openHandle(Link& link, libusb_device* board)
         return kStatusSuccess;
     link.handle.reset();
     link.claimed = false;
+    link.driverDetached = false;
     libusb_device_handle* opened = nullptr;
     const int result = libusb_open(board, &opened);
     // Only boards the udev rule covers count as refused: for others it would not help.
@@ -246,29 +328,47 @@ std::uint32_t UsbSession::openHandle(Link& link, libusb_device* board)
     return kStatusSuccess;
 }
 
-// Another program that claimed the interface gets its transfers through undisturbed: ours
-// fail with kStatusBusy. A kernel driver bound to the board (usbtest binds the bare FX2) also
-// holds the interface, but it sends nothing unless asked, so the board is used unclaimed.
+// Another program (or another session) that claimed the interface gets its transfers through
+// undisturbed: ours fail with kStatusBusy. A kernel driver bound to the board (usbtest binds
+// the bare FX2) also holds the interface, but it sends nothing unless asked: a look goes
+// through unclaimed beside it, while an update detaches it, so that its claim keeps every
+// other updater out until the session ends.
 std::uint32_t UsbSession::claim(Link& link)
 {
     if (link.claimed)
         return kStatusSuccess;
-    const int result = libusb_claim_interface(link.handle.get(), kInterface);
+    libusb_device_handle* handle = link.handle.get();
+    int result = libusb_claim_interface(handle, kInterface);
+    if (result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(handle, kInterface) == 1) {
+        if (!link.updating)
+            return kStatusSuccess;
+        if (libusb_detach_kernel_driver(handle, kInterface) == LIBUSB_SUCCESS) {
+            link.driverDetached = true;
+            result = libusb_claim_interface(handle, kInterface);
+        }
+    }
     if (result == LIBUSB_SUCCESS) {
         link.claimed = true;
         return kStatusSuccess;
     }
-    if (result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(link.handle.get(), kInterface) == 1)
-        return kStatusSuccess;
+    giveDriverBack(link);
     return statusFromLibusb(result);
 }
 
 void UsbSession::release(Link& link)
 {
-    if (!link.claimed)
-        return;
-    libusb_release_interface(link.handle.get(), kInterface);
+    if (link.claimed)
+        libusb_release_interface(link.handle.get(), kInterface);
     link.claimed = false;
+    giveDriverBack(link);
+}
+
+void UsbSession::giveDriverBack(Link& link)
+{
+    if (!link.driverDetached)
+        return;
+    libusb_attach_kernel_driver(link.handle.get(), kInterface);
+    link.driverDetached = false;
 }
 
 void UsbSession::endUpdateSessions()
@@ -276,6 +376,7 @@ void UsbSession::endUpdateSessions()
     for (Link& link : links_) {
         release(link);
         link.updating = false;
+        link.eepromCheck = EepromCheck::Pending;
     }
 }
 

@@ -10,6 +10,13 @@
 // the board was in is forgotten, since the user asked for exactly this board to be driven.
 // The window's update (firmware load, header write and read-back, its retry and the wipe)
 // starts with a write and calls no GetDevices until its closing scan.
+//
+// An update session holds its board alone: a kernel driver bound to it (usbtest binds the bare
+// FX2) is detached for the session and attached again when it ends, so that interface 0 can be
+// claimed; a second updater, in this process or another, then gets kStatusBusy and sends
+// nothing. Before the first EEPROM write of a session to a board that came up as the bare
+// controller, the header is read back and the write refused with kStatusNotKv4810 unless it is
+// a KV-4810's or the user confirmed the board (EepromGuard.h).
 #pragma once
 
 #include "DeviceStatus.h"
@@ -26,6 +33,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <string>
 
 namespace qorvel_usb {
 
@@ -64,6 +72,12 @@ public:
                               std::span<const std::uint8_t> data);
     // Status as for productId(); opens nothing.
     std::uint32_t place(std::uint32_t device, BoardPlace& place);
+    // The user knows the board at `device` to be a KV-4810: its EEPROM is written whatever it
+    // holds, for as long as the board keeps its index. kStatusNotFound for an empty index.
+    std::uint32_t confirm(std::uint32_t device);
+    // What the EEPROM of `device` held when a write to it was last refused with
+    // kStatusNotKv4810; empty when none was.
+    std::string refusal(std::uint32_t device) const;
 
     // 0 once libusb is initialised, else the libusb error of the last attempt.
     int initError() const { return initError_; }
@@ -79,13 +93,19 @@ private:
     };
     using DeviceHandle = std::unique_ptr<libusb_device_handle, HandleCloser>;
 
+    enum class EepromCheck { Pending, Passed, Refused };
+
     // What the library holds for one slot.
     struct Link {
         DeviceHandle handle;
-        bool claimed = false;      // interface 0, held through an update session
-        bool updating = false;     // a write reached the slot since the last connectedDevices()
-        bool denied = false;       // the last open was refused for lack of permission
-        bool unreachable = false;  // the last request failed before reaching the board
+        bool claimed = false;         // interface 0, held through an update session
+        bool driverDetached = false;  // a kernel driver was detached for the update session
+        bool updating = false;        // a write reached the slot since the last connectedDevices()
+        bool denied = false;          // the last open was refused for lack of permission
+        bool unreachable = false;     // the last request failed before reaching the board
+        bool confirmed = false;       // the user knows the board to be a KV-4810
+        EepromCheck eepromCheck = EepromCheck::Pending;  // this update session's verdict
+        std::string refusal;          // what the EEPROM held when a write was last refused
     };
 
     struct Transfer {
@@ -111,10 +131,14 @@ private:
         return use(board);
     }
     std::uint32_t run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
+    void startUpdate(std::uint32_t device);
+    std::uint32_t checkEepromWrite(std::uint32_t device);
+    std::uint32_t judgeEepromOf(std::uint32_t device);
     std::uint32_t reach(Link& link, libusb_device* board);
     std::uint32_t openHandle(Link& link, libusb_device* board);
     std::uint32_t claim(Link& link);
     void release(Link& link);
+    void giveDriverBack(Link& link);
     void endUpdateSessions();
     void noticeNoPermission(const DeviceLocation& location, libusb_device* board);
 

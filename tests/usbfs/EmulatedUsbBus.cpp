@@ -113,6 +113,13 @@ void EmulatedUsbBus::holdInterface(unsigned port, InterfaceHolder holder)
         node->holdInterface(holder);
 }
 
+InterfaceHolder EmulatedUsbBus::interfaceHolder(unsigned port)
+{
+    const std::lock_guard lock(mutex_);
+    const UsbfsNode* node = at(port).node;
+    return node ? node->holder() : InterfaceHolder::Nobody;
+}
+
 bool EmulatedUsbBus::interfaceClaimed(unsigned port)
 {
     const std::lock_guard lock(mutex_);

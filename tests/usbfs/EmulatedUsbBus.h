@@ -50,6 +50,8 @@ public:
     void allowAccess(unsigned port);
     // Another program or a kernel driver holds the board's interface 0, or nobody.
     void holdInterface(unsigned port, InterfaceHolder holder);
+    // Who else holds the board's interface 0 now (a kernel driver that a program unbound no longer does).
+    InterfaceHolder interfaceHolder(unsigned port);
     // Whether our program holds the board's interface 0 now.
     bool interfaceClaimed(unsigned port);
     // Unplugs and forgets every board.

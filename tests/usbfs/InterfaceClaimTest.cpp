@@ -2,14 +2,22 @@
 // The library claims the board's interface 0 while it talks to it: a look holds it for its one
 // transfer, an update from its first write to the next GetDevices. A board that another
 // program has claimed is refused with status 6 and nothing is sent to it; a kernel driver
-// bound to it (usbtest binds the bare FX2) does not stop the library.
+// bound to it (usbtest binds the bare FX2) lets a look through beside it and is detached for an
+// update, whose claim then keeps a second updater out until the session ends.
+//
+// The emulated kernel driver is a name that usbfs reports for the interface and that holds it
+// against claims until a program unbinds it (USBDEVFS_DISCONNECT); asked to bind again
+// (USBDEVFS_CONNECT), it does so while no program holds the interface. Whatever a real driver
+// does while bound (usbtest sends nothing unless asked) is not emulated.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
 #include "QorvelUsbAdvice.h"
+#include "UsbSession.h"
 
+#include <sstream>
 #include <string>
 
 namespace usbfs {
@@ -82,6 +90,41 @@ TEST_F(UsbfsTest, LookHoldsTheInterfaceForItsTransferAndAnUpdateUntilTheNextScan
 
     ASSERT_EQ(GetDevices(), 1u);
     EXPECT_FALSE(bus.interfaceClaimed(kPort));
+}
+
+TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSendsNothing)
+{
+    bus.plug(kPort, sim::presets::oldStyle());
+    bus.holdInterface(kPort, InterfaceHolder::KernelDriver);
+    std::ostringstream notices;
+    qorvel_usb::UsbSession first(notices);
+    qorvel_usb::UsbSession second(notices);
+    ASSERT_EQ(first.connectedDevices(), 1u);
+    ASSERT_EQ(second.connectedDevices(), 1u);
+    const qorvel_usb::VendorRequest cpucs{0xA0, 0xE600, 0};
+    const std::uint8_t hold = 0x01;
+
+    ASSERT_EQ(first.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
+    EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::Nobody);
+    EXPECT_TRUE(bus.interfaceClaimed(kPort));
+    const unsigned reached = bus.board(kPort).transfers();
+
+    std::uint8_t controllerByte = 0;
+    std::int32_t received = 0;
+    EXPECT_EQ(second.vendorWrite(0, cpucs, {&hold, 1}), kStatusBusy);
+    EXPECT_EQ(second.vendorRead(0, {0xA0, 0xE680, 0}, {&controllerByte, 1}, received), kStatusBusy);
+    EXPECT_TRUE(second.unreachable(0));
+    EXPECT_EQ(bus.board(kPort).transfers(), reached);
+
+    // The first session ends with its scan: the driver gets the board back, and the second
+    // updater may have it now.
+    ASSERT_EQ(first.connectedDevices(), 1u);
+    EXPECT_FALSE(bus.interfaceClaimed(kPort));
+    EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::KernelDriver);
+    EXPECT_EQ(second.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
+    EXPECT_EQ(bus.board(kPort).transfers(), reached + 1);
+    ASSERT_EQ(second.connectedDevices(), 1u);
+    EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::KernelDriver);
 }
 
 } // namespace

@@ -153,6 +153,7 @@ UsbfsNode::Reply UsbfsNode::dispatch(UMockdevIoctlClient* client, unsigned long 
     case USBDEVFS_GETDRIVER: return driverOf(arg);
     case USBDEVFS_CLAIMINTERFACE: return claimInterface(client);
     case USBDEVFS_RELEASEINTERFACE: return releaseInterface(client);
+    case USBDEVFS_IOCTL: return driverRequest(arg);
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_CLEAR_HALT:
@@ -217,6 +218,38 @@ UsbfsNode::Reply UsbfsNode::driverOf(UMockdevIoctlData* arg) const
     auto& answer = *reinterpret_cast<usbdevfs_getdriver*>(driver->data);
     std::snprintf(answer.driver, sizeof answer.driver, "%s", name);
     return {0, 0};
+}
+
+InterfaceHolder UsbfsNode::holder() const
+{
+    const std::lock_guard lock(mutex_);
+    return holder_;
+}
+
+// A program's request to the interface's kernel driver: unbind it (DISCONNECT) or let the
+// kernel bind it again (CONNECT), which it does only while no program holds the interface.
+UsbfsNode::Reply UsbfsNode::driverRequest(UMockdevIoctlData* arg)
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    const DataRef command(umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr));
+    if (!command)
+        return {-1, EFAULT};
+    switch (reinterpret_cast<const usbdevfs_ioctl*>(command->data)->ioctl_code) {
+    case USBDEVFS_DISCONNECT:
+        if (holder_ != InterfaceHolder::KernelDriver)
+            return {-1, ENODATA};
+        holder_ = InterfaceHolder::Nobody;
+        driverUnbound_ = true;
+        return {0, 0};
+    case USBDEVFS_CONNECT:
+        if (driverUnbound_ && !claimedBy_) {
+            holder_ = InterfaceHolder::KernelDriver;
+            driverUnbound_ = false;
+        }
+        return {0, 0};
+    default: return {-1, ENOTTY};
+    }
 }
 
 UsbfsNode::Reply UsbfsNode::capabilities(UMockdevIoctlData* arg)

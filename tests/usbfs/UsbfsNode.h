@@ -2,7 +2,8 @@
 // One enumeration of a board on the emulated bus: its usbfs device node, whose ioctls umockdev
 // hands to this object on its handler thread. Control URBs run on the simulated board and are
 // reaped as usbfs would give them back; the rest of what libusb asks of usbfs gets the answer
-// of a device without a kernel driver. umockdev does not end open handles when a device goes,
+// of a device without a kernel driver, unless a test binds one (which a program may unbind and
+// bind again, as usbfs lets it). umockdev does not end open handles when a device goes,
 // so the node does it: once disconnected, every request fails with ENODEV.
 #pragma once
 
@@ -46,6 +47,7 @@ public:
     // How often a program tried to open the node (umockdev connects before the open can fail).
     unsigned openAttempts() const;
     void holdInterface(InterfaceHolder holder);
+    InterfaceHolder holder() const;
     // Whether one of our open files has claimed interface 0.
     bool interfaceClaimed() const;
 
@@ -80,6 +82,7 @@ private:
     Reply claimInterface(UMockdevIoctlClient* client);
     Reply releaseInterface(UMockdevIoctlClient* client);
     Reply driverOf(UMockdevIoctlData* arg) const;
+    Reply driverRequest(UMockdevIoctlData* arg);
     sim::ControlResult runOnBoard(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
     void disconnectLocked();
     void updateGate();
@@ -95,6 +98,7 @@ private:
     bool disconnected_ = false;
     unsigned openAttempts_ = 0;
     InterfaceHolder holder_ = InterfaceHolder::Nobody;
+    bool driverUnbound_ = false;  // a program unbound the kernel driver, which may come back
     UMockdevIoctlClient* claimedBy_ = nullptr;
 };
 
