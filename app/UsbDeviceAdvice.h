@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the libusb device library can tell the window beyond its status numbers: that boards
-// refused us for lack of permission, or that USB cannot be used at all, and which board a
-// failed update never reached (so that no wipe is tried on it).
+// refused us for lack of permission, or that USB cannot be used at all, which board a failed
+// update never reached (so that no wipe is tried on it), and which board's EEPROM it refused to
+// write as no KV-4810's.
 #pragma once
 
 #include "DeviceAdvice.h"
@@ -13,8 +14,14 @@
 // empty when USB works and no board refused us.
 std::string UsbNoticeText(int initError, std::uint32_t deniedBoards);
 
+// What the user reads after the library refused to write the EEPROM of the board at `device`,
+// which holds `holds` (QorvelUsbRefusal), and how to write a board known to be a KV-4810.
+std::string NotKv4810Text(std::uint32_t device, const std::string& holds);
+
 class UsbDeviceAdvice : public window::DeviceAdvice {
 public:
     std::string Notice() override;
     bool Unreachable(std::uint32_t device) override;
+    void ConfirmBoard(std::uint32_t device) override;
+    std::string Refusal(std::uint32_t device) override;
 };

@@ -19,6 +19,7 @@ struct Tally {
     unsigned failed = 0;
     unsigned denied = 0;
     unsigned leftAlone = 0;  // new-style boards of "all" without --force
+    unsigned notOurs = 0;    // boards of "all" the library would not write as no KV-4810
 };
 
 // The window's texts speak of its memo's line breaks; a terminal line has none.
@@ -61,14 +62,26 @@ private:
     std::string name_;
 };
 
-void updateOne(const ListedBoard& board, CommandLineContext& context, Tally& tally)
+std::string notWrittenText(std::uint32_t device, const std::string& holds)
 {
+    return "not written: not a KV-4810, its EEPROM holds " + holds + "; if it is one, kv4810-idupdate --update " +
+           std::to_string(device) + " --force writes it";
+}
+
+void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
+{
+    // An index named with --force is the user's word that the board is a KV-4810.
+    if (command.Force && !command.AllBoards)
+        window::CurrentDeviceAdvice().ConfirmBoard(board.Device);
     ProgressLine progress(context, BoardName(board));
     progress.Show("updating...");
     const UpdateResult result = window::RunUpdateRoad(board.Device, progress);
     if (result.succeeded()) {
         ++tally.updated;
         progress.Finish("updated");
+    } else if (const std::string holds = window::CurrentDeviceAdvice().Refusal(board.Device); !holds.empty()) {
+        ++(command.AllBoards ? tally.notOurs : tally.failed);
+        progress.Finish(notWrittenText(board.Device, holds));
     } else {
         ++tally.failed;
         progress.Finish(oneLine(window::UpdateFailureText(result)));
@@ -85,7 +98,7 @@ void takeBoard(const ListedBoard& board, const Command& command, CommandLineCont
         ++tally.failed;
         context.Out << BoardName(board) << ": already holds the new ID; --force rewrites it" << std::endl;
     } else {
-        updateOne(board, context, tally);
+        updateOne(board, command, context, tally);
     }
 }
 
@@ -120,6 +133,8 @@ void summarize(const Tally& tally, CommandLineContext& context)
     context.Out << tally.updated << " updated, " << tally.failed + tally.denied << " failed";
     if (tally.leftAlone > 0)
         context.Out << ", " << tally.leftAlone << " new-style left as they are (--force rewrites them)";
+    if (tally.notOurs > 0)
+        context.Out << ", " << tally.notOurs << " skipped as not KV-4810 boards";
     context.Out << ".\n";
     if (tally.updated > 0)
         context.Out << "Unplug each updated board and plug it back in.\n";

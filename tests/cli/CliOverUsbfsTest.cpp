@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The command line through the libusb device library, unchanged, over emulated usbfs: places
-// and vendor IDs from libusb, a board without permission listed as such and left alone with the
-// window's advice, and the others updated by our firmware on the simulated boards.
+// and vendor IDs from libusb, a board without permission listed as such and left alone, a bare
+// controller that is no KV-4810 left alone unless named with --force, and the others updated by
+// our firmware on the simulated boards.
 #include "UsbfsTest.h"
 
+#include "BareControllers.h"
 #include "BoardPresets.h"
 #include "CommandLine.h"
 #include "HelperFirmware.h"
@@ -106,6 +108,30 @@ TEST_F(CommandLineOverUsbfs, BoardPulledDuringItsUpdateFailsAndTheRunSaysSo)
 
     EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);
     EXPECT_EQ(out.str().rfind("index 0 (bus 1 port 3): Error 4 on Vend_Ax;", 0), 0u) << out.str();
+}
+
+// A bare controller whose EEPROM holds another product's header is not written by "all"; named
+// with --force, it is. A wiped KV-4810 beside it is updated either way.
+TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceWritesIt)
+{
+    bus.plug(2, bare::foreignHeader(0x0925, 0x3881));
+    bus.plug(3, bare::wipedKv4810());
+    const std::vector<std::uint8_t> foreign = headerAt(2);
+
+    EXPECT_EQ(run({"--update", "all"}), kExitSuccess) << err.str();
+    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): not written: not a KV-4810, its EEPROM holds a boot header for "
+                         "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update 0 --force writes it\n"
+                         "index 1 (bus 1 port 3): updated\n"
+                         "1 updated, 0 failed, 1 skipped as not KV-4810 boards.\n"
+                         "Unplug each updated board and plug it back in.\n");
+    EXPECT_EQ(headerAt(2), foreign);
+    EXPECT_EQ(headerAt(3), kNewHeader);
+
+    EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    EXPECT_EQ(headerAt(2), foreign);
+
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSuccess) << out.str() << err.str();
+    EXPECT_EQ(headerAt(2), kNewHeader);
 }
 
 } // namespace

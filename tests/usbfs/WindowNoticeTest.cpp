@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The Linux program's window on boards that refuse us for lack of permission, through libusb
 // and usbfs with the libusb library's advice installed: the window names the udev rule and how
-// to install it, and an update of such a board fails twice without trying the wipe.
+// to install it, and an update of such a board fails twice without trying the wipe; a bare
+// controller whose EEPROM is no KV-4810's is not written, and the notice says how to force it.
 #include "UsbfsTest.h"
 
+#include "BareControllers.h"
 #include "BoardPresets.h"
 #include "DeviceAdvice.h"
 #include "MainUnit.h"
@@ -61,7 +63,8 @@ TEST_P(NoticeText, SaysWhatTheUserCanDo)
 INSTANTIATE_TEST_SUITE_P(Reports, NoticeText, testing::ValuesIn(kNotices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class WindowWithoutPermission : public UsbfsTest {
+// The Linux program's window, with the libusb library's advice installed as the program does.
+class WindowWithUsbAdvice : public UsbfsTest {
 protected:
     void SetUp() override
     {
@@ -78,6 +81,9 @@ protected:
     UsbDeviceAdvice advice;
     WindowUnderTest window;
 };
+
+class WindowWithoutPermission : public WindowWithUsbAdvice {};
+class WindowOnBareController : public WindowWithUsbAdvice {};
 
 // umockdev reports an open from its own thread, which may run behind the program under load:
 // the count is read once it has stood still for a while.
@@ -124,6 +130,24 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     EXPECT_EQ(settledOpenAttempts(bus, 2), opensBefore + 3);
     EXPECT_EQ(QorvelUsbUnreachable(0), 1);
     EXPECT_NE(shownNotice(form), nullptr);
+}
+
+TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsHowToForceIt)
+{
+    bus.plug(2, bare::blankEeprom());
+    const std::vector<std::uint8_t> before = bus.board(2).eeprom();
+
+    TForm1& form = window.open();
+    ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
+    EXPECT_EQ(shownNotice(form), nullptr);
+    window.clickUpdate();
+
+    EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("Error 51 on write"));
+    EXPECT_EQ(bus.board(2).eeprom(), before);
+    QMessageBox* notice = shownNotice(form);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("kv4810-idupdate --update 0 --force"));
 }
 
 } // namespace

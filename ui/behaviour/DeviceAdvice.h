@@ -17,6 +17,12 @@ public:
     virtual std::string Notice() { return {}; }
     // True when the last request to `device` failed because the board could not be opened.
     virtual bool Unreachable([[maybe_unused]] std::uint32_t device) { return false; }
+    // The user knows the board at `device` to be a KV-4810 and asked for exactly this board:
+    // the library writes its EEPROM even where it would refuse a board that is not clearly one.
+    virtual void ConfirmBoard([[maybe_unused]] std::uint32_t device) {}
+    // What the EEPROM of `device` holds, when the library refused to write it as no KV-4810's;
+    // empty when it did not refuse.
+    virtual std::string Refusal([[maybe_unused]] std::uint32_t device) { return {}; }
 };
 
 // nullptr, the default, installs the advice that knows nothing. The advice must outlive its use.

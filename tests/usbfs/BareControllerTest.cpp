@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+// Boards that came up as the bare FX2 controller, updated through the window's road with the
+// libusb library's advice: the EEPROM of another product (blank, holding its own header, or
+// absent) is never written, the wipe after the second failure included, unless the user
+// confirmed the board; a KV-4810 whose header was wiped is updated without a question.
+#include "UsbfsTest.h"
+
+#include "BareControllers.h"
+#include "DeviceAdvice.h"
+#include "DeviceStatus.h"
+#include "HelperFirmware.h"
+#include "IDProgram.h"
+#include "QORVEL.h"
+#include "QorvelUsbAdvice.h"
+#include "UpdateRoad.h"
+#include "UsbDeviceAdvice.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <string>
+
+namespace usbfs {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr unsigned kPort = 4;
+const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
+
+class Silent : public window::UpdateProgress {
+public:
+    void Retrying(const UpdateResult&) override {}
+    void FailedTwice(const UpdateResult&) override {}
+};
+
+class BareController : public UsbfsTest {
+protected:
+    void SetUp() override
+    {
+        UsbfsTest::SetUp();
+        window::SetDeviceAdvice(&advice);
+    }
+    void TearDown() override
+    {
+        window::SetDeviceAdvice(nullptr);
+        UsbfsTest::TearDown();
+    }
+
+    UpdateResult update()
+    {
+        Silent progress;
+        return window::RunUpdateRoad(0, progress);
+    }
+
+    UsbDeviceAdvice advice;
+};
+
+struct ForeignCase {
+    const char* name;
+    std::function<sim::BoardSpec()> make;
+    const char* holds;
+};
+
+void PrintTo(const ForeignCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ForeignCase kForeign[] = {
+    {"BlankEeprom", bare::blankEeprom, "no boot header (blank)"},
+    {"LogicAnalyserHeader", [] { return bare::foreignHeader(0x0925, 0x3881); },
+     "a boot header for 0925:3881 (first byte 00)"},
+    // A KV-4810 header never holds product 0000.
+    {"ZeroedHeader", [] { return sim::presets::corruptZeroFirstByte(sim::HelperFirmware()); },
+     "a boot header for 0000:0000 (first byte 00)"},
+    {"NoEeprom", bare::noEeprom, "no EEPROM that answers (status 9)"},
+};
+
+class ForeignBareController : public BareController, public testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignBareController, IsNeitherWrittenNorWipedAndTheNoticeSaysWhatItHolds)
+{
+    const ForeignCase& c = GetParam();
+    bus.plug(kPort, c.make());
+    ASSERT_EQ(GetDevices(), 1u);
+    const std::vector<std::uint8_t> before = bus.board(kPort).eeprom();
+
+    const UpdateResult result = update();
+
+    EXPECT_EQ(result.Stage, kStageHeaderWrite);
+    EXPECT_EQ(result.Code, kStatusNotKv4810);
+    EXPECT_EQ(bus.board(kPort).eeprom(), before);
+    EXPECT_EQ(advice.Refusal(0), c.holds);
+    ASSERT_EQ(GetDevices(), 1u);
+    EXPECT_THAT(advice.Notice(), HasSubstr(std::string("its EEPROM holds ") + c.holds));
+    EXPECT_THAT(advice.Notice(), HasSubstr("kv4810-idupdate --update 0 --force"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ForeignBareController, testing::ValuesIn(kForeign),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ConfirmedBareController : public BareController, public testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ConfirmedBareController, IsWrittenOnceTheUserConfirmedIt)
+{
+    const ForeignCase& c = GetParam();
+    bus.plug(kPort, c.make());
+    ASSERT_EQ(GetDevices(), 1u);
+
+    advice.ConfirmBoard(0);
+    const UpdateResult result = update();
+
+    EXPECT_TRUE(result.succeeded()) << result.Stage << "/" << result.Code;
+    const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
+    EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
+    EXPECT_EQ(advice.Refusal(0), "");
+}
+
+// The boards that have an EEPROM to write.
+INSTANTIATE_TEST_SUITE_P(Boards, ConfirmedBareController, testing::ValuesIn(kForeign, kForeign + 3),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BareController, WipedKv4810IsUpdatedWithoutAQuestion)
+{
+    bus.plug(kPort, bare::wipedKv4810());
+    ASSERT_EQ(GetDevices(), 1u);
+
+    const UpdateResult result = update();
+
+    EXPECT_TRUE(result.succeeded()) << result.Stage << "/" << result.Code;
+    const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
+    EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
+    EXPECT_EQ(advice.Notice(), "");
+}
+
+TEST_F(BareController, ConfirmingAnEmptyIndexIsRefused)
+{
+    EXPECT_EQ(QorvelUsbConfirmBoard(3), kStatusNotFound);
+}
+
+} // namespace
+} // namespace usbfs
