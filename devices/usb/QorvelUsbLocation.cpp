@@ -2,6 +2,7 @@
 #include "QorvelUsbLocation.h"
 
 #include "DeviceStatus.h"
+#include "ExceptionBarrier.h"
 #include "TextOut.h"
 #include "UsbSession.h"
 
@@ -13,14 +14,12 @@ using qorvel_usb::BoardPlace;
 template <typename Use>
 std::uint32_t withPlace(std::uint32_t device, Use use)
 {
-    try {
+    return StatusOf([&]() -> std::uint32_t {
         BoardPlace place;
         if (const std::uint32_t status = qorvel_usb::LockedBoardPlace(device, place); status != kStatusSuccess)
             return status;
         return use(place);
-    } catch (...) {
-        return kStatusOther;
-    }
+    });
 }
 
 } // namespace

@@ -246,16 +246,19 @@ std::uint32_t UsbSession::findBoard(std::span<libusb_device* const> connected, s
 std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred)
 {
     transferred = 0;
-    if (!context_)
-        return kStatusNotFound;
-    const UsbDeviceList list(context_);
-    libusb_device* board = nullptr;
-    if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess) {
-        if (device < links_.size())
-            links_[device].unreachable = true;
-        return status;
-    }
+    bool found = false;
+    const std::uint32_t status = withBoard(device, [&](libusb_device* board) {
+        found = true;
+        return transferOn(device, board, transfer, transferred);
+    });
+    if (!found && device < links_.size())
+        links_[device].unreachable = true;
+    return status;
+}
 
+std::uint32_t UsbSession::transferOn(std::uint32_t device, libusb_device* board, const Transfer& transfer,
+                                     std::int32_t& transferred)
+{
     Link& link = links_[device];
     const bool look = transfer.direction == LIBUSB_ENDPOINT_IN && !link.updating;
     if (!look)

@@ -131,6 +131,8 @@ private:
         return use(board);
     }
     std::uint32_t run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
+    std::uint32_t transferOn(std::uint32_t device, libusb_device* board, const Transfer& transfer,
+                             std::int32_t& transferred);
     void startUpdate(std::uint32_t device);
     std::uint32_t checkEepromWrite(std::uint32_t device);
     std::uint32_t judgeEepromOf(std::uint32_t device);
