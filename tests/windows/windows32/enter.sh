@@ -4,8 +4,10 @@
 # emulator, with nothing changed on the host: the command gets a user, mount and pid namespace
 # of its own, whose private binfmt_misc (kernels from 6.7 give each user namespace one) hands
 # i386 programs to qemu. Every process it starts, Wine's server and Xvfb too, ends with it.
-# Usage: enter.sh [--pid-file FILE] ROOT QEMU [--bind DIR]... -- COMMAND [ARGUMENTS...]
+# Usage: enter.sh [--pid-file FILE] [--offline] ROOT QEMU [--bind DIR]... -- COMMAND [ARGUMENTS...]
 #   --pid-file FILE  writes the host's id of the namespace's first process there, for nsenter
+#   --offline        a network namespace of its own too: X displays (abstract sockets) of the
+#                    host and of other namespaces are then apart, and none is taken from the host
 #   QEMU             a statically linked qemu-i386 (opened once here, and used from inside ROOT)
 #   --bind DIR       shows the host's DIR at the same path inside ROOT
 # The namespace's user ids are the host's, so the caller must be root.
@@ -51,8 +53,13 @@ if [ "${1:-}" = --pid-file ]; then
     pid_file=$2
     shift 2
 fi
-[ $# -ge 3 ] || { echo "usage: $0 [--pid-file FILE] ROOT QEMU [--bind DIR]... -- COMMAND [ARGUMENTS...]" >&2; exit 2; }
-unshare --user --mount --pid --fork --kill-child "$0" --inside "$@" &
+namespaces=(--user --mount --pid)
+if [ "${1:-}" = --offline ]; then
+    namespaces+=(--net)
+    shift
+fi
+[ $# -ge 3 ] || { echo "usage: $0 [--pid-file FILE] [--offline] ROOT QEMU [--bind DIR]... -- COMMAND [ARGUMENTS...]" >&2; exit 2; }
+unshare "${namespaces[@]}" --fork --kill-child "$0" --inside "$@" &
 namespace=$!
 trap 'kill "$namespace" 2>/dev/null || true' EXIT
 until [ "$(readlink "/proc/$namespace/ns/user")" != "$(readlink /proc/self/ns/user)" ]; do

@@ -34,14 +34,14 @@ if [ -f "$state/namespace.pid" ]; then
     kill -0 "$namespace" 2>/dev/null || namespace=
 fi
 if [ -n "$namespace" ]; then
-    command=(nsenter --target "$namespace" --user --mount --pid chroot "$root" "${inside[@]}")
+    command=(nsenter --target "$namespace" --user --mount --pid --net chroot "$root" "${inside[@]}")
 else
     binds=()
     IFS=: read -ra folders <<<"$dirs"
     for folder in "${folders[@]}"; do
         binds+=(--bind "$folder")
     done
-    command=("$(dirname "$0")/enter.sh" "$root" "$setup/qemu/usr/bin/qemu-i386" "${binds[@]}" -- "${inside[@]}")
+    command=("$(dirname "$0")/enter.sh" --offline "$root" "$setup/qemu/usr/bin/qemu-i386" "${binds[@]}" -- "${inside[@]}")
 fi
 
 status=0

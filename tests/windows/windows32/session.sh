@@ -33,7 +33,7 @@ start)
     for folder in "${folders[@]}"; do
         binds+=(--bind "$folder")
     done
-    setsid "$here/enter.sh" --pid-file "$state/namespace.pid.new" "$setup/root" "$setup/qemu/usr/bin/qemu-i386" \
+    setsid "$here/enter.sh" --pid-file "$state/namespace.pid.new" --offline "$setup/root" "$setup/qemu/usr/bin/qemu-i386" \
         "${binds[@]}" -- /usr/bin/sleep infinity >"$state/namespace.log" 2>&1 </dev/null &
     tries=0
     until [ -s "$state/namespace.pid.new" ]; do
