@@ -3,6 +3,7 @@
 // to plug, unplug and replug boards and to make requests fail; given a command, the program's
 // command line over the same boards.
 #include "BenchWindow.h"
+#include "DeviceLibrary.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "RunCommandLine.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char* argv[])
 {
+    InstallDeviceLibrary(qorvel_sim::Library());
     sim::Bench& bench = sim::theBench();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     // Before the window exists: it scans as it opens.

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The program: one window that lists the KV-4810 boards and rewrites their ID, or, given a
 // command, the same work from the command line.
+#include "DeviceLibrary.h"
 #include "InstanceLock.h"
 #include "MainUnit.h"
+#include "QorvelUsb.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
 #include "SingleInstance.h"
-#include "UsbDeviceAdvice.h"
 #include "UpdateLog.h"
+#include "UsbDeviceAdvice.h"
 #include "WindowUpdateLog.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@ constexpr int kAnswerTimeoutMs = 2000;
 
 int main(int argc, char* argv[])
 {
+    InstallDeviceLibrary(qorvel_usb::Library());
     const BoardPlaces places{QorvelUsbLocation, QorvelUsbVendorId};
     // Before a command or the window's first scan: both may already have something to say, and
     // an update skips the wipe of a board the library never reached.

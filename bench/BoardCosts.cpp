@@ -4,6 +4,7 @@
 // board (wall time less the pauses it must make, and simulated time beside its floor), and
 // the traffic of the firmware load.
 // Prints one `key: value` line per figure; medians of several runs.
+#include "DeviceLibrary.h"
 #include "HelperFirmware.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
@@ -156,6 +157,7 @@ void measureWindow(sim::Bench& bench, const sim::FirmwareImage& helper)
 
 int main(int argc, char* argv[])
 {
+    InstallDeviceLibrary(qorvel_sim::Library());
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     sim::Bench& bench = sim::theBench();

@@ -3,6 +3,7 @@
 // wall time, and wall time less the 40 ms of pauses each board's update must make. Prints one
 // `key: value` line per figure; medians of several runs, the boards plugged afresh for each.
 #include "CommandLine.h"
+#include "DeviceLibrary.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
 #include "SimDevices.h"
@@ -39,6 +40,7 @@ double updateAllMs(sim::Bench& bench)
 
 int main()
 {
+    InstallDeviceLibrary(qorvel_sim::Library());
     sim::Bench& bench = sim::theBench();
     std::vector<double> samples;
     for (int run = 0; run < kRuns; ++run)

@@ -4,7 +4,9 @@
 // used until then, and quits. The product
 // keeps no switch, variable or file that could make it report this, hence this twin; the
 // process harness takes the time before it starts this program.
+#include "DeviceLibrary.h"
 #include "MainUnit.h"
+#include "QorvelUsb.h"
 #include "Sampling.h"
 
 #include <QApplication>
@@ -37,6 +39,7 @@ private:
 
 int main(int argc, char* argv[])
 {
+    InstallDeviceLibrary(qorvel_usb::Library());
     QApplication application(argc, argv);
     FirstPaintWatch watch;
     application.installEventFilter(&watch);

@@ -4,9 +4,11 @@
 // Cycles run on the window's one-second period, so that quiet periods end as they would.
 // Prints the longest cycle of 20 with one silent board among three good ones, and the mean and
 // longest of 30 cycles with 32 silent boards, as `key: value` lines.
+#include "DeviceLibrary.h"
 #include "EmulatedUsbBus.h"
 #include "MainUnit.h"
 #include "Preload.h"
+#include "QorvelUsb.h"
 #include "Sampling.h"
 
 #include <QApplication>
@@ -61,6 +63,7 @@ double mean(const std::vector<double>& samples)
 
 int main(int argc, char* argv[])
 {
+    InstallDeviceLibrary(qorvel_usb::Library());
     usbfs::runWithPreload(argv);
     // Static, so that it outlives the device library's libusb context, which is made later.
     static usbfs::EmulatedUsbBus bus;

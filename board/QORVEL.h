@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The device library: four C functions through which the program reaches the boards.
-// board/ and ui/ call them; each executable links exactly one implementation
-// (devices/usb over libusb for real boards, devices/sim over the board simulator).
+// The board code calls them; they call the device library the program installed at start
+// (DeviceLibrary.h: devices/usb over libusb, devices/sim over the board simulator, devices/dll
+// the maker's DLL). Before one is installed there are no boards: GetDevices returns 0 and the
+// other three kStatusNotFound (a read reports 0 bytes).
 // None of them lets an exception out: a failure inside becomes a status.
 #pragma once
 

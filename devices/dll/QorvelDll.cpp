@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "QorvelDll.h"
 
-#include "QORVEL.h"
+#include "DeviceLibrary.h"
 
 #include <array>
 #include <filesystem>
@@ -23,14 +23,15 @@ using GenericVendorReadFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t
 using GenericVendorWriteFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                                      std::uint32_t, const std::uint8_t*) noexcept;
 
-// The declarations the board code is compiled against must be exactly these, or the calls
-// through the bound pointers would not match what the DLL expects.
-static_assert(std::is_same_v<decltype(&::GetDevices), GetDevicesFn>, "GetDevices differs from QORVEL.dll's");
-static_assert(std::is_same_v<decltype(&::QueryDeviceInfo), QueryDeviceInfoFn>,
+// The table the board code calls through must hold exactly these, or the calls through the
+// bound pointers would not match what the DLL expects.
+static_assert(std::is_same_v<decltype(DeviceLibrary::getDevices), GetDevicesFn>,
+              "GetDevices differs from QORVEL.dll's");
+static_assert(std::is_same_v<decltype(DeviceLibrary::queryDeviceInfo), QueryDeviceInfoFn>,
               "QueryDeviceInfo differs from QORVEL.dll's");
-static_assert(std::is_same_v<decltype(&::GenericVendorRead), GenericVendorReadFn>,
+static_assert(std::is_same_v<decltype(DeviceLibrary::genericVendorRead), GenericVendorReadFn>,
               "GenericVendorRead differs from QORVEL.dll's");
-static_assert(std::is_same_v<decltype(&::GenericVendorWrite), GenericVendorWriteFn>,
+static_assert(std::is_same_v<decltype(DeviceLibrary::genericVendorWrite), GenericVendorWriteFn>,
               "GenericVendorWrite differs from QORVEL.dll's");
 
 template <typename Result, typename... Args>
@@ -41,15 +42,6 @@ constexpr bool AllWords(Result (*)(Args...) noexcept)
 static_assert(sizeof(void*) != 4 || (AllWords(GetDevicesFn{}) && AllWords(QueryDeviceInfoFn{}) &&
                                      AllWords(GenericVendorReadFn{}) && AllWords(GenericVendorWriteFn{})),
               "every argument and result of QORVEL.dll's functions is 32 bits wide");
-
-struct Functions {
-    GetDevicesFn getDevices = nullptr;
-    QueryDeviceInfoFn queryDeviceInfo = nullptr;
-    GenericVendorReadFn genericVendorRead = nullptr;
-    GenericVendorWriteFn genericVendorWrite = nullptr;
-};
-
-Functions bound;
 
 constexpr wchar_t kInstallAdvice[] =
     L"Install the KV-4810 board's driver package, which provides QORVEL.dll, then start this program again.";
@@ -115,7 +107,7 @@ namespace qorvel_dll {
 
 std::wstring Bind(HMODULE module)
 {
-    const Functions found{Find<GetDevicesFn>(module, "GetDevices"),
+    const DeviceLibrary found{Find<GetDevicesFn>(module, "GetDevices"),
                           Find<QueryDeviceInfoFn>(module, "QueryDeviceInfo"),
                           Find<GenericVendorReadFn>(module, "GenericVendorRead"),
                           Find<GenericVendorWriteFn>(module, "GenericVendorWrite")};
@@ -128,7 +120,7 @@ std::wstring Bind(HMODULE module)
             return std::wstring(kFileName) + L" (" + ModulePath(module) + L") does not provide the function " + name +
                    L".\r\n\r\n" + kInstallAdvice;
     }
-    bound = found;
+    InstallDeviceLibrary(found);
     return {};
 }
 
@@ -147,30 +139,3 @@ std::wstring Load()
 }
 
 } // namespace qorvel_dll
-
-extern "C" {
-
-std::uint32_t GetDevices() noexcept
-{
-    return bound.getDevices();
-}
-
-std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* reserved1,
-                              void* reserved2, void* reserved3) noexcept
-{
-    return bound.queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
-}
-
-std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
-                                std::int32_t* length, std::uint8_t* buffer) noexcept
-{
-    return bound.genericVendorRead(device, request, value, index, length, buffer);
-}
-
-std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
-{
-    return bound.genericVendorWrite(device, request, value, index, length, data);
-}
-
-} // extern "C"

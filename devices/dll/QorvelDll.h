@@ -14,14 +14,14 @@ namespace qorvel_dll {
 // absolute folders on PATH; never in the current folder.
 inline constexpr wchar_t kFileName[] = L"QORVEL.dll";
 
-// Loads QORVEL.dll and binds its four functions. Returns an empty string when they are bound;
-// otherwise the message for the user (what is missing and what to install), and the four
-// functions of board/QORVEL.h must not be called.
+// Loads QORVEL.dll, binds its four functions and installs them as the board code's device
+// library (DeviceLibrary.h). Returns an empty string when they are installed; otherwise the
+// message for the user (what is missing and what to install), and nothing is installed.
 std::wstring Load();
 
-// Binds the four functions from `module`, which stands for QORVEL.dll. Returns an empty
-// string when all four are there, otherwise the message naming the first one missing; nothing
-// is bound then.
+// Binds the four functions from `module`, which stands for QORVEL.dll, and installs them.
+// Returns an empty string when all four are there, otherwise the message naming the first one
+// missing; nothing is installed then.
 std::wstring Bind(HMODULE module);
 
 // True when `module` is the simulated QORVEL.dll, by what its version resource says it is.

@@ -4,7 +4,6 @@
 #include "Core8051.h"
 #include "DeviceStatus.h"
 #include "ExceptionBarrier.h"
-#include "QORVEL.h"
 #include "helper_protocol.h"
 
 #include <algorithm>
@@ -146,7 +145,8 @@ std::uint32_t finish(sim::CallRecord& record, std::uint32_t status)
 
 } // namespace
 
-extern "C" {
+namespace qorvel_sim {
+namespace {
 
 std::uint32_t GetDevices() noexcept
 {
@@ -222,4 +222,11 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
     });
 }
 
-} // extern "C"
+} // namespace
+
+DeviceLibrary Library()
+{
+    return {GetDevices, QueryDeviceInfo, GenericVendorRead, GenericVendorWrite};
+}
+
+} // namespace qorvel_sim

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The device library over the board simulator: the four functions of board/QORVEL.h act on
-// the boards of one process-wide bench. Library status codes are those of
+// The device library over the board simulator: its four functions (those of board/QORVEL.h)
+// act on the boards of one process-wide bench. Library status codes are those of
 // devices/common/DeviceStatus.h: a STALL gives kStatusPipe, a timeout kStatusTimeout, an
 // unplugged board kStatusNoDevice, an index without a board kStatusNotFound, a write the
 // device took only part of kStatusShortWrite, a packet longer than asked kStatusOverflow,
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Bench.h"
+#include "DeviceLibrary.h"
 
 namespace sim {
 
@@ -16,3 +17,10 @@ namespace sim {
 Bench& theBench();
 
 } // namespace sim
+
+namespace qorvel_sim {
+
+// The four functions, for InstallDeviceLibrary.
+DeviceLibrary Library();
+
+} // namespace qorvel_sim

@@ -6,7 +6,7 @@
 // file, the boards' EEPROMs are written to it as the DLL unloads. The DLL shows nothing on
 // screen: what it cannot read in the setting goes to standard error and the debugger.
 #include "ExceptionBarrier.h"
-#include "QORVEL.h"
+#include "SimDevices.h"
 #include "SimulatedBench.h"
 
 #include <windows.h>
@@ -106,7 +106,7 @@ std::uint32_t QorvelSimGetDevices() noexcept
 {
     return ResultOr<std::uint32_t>(0, [] {
         TheLibrary();
-        return GetDevices();
+        return qorvel_sim::Library().getDevices();
     });
 }
 
@@ -115,7 +115,7 @@ std::uint32_t QorvelSimQueryDeviceInfo(std::uint32_t device, std::uint32_t* prod
 {
     return StatusOf([&] {
         TheLibrary();
-        return QueryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
+        return qorvel_sim::Library().queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
     });
 }
 
@@ -125,7 +125,7 @@ std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t req
     return StatusOf([&] {
         const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
         TheLibrary().bench().ArmFault(device, {false, request, value, asked});
-        return GenericVendorRead(device, request, value, index, length, buffer);
+        return qorvel_sim::Library().genericVendorRead(device, request, value, index, length, buffer);
     });
 }
 
@@ -134,7 +134,7 @@ std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t re
 {
     return StatusOf([&] {
         TheLibrary().bench().ArmFault(device, {true, request, value, length});
-        return GenericVendorWrite(device, request, value, index, length, data);
+        return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
     });
 }
 

@@ -21,7 +21,7 @@
 // QueryDeviceInfo sets *count to 0 when count is not null. On failure GenericVendorRead reports
 // 0 bytes received, except for kStatusInvalidParam, which leaves *length as it was.
 // The libusb context is created on the first call and released at exit. Calls are serialised.
-#include "QORVEL.h"
+#include "QorvelUsb.h"
 #include "QorvelUsbAdvice.h"
 
 #include "DeviceStatus.h"
@@ -66,6 +66,9 @@ bool fitsSetupLength(std::int64_t length)
 }
 
 } // namespace
+
+namespace qorvel_usb {
+namespace {
 
 std::uint32_t GetDevices() noexcept
 {
@@ -115,6 +118,15 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
         return session().vendorWrite(device, *setup, {data, length});
     });
 }
+
+} // namespace
+
+DeviceLibrary Library()
+{
+    return {GetDevices, QueryDeviceInfo, GenericVendorRead, GenericVendorWrite};
+}
+
+} // namespace qorvel_usb
 
 int QorvelUsbInitError() noexcept
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FuzzDevices.h"
 
-#include "QORVEL.h"
+#include "DeviceLibrary.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +55,8 @@ std::uint32_t status()
 
 } // namespace
 
-extern "C" {
+namespace fuzz {
+namespace {
 
 std::uint32_t GetDevices() noexcept
 {
@@ -103,4 +104,11 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
     return status();
 }
 
-} // extern "C"
+} // namespace
+
+DeviceLibrary Library()
+{
+    return {GetDevices, QueryDeviceInfo, GenericVendorRead, GenericVendorWrite};
+}
+
+} // namespace fuzz

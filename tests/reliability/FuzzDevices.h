@@ -5,6 +5,8 @@
 // calling rules aborts, so the fuzzer reports it.
 #pragma once
 
+#include "DeviceLibrary.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,5 +27,8 @@ private:
 
 // The stream the library answers from.
 AnswerStream& answers();
+
+// The four functions, for InstallDeviceLibrary.
+DeviceLibrary Library();
 
 } // namespace fuzz

@@ -79,6 +79,7 @@ extern "C" int __wrap_nanosleep(const timespec*, timespec*)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ensureApplication();
+    InstallDeviceLibrary(fuzz::Library());
     fuzz::answers().reset({data, size});
     TForm1 form;
     requireInvariants(form);

@@ -2,7 +2,7 @@
 #include "ScriptedDevices.h"
 
 #include "DeviceStatus.h"
-#include "QORVEL.h"
+#include "DeviceLibrary.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -134,7 +134,8 @@ std::uint32_t boardWrite(Board& board, const Call& call)
 
 } // namespace
 
-extern "C" {
+namespace scripted {
+namespace {
 
 std::uint32_t GetDevices() noexcept
 {
@@ -197,4 +198,11 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
         call.status = board ? boardWrite(*board, call) : std::uint32_t{kStatusNotFound};
     return call.status;
 }
+} // namespace
+
+DeviceLibrary Library()
+{
+    return {GetDevices, QueryDeviceInfo, GenericVendorRead, GenericVendorWrite};
 }
+
+} // namespace scripted

@@ -4,6 +4,8 @@
 // test replace the answer to any call.
 #pragma once
 
+#include "DeviceLibrary.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,6 +76,9 @@ private:
     std::map<std::uint32_t, Board> boards_;
     std::vector<Call> calls_;
 };
+
+// The four functions answering from ScriptedDevices::instance(), for InstallDeviceLibrary.
+DeviceLibrary Library();
 
 // Common scripts.
 // Makes the call at `position` in the log fail with `status`.

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The device library for real boards, over libusb-1.0 (its return cases: QorvelUsb.cpp).
+#pragma once
+
+#include "DeviceLibrary.h"
+
+namespace qorvel_usb {
+
+// The four functions, for InstallDeviceLibrary.
+DeviceLibrary Library();
+
+} // namespace qorvel_usb
