@@ -18,7 +18,7 @@ std::string UsbNoticeText(int initError, std::uint32_t deniedBoards);
 // which holds `holds` (QorvelUsbRefusal), and how to write a board known to be a KV-4810.
 std::string NotKv4810Text(std::uint32_t device, const std::string& holds);
 
-class UsbDeviceAdvice : public window::DeviceAdvice {
+class UsbDeviceAdvice : public DeviceAdvice {
 public:
     std::string Notice() override;
     bool Unreachable(std::uint32_t device) override;

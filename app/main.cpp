@@ -29,7 +29,7 @@ int main(int argc, char* argv[])
     // Before a command or the window's first scan: both may already have something to say, and
     // an update skips the wipe of a board the library never reached.
     UsbDeviceAdvice advice;
-    window::SetDeviceAdvice(&advice);
+    SetDeviceAdvice(&advice);
     // Before any QApplication: a command needs no display. A command takes no instance lock, so
     // boards can be listed while the window is open; the device library keeps two programs from
     // driving one board at once.

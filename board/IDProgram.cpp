@@ -53,10 +53,16 @@ UpdateResult UpdateID(std::uint32_t device)
     return matches ? kUpdateSucceeded : UpdateResult{kStageMismatch, kMismatchCode};
 }
 
-void EraseID(std::uint32_t device)
+std::uint32_t EraseIDStatus(std::uint32_t device)
 {
     const std::uint8_t wiped = board::kBlankBootMarker;
     std::this_thread::sleep_for(kEepromPause);
-    GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0, 1, &wiped);
+    const std::uint32_t status = GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0, 1, &wiped);
     std::this_thread::sleep_for(kEepromPause);
+    return status;
+}
+
+void EraseID(std::uint32_t device)
+{
+    EraseIDStatus(device);
 }

@@ -39,3 +39,6 @@ UpdateResult UpdateID(std::uint32_t device);
 // (which the program lists and can update) instead of with a half-written identity.
 // Pauses 20 ms before and after; the write's status is not reported.
 void EraseID(std::uint32_t device);
+
+// EraseID, returning the write's status (0 when the byte was delivered), for the update log.
+std::uint32_t EraseIDStatus(std::uint32_t device);

@@ -7,12 +7,18 @@
 #include "UpdateLog.h"
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -104,27 +110,44 @@ TEST_P(LogPath, FollowsTheStateDirectory)
 INSTANTIATE_TEST_SUITE_P(Environment, LogPath, testing::ValuesIn(kPaths),
                          [](const auto& info) { return info.param.name; });
 
-TEST(UpdateLogLine, HoldsTimeLocationClassStageAndCodeOnly)
+TEST(UpdateLogLine, HoldsTimeLocationClassResultAndWipe)
 {
     LogPlace place;
     std::ostringstream problems;
     const fs::path file = place.dir() / "deep" / "updates.log";
     UpdateLog log(file, problems);
 
-    log.Append("bus 1 port 2.4", "old", UpdateResult{0, 0});
-    log.Append("bus 1\tport\n3", "corrupted", UpdateResult{255, 1});
+    log.Append({"bus 1 port 2.4", "old"}, {UpdateResult{0, 0}, std::nullopt});
+    log.Append({"bus 1\tport\n3", "corrupted"}, {UpdateResult{255, 1}, kStatusNoDevice});
 
     const std::vector<std::string> lines = linesOf(file);
     ASSERT_EQ(lines.size(), 2u);
     const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-    const std::vector<std::pair<std::string, std::string>> expected = {{"bus 1 port 2.4", "old\t0\t0"},
-                                                                       {"bus 1 port 3", "corrupted\t255\t1"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"bus 1 port 2.4", "old\t0\t0\tno wipe"},
+                                                                       {"bus 1 port 3", "corrupted\t255\t1\twipe 4"}};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::size_t tab = lines[n].find('\t');
         ASSERT_NE(tab, std::string::npos);
         EXPECT_TRUE(std::regex_match(lines[n].substr(0, tab), time)) << lines[n];
         EXPECT_EQ(lines[n].substr(tab + 1), expected[n].first + "\t" + expected[n].second);
     }
+    EXPECT_EQ(problems.str(), "");
+}
+
+TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
+{
+    LogPlace place;
+    std::ostringstream problems;
+    const fs::path file = place.dir() / "state" / "kv4810-idupdate" / "updates.log";
+    // Whatever the user's umask lets through, the log keeps to its owner.
+    const mode_t umaskBefore = ::umask(0);
+    UpdateLog(file, problems).Append({"bus 1 port 2", "old"}, {kUpdateSucceeded, std::nullopt});
+    ::umask(umaskBefore);
+
+    const auto permissions = [](const fs::path& path) { return fs::status(path).permissions(); };
+    EXPECT_EQ(permissions(file), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(permissions(file.parent_path()), fs::perms::owner_all);
+    EXPECT_EQ(permissions(file.parent_path().parent_path()), fs::perms::owner_all);
     EXPECT_EQ(problems.str(), "");
 }
 
@@ -143,8 +166,25 @@ TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 
     const std::vector<std::string> lines = linesOf(place.dir() / "updates.log");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 1\told\t0\t0")) << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9")) << lines[1];
+    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9")) << lines[1];
+}
+
+TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
+{
+    LogPlace place;
+    std::ostringstream problems;
+    UpdateLog updates(place.dir() / "updates.log", problems);
+    log = &updates;
+    bench.plug(2, sim::presets::oldStyle());
+    // The listing's probe makes two calls; the third is the update's first.
+    bench.injectFault(2, 3, sim::CallFault{sim::CallFault::Kind::Unplug});
+
+    ASSERT_EQ(run({"--update", "2"}), kExitSomeFailed);
+
+    const std::vector<std::string> lines = linesOf(place.dir() / "updates.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\twipe 4")) << lines[0];
 }
 
 TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
@@ -166,5 +206,138 @@ TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
     ASSERT_NE(told.find(message), std::string::npos) << told;
     EXPECT_EQ(told.find(message, told.find(message) + 1), std::string::npos) << "told more than once: " << told;
 }
+
+// Places where the log must not be written, each made by `prepare` in a scratch directory, and
+// the limit the updating process runs under. The update goes on; the log is refused once.
+struct HostileCase {
+    std::string name;
+    std::function<fs::path(const fs::path& dir)> prepare;  // returns the log's path
+    enum class Limit { None, Unprivileged, FileSize } limit = Limit::None;
+    std::string reason;  // part of the problem told
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+fs::path symlinkTo(const fs::path& dir, const fs::path& target)
+{
+    fs::create_symlink(target, dir / "updates.log");
+    return dir / "updates.log";
+}
+
+const HostileCase kHostile[] = {
+    {"SymlinkToAnotherFile",
+     [](const fs::path& dir) {
+         std::ofstream(dir / "precious") << "precious\n";
+         return symlinkTo(dir, dir / "precious");
+     },
+     HostileCase::Limit::None, "a symbolic link stands at its place"},
+    {"SymlinkToAFullDevice", [](const fs::path& dir) { return symlinkTo(dir, "/dev/full"); }, HostileCase::Limit::None,
+     "a symbolic link stands at its place"},
+    {"FifoWithoutReader",
+     [](const fs::path& dir) {
+         ::mkfifo((dir / "updates.log").c_str(), 0600);
+         return dir / "updates.log";
+     },
+     HostileCase::Limit::None, "cannot open it"},
+    {"FolderInTheWay",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "updates.log");
+         return dir / "updates.log";
+     },
+     HostileCase::Limit::None, "cannot open it"},
+    {"Unwritable",
+     [](const fs::path& dir) {
+         std::ofstream(dir / "updates.log") << "";
+         fs::permissions(dir / "updates.log", fs::perms::owner_read);
+         return dir / "updates.log";
+     },
+     HostileCase::Limit::Unprivileged, "cannot open it"},
+    {"FullDisk",
+     [](const fs::path& dir) {
+         std::ofstream(dir / "updates.log") << "";
+         return dir / "updates.log";
+     },
+     HostileCase::Limit::FileSize, "cannot write to it"},
+};
+
+class HostileLogPlace : public CliOnBench, public testing::WithParamInterface<HostileCase> {
+protected:
+    // Runs `--update 0` in a child under the case's limit; returns what the child reports: its
+    // exit status, then the byte that tells the new vendor ID, then what it told on stderr.
+    std::string updateInChild(const fs::path& file)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return "no pipe";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            applyLimit(GetParam().limit);
+            UpdateLog updates(file, err);
+            log = &updates;
+            const int status = run({"--update", "0"});
+            const std::string text = std::to_string(status) + "\n" + std::to_string(headerOf(0)[2]) + "\n" + err.str();
+            const bool sent = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::_exit(sent ? 0 : 1);
+        }
+        ::close(report[1]);
+        std::string text;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        ::close(report[0]);
+        ::waitpid(child, nullptr, 0);
+        return text;
+    }
+
+    static void applyLimit(HostileCase::Limit limit)
+    {
+        if (limit == HostileCase::Limit::Unprivileged && ::geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+                ::_exit(2);
+        }
+        if (limit == HostileCase::Limit::FileSize) {
+            // A write past the limit then fails with EFBIG, as one on a full disk fails with ENOSPC.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+        }
+    }
+};
+
+TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
+{
+    LogPlace place;
+    ::chmod(place.dir().c_str(), 0755);
+    const fs::path file = GetParam().prepare(place.dir());
+    const auto before = fs::symlink_status(file).type();
+    bench.plug(0, sim::presets::oldStyle());
+
+    const std::string report = updateInChild(file);
+
+    std::istringstream lines(report);
+    std::string status, vendorByte;
+    std::getline(lines, status);
+    std::getline(lines, vendorByte);
+    const std::string told(std::istreambuf_iterator<char>(lines), {});
+    EXPECT_EQ(status, std::to_string(kExitSuccess)) << report;
+    EXPECT_EQ(vendorByte, std::to_string(0x2E)) << report;
+    EXPECT_NE(told.find("cannot write the update log " + file.string() + " (" + GetParam().reason), std::string::npos)
+        << told;
+    EXPECT_EQ(fs::symlink_status(file).type(), before);
+    if (fs::exists(place.dir() / "precious")) {
+        EXPECT_EQ(linesOf(place.dir() / "precious"), std::vector<std::string>{"precious"});
+    }
+    if (fs::is_regular_file(fs::symlink_status(file))) {
+        EXPECT_EQ(fs::file_size(file), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HostileLogPlace, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

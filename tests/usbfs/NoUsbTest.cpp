@@ -56,7 +56,7 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     bus.plug(2, sim::presets::oldStyle());
     initFailure = LIBUSB_ERROR_OTHER;
     UsbDeviceAdvice advice;
-    window::SetDeviceAdvice(&advice);
+    SetDeviceAdvice(&advice);
     WindowUnderTest window;
 
     testing::internal::CaptureStderr();
@@ -84,7 +84,7 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusSuccess);
 
     window.close();
-    window::SetDeviceAdvice(nullptr);
+    SetDeviceAdvice(nullptr);
     bus.clear();
 }
 

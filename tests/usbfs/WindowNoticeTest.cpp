@@ -69,12 +69,12 @@ protected:
     void SetUp() override
     {
         UsbfsTest::SetUp();
-        window::SetDeviceAdvice(&advice);
+        SetDeviceAdvice(&advice);
     }
     void TearDown() override
     {
         window.close();
-        window::SetDeviceAdvice(nullptr);
+        SetDeviceAdvice(nullptr);
         UsbfsTest::TearDown();
     }
 

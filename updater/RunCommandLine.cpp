@@ -3,9 +3,8 @@
 
 #include "BoardListing.h"
 #include "CommandUpdate.h"
+#include "Terminal.h"
 #include "UpdateLog.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
@@ -65,7 +64,7 @@ std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& pro
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
-    CommandLineContext context{program, places, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1,
+    CommandLineContext context{program, places, std::cout, std::cerr, ProgressLineFits(),
                                keepLog ? &log : nullptr};
     return RunArguments(arguments, context);
 }

@@ -72,6 +72,11 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
 
 } // namespace
 
+bool ReachesBoards(const Command& command)
+{
+    return command.What == Command::Kind::List || command.What == Command::Kind::Update;
+}
+
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments)
 {
     if (arguments.empty())

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where the device library in use says a board is plugged in, and the vendor ID it reports: the
 // two functions each Linux device library offers beside its four (QorvelUsbLocation.h,
-// SimLocation.h). Kept out of board/, which knows only the four.
+// SimLocation.h). Kept out of board/, which knows only the four. The maker's QORVEL.dll offers
+// neither: null functions, and every place is unknown.
 #pragma once
 
 #include <cstdint>

@@ -33,13 +33,13 @@ std::string oneLine(std::string text)
 
 void tellAdvice(CommandLineContext& context)
 {
-    if (const std::string notice = window::CurrentDeviceAdvice().Notice(); !notice.empty())
+    if (const std::string notice = CurrentDeviceAdvice().Notice(); !notice.empty())
         context.Err << notice << '\n';
 }
 
 // Shows, on a terminal, what is happening to the board being written, in one line that the
 // board's result line then replaces.
-class ProgressLine : public window::UpdateProgress {
+class ProgressLine : public UpdateProgress {
 public:
     ProgressLine(CommandLineContext& context, std::string name) : context_(context), name_(std::move(name)) {}
 
@@ -75,7 +75,7 @@ void updateOne(const ListedBoard& board, const Command& command, CommandLineCont
         window::CurrentDeviceAdvice().ConfirmBoard(board.Device);
     ProgressLine progress(context, BoardName(board));
     progress.Show("updating...");
-    const UpdateResult result = window::RunUpdateRoad(board.Device, progress);
+    const UpdateResult result = RunUpdateRoad(board.Device, progress);
     if (result.succeeded()) {
         ++tally.updated;
         progress.Finish("updated");

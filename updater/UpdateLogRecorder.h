@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Keeps the update log from the update road that the window and the command line share: each
-// result goes to the log with where the board is and the class it had before the update, which
-// whoever started the update tells.
+// road goes to the log with where the board was and the class it had before the update, which
+// whoever started the update tells, taken before the road touches the board (a board pulled
+// mid-update has no place any more).
 #pragma once
 
 #include "UpdateLog.h"
 #include "UpdateRoad.h"
 
 #include <functional>
-#include <string>
+#include <map>
 
-struct LoggedBoard {
-    std::string Location;
-    std::string ClassBefore;
-};
-
-class UpdateLogRecorder : public window::UpdateRecorder {
+class UpdateLogRecorder : public UpdateRecorder {
 public:
     using Describe = std::function<LoggedBoard(std::uint32_t device)>;
 
@@ -25,9 +21,11 @@ public:
     UpdateLogRecorder(const UpdateLogRecorder&) = delete;
     UpdateLogRecorder& operator=(const UpdateLogRecorder&) = delete;
 
-    void Record(std::uint32_t device, const UpdateResult& result) override;
+    void Starting(std::uint32_t device) override;
+    void Record(std::uint32_t device, const RoadOutcome& outcome) override;
 
 private:
     UpdateLog& log_;
     Describe describe_;
+    std::map<std::uint32_t, LoggedBoard> starting_;
 };

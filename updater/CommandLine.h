@@ -32,5 +32,8 @@ struct UsageError {
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
 
+// True for the commands that talk to the boards (--list, --update).
+bool ReachesBoards(const Command& command);
+
 // The text of --help, for the program named `program`.
 std::string UsageText(std::string_view program);

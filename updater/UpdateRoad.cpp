@@ -3,8 +3,6 @@
 
 #include "DeviceAdvice.h"
 
-namespace window {
-
 namespace {
 
 UpdateRecorder* recorder = nullptr;
@@ -17,19 +15,19 @@ bool reachedHeaderWrite(const UpdateResult& attempt)
     return attempt.Stage != kStageFirmwareLoad;
 }
 
-UpdateResult updateWithRetry(std::uint32_t device, UpdateProgress& progress)
+RoadOutcome updateWithRetry(std::uint32_t device, UpdateProgress& progress)
 {
     const UpdateResult first = UpdateID(device);
     if (first.succeeded())
-        return first;
+        return {first, std::nullopt};
     progress.Retrying(first);
     const UpdateResult second = UpdateID(device);
     if (second.succeeded())
-        return second;
+        return {second, std::nullopt};
     progress.FailedTwice(second);
-    if (!CurrentDeviceAdvice().Unreachable(device) && (reachedHeaderWrite(first) || reachedHeaderWrite(second)))
-        EraseID(device);
-    return second;
+    if (CurrentDeviceAdvice().Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)))
+        return {second, std::nullopt};
+    return {second, EraseIDStatus(device)};
 }
 
 } // namespace
@@ -41,10 +39,11 @@ void SetUpdateRecorder(UpdateRecorder* newRecorder)
 
 UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress)
 {
-    const UpdateResult result = updateWithRetry(device, progress);
     if (recorder)
-        recorder->Record(device, result);
-    return result;
+        recorder->Starting(device);
+    const RoadOutcome outcome = updateWithRetry(device, progress);
+    if (recorder)
+        recorder->Record(device, outcome);
+    return outcome.Result;
 }
 
-} // namespace window

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DeviceAdvice.h"
 
-namespace window {
-
 namespace {
 DeviceAdvice knowsNothing;
 DeviceAdvice* installed = nullptr;
@@ -18,4 +16,3 @@ DeviceAdvice& CurrentDeviceAdvice()
     return installed != nullptr ? *installed : knowsNothing;
 }
 
-} // namespace window

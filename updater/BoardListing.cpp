@@ -2,10 +2,7 @@
 #include "BoardListing.h"
 
 #include "DeviceStatus.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "JsonText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,11 +23,6 @@ std::string reasonText(const BoardFinding& finding)
     if (finding.Reason == CorruptReason::ProbeFailed)
         return "probe failed with status " + std::to_string(finding.ProbeStatus);
     return "unknown product ID in EEPROM (" + hex4(finding.EepromProductId) + ")";
-}
-
-QString qText(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -86,21 +78,23 @@ std::string ListLine(const ListedBoard& board)
 
 std::string ListJson(const std::vector<ListedBoard>& boards)
 {
-    QJsonArray array;
+    std::string array;
     for (const ListedBoard& board : boards) {
-        QJsonObject object{
-            {"index", static_cast<int>(board.Device)},
-            {"class", qText(ClassName(board.Finding.Class))},
-            {"location", qText(board.Place.Location)},
-            {"vendor_id", qText(hex4(board.Place.VendorId))},
-            {"product_id", qText(hex4(board.Finding.ReportedProductId))},
+        JsonMembers members{
+            {"index", std::to_string(board.Device)},
+            {"class", JsonString(ClassName(board.Finding.Class))},
+            {"location", JsonString(board.Place.Location)},
+            {"vendor_id", JsonString(hex4(board.Place.VendorId))},
+            {"product_id", JsonString(hex4(board.Finding.ReportedProductId))},
         };
         if (board.Finding.Class == BoardClass::Corrupt) {
-            object.insert("reason", qText(reasonText(board.Finding)));
+            members.emplace("reason", JsonString(reasonText(board.Finding)));
             if (board.Finding.Reason == CorruptReason::ProbeFailed)
-                object.insert("status", static_cast<qint64>(board.Finding.ProbeStatus));
+                members.emplace("status", std::to_string(board.Finding.ProbeStatus));
         }
-        array.append(object);
+        if (!array.empty())
+            array += ',';
+        array += JsonObject(members);
     }
-    return QJsonDocument(QJsonObject{{"boards", array}}).toJson(QJsonDocument::Compact).toStdString();
+    return JsonObject({{"boards", "[" + array + "]"}});
 }

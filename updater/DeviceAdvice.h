@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-namespace window {
-
 class DeviceAdvice {
 public:
     virtual ~DeviceAdvice() = default;
@@ -29,4 +27,3 @@ public:
 void SetDeviceAdvice(DeviceAdvice* advice);
 DeviceAdvice& CurrentDeviceAdvice();
 
-} // namespace window

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#include "JsonText.h"
+
+#include <cstdio>
+
+std::string JsonString(std::string_view text)
+{
+    std::string json = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': json += "\\\""; break;
+        case '\\': json += "\\\\"; break;
+        case '\b': json += "\\b"; break;
+        case '\f': json += "\\f"; break;
+        case '\n': json += "\\n"; break;
+        case '\r': json += "\\r"; break;
+        case '\t': json += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[7];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                json += escaped;
+            } else {
+                json += c;
+            }
+        }
+    }
+    return json + '"';
+}
+
+std::string JsonObject(const JsonMembers& members)
+{
+    std::string json = "{";
+    for (const auto& [name, value] : members) {
+        if (json.size() > 1)
+            json += ',';
+        json += JsonString(name) + ':' + value;
+    }
+    return json + '}';
+}
