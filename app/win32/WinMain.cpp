@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Windows program: one window that lists the KV-4810 boards and rewrites their ID, over the
-// maker's QORVEL.dll.
+// maker's QORVEL.dll. The command line is its console twin's (ConsoleMain.cpp): a window program
+// cannot print to the console it was typed in and have that console wait for its exit status.
+#include "CommandLine.h"
 #include "MainWindow.h"
 #include "QorvelDll.h"
 #include "SimulatedBoardsAdvice.h"
@@ -11,16 +13,43 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
 constexpr wchar_t kProgramName[] = L"KV-4810 ID updater";
 constexpr int kNoDeviceLibrary = 2;
+constexpr wchar_t kUseConsoleTwin[] =
+    L"kv4810-idupdate.exe is the window and takes no command. For the command line run kv4810-idupdate.com "
+    L"(in cmd.exe or PowerShell, type kv4810-idupdate without .exe), e.g. kv4810-idupdate --help.";
+
+// Started with arguments, say where the command line is: in the console it was typed in, if
+// there is one, else in a message box.
+int PointToConsoleTwin()
+{
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                           nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            const std::wstring text = std::wstring(L"\r\n") + kUseConsoleTwin + L"\r\n";
+            DWORD written = 0;
+            WriteConsoleW(console, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr);
+            CloseHandle(console);
+            return kExitUsage;
+        }
+    }
+    MessageBoxW(nullptr, kUseConsoleTwin, kProgramName, MB_OK | MB_ICONINFORMATION);
+    return kExitUsage;
+}
 
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+    if (__argc > 1)
+        return PointToConsoleTwin();
+
     // Themed controls, from the Common Controls 6 the manifest asks for.
     const INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Packs the Windows download: the program (and its console twin where the build has one), the
+# Packs the Windows download: the program and its console twin, the
 # README and the license with Windows line ends, and demo\ with its own copy of the program
 # beside the simulated QORVEL.dll, so the real program's folder never holds the simulated one.
 # Usage: cmake -DBIN=... -DSOURCE=... -DVERSION=... -DSTAGE=... -DZIP=... -P MakeZip.cmake
@@ -8,10 +8,7 @@ set(folder ${STAGE}/${top})
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${folder}/demo)
 
-set(programs ${BIN}/kv4810-idupdate.exe)
-if(EXISTS ${BIN}/kv4810-idupdate.com)
-    list(APPEND programs ${BIN}/kv4810-idupdate.com)
-endif()
+set(programs ${BIN}/kv4810-idupdate.exe ${BIN}/kv4810-idupdate.com)
 file(COPY ${programs} DESTINATION ${folder})
 file(COPY ${programs} ${BIN}/QORVEL.dll DESTINATION ${folder}/demo)
 

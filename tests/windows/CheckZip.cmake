@@ -18,10 +18,8 @@ file(GLOB_RECURSE files RELATIVE ${WORK} ${WORK}/*)
 list(SORT files)
 message(STATUS "${ZIP} holds: ${files}")
 
-set(expected README.txt LICENSE.txt kv4810-idupdate.exe demo/kv4810-idupdate.exe demo/QORVEL.dll)
-if(EXISTS ${WORK}/${top}/kv4810-idupdate.com)
-    list(APPEND expected kv4810-idupdate.com demo/kv4810-idupdate.com)
-endif()
+set(expected README.txt LICENSE.txt kv4810-idupdate.exe kv4810-idupdate.com demo/kv4810-idupdate.exe
+    demo/kv4810-idupdate.com demo/QORVEL.dll)
 list(TRANSFORM expected PREPEND ${top}/)
 list(SORT expected)
 if(NOT files STREQUAL expected)

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+// The console twin kv4810-idupdate.com as it is typed in a console: every exit status, --json,
+// the update log under %LOCALAPPDATA%, and a start without QORVEL.dll, through the simulated
+// QORVEL.dll beside it.
+#include "ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kTimeoutMs = 60000;
+
+struct Finished {
+    DWORD status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Everything written into the pipe until its last writer closes it.
+std::string ReadAll(HANDLE pipe)
+{
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+HANDLE InheritablePipe(HANDLE& readEnd)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE writeEnd = nullptr;
+    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    return writeEnd;
+}
+
+// Runs `program` with `arguments` and the simulated boards of `bench`, as a console would.
+Finished RunInConsole(const fs::path& program, const std::wstring& arguments, const std::string& bench)
+{
+    SetEnvironmentVariableA("QORVEL_SIM_BENCH", bench.c_str());
+    HANDLE outRead = nullptr;
+    HANDLE errRead = nullptr;
+    const HANDLE outWrite = InheritablePipe(outRead);
+    const HANDLE errWrite = InheritablePipe(errRead);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
+    Finished finished;
+    const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        program.parent_path().c_str(), &startup, &process);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    if (started) {
+        std::thread errReader([&] { finished.err = ReadAll(errRead); });
+        finished.out = ReadAll(outRead);
+        errReader.join();
+        if (WaitForSingleObject(process.hProcess, kTimeoutMs) != WAIT_OBJECT_0)
+            TerminateProcess(process.hProcess, 99);
+        GetExitCodeProcess(process.hProcess, &finished.status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        finished.status = 0xFFFFFFFF;
+    }
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    return finished;
+}
+
+fs::path ConsoleTwin()
+{
+    return ProgramFolder() / "kv4810-idupdate.com";
+}
+
+// %LOCALAPPDATA% of a scratch folder for the run, put back afterwards.
+class LocalAppData {
+public:
+    LocalAppData() : dir_(fs::temp_directory_path() / ("kv4810-appdata-" + std::to_string(GetCurrentProcessId())))
+    {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        wchar_t saved[MAX_PATH]{};
+        if (GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH) > 0)
+            saved_ = saved;
+        SetEnvironmentVariableW(L"LOCALAPPDATA", dir_.c_str());
+    }
+    ~LocalAppData()
+    {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", saved_ ? saved_->c_str() : nullptr);
+        fs::remove_all(dir_);
+    }
+    LocalAppData(const LocalAppData&) = delete;
+    LocalAppData& operator=(const LocalAppData&) = delete;
+
+    std::vector<std::string> LogLines() const
+    {
+        std::ifstream in(dir_ / "kv4810-idupdate" / "updates.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.find('\t') + 1));
+        return lines;
+    }
+
+private:
+    fs::path dir_;
+    std::optional<std::wstring> saved_;
+};
+
+struct ConsoleCase {
+    std::string name;
+    std::string bench;
+    std::wstring arguments;
+    DWORD status;
+    std::string out;  // standard output holds it (all of it when it ends with a line break)
+    std::string err;  // standard error holds it; empty: standard error stays empty
+    std::vector<std::string> log;  // the update log's lines without their time
+};
+
+void PrintTo(const ConsoleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ConsoleCase kCases[] = {
+    {"ListExitsWith0", "old@0,new@2,corrupt@5", L"--list", 0,
+     "index 0 (location unknown): old, 0000:5107\n"
+     "index 2 (location unknown): new, 0000:5107\n"
+     "index 5 (location unknown): corrupted, 0000:5107: unknown product ID in EEPROM (ffff)\n",
+     "", {}},
+    {"ListJson", "old@0,corrupt-silent@3", L"--list --json", 0,
+     "{\"boards\":[{\"class\":\"old\",\"index\":0,\"location\":\"\",\"product_id\":\"5107\",\"vendor_id\":\"0000\"},"
+     "{\"class\":\"corrupted\",\"index\":3,\"location\":\"\",\"product_id\":\"5107\",\"reason\":\"probe failed with "
+     "status 9\",\"status\":9,\"vendor_id\":\"0000\"}]}\n",
+     "", {}},
+    {"NoBoardExitsWith3", "", L"--list", 3, "\n", "No KV-4810 board found.", {}},
+    {"UpdateExitsWith0AndIsLogged", "old@1", L"--update 1", 0, "index 1 (location unknown): updated", "",
+     {"\told\t0\t0\tno wipe"}},
+    {"FailedUpdateExitsWith1", "old@0:fail-write=9", L"--update all", 1,
+     "index 0 (location unknown): Error 9 on write; click Update again to retry", "", {"\told\t0\t9\twipe 0"}},
+    {"NewStyleWithoutForceExitsWith1", "new@2", L"--update 2", 1, "already holds the new ID; --force rewrites it", "",
+     {}},
+    {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
+    {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
+    {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
+};
+
+class ConsoleTwinCommand : public testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleTwinCommand, PrintsAndExitsAsOnLinux)
+{
+    const ConsoleCase& c = GetParam();
+    const LocalAppData appData;
+
+    const Finished finished = RunInConsole(ConsoleTwin(), c.arguments, c.bench);
+
+    EXPECT_EQ(finished.status, c.status) << finished.out << finished.err;
+    std::string out = finished.out;
+    std::erase(out, '\r');
+    if (c.out.ends_with('\n')) {
+        EXPECT_EQ(out, c.out == "\n" ? "" : c.out);
+    } else {
+        EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (c.err.empty()) {
+        EXPECT_EQ(finished.err, "");
+    } else {
+        EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+    }
+    EXPECT_EQ(appData.LogLines(), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ConsoleTwinCommand, testing::ValuesIn(kCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ConsoleTwin, WithoutQorvelDllExitsWith3AndSaysWhatToInstall)
+{
+    const fs::path folder = fs::temp_directory_path() / ("kv4810-no-dll-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(ConsoleTwin(), folder / "kv4810-idupdate.com");
+
+    const Finished listed = RunInConsole(folder / "kv4810-idupdate.com", L"--list", "old@0");
+    const Finished helped = RunInConsole(folder / "kv4810-idupdate.com", L"--help", "old@0");
+
+    EXPECT_EQ(listed.status, 3u);
+    EXPECT_NE(listed.err.find("QORVEL.dll was not found"), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("driver package"), std::string::npos) << listed.err;
+    EXPECT_EQ(helped.status, 0u) << "--help needs no device library";
+    fs::remove_all(folder);
+}
+
+} // namespace
