@@ -151,7 +151,7 @@ void TellNoBoard(CommandLineContext& context)
 // The device library's advice is the one text that says what to install (the window shows it too).
 void TellNoPermission(CommandLineContext& context)
 {
-    const std::string advice = window::CurrentDeviceAdvice().Notice();
+    const std::string advice = CurrentDeviceAdvice().Notice();
     context.Err << (advice.empty() ? "Some boards cannot be opened: no permission." : advice) << '\n';
 }
 

@@ -7,7 +7,7 @@
 
 inline constexpr char kSimulatedBoardsNotice[] = "simulated boards: no real board is touched";
 
-class SimulatedBoardsAdvice : public window::DeviceAdvice {
+class SimulatedBoardsAdvice : public DeviceAdvice {
 public:
     std::string Notice() override { return kSimulatedBoardsNotice; }
 };

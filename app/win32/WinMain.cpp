@@ -75,7 +75,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // Shown by the first scan, before the window: the boards listed are not real.
     SimulatedBoardsAdvice simulated;
     if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
-        window::SetDeviceAdvice(&simulated);
+        SetDeviceAdvice(&simulated);
     win32ui::MainWindow window(instance);
     ShowWindow(window.Handle(), show);
     UpdateWindow(window.Handle());

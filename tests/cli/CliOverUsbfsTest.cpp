@@ -36,7 +36,7 @@ protected:
         err.str("");
         const NoDacOverride asAUser;
         CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr};
-        window::SetDeviceAdvice(&advice);
+        SetDeviceAdvice(&advice);
         return RunArguments(arguments, context).value_or(-1);
     }
 
@@ -48,7 +48,7 @@ protected:
 
     void TearDown() override
     {
-        window::SetDeviceAdvice(nullptr);
+        SetDeviceAdvice(nullptr);
         UsbfsTest::TearDown();
     }
 
