@@ -72,14 +72,14 @@ void updateOne(const ListedBoard& board, const Command& command, CommandLineCont
 {
     // An index named with --force is the user's word that the board is a KV-4810.
     if (command.Force && !command.AllBoards)
-        window::CurrentDeviceAdvice().ConfirmBoard(board.Device);
+        CurrentDeviceAdvice().ConfirmBoard(board.Device);
     ProgressLine progress(context, BoardName(board));
     progress.Show("updating...");
     const UpdateResult result = RunUpdateRoad(board.Device, progress);
     if (result.succeeded()) {
         ++tally.updated;
         progress.Finish("updated");
-    } else if (const std::string holds = window::CurrentDeviceAdvice().Refusal(board.Device); !holds.empty()) {
+    } else if (const std::string holds = CurrentDeviceAdvice().Refusal(board.Device); !holds.empty()) {
         ++(command.AllBoards ? tally.notOurs : tally.failed);
         progress.Finish(notWrittenText(board.Device, holds));
     } else {

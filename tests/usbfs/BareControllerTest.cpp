@@ -28,7 +28,7 @@ using testing::HasSubstr;
 constexpr unsigned kPort = 4;
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 
-class Silent : public window::UpdateProgress {
+class Silent : public UpdateProgress {
 public:
     void Retrying(const UpdateResult&) override {}
     void FailedTwice(const UpdateResult&) override {}
@@ -39,18 +39,18 @@ protected:
     void SetUp() override
     {
         UsbfsTest::SetUp();
-        window::SetDeviceAdvice(&advice);
+        SetDeviceAdvice(&advice);
     }
     void TearDown() override
     {
-        window::SetDeviceAdvice(nullptr);
+        SetDeviceAdvice(nullptr);
         UsbfsTest::TearDown();
     }
 
     UpdateResult update()
     {
         Silent progress;
-        return window::RunUpdateRoad(0, progress);
+        return RunUpdateRoad(0, progress);
     }
 
     UsbDeviceAdvice advice;
