@@ -184,7 +184,7 @@ TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
 
     const std::vector<std::string> lines = linesOf(place.dir() / "updates.log");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\twipe 4")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\tno wipe")) << lines[0];
 }
 
 TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
