@@ -19,7 +19,8 @@ cmake_minimum_required(VERSION 3.25)
 set(sources main.c startup.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
 set(kRamSize 0x2000)
 set(common_flags -mmcs51 --model-small --std-c11 --opt-code-size --acall-ajmp)
-set(compile_flags ${common_flags} --Werror -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../protocol)
+set(compile_flags ${common_flags} --Werror -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../fx2
+    -I${CMAKE_CURRENT_LIST_DIR}/../protocol)
 set(kCodeSize 0x800)
 set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kCodeSize}
     --xram-loc ${kRamSize} --xram-size 0 --iram-size 0x100)

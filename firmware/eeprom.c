@@ -4,8 +4,8 @@
 // ignores its address until its internal write cycle (tWR, 5 ms max) is over.
 #include "eeprom.h"
 
+#include "fx2_boot.h"
 #include "fx2regs.h"
-#include "helper_protocol.h"
 #include "i2c.h"
 
 // Address bytes for writing (7-bit address << 1).

@@ -6,6 +6,7 @@
 #include "eeprom_request.h"
 
 #include "eeprom.h"
+#include "fx2_boot.h"
 #include "fx2regs.h"
 #include "helper_protocol.h"
 #include "usb_control.h"
@@ -33,7 +34,7 @@ static __bit serve_data(void)
 {
     static uint8_t count, limit, first;
     static __bit reading, covers_boot_byte;
-    reading = setup.request_type & REQUEST_TYPE_DIRECTION_IN;
+    reading = setup.request_type & USB_DIR_IN;
     covers_boot_byte = 0;
     do {
         if (!reading)
@@ -78,7 +79,7 @@ void eeprom_request_serve(void)
     remaining = setup.length;
     eeprom_address = setup.value;
     if (setup.request != HELPER_REQ_EEPROM || setup.index != 0
-        || (uint8_t)(setup.request_type & ~REQUEST_TYPE_DIRECTION_IN) != HELPER_REQTYPE_VENDOR_OUT
+        || (uint8_t)(setup.request_type & ~USB_DIR_IN) != HELPER_REQTYPE_VENDOR_OUT
         || eeprom_address > eeprom_reach || remaining > eeprom_reach - eeprom_address)
         ep0_stall();
     else if (remaining == 0)

@@ -14,8 +14,8 @@
 //                does not touch; the stack follows them there
 //   0xE600-0xE7FF control registers, EP0BUF; written as registers only
 #include "eeprom.h"
+#include "fx2_boot.h"
 #include "fx2regs.h"
-#include "helper_protocol.h"
 #include "usb_control.h"
 #include "usb_standard.h"
 

@@ -9,11 +9,9 @@
 
 #include "eeprom_request.h"
 #include "fx2regs.h"
+#include "usb_ch9.h"
 #include "usb_standard.h"
 
-#define REQUEST_TYPE_MASK 0x60
-#define REQUEST_TYPE_STANDARD 0x00
-#define REQUEST_TYPE_VENDOR 0x40
 #define NEW_SETUP (USBIRQ_SUDAV | USBIRQ_SUTOK)
 
 struct setup_packet setup;
@@ -46,10 +44,10 @@ void usb_control_poll(void)
         *to++ = *from++;
     while (to != (__data uint8_t*)&setup + sizeof setup);
 
-    kind = setup.request_type & REQUEST_TYPE_MASK;
-    if (kind == REQUEST_TYPE_STANDARD)
+    kind = setup.request_type & USB_TYPE_MASK;
+    if (kind == USB_TYPE_STANDARD)
         usb_standard_serve();
-    else if (kind == REQUEST_TYPE_VENDOR)
+    else if (kind == USB_TYPE_VENDOR)
         eeprom_request_serve();
     else
         ep0_stall();

@@ -17,8 +17,6 @@ struct setup_packet {
 
 extern struct setup_packet setup;
 
-#define REQUEST_TYPE_DIRECTION_IN 0x80
-
 // Forgets SETUP state latched before this firmware ran, then lets the firmware answer EP0
 // in place of the core without any disconnect.
 void usb_control_take_over(void);

@@ -5,60 +5,44 @@
 // STALL. SET_ADDRESS is served by the core and never arrives here.
 #include "usb_standard.h"
 
+#include "fx2_boot.h"
 #include "fx2regs.h"
-#include "helper_protocol.h"
+#include "usb_ch9.h"
 #include "usb_control.h"
 
-#define GET_STATUS 0x00
-#define CLEAR_FEATURE 0x01
-#define SET_FEATURE 0x03
-#define GET_DESCRIPTOR 0x06
-#define GET_CONFIGURATION 0x08
-#define SET_CONFIGURATION 0x09
-#define GET_INTERFACE 0x0A
-#define SET_INTERFACE 0x0B
-
-#define RECIPIENT_MASK 0x1F
-#define RECIPIENT_DEVICE 0x00
-#define RECIPIENT_INTERFACE 0x01
-#define RECIPIENT_ENDPOINT 0x02
-
-#define DESCRIPTOR_DEVICE 0x01
-#define DESCRIPTOR_CONFIGURATION 0x02
-#define DESCRIPTOR_INTERFACE 0x04
-#define FEATURE_ENDPOINT_HALT 0x00
-#define ENDPOINT_DIRECTION 0x80
 #define OUR_CONFIGURATION 1
 
 // Both descriptors happen to be 18 bytes long (the configuration with its interface).
-#define DESCRIPTOR_LENGTH 18
+#define DESCRIPTOR_LENGTH USB_DT_DEVICE_LENGTH
+_Static_assert(USB_DT_CONFIGURATION_LENGTH + USB_DT_INTERFACE_LENGTH == DESCRIPTOR_LENGTH,
+               "the configuration with its interface is as long as the device descriptor");
 #define REFUSE 0xFF
 
 // The bare controller's bcdDevice depends on the silicon revision; this is the one seen on a
 // board of ours' kind (UNCONFIRMED for other revisions).
 static const __code uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
     // device: the bare controller's identity until the start-up puts the boot header's in
-    DESCRIPTOR_LENGTH, DESCRIPTOR_DEVICE,
+    DESCRIPTOR_LENGTH, USB_DT_DEVICE,
     0x00, 0x02,          // USB 2.0
-    0xFF, 0xFF, 0xFF,    // vendor class, like the core's own device
+    USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, // like the core's own device
     EP0BUF_SIZE,         // bMaxPacketSize0
-    0xB4, 0x04,          // idVendor 0x04B4
-    0x13, 0x86,          // idProduct 0x8613
+    FX2_DEFAULT_VENDOR_ID & 0xFF, FX2_DEFAULT_VENDOR_ID >> 8,
+    FX2_DEFAULT_PRODUCT_ID & 0xFF, FX2_DEFAULT_PRODUCT_ID >> 8,
     0x01, 0xA0,          // bcdDevice 0xA001
     0, 0, 0,             // no strings
     1,                   // one configuration
     // configuration
-    9, DESCRIPTOR_CONFIGURATION,
+    USB_DT_CONFIGURATION_LENGTH, USB_DT_CONFIGURATION,
     DESCRIPTOR_LENGTH, 0, // wTotalLength, the interface's 9 bytes included
     1,                   // one interface
     OUR_CONFIGURATION,
     0,                   // no string
     0x80,                // bus-powered, no remote wake-up
     50,                  // 100 mA
-    9, DESCRIPTOR_INTERFACE,
+    USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE,
     0, 0,                // interface 0, alternate setting 0
     0,                   // no endpoints besides EP0
-    0xFF, 0xFF, 0xFF,
+    USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC,
     0,
 };
 
@@ -85,9 +69,9 @@ static uint8_t copy_descriptor(void)
 {
     uint8_t i = 0;
     uint8_t from = (uint8_t)(setup.value >> 8);
-    if (from == DESCRIPTOR_CONFIGURATION)
+    if (from == USB_DT_CONFIGURATION)
         from = DESCRIPTOR_LENGTH;
-    else if (from == DESCRIPTOR_DEVICE)
+    else if (from == USB_DT_DEVICE)
         from = 0;
     else
         return REFUSE;
@@ -102,43 +86,43 @@ static uint8_t copy_descriptor(void)
 // power, no remote wake-up, and EP0's halt never outlives a transfer.
 static uint8_t answer(void)
 {
-    uint8_t recipient = setup.request_type & RECIPIENT_MASK;
+    uint8_t recipient = setup.request_type & USB_RECIP_MASK;
     uint8_t index = (uint8_t)setup.index;
     __bit present;  // the device, interface 0 or endpoint 0 (either direction), named as USB asks
 
-    if (recipient == RECIPIENT_ENDPOINT)
-        index &= ~ENDPOINT_DIRECTION;
-    present = recipient <= RECIPIENT_ENDPOINT && (index | (uint8_t)(setup.index >> 8)) == 0;
+    if (recipient == USB_RECIP_ENDPOINT)
+        index &= ~USB_ENDPOINT_DIR_IN;
+    present = recipient <= USB_RECIP_ENDPOINT && (index | (uint8_t)(setup.index >> 8)) == 0;
 
     EP0BUF[0] = 0;
     EP0BUF[1] = 0;
     switch (setup.request) {
-    case GET_STATUS:
+    case USB_REQ_GET_STATUS:
         if (present)
             return 2;
         break;
-    case CLEAR_FEATURE:
-    case SET_FEATURE:
+    case USB_REQ_CLEAR_FEATURE:
+    case USB_REQ_SET_FEATURE:
         // ENDPOINT_HALT on EP0 is accepted as a no-op: EP0 clears its own STALL.
-        if (present && recipient == RECIPIENT_ENDPOINT && setup.value == FEATURE_ENDPOINT_HALT)
+        if (present && recipient == USB_RECIP_ENDPOINT && setup.value == USB_FEATURE_ENDPOINT_HALT)
             return 0;
         break;
-    case GET_DESCRIPTOR:
+    case USB_REQ_GET_DESCRIPTOR:
         return copy_descriptor();
-    case GET_CONFIGURATION:
+    case USB_REQ_GET_CONFIGURATION:
         EP0BUF[0] = !unconfigured;
         return 1;
-    case SET_CONFIGURATION:
+    case USB_REQ_SET_CONFIGURATION:
         if ((uint8_t)(setup.value >> 8) == 0 && (uint8_t)setup.value <= OUR_CONFIGURATION) {
             unconfigured = (uint8_t)setup.value == 0;
             return 0;
         }
         break;
-    case GET_INTERFACE:
+    case USB_REQ_GET_INTERFACE:
         if (present)
             return 1;
         break;
-    case SET_INTERFACE:
+    case USB_REQ_SET_INTERFACE:
         if (present && setup.value == 0)
             return 0;
         break;

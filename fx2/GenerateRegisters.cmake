@@ -58,13 +58,16 @@ macro(claim_name name)
     list(APPEND known_names "${name}")
 endmacro()
 
+# The C++ header keeps registers in XDATA (and their bits) in fx2::reg and the core's special
+# function registers (and theirs) in fx2::sfr: the two kinds of address are of different widths.
 set(sdcc_text "")
-set(cxx_text "")
+set(cxx_reg_text "")
+set(cxx_sfr_text "")
 macro(emit_mask register name mask)
     claim_name(${register}_${name})
     hex_text(mask_text ${mask} 2)
     string(APPEND sdcc_text "#define ${register}_${name} ${mask_text}\n")
-    string(APPEND cxx_text "inline constexpr std::uint8_t ${register}_${name} = ${mask_text};\n")
+    string(APPEND cxx_${space_of_${register}}_text "inline constexpr std::uint8_t ${register}_${name} = ${mask_text};\n")
 endmacro()
 
 # The eight bit cells of a register row, b7 first; remembers each named bit's mask.
@@ -86,11 +89,13 @@ macro(emit_bits register cells)
 endmacro()
 
 # A register row: its declaration on each side, then its bits (the row's remaining fields).
-macro(emit_register name sdcc_declaration cxx_declaration)
+# `space` is reg or sfr, the C++ namespace the register and its bits go to.
+macro(emit_register name space sdcc_declaration cxx_declaration)
     claim_name(${name})
     set(register_${name} TRUE)
+    set(space_of_${name} ${space})
     string(APPEND sdcc_text "\n${sdcc_declaration};\n")
-    string(APPEND cxx_text "\n${cxx_declaration};\n")
+    string(APPEND cxx_${space}_text "\n${cxx_declaration};\n")
     emit_bits(${name} "${rest}")
 endmacro()
 
@@ -137,14 +142,13 @@ foreach(row IN LISTS rows)
     if(kind STREQUAL "xdata")
         parse_address(address "${where}" 0 0xFFFF)
         hex_text(address_text ${address} 4)
-        emit_register(${name} "__xdata __at(${address_text}) volatile uint8_t ${name}"
+        emit_register(${name} reg "__xdata __at(${address_text}) volatile uint8_t ${name}"
                       "inline constexpr std::uint16_t ${name} = ${address_text}")
     elseif(kind STREQUAL "sfr")
         parse_address(address "${where}" 0x80 0xFF)
         hex_text(address_text ${address} 2)
-        claim_name(SFR_${name})
-        emit_register(${name} "__sfr __at(${address_text}) ${name}"
-                      "inline constexpr std::uint8_t SFR_${name} = ${address_text}")
+        emit_register(${name} sfr "__sfr __at(${address_text}) ${name}"
+                      "inline constexpr std::uint8_t ${name} = ${address_text}")
     elseif(kind STREQUAL "buffer")
         if(NOT field_count EQUAL 4)
             fail("a buffer row is: buffer ADDRESS NAME SIZE")
@@ -165,7 +169,7 @@ foreach(row IN LISTS rows)
         hex_text(last_text ${last} 4)
         string(APPEND sdcc_text "\n__xdata __at(${first_text}) volatile uint8_t ${name}[${rest}];\n"
                                 "#define ${name}_SIZE ${rest}\n")
-        string(APPEND cxx_text "\ninline constexpr std::uint16_t ${name}_FIRST = ${first_text};\n"
+        string(APPEND cxx_reg_text "\ninline constexpr std::uint16_t ${name}_FIRST = ${first_text};\n"
                                "inline constexpr std::uint16_t ${name}_LAST = ${last_text};\n"
                                "inline constexpr std::uint16_t ${name}_SIZE = ${rest};\n")
     elseif(kind STREQUAL "field")
@@ -209,13 +213,18 @@ ${sdcc_text}
 
 write_if_changed("${CXX_HEADER}" "// SPDX-License-Identifier: MIT
 // ${note}
-// The FX2 registers the chip model serves, in the reference manual's names: addresses in XDATA,
-// SFR_ addresses of the core's special function registers, bit masks named REGISTER_BIT.
+// The FX2 registers in the reference manual's names: addresses in XDATA in fx2::reg, the 8051
+// core's special function registers in fx2::sfr, bit masks named REGISTER_BIT beside their
+// register.
 #pragma once
 
 #include <cstdint>
 
-namespace sim::reg {
-${cxx_text}
-} // namespace sim::reg
+namespace fx2::reg {
+${cxx_reg_text}
+} // namespace fx2::reg
+
+namespace fx2::sfr {
+${cxx_sfr_text}
+} // namespace fx2::sfr
 ")

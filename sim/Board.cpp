@@ -2,7 +2,8 @@
 #include "Board.h"
 
 #include "BootRom.h"
-#include "helper_protocol.h"
+#include "fx2_boot.h"
+#include "usb_ch9.h"
 
 #include <algorithm>
 #include <array>
@@ -12,16 +13,13 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kFirmwareLoadRequest = HELPER_REQ_RAM;
-constexpr std::uint8_t kSetAddress = 5;
-constexpr std::uint8_t kGetDescriptor = 6;
-constexpr std::uint8_t kSetConfiguration = 9;
-constexpr std::uint8_t kStandardIn = 0x80;
-constexpr std::uint8_t kStandardOut = 0x00;
-constexpr std::uint16_t kDeviceDescriptor = 0x0100;
-constexpr std::uint16_t kConfigurationDescriptor = 0x0200;
-constexpr std::size_t kDeviceDescriptorLength = 18;
-constexpr std::size_t kConfigurationHeaderLength = 9;
+constexpr std::uint8_t kFirmwareLoadRequest = FX2_REQ_RAM;
+constexpr std::uint8_t kStandardIn = USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_DEVICE;
+constexpr std::uint8_t kStandardOut = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
+constexpr std::uint16_t kDeviceDescriptor = USB_DT_DEVICE << 8;
+constexpr std::uint16_t kConfigurationDescriptor = USB_DT_CONFIGURATION << 8;
+constexpr std::size_t kDeviceDescriptorLength = USB_DT_DEVICE_LENGTH;
+constexpr std::size_t kConfigurationHeaderLength = USB_DT_CONFIGURATION_LENGTH;
 constexpr std::uint8_t kLastAddress = 127;
 
 std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
@@ -68,7 +66,7 @@ void Board::powerUp()
     ids_ = boot.ids;
     enumerationFailure_.clear();
     const std::size_t ramSize = Fx2Chip::ramSize(settings_.chip.variant);
-    std::vector<std::uint8_t> ram = powerUpPattern(ramSize + reg::SCRATCH_SIZE);
+    std::vector<std::uint8_t> ram = powerUpPattern(ramSize + fx2::reg::SCRATCH_SIZE);
     std::vector<std::uint8_t> scratch(ram.begin() + static_cast<std::ptrdiff_t>(ramSize), ram.end());
     ram.resize(ramSize);
     chip_ = std::make_unique<Fx2Chip>(settings_.chip, std::move(ram), std::move(scratch), boot.finished);
@@ -158,16 +156,16 @@ void Board::enumerate()
     std::array<std::uint8_t, kDeviceDescriptorLength> device{};
     std::array<std::uint8_t, kConfigurationHeaderLength> header{};
     lastAddress_ = static_cast<std::uint8_t>(lastAddress_ % kLastAddress + 1);
-    std::string failure = enumerationStep(kGetDescriptor, kDeviceDescriptor, device);
+    std::string failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kDeviceDescriptor, device);
     if (failure.empty())
-        failure = enumerationStep(kSetAddress, lastAddress_, {});
+        failure = enumerationStep(USB_REQ_SET_ADDRESS, lastAddress_, {});
     if (failure.empty())
-        failure = enumerationStep(kGetDescriptor, kConfigurationDescriptor, header);
+        failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kConfigurationDescriptor, header);
     std::vector<std::uint8_t> configuration(failure.empty() ? word(header, 2) : 0);
     if (failure.empty())
-        failure = enumerationStep(kGetDescriptor, kConfigurationDescriptor, configuration);
+        failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kConfigurationDescriptor, configuration);
     if (failure.empty())
-        failure = enumerationStep(kSetConfiguration, header[5], {});
+        failure = enumerationStep(USB_REQ_SET_CONFIGURATION, header[5], {});
     // The board may have lost power or left the bus again while it answered.
     if (!powered() || chip_->link().attachments() != attachment ||
         chip_->link().state() != UsbLink::State::Enumerating)
@@ -182,7 +180,7 @@ void Board::enumerate()
 // went wrong, or nothing.
 std::string Board::enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data)
 {
-    const std::uint8_t type = request == kGetDescriptor ? kStandardIn : kStandardOut;
+    const std::uint8_t type = request == USB_REQ_GET_DESCRIPTOR ? kStandardIn : kStandardOut;
     const SetupPacket setup{type, request, value, 0, static_cast<std::uint16_t>(data.size())};
     if (!powered())
         return "power lost";
@@ -215,7 +213,7 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
     }
     if (setup.isVendor() && setup.bRequest == kFirmwareLoadRequest)
         return firmwareLoad(setup, data);
-    if (setup.isStandard() && setup.bRequest == kSetAddress) {
+    if (setup.isStandard() && setup.bRequest == USB_REQ_SET_ADDRESS) {
         // The USB core answers SET_ADDRESS itself, whoever has endpoint 0.
         chip_->setFunctionAddress(static_cast<std::uint8_t>(setup.wValue & 0x7F));
         advance(kCoreTransferTime);

@@ -3,7 +3,7 @@
 
 #include "Core8051.h"
 #include "Fx2Registers.h"
-#include "helper_protocol.h"
+#include "fx2_boot.h"
 
 #include <array>
 
@@ -70,6 +70,13 @@ UsbIds idsFromHeader(const BootHeader& header)
 
 } // namespace
 
+std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId)
+{
+    auto low = [](std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    auto high = [](std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); };
+    return {kIdOnlyHeader, low(vendorId), high(vendorId), low(productId), high(productId), low(deviceId), high(deviceId), 0x00};
+}
+
 BootOutcome runBootRom(I2cTarget* bus, SimTime now)
 {
     if (bus == nullptr)
@@ -77,11 +84,11 @@ BootOutcome runBootRom(I2cTarget* bus, SimTime now)
     BootBus boot(*bus, now);
     if (boot.probe(kOneByteAddress)) {
         const auto header = boot.readHeader(kOneByteAddress, 1);
-        return {idsFromHeader(header), reg::I2CS_ID0, boot.now()};
+        return {idsFromHeader(header), fx2::reg::I2CS_ID0, boot.now()};
     }
     if (boot.probe(kTwoByteAddress)) {
         const auto header = boot.readHeader(kTwoByteAddress, 2);
-        return {idsFromHeader(header), reg::I2CS_ID1, boot.now()};
+        return {idsFromHeader(header), fx2::reg::I2CS_ID1, boot.now()};
     }
     return {kDefaultIds, 0, boot.now()};
 }

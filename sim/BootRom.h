@@ -7,14 +7,20 @@
 #include "I2cTarget.h"
 #include "SimTime.h"
 #include "UsbTypes.h"
+#include "fx2_boot.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace sim {
 
 // The Default USB Device's identity; its device ID depends on the silicon revision
 // (the value, from one kit's lsusb output, is UNCONFIRMED for other revisions).
-inline constexpr UsbIds kDefaultIds{0x04B4, 0x8613, 0xA001};
+inline constexpr UsbIds kDefaultIds{FX2_DEFAULT_VENDOR_ID, FX2_DEFAULT_PRODUCT_ID, 0xA001};
+
+// The boot header C0 VIDL VIDH PIDL PIDH DIDL DIDH 00, which makes the board enumerate with
+// these IDs.
+std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId = 0);
 
 struct BootOutcome {
     UsbIds ids;

@@ -10,52 +10,52 @@ namespace sim {
 
 bool ControlEndpoint::owns(std::uint16_t address)
 {
-    return (address >= reg::EP0BUF_FIRST && address <= reg::EP0BUF_LAST) ||
-           (address >= reg::SETUPDAT_FIRST && address <= reg::SETUPDAT_LAST) || address == reg::EP0BCH ||
-           address == reg::EP0BCL || address == reg::EP0CS || address == reg::SUDPTRH ||
-           address == reg::SUDPTRL || address == reg::SUDPTRCTL;
+    return (address >= fx2::reg::EP0BUF_FIRST && address <= fx2::reg::EP0BUF_LAST) ||
+           (address >= fx2::reg::SETUPDAT_FIRST && address <= fx2::reg::SETUPDAT_LAST) || address == fx2::reg::EP0BCH ||
+           address == fx2::reg::EP0BCL || address == fx2::reg::EP0CS || address == fx2::reg::SUDPTRH ||
+           address == fx2::reg::SUDPTRL || address == fx2::reg::SUDPTRCTL;
 }
 
 std::uint8_t ControlEndpoint::read(std::uint16_t address) const
 {
-    if (address >= reg::EP0BUF_FIRST && address <= reg::EP0BUF_LAST)
-        return buffer_[address - reg::EP0BUF_FIRST];
-    if (address >= reg::SETUPDAT_FIRST && address <= reg::SETUPDAT_LAST)
-        return setupData_[address - reg::SETUPDAT_FIRST];
+    if (address >= fx2::reg::EP0BUF_FIRST && address <= fx2::reg::EP0BUF_LAST)
+        return buffer_[address - fx2::reg::EP0BUF_FIRST];
+    if (address >= fx2::reg::SETUPDAT_FIRST && address <= fx2::reg::SETUPDAT_LAST)
+        return setupData_[address - fx2::reg::SETUPDAT_FIRST];
     switch (address) {
-    case reg::EP0BCH: return byteCountHigh_;
-    case reg::EP0BCL: return byteCountLow_;
-    case reg::EP0CS:
-        return static_cast<std::uint8_t>((handshakeNak_ ? reg::EP0CS_HSNAK : 0) | (busy_ ? reg::EP0CS_BUSY : 0) |
-                                         (stall_ ? reg::EP0CS_STALL : 0));
-    case reg::SUDPTRH: return sudptrHigh_;
-    case reg::SUDPTRL: return sudptrLow_;
-    case reg::SUDPTRCTL: return sudptrControl_;
+    case fx2::reg::EP0BCH: return byteCountHigh_;
+    case fx2::reg::EP0BCL: return byteCountLow_;
+    case fx2::reg::EP0CS:
+        return static_cast<std::uint8_t>((handshakeNak_ ? fx2::reg::EP0CS_HSNAK : 0) | (busy_ ? fx2::reg::EP0CS_BUSY : 0) |
+                                         (stall_ ? fx2::reg::EP0CS_STALL : 0));
+    case fx2::reg::SUDPTRH: return sudptrHigh_;
+    case fx2::reg::SUDPTRL: return sudptrLow_;
+    case fx2::reg::SUDPTRCTL: return sudptrControl_;
     default: return 0;
     }
 }
 
 void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
 {
-    if (address >= reg::EP0BUF_FIRST && address <= reg::EP0BUF_LAST) {
-        buffer_[address - reg::EP0BUF_FIRST] = value;
+    if (address >= fx2::reg::EP0BUF_FIRST && address <= fx2::reg::EP0BUF_LAST) {
+        buffer_[address - fx2::reg::EP0BUF_FIRST] = value;
         return;
     }
     switch (address) {
-    case reg::EP0BCH: byteCountHigh_ = value; break;
-    case reg::EP0BCL:
+    case fx2::reg::EP0BCH: byteCountHigh_ = value; break;
+    case fx2::reg::EP0BCL:
         // Any write to the low byte arms the endpoint, for IN and OUT alike.
         byteCountLow_ = value;
         busy_ = true;
         break;
-    case reg::EP0CS:
-        if (value & reg::EP0CS_HSNAK)
+    case fx2::reg::EP0CS:
+        if (value & fx2::reg::EP0CS_HSNAK)
             handshakeNak_ = false;
-        stall_ = (value & reg::EP0CS_STALL) != 0;
+        stall_ = (value & fx2::reg::EP0CS_STALL) != 0;
         break;
-    case reg::SUDPTRH: sudptrHigh_ = value; break;
-    case reg::SUDPTRCTL: sudptrControl_ = value & reg::SUDPTRCTL_SDPAUTO; break;
-    case reg::SUDPTRL: startTableTransfer(value); break;
+    case fx2::reg::SUDPTRH: sudptrHigh_ = value; break;
+    case fx2::reg::SUDPTRCTL: sudptrControl_ = value & fx2::reg::SUDPTRCTL_SDPAUTO; break;
+    case fx2::reg::SUDPTRL: startTableTransfer(value); break;
     default: break;  // SETUPDAT is read-only
     }
 }
@@ -75,7 +75,7 @@ void ControlEndpoint::receiveSetup(const SetupPacket& setup)
     stall_ = false;
     dataStageOver_ = setup.wLength == 0;
     tableTransfer_ = false;
-    interrupts_.raiseUsb(reg::USBIRQ_SUTOK | reg::USBIRQ_SUDAV);
+    interrupts_.raiseUsb(fx2::reg::USBIRQ_SUTOK | fx2::reg::USBIRQ_SUDAV);
 }
 
 ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup, std::span<std::uint8_t> data,
@@ -101,7 +101,7 @@ ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup,
     }
     if (handshakeNak_)
         return Progress::Pending;
-    interrupts_.raiseUsb(reg::USBIRQ_EP0ACK);
+    interrupts_.raiseUsb(fx2::reg::USBIRQ_EP0ACK);
     return Progress::Completed;
 }
 
@@ -118,7 +118,7 @@ ControlEndpoint::Progress ControlEndpoint::serviceInPacket(const SetupPacket& se
     done += count;
     busy_ = false;
     dataStageOver_ = count < kPacketSize || done == setup.wLength;
-    interrupts_.raiseEndpoint(reg::EPIRQ_EP0IN);
+    interrupts_.raiseEndpoint(fx2::reg::EPIRQ_EP0IN);
     return Progress::Pending;
 }
 
@@ -132,13 +132,13 @@ void ControlEndpoint::serviceOutPacket(const SetupPacket& setup, std::span<const
     byteCountLow_ = static_cast<std::uint8_t>(count);
     busy_ = false;
     dataStageOver_ = done == setup.wLength;
-    interrupts_.raiseEndpoint(reg::EPIRQ_EP0OUT);
+    interrupts_.raiseEndpoint(fx2::reg::EPIRQ_EP0OUT);
 }
 
 void ControlEndpoint::startTableTransfer(std::uint8_t low)
 {
     sudptrLow_ = low;
-    if (!(sudptrControl_ & reg::SUDPTRCTL_SDPAUTO))
+    if (!(sudptrControl_ & fx2::reg::SUDPTRCTL_SDPAUTO))
         throw Unmodelled("SUDPTR transfer with SUDPTRCTL.SDPAUTO = 0 (length from EP0BCH:L)");
     if (low & 1)
         throw Unmodelled("SUDPTR transfer from an odd address (tables must be word-aligned)");

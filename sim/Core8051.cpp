@@ -5,7 +5,7 @@
 
 #include "Core8051Access.h"
 #include "Mnemonics8051.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,13 +34,13 @@ void Core8051::reset()
 {
     iram_.fill(0);
     sfr_.fill(0);
-    sfrAt(sfr::SP) = 0x07;
-    sfrAt(sfr::CKCON) = 0x01;
-    sfrAt(sfr::EXIF) = 0x08;
-    sfrAt(sfr::EIE) = 0xE0;
-    sfrAt(sfr::EIP) = 0xE0;
-    sfrAt(sfr::EICON) = 0x40;
-    sfrAt(sfr::AUTOPTRSETUP) = 0x06;
+    sfrAt(fx2::sfr::SP) = 0x07;
+    sfrAt(fx2::sfr::CKCON) = 0x01;
+    sfrAt(fx2::sfr::EXIF) = 0x08;
+    sfrAt(fx2::sfr::EIE) = 0xE0;
+    sfrAt(fx2::sfr::EIP) = 0xE0;
+    sfrAt(fx2::sfr::EICON) = 0x40;
+    sfrAt(fx2::sfr::AUTOPTRSETUP) = 0x06;
     pc_ = 0;
     activeLevels_ = 0;
     interruptBlocked_ = false;
@@ -62,7 +62,7 @@ std::uint8_t Core8051::sfr(std::uint8_t address) const
     if (!ownsSfr(address)) {
         throw std::invalid_argument("SFR " + hex(address, 2) + " is not kept by the core");
     }
-    if (address == sfr::PSW) {
+    if (address == fx2::sfr::PSW) {
         return pswWithParity();
     }
     return sfr_[address - 0x80];
@@ -79,16 +79,16 @@ void Core8051::setSfr(std::uint8_t address, std::uint8_t value)
 bool Core8051::ownsSfr(std::uint8_t address) { return address >= 0x80 && kOwnedSfrs[address - 0x80]; }
 
 
-unsigned Core8051::movxStretch() const { return sfr_[sfr::CKCON - 0x80] & sfr::CKCON_MD; }
+unsigned Core8051::movxStretch() const { return sfr_[fx2::sfr::CKCON - 0x80] & fx2::sfr::CKCON_MD; }
 
 std::uint16_t Core8051::autopointerTarget(std::uint16_t address)
 {
-    const bool first = address == sfr::XAUTODAT1;
-    const std::uint8_t high = first ? sfr::AUTOPTRH1 : sfr::AUTOPTRH2;
-    const std::uint8_t low = first ? sfr::AUTOPTRL1 : sfr::AUTOPTRL2;
-    const std::uint8_t increment = first ? sfr::AUTOPTRSETUP_APTR1INC : sfr::AUTOPTRSETUP_APTR2INC;
+    const bool first = address == fx2::reg::XAUTODAT1;
+    const std::uint8_t high = first ? fx2::sfr::AUTOPTRH1 : fx2::sfr::AUTOPTRH2;
+    const std::uint8_t low = first ? fx2::sfr::AUTOPTRL1 : fx2::sfr::AUTOPTRL2;
+    const std::uint8_t increment = first ? fx2::sfr::AUTOPTRSETUP_APTR1INC : fx2::sfr::AUTOPTRSETUP_APTR2INC;
     const auto target = static_cast<std::uint16_t>(sfrAt(high) << 8 | sfrAt(low));
-    if (sfrAt(sfr::AUTOPTRSETUP) & increment) {
+    if (sfrAt(fx2::sfr::AUTOPTRSETUP) & increment) {
         const auto next = static_cast<std::uint16_t>(target + 1);
         sfrAt(high) = static_cast<std::uint8_t>(next >> 8);
         sfrAt(low) = static_cast<std::uint8_t>(next);
@@ -98,8 +98,8 @@ std::uint16_t Core8051::autopointerTarget(std::uint16_t address)
 
 bool Core8051::isAutodata(std::uint16_t address) const
 {
-    return (address == sfr::XAUTODAT1 || address == sfr::XAUTODAT2) &&
-           (sfr_[sfr::AUTOPTRSETUP - 0x80] & sfr::AUTOPTRSETUP_APTREN);
+    return (address == fx2::reg::XAUTODAT1 || address == fx2::reg::XAUTODAT2) &&
+           (sfr_[fx2::sfr::AUTOPTRSETUP - 0x80] & fx2::sfr::AUTOPTRSETUP_APTREN);
 }
 
 std::uint8_t Core8051::readXdata(std::uint16_t address)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Core8051.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 #include <array>
 #include <bit>
@@ -16,13 +16,13 @@ constexpr std::array<bool, 128> makeOwnedSfrTable()
 {
     std::array<bool, 128> owned{};
     for (std::uint8_t address :
-         {sfr::IOA, sfr::SP, sfr::DPL0, sfr::DPH0, sfr::DPL1, sfr::DPH1, sfr::DPS, sfr::PCON,
-          sfr::TCON, sfr::TMOD, sfr::TL0, sfr::TL1, sfr::TH0, sfr::TH1, sfr::CKCON, sfr::IOB,
-          sfr::EXIF, sfr::MPAGE, sfr::SCON0, sfr::SBUF0, sfr::AUTOPTRH1, sfr::AUTOPTRL1,
-          sfr::AUTOPTRH2, sfr::AUTOPTRL2, sfr::IOC, sfr::INT2CLR, sfr::INT4CLR, sfr::IE,
-          sfr::AUTOPTRSETUP, sfr::IOD, sfr::IOE, sfr::OEA, sfr::OEB, sfr::OEC, sfr::OED, sfr::OEE,
-          sfr::IP, sfr::SCON1, sfr::SBUF1, sfr::T2CON, sfr::RCAP2L, sfr::RCAP2H, sfr::TL2, sfr::TH2,
-          sfr::PSW, sfr::EICON, sfr::ACC, sfr::EIE, sfr::B, sfr::EIP}) {
+         {fx2::sfr::IOA, fx2::sfr::SP, fx2::sfr::DPL0, fx2::sfr::DPH0, fx2::sfr::DPL1, fx2::sfr::DPH1, fx2::sfr::DPS, fx2::sfr::PCON,
+          fx2::sfr::TCON, fx2::sfr::TMOD, fx2::sfr::TL0, fx2::sfr::TL1, fx2::sfr::TH0, fx2::sfr::TH1, fx2::sfr::CKCON, fx2::sfr::IOB,
+          fx2::sfr::EXIF, fx2::sfr::MPAGE, fx2::sfr::SCON0, fx2::sfr::SBUF0, fx2::sfr::AUTOPTRH1, fx2::sfr::AUTOPTRL1,
+          fx2::sfr::AUTOPTRH2, fx2::sfr::AUTOPTRL2, fx2::sfr::IOC, fx2::sfr::INT2CLR, fx2::sfr::INT4CLR, fx2::sfr::IE,
+          fx2::sfr::AUTOPTRSETUP, fx2::sfr::IOD, fx2::sfr::IOE, fx2::sfr::OEA, fx2::sfr::OEB, fx2::sfr::OEC, fx2::sfr::OED, fx2::sfr::OEE,
+          fx2::sfr::IP, fx2::sfr::SCON1, fx2::sfr::SBUF1, fx2::sfr::T2CON, fx2::sfr::RCAP2L, fx2::sfr::RCAP2H, fx2::sfr::TL2, fx2::sfr::TH2,
+          fx2::sfr::PSW, fx2::sfr::EICON, fx2::sfr::ACC, fx2::sfr::EIE, fx2::sfr::B, fx2::sfr::EIP}) {
         owned[address - 0x80] = true;
     }
     return owned;
@@ -37,33 +37,33 @@ inline std::uint8_t Core8051::sfrAt(std::uint8_t address) const { return sfr_[ad
 
 inline std::uint8_t Core8051::pswWithParity() const
 {
-    const auto parity = static_cast<std::uint8_t>(std::popcount(sfrAt(sfr::ACC)) & 1);
-    return sfrAt(sfr::PSW) | parity;
+    const auto parity = static_cast<std::uint8_t>(std::popcount(sfrAt(fx2::sfr::ACC)) & 1);
+    return sfrAt(fx2::sfr::PSW) | parity;
 }
 
 // Holds the bits that always read 1 and drops writes to the write-only clear registers.
 inline void Core8051::storeSfr(std::uint8_t address, std::uint8_t value)
 {
     switch (address) {
-    case sfr::DPS:
+    case fx2::sfr::DPS:
         value &= 0x01;
         break;
-    case sfr::PSW:
-        value &= static_cast<std::uint8_t>(~sfr::PSW_P);
+    case fx2::sfr::PSW:
+        value &= static_cast<std::uint8_t>(~fx2::sfr::PSW_P);
         break;
-    case sfr::EXIF:
+    case fx2::sfr::EXIF:
         value |= 0x08;
         break;
-    case sfr::EIE:
-    case sfr::EIP:
+    case fx2::sfr::EIE:
+    case fx2::sfr::EIP:
         value |= 0xE0;
         break;
-    case sfr::EICON:
+    case fx2::sfr::EICON:
         value |= 0x40;
         break;
     // UNCONFIRMED what a write to INT2CLR/INT4CLR clears on the chip; the core keeps nothing.
-    case sfr::INT2CLR:
-    case sfr::INT4CLR:
+    case fx2::sfr::INT2CLR:
+    case fx2::sfr::INT4CLR:
         return;
     default:
         break;
@@ -78,10 +78,10 @@ inline void Core8051::writeSfr(std::uint8_t address, std::uint8_t value)
         return;
     }
     storeSfr(address, value);
-    if (address == sfr::SBUF0 || address == sfr::SBUF1) {
-        startTransmission(address == sfr::SBUF1 ? 1 : 0, value);
+    if (address == fx2::sfr::SBUF0 || address == fx2::sfr::SBUF1) {
+        startTransmission(address == fx2::sfr::SBUF1 ? 1 : 0, value);
     }
-    if (address == sfr::IE || address == sfr::IP || address == sfr::EIE || address == sfr::EIP) {
+    if (address == fx2::sfr::IE || address == fx2::sfr::IP || address == fx2::sfr::EIE || address == fx2::sfr::EIP) {
         interruptBlocked_ = true;
     }
 }
@@ -91,7 +91,7 @@ inline std::uint8_t Core8051::readSfr(std::uint8_t address)
     if (!kOwnedSfrs[address - 0x80]) {
         return bus_.readSfr(address);
     }
-    return address == sfr::PSW ? pswWithParity() : sfrAt(address);
+    return address == fx2::sfr::PSW ? pswWithParity() : sfrAt(address);
 }
 
 inline void Core8051::account(unsigned cycles)
@@ -100,7 +100,7 @@ inline void Core8051::account(unsigned cycles)
     if (cycles_ >= serialDueAt_) {
         finishTransmissions();
     }
-    if ((sfrAt(sfr::TCON) & (sfr::TCON_TR0 | sfr::TCON_TR1)) || (sfrAt(sfr::T2CON) & sfr::T2CON_TR2)) {
+    if ((sfrAt(fx2::sfr::TCON) & (fx2::sfr::TCON_TR0 | fx2::sfr::TCON_TR1)) || (sfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2)) {
         advanceTimers(cycles);
     }
 }
@@ -113,9 +113,9 @@ inline std::uint8_t Core8051::fetch()
     return ram_[pc_++];
 }
 
-inline std::uint8_t& Core8051::acc() { return sfrAt(sfr::ACC); }
+inline std::uint8_t& Core8051::acc() { return sfrAt(fx2::sfr::ACC); }
 
-inline std::uint8_t& Core8051::reg(unsigned n) { return iram_[(sfrAt(sfr::PSW) & sfr::PSW_RS) | n]; }
+inline std::uint8_t& Core8051::reg(unsigned n) { return iram_[(sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_RS) | n]; }
 
 inline std::uint8_t& Core8051::indirect(unsigned n) { return iram_[reg(n)]; }
 
@@ -151,37 +151,37 @@ inline void Core8051::writeBit(std::uint8_t bit, bool value)
     writeDirect(address, value ? (old | mask) : (old & ~mask));
 }
 
-inline bool Core8051::carry() const { return sfrAt(sfr::PSW) & sfr::PSW_CY; }
+inline bool Core8051::carry() const { return sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_CY; }
 
 inline void Core8051::setCarry(bool value)
 {
-    std::uint8_t& psw = sfrAt(sfr::PSW);
-    psw = value ? (psw | sfr::PSW_CY) : (psw & ~sfr::PSW_CY);
+    std::uint8_t& psw = sfrAt(fx2::sfr::PSW);
+    psw = value ? (psw | fx2::sfr::PSW_CY) : (psw & ~fx2::sfr::PSW_CY);
 }
 
 inline std::uint16_t Core8051::dptr() const
 {
-    const unsigned low = sfr::DPL0 + ((sfrAt(sfr::DPS) & 1u) << 1);
+    const unsigned low = fx2::sfr::DPL0 + ((sfrAt(fx2::sfr::DPS) & 1u) << 1);
     return static_cast<std::uint16_t>(sfr_[low + 1 - 0x80] << 8 | sfr_[low - 0x80]);
 }
 
 inline void Core8051::setDptr(std::uint16_t value)
 {
-    const unsigned low = sfr::DPL0 + ((sfrAt(sfr::DPS) & 1u) << 1);
+    const unsigned low = fx2::sfr::DPL0 + ((sfrAt(fx2::sfr::DPS) & 1u) << 1);
     sfr_[low - 0x80] = static_cast<std::uint8_t>(value);
     sfr_[low + 1 - 0x80] = static_cast<std::uint8_t>(value >> 8);
 }
 
 inline void Core8051::push(std::uint8_t value)
 {
-    std::uint8_t& sp = sfrAt(sfr::SP);
+    std::uint8_t& sp = sfrAt(fx2::sfr::SP);
     ++sp;
     iram_[sp] = value;
 }
 
 inline std::uint8_t Core8051::pop()
 {
-    std::uint8_t& sp = sfrAt(sfr::SP);
+    std::uint8_t& sp = sfrAt(fx2::sfr::SP);
     const std::uint8_t value = iram_[sp];
     --sp;
     return value;

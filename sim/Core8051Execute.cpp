@@ -6,7 +6,7 @@
 
 #include "Core8051Access.h"
 #include "Fx2CycleTable.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 #include <utility>
 
@@ -14,7 +14,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kArithmeticFlags = sfr::PSW_CY | sfr::PSW_AC | sfr::PSW_OV;
+constexpr std::uint8_t kArithmeticFlags = fx2::sfr::PSW_CY | fx2::sfr::PSW_AC | fx2::sfr::PSW_OV;
 
 std::uint16_t relativeTarget(std::uint16_t pc, std::uint8_t rel)
 {
@@ -25,9 +25,9 @@ std::uint16_t relativeTarget(std::uint16_t pc, std::uint8_t rel)
 
 void Core8051::setArithmeticFlags(bool cy, bool ac, bool ov)
 {
-    std::uint8_t& psw = sfrAt(sfr::PSW);
-    psw = static_cast<std::uint8_t>((psw & ~kArithmeticFlags) | (cy ? sfr::PSW_CY : 0) |
-                                    (ac ? sfr::PSW_AC : 0) | (ov ? sfr::PSW_OV : 0));
+    std::uint8_t& psw = sfrAt(fx2::sfr::PSW);
+    psw = static_cast<std::uint8_t>((psw & ~kArithmeticFlags) | (cy ? fx2::sfr::PSW_CY : 0) |
+                                    (ac ? fx2::sfr::PSW_AC : 0) | (ov ? fx2::sfr::PSW_OV : 0));
 }
 
 void Core8051::add(std::uint8_t operand, bool carryIn)
@@ -56,7 +56,7 @@ void Core8051::decimalAdjust()
 {
     unsigned value = acc();
     bool cy = carry();
-    if ((value & 0x0F) > 9 || (sfrAt(sfr::PSW) & sfr::PSW_AC)) {
+    if ((value & 0x0F) > 9 || (sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_AC)) {
         value += 0x06;
         cy = cy || value > 0xFF;
     }
@@ -70,24 +70,24 @@ void Core8051::decimalAdjust()
 
 void Core8051::multiply()
 {
-    const unsigned product = acc() * sfrAt(sfr::B);
+    const unsigned product = acc() * sfrAt(fx2::sfr::B);
     acc() = static_cast<std::uint8_t>(product);
-    sfrAt(sfr::B) = static_cast<std::uint8_t>(product >> 8);
-    setArithmeticFlags(false, sfrAt(sfr::PSW) & sfr::PSW_AC, product > 0xFF);
+    sfrAt(fx2::sfr::B) = static_cast<std::uint8_t>(product >> 8);
+    setArithmeticFlags(false, sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_AC, product > 0xFF);
 }
 
 // Dividing by zero sets OV and leaves A and B as they were (the 8051 calls them undefined).
 void Core8051::divide()
 {
-    const std::uint8_t divisor = sfrAt(sfr::B);
-    const bool ac = sfrAt(sfr::PSW) & sfr::PSW_AC;
+    const std::uint8_t divisor = sfrAt(fx2::sfr::B);
+    const bool ac = sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_AC;
     if (divisor == 0) {
         setArithmeticFlags(false, ac, true);
         return;
     }
     const std::uint8_t dividend = acc();
     acc() = static_cast<std::uint8_t>(dividend / divisor);
-    sfrAt(sfr::B) = static_cast<std::uint8_t>(dividend % divisor);
+    sfrAt(fx2::sfr::B) = static_cast<std::uint8_t>(dividend % divisor);
     setArithmeticFlags(false, ac, false);
 }
 
@@ -518,7 +518,7 @@ void Core8051::returnFromCall()
         cycles += movxStretch();
         break;
     case 0xE2: case 0xE3: // MOVX A, @Ri
-        acc() = readXdata(static_cast<std::uint16_t>(sfrAt(sfr::MPAGE) << 8 | reg(op & 1)));
+        acc() = readXdata(static_cast<std::uint16_t>(sfrAt(fx2::sfr::MPAGE) << 8 | reg(op & 1)));
         cycles += movxStretch();
         break;
     case 0xE4: // CLR A
@@ -538,7 +538,7 @@ void Core8051::returnFromCall()
         cycles += movxStretch();
         break;
     case 0xF2: case 0xF3: // MOVX @Ri, A
-        writeXdata(static_cast<std::uint16_t>(sfrAt(sfr::MPAGE) << 8 | reg(op & 1)), acc());
+        writeXdata(static_cast<std::uint16_t>(sfrAt(fx2::sfr::MPAGE) << 8 | reg(op & 1)), acc());
         cycles += movxStretch();
         break;
     case 0xF4: // CPL A
@@ -561,7 +561,7 @@ unsigned Core8051::step()
 {
     if (interruptBlocked_) {
         interruptBlocked_ = false;
-    } else if (sfrAt(sfr::IE) & sfr::IE_EA) {
+    } else if (sfrAt(fx2::sfr::IE) & fx2::sfr::IE_EA) {
         if (const unsigned entry = enterPendingInterrupt()) {
             account(entry);
             return entry;

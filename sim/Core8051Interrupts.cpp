@@ -4,11 +4,13 @@
 
 #include "Core8051Access.h"
 #include "Fx2CycleTable.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace sim {
 
 namespace {
+
+using namespace fx2::sfr;
 
 struct InterruptSource {
     std::uint16_t vector;
@@ -25,19 +27,19 @@ struct InterruptSource {
 
 // In natural priority order: the first pending source of the winning level is taken.
 constexpr InterruptSource kSources[] = {
-    {0x33, sfr::EICON, sfr::EICON_RESI, sfr::EICON, sfr::EICON_ERESI, 0, 0, 0, 0},
-    {0x03, sfr::TCON, sfr::TCON_IE0, sfr::IE, 0x01, sfr::IP, 0x01, sfr::TCON_IE0, sfr::TCON_IT0},
-    {0x0B, sfr::TCON, sfr::TCON_TF0, sfr::IE, 0x02, sfr::IP, 0x02, sfr::TCON_TF0, 0},
-    {0x13, sfr::TCON, sfr::TCON_IE1, sfr::IE, 0x04, sfr::IP, 0x04, sfr::TCON_IE1, sfr::TCON_IT1},
-    {0x1B, sfr::TCON, sfr::TCON_TF1, sfr::IE, 0x08, sfr::IP, 0x08, sfr::TCON_TF1, 0},
-    {0x23, sfr::SCON0, sfr::SCON_RI | sfr::SCON_TI, sfr::IE, 0x10, sfr::IP, 0x10, 0, 0},
-    {0x2B, sfr::T2CON, sfr::T2CON_TF2 | sfr::T2CON_EXF2, sfr::IE, 0x20, sfr::IP, 0x20, 0, 0},
-    {0x3B, sfr::SCON1, sfr::SCON_RI | sfr::SCON_TI, sfr::IE, 0x40, sfr::IP, 0x40, 0, 0},
-    {0x43, sfr::EXIF, sfr::EXIF_USBINT, sfr::EIE, 0x01, sfr::EIP, 0x01, 0, 0},
-    {0x4B, sfr::EXIF, sfr::EXIF_I2CINT, sfr::EIE, 0x02, sfr::EIP, 0x02, 0, 0},
-    {0x53, sfr::EXIF, sfr::EXIF_IE4, sfr::EIE, 0x04, sfr::EIP, 0x04, 0, 0},
-    {0x5B, sfr::EXIF, sfr::EXIF_IE5, sfr::EIE, 0x08, sfr::EIP, 0x08, 0, 0},
-    {0x63, sfr::EICON, sfr::EICON_INT6, sfr::EIE, 0x10, sfr::EIP, 0x10, 0, 0},
+    {0x33, EICON, EICON_RESI, EICON, EICON_ERESI, 0, 0, 0, 0},
+    {0x03, TCON, TCON_IE0, IE, IE_EX0, IP, IP_PX0, TCON_IE0, TCON_IT0},
+    {0x0B, TCON, TCON_TF0, IE, IE_ET0, IP, IP_PT0, TCON_TF0, 0},
+    {0x13, TCON, TCON_IE1, IE, IE_EX1, IP, IP_PX1, TCON_IE1, TCON_IT1},
+    {0x1B, TCON, TCON_TF1, IE, IE_ET1, IP, IP_PT1, TCON_TF1, 0},
+    {0x23, SCON0, SCON0_RI_0 | SCON0_TI_0, IE, IE_ES0, IP, IP_PS0, 0, 0},
+    {0x2B, T2CON, T2CON_TF2 | T2CON_EXF2, IE, IE_ET2, IP, IP_PT2, 0, 0},
+    {0x3B, SCON1, SCON1_RI_1 | SCON1_TI_1, IE, IE_ES1, IP, IP_PS1, 0, 0},
+    {0x43, EXIF, EXIF_USBINT, EIE, EIE_EUSB, EIP, EIP_PUSB, 0, 0},
+    {0x4B, EXIF, EXIF_I2CINT, EIE, EIE_EI2C, EIP, EIP_PI2C, 0, 0},
+    {0x53, EXIF, EXIF_IE4, EIE, EIE_EX4, EIP, EIP_PX4, 0, 0},
+    {0x5B, EXIF, EXIF_IE5, EIE, EIE_EX5, EIP, EIP_PX5, 0, 0},
+    {0x63, EICON, EICON_INT6, EIE, EIE_EX6, EIP, EIP_PX6, 0, 0},
 };
 
 constexpr std::uint16_t kAutovectoredInt2 = 0x43;
@@ -70,7 +72,7 @@ unsigned Core8051::enterPendingInterrupt()
     if (!chosen) {
         return 0;
     }
-    if (chosen->clearedOnEntry && (!chosen->clearOnlyIfSet || (sfrAt(sfr::TCON) & chosen->clearOnlyIfSet))) {
+    if (chosen->clearedOnEntry && (!chosen->clearOnlyIfSet || (sfrAt(fx2::sfr::TCON) & chosen->clearOnlyIfSet))) {
         sfrAt(chosen->flagSfr) &= static_cast<std::uint8_t>(~chosen->clearedOnEntry);
     }
     activeLevels_ |= chosenHigh ? kHighLevelActive : kLowLevelActive;

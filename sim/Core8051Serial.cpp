@@ -14,7 +14,7 @@
 #include "Core8051.h"
 
 #include "Core8051Access.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 #include <algorithm>
 
@@ -31,8 +31,11 @@ struct PortRegisters {
     std::uint8_t smodBit;
 };
 
-constexpr PortRegisters kPorts[2] = {{sfr::SCON0, sfr::PCON, sfr::PCON_SMOD0},
-                                     {sfr::SCON1, sfr::EICON, sfr::EICON_SMOD1}};
+constexpr PortRegisters kPorts[2] = {{fx2::sfr::SCON0, fx2::sfr::PCON, fx2::sfr::PCON_SMOD0},
+                                     {fx2::sfr::SCON1, fx2::sfr::EICON, fx2::sfr::EICON_SMOD1}};
+// The two ports lay out SCON alike: SCON0's masks serve for either.
+static_assert(fx2::sfr::SCON1_SM0_1 == fx2::sfr::SCON0_SM0_0 && fx2::sfr::SCON1_SM1_1 == fx2::sfr::SCON0_SM1_0 &&
+              fx2::sfr::SCON1_SM2_1 == fx2::sfr::SCON0_SM2_0 && fx2::sfr::SCON1_TI_1 == fx2::sfr::SCON0_TI_0);
 
 std::string portName(unsigned port)
 {
@@ -56,9 +59,9 @@ std::uint64_t Core8051::characterCycles(unsigned port) const
     const PortRegisters& registers = kPorts[port];
     const std::uint8_t scon = sfrAt(registers.scon);
     const bool smod = sfrAt(registers.smodSfr) & registers.smodBit;
-    const unsigned mode = (scon & sfr::SCON_SM0 ? 2 : 0) + (scon & sfr::SCON_SM1 ? 1 : 0);
+    const unsigned mode = (scon & fx2::sfr::SCON0_SM0_0 ? 2 : 0) + (scon & fx2::sfr::SCON0_SM1_0 ? 1 : 0);
     switch (mode) {
-    case 0: return 8 * ((scon & sfr::SCON_SM2) ? 1 : 3);
+    case 0: return 8 * ((scon & fx2::sfr::SCON0_SM2_0) ? 1 : 3);
     case 2: return 11 * (smod ? 8 : 16);
     default: break;
     }
@@ -73,20 +76,21 @@ std::uint64_t Core8051::characterCycles(unsigned port) const
 // Machine cycles per bit in modes 1 and 3 when a timer makes the baud clock.
 std::uint64_t Core8051::timerBaudBitCycles(unsigned port) const
 {
-    const std::uint8_t t2con = sfrAt(sfr::T2CON);
-    if (port == 0 && (t2con & sfr::T2CON_TCLK)) {
-        if (!(t2con & sfr::T2CON_TR2) || (t2con & sfr::T2CON_CT2))
+    const std::uint8_t t2con = sfrAt(fx2::sfr::T2CON);
+    if (port == 0 && (t2con & fx2::sfr::T2CON_TCLK)) {
+        if (!(t2con & fx2::sfr::T2CON_TR2) || (t2con & fx2::sfr::T2CON_CT2))
             throw Unmodelled(portName(port) + " clocked by timer 2 while it is stopped or counting pins");
-        const unsigned reload = sfrAt(sfr::RCAP2H) << 8 | sfrAt(sfr::RCAP2L);
+        const unsigned reload = sfrAt(fx2::sfr::RCAP2H) << 8 | sfrAt(fx2::sfr::RCAP2L);
         // CLKOUT / 32 per bit and 4 clocks per cycle: 8 cycles per reload period.
         return std::uint64_t{8} * (0x10000u - reload);
     }
-    const std::uint8_t timer1 = sfrAt(sfr::TMOD) >> 4;
-    if (!(sfrAt(sfr::TCON) & sfr::TCON_TR1) || (timer1 & sfr::TMOD_CT) || (timer1 & sfr::TMOD_MODE) != 2)
+    const std::uint8_t tmod = sfrAt(fx2::sfr::TMOD);
+    const bool timer1InMode2 = (tmod & fx2::sfr::TMOD_MODE_1) == fx2::sfr::TMOD_M1_1;
+    if (!(sfrAt(fx2::sfr::TCON) & fx2::sfr::TCON_TR1) || (tmod & fx2::sfr::TMOD_CT_1) || !timer1InMode2)
         throw Unmodelled(portName(port) + " clocked by timer 1 while it is stopped, counting pins or not in mode 2");
     const bool smod = sfrAt(kPorts[port].smodSfr) & kPorts[port].smodBit;
-    const std::uint64_t cyclesPerTick = (sfrAt(sfr::CKCON) & sfr::CKCON_T1M) ? 1 : 3;
-    return (smod ? 16 : 32) * (0x100u - sfrAt(sfr::TH1)) * cyclesPerTick;
+    const std::uint64_t cyclesPerTick = (sfrAt(fx2::sfr::CKCON) & fx2::sfr::CKCON_T1M) ? 1 : 3;
+    return (smod ? 16 : 32) * (0x100u - sfrAt(fx2::sfr::TH1)) * cyclesPerTick;
 }
 
 void Core8051::finishTransmissions()
@@ -97,7 +101,7 @@ void Core8051::finishTransmissions()
         if (serial.doneAt <= cycles_) {
             serial.sent.push_back(serial.character);
             serial.doneAt = kIdle;
-            sfrAt(kPorts[port].scon) |= sfr::SCON_TI;
+            sfrAt(kPorts[port].scon) |= fx2::sfr::SCON0_TI_0;
         }
         serialDueAt_ = std::min(serialDueAt_, serial.doneAt);
     }

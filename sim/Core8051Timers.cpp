@@ -5,7 +5,7 @@
 #include "Core8051.h"
 
 #include "Core8051Access.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace sim {
 
@@ -40,7 +40,7 @@ bool countWithReload(std::uint8_t& counter, std::uint8_t reload, unsigned ticks)
 
 unsigned Core8051::timerTicks(std::uint8_t fastClockBit, unsigned cycles) const
 {
-    if (sfrAt(sfr::CKCON) & fastClockBit) {
+    if (sfrAt(fx2::sfr::CKCON) & fastClockBit) {
         return cycles;
     }
     // clock/12 ticks fall on every machine cycle count divisible by 3.
@@ -50,7 +50,7 @@ unsigned Core8051::timerTicks(std::uint8_t fastClockBit, unsigned cycles) const
 void Core8051::advanceTimers(unsigned cycles)
 {
     advanceTimer0And1(cycles);
-    if (sfrAt(sfr::T2CON) & sfr::T2CON_TR2) {
+    if (sfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2) {
         advanceTimer2(cycles);
     }
 }
@@ -73,33 +73,33 @@ bool Core8051::countTimer(unsigned mode, std::uint8_t low, std::uint8_t high, un
 
 void Core8051::advanceTimer0And1(unsigned cycles)
 {
-    std::uint8_t& tcon = sfrAt(sfr::TCON);
-    const std::uint8_t tmod = sfrAt(sfr::TMOD);
-    const unsigned mode0 = tmod & sfr::TMOD_MODE;
-    const unsigned mode1 = (tmod >> 4) & sfr::TMOD_MODE;
-    const bool timer0Counts = (tcon & sfr::TCON_TR0) && !(tmod & sfr::TMOD_CT);
+    std::uint8_t& tcon = sfrAt(fx2::sfr::TCON);
+    const std::uint8_t tmod = sfrAt(fx2::sfr::TMOD);
+    const unsigned mode0 = tmod & fx2::sfr::TMOD_MODE_0;
+    const unsigned mode1 = (tmod & fx2::sfr::TMOD_MODE_1) >> 4;
+    const bool timer0Counts = (tcon & fx2::sfr::TCON_TR0) && !(tmod & fx2::sfr::TMOD_CT_0);
     // Mode 3 splits timer 0 in two: TH0 runs on TR1 and owns TF1, and timer 1 only counts
     // (a baud clock) without a flag.
-    const bool highHalfCounts = mode0 == 3 && (tcon & sfr::TCON_TR1);
-    const bool timer1Counts = (tcon & sfr::TCON_TR1) && !((tmod >> 4) & sfr::TMOD_CT) && mode1 != 3;
+    const bool highHalfCounts = mode0 == 3 && (tcon & fx2::sfr::TCON_TR1);
+    const bool timer1Counts = (tcon & fx2::sfr::TCON_TR1) && !(tmod & fx2::sfr::TMOD_CT_1) && mode1 != 3;
 
     if (timer0Counts || highHalfCounts) {
-        const unsigned ticks = timerTicks(sfr::CKCON_T0M, cycles);
+        const unsigned ticks = timerTicks(fx2::sfr::CKCON_T0M, cycles);
         if (mode0 == 3) {
-            if (timer0Counts && countWithReload(sfrAt(sfr::TL0), 0, ticks)) {
-                tcon |= sfr::TCON_TF0;
+            if (timer0Counts && countWithReload(sfrAt(fx2::sfr::TL0), 0, ticks)) {
+                tcon |= fx2::sfr::TCON_TF0;
             }
-            if (highHalfCounts && countWithReload(sfrAt(sfr::TH0), 0, ticks)) {
-                tcon |= sfr::TCON_TF1;
+            if (highHalfCounts && countWithReload(sfrAt(fx2::sfr::TH0), 0, ticks)) {
+                tcon |= fx2::sfr::TCON_TF1;
             }
-        } else if (countTimer(mode0, sfr::TL0, sfr::TH0, ticks)) {
-            tcon |= sfr::TCON_TF0;
+        } else if (countTimer(mode0, fx2::sfr::TL0, fx2::sfr::TH0, ticks)) {
+            tcon |= fx2::sfr::TCON_TF0;
         }
     }
     if (timer1Counts) {
-        const bool overflow = countTimer(mode1, sfr::TL1, sfr::TH1, timerTicks(sfr::CKCON_T1M, cycles));
+        const bool overflow = countTimer(mode1, fx2::sfr::TL1, fx2::sfr::TH1, timerTicks(fx2::sfr::CKCON_T1M, cycles));
         if (overflow && mode0 != 3) {
-            tcon |= sfr::TCON_TF1;
+            tcon |= fx2::sfr::TCON_TF1;
         }
     }
 }
@@ -109,23 +109,23 @@ void Core8051::advanceTimer0And1(unsigned cycles)
 // (RCLK or TCLK) it reloads without a flag.
 void Core8051::advanceTimer2(unsigned cycles)
 {
-    std::uint8_t& t2con = sfrAt(sfr::T2CON);
-    if (t2con & sfr::T2CON_CT2) {
+    std::uint8_t& t2con = sfrAt(fx2::sfr::T2CON);
+    if (t2con & fx2::sfr::T2CON_CT2) {
         return;
     }
-    unsigned value = sfrAt(sfr::TH2) << 8 | sfrAt(sfr::TL2);
-    value += timerTicks(sfr::CKCON_T2M, cycles);
+    unsigned value = sfrAt(fx2::sfr::TH2) << 8 | sfrAt(fx2::sfr::TL2);
+    value += timerTicks(fx2::sfr::CKCON_T2M, cycles);
     if (value > 0xFFFF) {
-        const bool baudClock = t2con & (sfr::T2CON_RCLK | sfr::T2CON_TCLK);
-        const bool reload = baudClock || !(t2con & sfr::T2CON_CPRL2);
-        const unsigned start = reload ? (sfrAt(sfr::RCAP2H) << 8 | sfrAt(sfr::RCAP2L)) : 0;
+        const bool baudClock = t2con & (fx2::sfr::T2CON_RCLK | fx2::sfr::T2CON_TCLK);
+        const bool reload = baudClock || !(t2con & fx2::sfr::T2CON_CPRL2);
+        const unsigned start = reload ? (sfrAt(fx2::sfr::RCAP2H) << 8 | sfrAt(fx2::sfr::RCAP2L)) : 0;
         value = start + (value - 0x10000) % (0x10000 - start);
         if (!baudClock) {
-            t2con |= sfr::T2CON_TF2;
+            t2con |= fx2::sfr::T2CON_TF2;
         }
     }
-    sfrAt(sfr::TH2) = static_cast<std::uint8_t>(value >> 8);
-    sfrAt(sfr::TL2) = static_cast<std::uint8_t>(value);
+    sfrAt(fx2::sfr::TH2) = static_cast<std::uint8_t>(value >> 8);
+    sfrAt(fx2::sfr::TL2) = static_cast<std::uint8_t>(value);
 }
 
 } // namespace sim

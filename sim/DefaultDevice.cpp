@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DefaultDevice.h"
 
+#include "usb_ch9.h"
+
 #include <algorithm>
 #include <array>
 
@@ -8,20 +10,10 @@ namespace sim {
 
 namespace {
 
-enum StandardRequest : std::uint8_t {
-    kGetStatus = 0,
-    kClearFeature = 1,
-    kSetFeature = 3,
-    kGetDescriptor = 6,
-    kGetConfiguration = 8,
-    kSetConfiguration = 9,
-    kGetInterface = 10,
-    kSetInterface = 11,
-};
-
-constexpr std::uint8_t kDeviceDescriptor = 1;
-constexpr std::uint8_t kConfigurationDescriptor = 2;
-constexpr std::uint8_t kVendorClass = 0xFF;
+constexpr std::uint8_t kVendorClass = USB_CLASS_VENDOR_SPEC;
+constexpr std::uint8_t kDeviceLength = USB_DT_DEVICE_LENGTH;
+constexpr std::uint8_t kConfigurationLength = USB_DT_CONFIGURATION_LENGTH;
+constexpr std::uint8_t kInterfaceLength = USB_DT_INTERFACE_LENGTH;
 
 std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
@@ -43,26 +35,26 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
     if (!setup.isStandard())
         return kStall;
     switch (setup.bRequest) {
-    case kGetStatus: {
+    case USB_REQ_GET_STATUS: {
         const std::array<std::uint8_t, 2> status{0, 0};
         return reply(status, data, setup.wLength);
     }
-    case kClearFeature:
-    case kSetFeature:
-    case kSetInterface:
+    case USB_REQ_CLEAR_FEATURE:
+    case USB_REQ_SET_FEATURE:
+    case USB_REQ_SET_INTERFACE:
         return kNoData;
-    case kGetDescriptor:
+    case USB_REQ_GET_DESCRIPTOR:
         return getDescriptor(setup, data);
-    case kGetConfiguration: {
+    case USB_REQ_GET_CONFIGURATION: {
         const std::array<std::uint8_t, 1> value{configuration_};
         return reply(value, data, setup.wLength);
     }
-    case kSetConfiguration:
+    case USB_REQ_SET_CONFIGURATION:
         if (setup.wValue > 1)
             return kStall;
         configuration_ = low(setup.wValue);
         return kNoData;
-    case kGetInterface: {
+    case USB_REQ_GET_INTERFACE: {
         const std::array<std::uint8_t, 1> alternate{0};
         return reply(alternate, data, setup.wLength);
     }
@@ -74,16 +66,18 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
 ControlResult DefaultDevice::getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const
 {
     switch (high(setup.wValue)) {
-    case kDeviceDescriptor: {
-        const std::array<std::uint8_t, 18> device{18, kDeviceDescriptor, 0x00, 0x02, kVendorClass, kVendorClass,
+    case USB_DT_DEVICE: {
+        const std::array<std::uint8_t, kDeviceLength> device{kDeviceLength, USB_DT_DEVICE, 0x00, 0x02, kVendorClass, kVendorClass,
                                                   kVendorClass, 64, low(ids_.vendorId), high(ids_.vendorId),
                                                   low(ids_.productId), high(ids_.productId), low(ids_.deviceId),
                                                   high(ids_.deviceId), 0, 0, 0, 1};
         return reply(device, data, setup.wLength);
     }
-    case kConfigurationDescriptor: {
-        const std::array<std::uint8_t, 18> configuration{9, kConfigurationDescriptor, 18, 0, 1, 1, 0, 0x80, 50,
-                                                         9, 4, 0, 0, 0, kVendorClass, kVendorClass, kVendorClass, 0};
+    case USB_DT_CONFIGURATION: {
+        constexpr std::uint8_t total = kConfigurationLength + kInterfaceLength;
+        const std::array<std::uint8_t, total> configuration{
+            kConfigurationLength, USB_DT_CONFIGURATION, total, 0, 1, 1, 0, 0x80, 50,
+            kInterfaceLength, USB_DT_INTERFACE, 0, 0, 0, kVendorClass, kVendorClass, kVendorClass, 0};
         return reply(configuration, data, setup.wLength);
     }
     default:

@@ -6,7 +6,7 @@
 
 #include "I2cTarget.h"
 #include "SimTime.h"
-#include "helper_protocol.h"
+#include "fx2_boot.h"
 
 #include <chrono>
 #include <cstddef>

@@ -2,14 +2,15 @@
 #include "FirmwareLoad.h"
 
 #include "Fx2Registers.h"
-#include "helper_protocol.h"
+#include "fx2_boot.h"
+#include "usb_ch9.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kVendorOut = HELPER_REQTYPE_VENDOR_OUT;
-constexpr std::uint8_t kFirmwareLoadRequest = HELPER_REQ_RAM;
+constexpr std::uint8_t kVendorOut = USB_TYPE_VENDOR | USB_RECIP_DEVICE;
+constexpr std::uint8_t kFirmwareLoadRequest = FX2_REQ_RAM;
 
 ControlResult writeRam(Board& board, std::uint16_t address, std::vector<std::uint8_t> bytes)
 {
@@ -21,7 +22,7 @@ ControlResult writeRam(Board& board, std::uint16_t address, std::vector<std::uin
 
 ControlResult loadFirmware(Board& board, const FirmwareImage& image)
 {
-    ControlResult result = writeRam(board, reg::CPUCS, {reg::CPUCS_8051RES});
+    ControlResult result = writeRam(board, fx2::reg::CPUCS, {fx2::reg::CPUCS_8051RES});
     for (const FirmwareChunk& chunk : image) {
         if (result.status != TransferStatus::Ok)
             return result;
@@ -29,7 +30,7 @@ ControlResult loadFirmware(Board& board, const FirmwareImage& image)
     }
     if (result.status != TransferStatus::Ok)
         return result;
-    return writeRam(board, reg::CPUCS, {0x00});
+    return writeRam(board, fx2::reg::CPUCS, {0x00});
 }
 
 } // namespace sim

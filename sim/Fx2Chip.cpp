@@ -2,7 +2,6 @@
 #include "Fx2Chip.h"
 
 #include "Fx2Registers.h"
-#include "helper_protocol.h"
 
 #include <cstdio>
 #include <string>
@@ -17,7 +16,7 @@ constexpr unsigned kClocksPerCycle = 4;
 // Revision reported in REVID; the value of a given silicon revision is UNCONFIRMED.
 constexpr std::uint8_t kRevisionId = 0x04;
 // USBCS bit 6 is reserved in the manual; boards differ there (a board setting).
-constexpr std::uint8_t kUsbcsBoardBit = HELPER_USBCS_EEPROM_BIT;
+constexpr std::uint8_t kUsbcsBoardBit = 1 << 6;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);
 
@@ -30,17 +29,17 @@ std::string hex4(unsigned value)
 
 bool inScratch(std::uint16_t address)
 {
-    return address >= reg::SCRATCH_FIRST && address <= reg::SCRATCH_LAST;
+    return address >= fx2::reg::SCRATCH_FIRST && address <= fx2::reg::SCRATCH_LAST;
 }
 
 // Registers kept as storage only: nothing in the model depends on them. Their reset values
 // are taken as 0 (UNCONFIRMED).
 std::map<std::uint16_t, std::uint8_t> plainRegisters(Fx2Variant variant)
 {
-    std::map<std::uint16_t, std::uint8_t> registers{{reg::IFCONFIG, 0}, {reg::UART230, 0}, {reg::REVCTL, 0},
-                                                    {reg::PORTACFG, 0}, {reg::PORTCCFG, 0}, {reg::PORTECFG, 0}};
+    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, 0}, {fx2::reg::UART230, 0}, {fx2::reg::REVCTL, 0},
+                                                    {fx2::reg::PORTACFG, 0}, {fx2::reg::PORTCCFG, 0}, {fx2::reg::PORTECFG, 0}};
     if (variant == Fx2Variant::Fx2Lp)
-        registers.emplace(reg::GPCR2, 0);
+        registers.emplace(fx2::reg::GPCR2, 0);
     return registers;
 }
 
@@ -63,7 +62,7 @@ auto located(std::uint16_t address, const Core8051& core, Access access)
 
 SimDuration cycleTimeFor(std::uint8_t cpucs)
 {
-    const unsigned clockMHz = 12u << ((cpucs & reg::CPUCS_CLKSPD) >> 3);
+    const unsigned clockMHz = 12u << ((cpucs & fx2::reg::CPUCS_CLKSPD) >> 3);
     return SimDuration{48 / clockMHz * kClocksPerCycle};
 }
 
@@ -78,12 +77,12 @@ Fx2Chip::Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramCont
                  std::vector<std::uint8_t> scratchContents, SimTime powerUpTime)
     : settings_(settings),
       ram_(sized(std::move(ramContents), ramSize(settings.variant))),
-      scratch_(sized(std::move(scratchContents), reg::SCRATCH_SIZE)),
+      scratch_(sized(std::move(scratchContents), fx2::reg::SCRATCH_SIZE)),
       plainRegisters_(plainRegisters(settings.variant)),
-      interrupts_([this] { setExifBits(reg::EXIF_USBINT); }),
+      interrupts_([this] { setExifBits(fx2::sfr::EXIF_USBINT); }),
       endpoint0_(interrupts_, [this](std::uint16_t address) { return tableByte(address); }),
-      i2c_([this] { setExifBits(reg::EXIF_I2CINT); }),
-      link_({[this] { busReset(); }, [this] { interrupts_.raiseUsb(reg::USBIRQ_HSGRANT); }}),
+      i2c_([this] { setExifBits(fx2::sfr::EXIF_I2CINT); }),
+      link_({[this] { busReset(); }, [this] { interrupts_.raiseUsb(fx2::reg::USBIRQ_HSGRANT); }}),
       core_(ram_, *this),
       clockBase_(powerUpTime),
       cycleTime_(cycleTimeFor(cpucs_))
@@ -101,7 +100,7 @@ SimTime Fx2Chip::now() const
 
 unsigned Fx2Chip::cpuClockMHz() const
 {
-    return 12u << ((cpucs_ & reg::CPUCS_CLKSPD) >> 3);
+    return 12u << ((cpucs_ & fx2::reg::CPUCS_CLKSPD) >> 3);
 }
 
 void Fx2Chip::rebaseClock()
@@ -141,7 +140,7 @@ void Fx2Chip::processBusEvents()
 void Fx2Chip::busReset()
 {
     functionAddress_ = 0;
-    interrupts_.raiseUsb(reg::USBIRQ_URES);
+    interrupts_.raiseUsb(fx2::reg::USBIRQ_URES);
 }
 
 // SUDPTR tables are read from on-chip RAM (TRM §8.7).
@@ -150,31 +149,31 @@ std::uint8_t Fx2Chip::tableByte(std::uint16_t address)
     if (address < ram_.size())
         return ram_[address];
     if (inScratch(address))
-        return scratch_[address - reg::SCRATCH_FIRST];
+        return scratch_[address - fx2::reg::SCRATCH_FIRST];
     throw Unmodelled("SUDPTR table outside RAM at " + hex4(address));
 }
 
 void Fx2Chip::setExifBits(std::uint8_t bits)
 {
-    core_.setSfr(reg::SFR_EXIF, core_.sfr(reg::SFR_EXIF) | bits);
+    core_.setSfr(fx2::sfr::EXIF, core_.sfr(fx2::sfr::EXIF) | bits);
 }
 
 void Fx2Chip::receiveSetup(const SetupPacket& setup)
 {
     endpoint0_.receiveSetup(setup);
-    setExifBits(reg::EXIF_USBINT);
+    setExifBits(fx2::sfr::EXIF_USBINT);
     if (coreHeld())
         usbIntWhileHeld_ = true;
 }
 
 void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
 {
-    if ((value & reg::CPUCS_CLKSPD) == reg::CPUCS_CLKSPD)
+    if ((value & fx2::reg::CPUCS_CLKSPD) == fx2::reg::CPUCS_CLKSPD)
         throw Unmodelled("CLKSPD = 11 (reserved)");
     const bool wasHeld = coreHeld();
-    const std::uint8_t held = fromHost ? (value & reg::CPUCS_8051RES) : (cpucs_ & reg::CPUCS_8051RES);
+    const std::uint8_t held = fromHost ? (value & fx2::reg::CPUCS_8051RES) : (cpucs_ & fx2::reg::CPUCS_8051RES);
     cpucs_ = static_cast<std::uint8_t>(
-        (value & (reg::CPUCS_PRTCSTB | reg::CPUCS_CLKSPD | reg::CPUCS_CLKINV | reg::CPUCS_CLKOE)) | held);
+        (value & (fx2::reg::CPUCS_PRTCSTB | fx2::reg::CPUCS_CLKSPD | fx2::reg::CPUCS_CLKINV | fx2::reg::CPUCS_CLKOE)) | held);
     rebaseClock();
     if (wasHeld && !coreHeld()) {
         // Released: the core starts at 0x0000 with RAM as loaded. The SETUP interrupts latched
@@ -182,7 +181,7 @@ void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
         core_.reset();
         cycleBase_ = core_.cycles();
         if (usbIntWhileHeld_)
-            setExifBits(reg::EXIF_USBINT);
+            setExifBits(fx2::sfr::EXIF_USBINT);
         usbIntWhileHeld_ = false;
     }
 }
@@ -193,11 +192,11 @@ void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
 // host's timeline starts at the write.
 void Fx2Chip::writeUsbcs(std::uint8_t value)
 {
-    if (value & reg::USBCS_SIGRSUME)
+    if (value & fx2::reg::USBCS_SIGRSUME)
         throw Unmodelled("USBCS.SIGRSUME (remote wake-up)");
-    const bool wasDisconnected = usbcs_ & reg::USBCS_DISCON;
-    usbcs_ = value & (reg::USBCS_DISCON | reg::USBCS_RENUM | reg::USBCS_NOSYNSOF);
-    const bool disconnected = usbcs_ & reg::USBCS_DISCON;
+    const bool wasDisconnected = usbcs_ & fx2::reg::USBCS_DISCON;
+    usbcs_ = value & (fx2::reg::USBCS_DISCON | fx2::reg::USBCS_RENUM | fx2::reg::USBCS_NOSYNSOF);
+    const bool disconnected = usbcs_ & fx2::reg::USBCS_DISCON;
     if (disconnected == wasDisconnected)
         return;
     if (disconnected) {
@@ -234,8 +233,8 @@ std::uint8_t Fx2Chip::hostReadAt(std::uint16_t address)
     if (address < ram_.size())
         return ram_[address];
     if (inScratch(address))
-        return scratch_[address - reg::SCRATCH_FIRST];
-    if (address == reg::I2DAT)
+        return scratch_[address - fx2::reg::SCRATCH_FIRST];
+    if (address == fx2::reg::I2DAT)
         return i2c_.peekI2dat();
     return readRegister(address);
 }
@@ -245,22 +244,22 @@ void Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
     if (address < ram_.size())
         ram_[address] = value;
     else if (inScratch(address))
-        scratch_[address - reg::SCRATCH_FIRST] = value;
-    else if (address == reg::CPUCS)
+        scratch_[address - fx2::reg::SCRATCH_FIRST] = value;
+    else if (address == fx2::reg::CPUCS)
         writeCpucs(value, true);
 }
 
 std::uint8_t Fx2Chip::readXdataAt(std::uint16_t address)
 {
     if (inScratch(address))
-        return scratch_[address - reg::SCRATCH_FIRST];
+        return scratch_[address - fx2::reg::SCRATCH_FIRST];
     return readRegister(address);
 }
 
 void Fx2Chip::writeXdataAt(std::uint16_t address, std::uint8_t value)
 {
     if (inScratch(address))
-        scratch_[address - reg::SCRATCH_FIRST] = value;
+        scratch_[address - fx2::reg::SCRATCH_FIRST] = value;
     else
         writeRegister(address, value);
 }
@@ -268,18 +267,18 @@ void Fx2Chip::writeXdataAt(std::uint16_t address, std::uint8_t value)
 std::uint8_t Fx2Chip::readRegister(std::uint16_t address)
 {
     switch (address) {
-    case reg::CPUCS: return cpucs_;
-    case reg::USBCS:
-        return static_cast<std::uint8_t>(usbcs_ | (link_.highSpeed() ? reg::USBCS_HSM : 0) |
+    case fx2::reg::CPUCS: return cpucs_;
+    case fx2::reg::USBCS:
+        return static_cast<std::uint8_t>(usbcs_ | (link_.highSpeed() ? fx2::reg::USBCS_HSM : 0) |
                                          (settings_.usbcsBit6 ? kUsbcsBoardBit : 0));
-    case reg::FNADDR: return functionAddress_;
-    case reg::REVID: return kRevisionId;
-    case reg::USBFRAMEH: return static_cast<std::uint8_t>((now() / kFrame >> 8) & 0x07);
-    case reg::USBFRAMEL: return static_cast<std::uint8_t>(now() / kFrame & 0xFF);
-    case reg::MICROFRAME: return static_cast<std::uint8_t>(now() / kMicroframe % 8);
-    case reg::I2CS: return i2c_.readI2cs(now());
-    case reg::I2DAT: return i2c_.readI2dat(now());
-    case reg::I2CTL: return i2c_.readI2ctl();
+    case fx2::reg::FNADDR: return functionAddress_;
+    case fx2::reg::REVID: return kRevisionId;
+    case fx2::reg::USBFRAMEH: return static_cast<std::uint8_t>((now() / kFrame >> 8) & 0x07);
+    case fx2::reg::USBFRAMEL: return static_cast<std::uint8_t>(now() / kFrame & 0xFF);
+    case fx2::reg::MICROFRAME: return static_cast<std::uint8_t>(now() / kMicroframe % 8);
+    case fx2::reg::I2CS: return i2c_.readI2cs(now());
+    case fx2::reg::I2DAT: return i2c_.readI2dat(now());
+    case fx2::reg::I2CTL: return i2c_.readI2ctl();
     default: break;
     }
     if (UsbInterrupts::owns(address))
@@ -294,20 +293,20 @@ std::uint8_t Fx2Chip::readRegister(std::uint16_t address)
 void Fx2Chip::writeRegister(std::uint16_t address, std::uint8_t value)
 {
     switch (address) {
-    case reg::CPUCS: writeCpucs(value, false); return;
-    case reg::USBCS: writeUsbcs(value); return;
-    case reg::FNADDR:
-    case reg::REVID:
-    case reg::USBFRAMEH:
-    case reg::USBFRAMEL:
-    case reg::MICROFRAME:
+    case fx2::reg::CPUCS: writeCpucs(value, false); return;
+    case fx2::reg::USBCS: writeUsbcs(value); return;
+    case fx2::reg::FNADDR:
+    case fx2::reg::REVID:
+    case fx2::reg::USBFRAMEH:
+    case fx2::reg::USBFRAMEL:
+    case fx2::reg::MICROFRAME:
         return;  // read-only
-    case reg::I2CS: i2c_.writeI2cs(value, now()); return;
-    case reg::I2DAT: i2c_.writeI2dat(value, now()); return;
-    case reg::I2CTL: i2c_.writeI2ctl(value); return;
-    case reg::UART230:
+    case fx2::reg::I2CS: i2c_.writeI2cs(value, now()); return;
+    case fx2::reg::I2DAT: i2c_.writeI2dat(value, now()); return;
+    case fx2::reg::I2CTL: i2c_.writeI2ctl(value); return;
+    case fx2::reg::UART230:
         plainRegisters_[address] = value;
-        core_.setUart230(value & (reg::UART230_230UART0 | reg::UART230_230UART1));
+        core_.setUart230(value & (fx2::reg::UART230_230UART0 | fx2::reg::UART230_230UART1));
         return;
     default: break;
     }

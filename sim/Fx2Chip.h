@@ -48,7 +48,7 @@ public:
     // Runs the core (unless held), the I2C bus and the connection up to `until`, or until the
     // connection waits for the host to enumerate the board.
     void runUntil(SimTime until);
-    bool coreHeld() const { return (cpucs_ & reg::CPUCS_8051RES) != 0; }
+    bool coreHeld() const { return (cpucs_ & fx2::reg::CPUCS_8051RES) != 0; }
     unsigned cpuClockMHz() const;
 
     // Request 0xA0 as the USB core serves it: RAM and scratch are read and written; registers
@@ -57,7 +57,7 @@ public:
     std::uint8_t hostRead(std::uint16_t address);
     void hostWrite(std::uint16_t address, std::uint8_t value);
 
-    bool renumerated() const { return (usbcs_ & reg::USBCS_RENUM) != 0; }
+    bool renumerated() const { return (usbcs_ & fx2::reg::USBCS_RENUM) != 0; }
     // A SETUP packet reached the chip: endpoint 0 latches it and EXIF.USBINT is set, also
     // while the core is held (fx2-notes §1), so it is still pending when the core starts.
     void receiveSetup(const SetupPacket& setup);
@@ -101,7 +101,7 @@ private:
     UsbLink link_;
     Core8051 core_;
 
-    std::uint8_t cpucs_ = reg::CPUCS_CLKOE | reg::CPUCS_8051RES;
+    std::uint8_t cpucs_ = fx2::reg::CPUCS_CLKOE | fx2::reg::CPUCS_8051RES;
     std::uint8_t usbcs_ = 0;
     std::uint8_t functionAddress_ = 0;
     bool usbIntWhileHeld_ = false;

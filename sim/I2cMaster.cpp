@@ -23,13 +23,13 @@ void I2cMaster::unmodelled(const char* what)
 
 SimDuration I2cMaster::bitTime() const
 {
-    return (control_ & reg::I2CTL_400KHZ) ? kBitTime400kHz : kBitTime100kHz;
+    return (control_ & fx2::reg::I2CTL_400KHZ) ? kBitTime400kHz : kBitTime100kHz;
 }
 
 void I2cMaster::writeI2ctl(std::uint8_t value)
 {
     // When the stop interrupt fires is UNCONFIRMED, so a firmware relying on it is not served.
-    if (value & reg::I2CTL_STOPIE)
+    if (value & fx2::reg::I2CTL_STOPIE)
         unmodelled("STOPIE (stop interrupt)");
     control_ = value;
 }
@@ -39,27 +39,27 @@ std::uint8_t I2cMaster::readI2cs(SimTime now)
     update(now);
     std::uint8_t value = idBits_;
     if (startPending_)
-        value |= reg::I2CS_START;
+        value |= fx2::reg::I2CS_START;
     if (stopRequested_)
-        value |= reg::I2CS_STOP;
+        value |= fx2::reg::I2CS_STOP;
     if (lastRead_)
-        value |= reg::I2CS_LASTRD;
+        value |= fx2::reg::I2CS_LASTRD;
     if (busError_)
-        value |= reg::I2CS_BERR;
+        value |= fx2::reg::I2CS_BERR;
     if (acked_)
-        value |= reg::I2CS_ACK;
+        value |= fx2::reg::I2CS_ACK;
     if (done_)
-        value |= reg::I2CS_DONE;
+        value |= fx2::reg::I2CS_DONE;
     return value;
 }
 
 void I2cMaster::writeI2cs(std::uint8_t value, SimTime now)
 {
     update(now);
-    startPending_ = (value & reg::I2CS_START) != 0;
-    lastRead_ = (value & reg::I2CS_LASTRD) != 0;
+    startPending_ = (value & fx2::reg::I2CS_START) != 0;
+    lastRead_ = (value & fx2::reg::I2CS_LASTRD) != 0;
     // A STOP asked for during a byte goes on the bus once the byte is over.
-    if ((value & reg::I2CS_STOP) && !stopRequested_) {
+    if ((value & fx2::reg::I2CS_STOP) && !stopRequested_) {
         stopRequested_ = true;
         if (action_ == BusAction::None)
             beginStop(now);

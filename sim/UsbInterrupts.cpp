@@ -16,20 +16,20 @@ constexpr std::uint16_t kInt4Vector = 0x0053;
 constexpr std::uint8_t kEndpointVectorBase = 0x20;
 constexpr std::uint8_t kUsbIrqBits = 0x7F;
 // Enables of requests the model never raises: a firmware waiting for them would hang silently.
-constexpr std::uint8_t kUnmodelledEndpointRequests = static_cast<std::uint8_t>(~(reg::EPIE_EP0IN | reg::EPIE_EP0OUT));
+constexpr std::uint8_t kUnmodelledEndpointRequests = static_cast<std::uint8_t>(~(fx2::reg::EPIE_EP0IN | fx2::reg::EPIE_EP0OUT));
 
 } // namespace
 
 bool UsbInterrupts::owns(std::uint16_t address)
 {
     switch (address) {
-    case reg::USBIE:
-    case reg::USBIRQ:
-    case reg::EPIE:
-    case reg::EPIRQ:
-    case reg::INT2IVEC:
-    case reg::INT4IVEC:
-    case reg::INTSETUP:
+    case fx2::reg::USBIE:
+    case fx2::reg::USBIRQ:
+    case fx2::reg::EPIE:
+    case fx2::reg::EPIRQ:
+    case fx2::reg::INT2IVEC:
+    case fx2::reg::INT4IVEC:
+    case fx2::reg::INTSETUP:
         return true;
     default:
         return false;
@@ -39,12 +39,12 @@ bool UsbInterrupts::owns(std::uint16_t address)
 std::uint8_t UsbInterrupts::read(std::uint16_t address) const
 {
     switch (address) {
-    case reg::USBIE: return usbie_;
-    case reg::USBIRQ: return usbirq_;
-    case reg::EPIE: return epie_;
-    case reg::EPIRQ: return epirq_;
-    case reg::INT2IVEC: return int2Vector();
-    case reg::INTSETUP: return intsetup_;
+    case fx2::reg::USBIE: return usbie_;
+    case fx2::reg::USBIRQ: return usbirq_;
+    case fx2::reg::EPIE: return epie_;
+    case fx2::reg::EPIRQ: return epirq_;
+    case fx2::reg::INT2IVEC: return int2Vector();
+    case fx2::reg::INTSETUP: return intsetup_;
     default: break;
     }
     throw Unmodelled("INT4IVEC (FIFO/GPIF interrupts)");
@@ -54,24 +54,24 @@ void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
 {
     const std::uint16_t before = pendingEnabled();
     switch (address) {
-    case reg::USBIE:
-        if (value & reg::USBIE_SOF)
+    case fx2::reg::USBIE:
+        if (value & fx2::reg::USBIE_SOF)
             throw Unmodelled("USBIE.SOF (start-of-frame interrupts)");
         usbie_ = value & kUsbIrqBits;
         break;
-    case reg::USBIRQ:
-    case reg::EPIRQ:
-        (address == reg::USBIRQ ? usbirq_ : epirq_) &= static_cast<std::uint8_t>(~value);
+    case fx2::reg::USBIRQ:
+    case fx2::reg::EPIRQ:
+        (address == fx2::reg::USBIRQ ? usbirq_ : epirq_) &= static_cast<std::uint8_t>(~value);
         // Clearing a request while others are pending pulses INT2 again (TRM §4.4).
         if (pendingEnabled() != 0 && pendingEnabled() != before)
             latchUsbInt_();
         return;
-    case reg::EPIE:
+    case fx2::reg::EPIE:
         if (value & kUnmodelledEndpointRequests)
             throw Unmodelled("EPIE for endpoints 1-8 (their data paths are not modelled)");
         epie_ = value;
         break;
-    case reg::INTSETUP: intsetup_ = value & (reg::INTSETUP_AV2EN | reg::INTSETUP_INT4SRC | reg::INTSETUP_AV4EN); break;
+    case fx2::reg::INTSETUP: intsetup_ = value & (fx2::reg::INTSETUP_AV2EN | fx2::reg::INTSETUP_INT4SRC | fx2::reg::INTSETUP_AV4EN); break;
     default: break;  // INT2IVEC and INT4IVEC are read-only
     }
     afterRaise(before);
@@ -117,8 +117,8 @@ std::uint8_t UsbInterrupts::int2Vector() const
 int UsbInterrupts::autovectorByte(std::uint16_t vector) const
 {
     if (vector == kInt2Vector)
-        return (intsetup_ & reg::INTSETUP_AV2EN) ? int2Vector() : -1;
-    if (vector == kInt4Vector && (intsetup_ & reg::INTSETUP_AV4EN))
+        return (intsetup_ & fx2::reg::INTSETUP_AV2EN) ? int2Vector() : -1;
+    if (vector == kInt4Vector && (intsetup_ & fx2::reg::INTSETUP_AV4EN))
         throw Unmodelled("INT4 autovectoring (FIFO/GPIF interrupts)");
     return -1;
 }

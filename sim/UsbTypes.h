@@ -3,6 +3,8 @@
 // identity a board enumerates with.
 #pragma once
 
+#include "usb_ch9.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +17,9 @@ struct SetupPacket {
     std::uint16_t wIndex = 0;
     std::uint16_t wLength = 0;
 
-    bool isIn() const { return (bmRequestType & 0x80) != 0; }
-    bool isStandard() const { return (bmRequestType & 0x60) == 0x00; }
-    bool isVendor() const { return (bmRequestType & 0x60) == 0x40; }
+    bool isIn() const { return (bmRequestType & USB_DIR_IN) != 0; }
+    bool isStandard() const { return (bmRequestType & USB_TYPE_MASK) == USB_TYPE_STANDARD; }
+    bool isVendor() const { return (bmRequestType & USB_TYPE_MASK) == USB_TYPE_VENDOR; }
 };
 
 enum class TransferStatus {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EepromGuard.h"
 
-#include "helper_protocol.h"
+#include "fx2_boot.h"
 
 #include <algorithm>
 #include <array>

@@ -8,6 +8,7 @@
 #include "UsbDeviceList.h"
 #include "UsbStatus.h"
 
+#include "fx2_boot.h"
 #include "helper_protocol.h"
 
 #include <algorithm>

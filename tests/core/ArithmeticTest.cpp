@@ -2,12 +2,12 @@
 // ADD/ADDC/SUBB with their CY/AC/OV edge cases, DA, MUL/DIV, INC/DEC. PSW is read with P, which
 // always tracks the parity of A.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 
 const InstructionCase kArithmetic[] = {
     {"AddWithoutFlags", {0x24, 0x34}, {sfr(ACC, 0x12)}, {sfr(ACC, 0x46), sfr(PSW, 0x01)}, 2, 0x102},

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Jumps and calls: AJMP/ACALL page logic, relative branches both ways, CJNE's carry, DJNZ, JBC.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 
 const InstructionCase kBranches[] = {
     {"Nop", {0x00}, {}, {}, 1, 0x101},

@@ -2,14 +2,14 @@
 // What the core keeps and what it hands to the bus; reset values and bits that always read 1;
 // autopointers; and the cases it refuses with sim::Unmodelled.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 #include <string>
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 using Access = RecordingBus::Access;
 
 class Boundary : public CoreFixture {};

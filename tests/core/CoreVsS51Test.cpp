@@ -5,7 +5,7 @@
 #include "IntelHex.h"
 #include "S51Session.h"
 #include "SdccMap.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST_P(CoreVsS51, EndsInTheSameState)
         EXPECT_EQ(run.core.iram(static_cast<std::uint8_t>(address)), reference.iram[address])
             << "internal RAM at " << address;
     }
-    for (const std::uint8_t address : {sim::sfr::ACC, sim::sfr::B, sim::sfr::PSW, sim::sfr::SP,
-                                       sim::sfr::DPL0, sim::sfr::DPH0}) {
+    for (const std::uint8_t address : {fx2::sfr::ACC, fx2::sfr::B, fx2::sfr::PSW, fx2::sfr::SP,
+                                       fx2::sfr::DPL0, fx2::sfr::DPH0}) {
         EXPECT_EQ(run.core.sfr(address), reference.sfr[address - 0x80]) << "SFR " << unsigned{address};
     }
     for (unsigned offset = 0; offset < xramLength; ++offset) {

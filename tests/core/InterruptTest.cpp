@@ -2,12 +2,12 @@
 // Interrupt entry: vectors, priority levels and natural order, nesting, RETI, the one-instruction
 // delay after RETI or an IE/IP write, which flags the hardware clears, and autovectoring.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 
 constexpr std::uint8_t kNop = 0x00;
 constexpr std::uint8_t kReti = 0x32;
@@ -85,10 +85,10 @@ const VectorCase kVectors[] = {
     {"Int1Edge", TCON, TCON_IE1, TCON_IT1, 0x04, 0xE0, 0x13, true},
     {"Int1LevelKeepsFlag", TCON, TCON_IE1, 0, 0x04, 0xE0, 0x13, false},
     {"Timer1", TCON, TCON_TF1, 0, 0x08, 0xE0, 0x1B, true},
-    {"Uart0", SCON0, SCON_RI, 0, 0x10, 0xE0, 0x23, false},
+    {"Uart0", SCON0, SCON0_RI_0, 0, 0x10, 0xE0, 0x23, false},
     {"Timer2", T2CON, T2CON_TF2, 0, 0x20, 0xE0, 0x2B, false},
     {"Resume", EICON, EICON_RESI, EICON_ERESI, 0x00, 0xE0, 0x33, false},
-    {"Uart1", SCON1, SCON_TI, 0, 0x40, 0xE0, 0x3B, false},
+    {"Uart1", SCON1, SCON1_TI_1, 0, 0x40, 0xE0, 0x3B, false},
     {"Usb", EXIF, EXIF_USBINT, 0, 0x00, 0xE1, 0x43, false},
     {"I2c", EXIF, EXIF_I2CINT, 0, 0x00, 0xE2, 0x4B, false},
     {"Int4", EXIF, EXIF_IE4, 0, 0x00, 0xE4, 0x53, false},

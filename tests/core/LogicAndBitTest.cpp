@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // ANL/ORL/XRL, CLR/CPL, rotates and SWAP, and the bit instructions on RAM bits and SFR bits.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 
 const InstructionCase kLogic[] = {
     {"AnlAImmediate", {0x54, 0x3C}, {sfr(ACC, 0xF0)}, {sfr(ACC, 0x30)}, 2, 0x102},

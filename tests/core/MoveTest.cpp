@@ -2,12 +2,12 @@
 // MOV variants (register banks, direct vs indirect upper RAM), XCH/XCHD, the stack, MOVC, MOVX
 // with MPAGE and the stretch, and the dual data pointer.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 
 const InstructionCase kMoves[] = {
     {"MovDirectImmediate", {0x75, 0x30, 0x55}, {}, {iram(0x30, 0x55)}, 3, 0x103},

@@ -2,12 +2,12 @@
 // Timers 0/1 in modes 0-3 and timer 2 in auto-reload and capture, at clock/12 (every third
 // machine cycle) and clock/4 (every machine cycle). RAM is zeroed, so the core runs NOPs.
 #include "CoreFixture.h"
-#include "Sfr8051.h"
+#include "Fx2Registers.h"
 
 namespace coretest {
 namespace {
 
-using namespace sim::sfr;
+using namespace fx2::sfr;
 
 struct TimerCase {
     const char* name;

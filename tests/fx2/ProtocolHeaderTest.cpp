@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The protocol header names registers and a boot header layout that the register map and the
-// EEPROM model also describe; the two must not drift apart.
+// The chip's facts and our protocol, against the values the reference manual and the USB
+// specification give: a slip in a table or a header would otherwise reach the firmware, the host
+// code and the simulator alike.
 #include "Fx2Registers.h"
+#include "fx2_boot.h"
 #include "helper_protocol.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,17 @@ namespace {
 
 TEST(ProtocolHeader, AddressesTheRegistersTheMapNames)
 {
-    EXPECT_EQ(HELPER_CPUCS_ADDR, sim::reg::CPUCS);
-    EXPECT_EQ(HELPER_USBCS_ADDR, sim::reg::USBCS);
+    EXPECT_EQ(fx2::reg::CPUCS, 0xE600);
+    EXPECT_EQ(fx2::reg::CPUCS_8051RES, 0x01);
+    EXPECT_EQ(fx2::reg::USBCS, 0xE680);
+    EXPECT_EQ(fx2::sfr::EXIF, 0x91);
+    EXPECT_EQ(fx2::sfr::EXIF_USBINT, 0x10);
+}
+
+TEST(ProtocolHeader, VendorRequestsGoToTheDevice)
+{
+    EXPECT_EQ(HELPER_REQTYPE_VENDOR_OUT, 0x40);
+    EXPECT_EQ(HELPER_REQTYPE_VENDOR_IN, 0xC0);
 }
 
 TEST(ProtocolHeader, BootHeaderFieldsAreWordsInsideTheHeader)

@@ -98,9 +98,15 @@ TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
                              "inline constexpr std::uint8_t CPUCS_8051RES = 0x01;",
                              "inline constexpr std::uint8_t CPUCS_CLKSPD = 0x18;",
                              "inline constexpr std::uint8_t CPUCS_PRTCSTB = 0x20;",
-                             "inline constexpr std::uint8_t SFR_EXIF = 0x91;",
-                             "inline constexpr std::uint8_t EXIF_USBINT = 0x10;", "namespace sim::reg {"})
+                             "inline constexpr std::uint8_t EXIF = 0x91;",
+                             "inline constexpr std::uint8_t EXIF_USBINT = 0x10;", "namespace fx2::reg {",
+                             "namespace fx2::sfr {"})
         EXPECT_NE(cxx.find(line), std::string::npos) << line;
+    // Registers in XDATA and their bits in fx2::reg, SFRs and theirs in fx2::sfr.
+    const std::size_t sfrSpace = cxx.find("namespace fx2::sfr {");
+    EXPECT_LT(cxx.find("CPUCS_8051RES"), sfrSpace);
+    EXPECT_GT(cxx.find("EXIF = 0x91"), sfrSpace);
+    EXPECT_GT(cxx.find("EXIF_USBINT"), sfrSpace);
 
     const std::string sdcc = readFile(sdccHeader());
     for (const char* line : {"__xdata __at(0xE740) volatile uint8_t EP0BUF[64];", "#define EP0BUF_SIZE 64",

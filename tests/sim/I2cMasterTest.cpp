@@ -42,30 +42,30 @@ protected:
 
     void waitDone()
     {
-        for (int guard = 0; guard < 100 && !(master.readI2cs(now) & reg::I2CS_DONE); ++guard)
+        for (int guard = 0; guard < 100 && !(master.readI2cs(now) & fx2::reg::I2CS_DONE); ++guard)
             now += std::chrono::microseconds(5);
-        ASSERT_TRUE(master.readI2cs(now) & reg::I2CS_DONE);
+        ASSERT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_DONE);
     }
 
     bool send(std::uint8_t byte)
     {
         master.writeI2dat(byte, now);
         waitDone();
-        return (master.readI2cs(now) & reg::I2CS_ACK) != 0;
+        return (master.readI2cs(now) & fx2::reg::I2CS_ACK) != 0;
     }
 
     bool begin(std::uint8_t addressByte)
     {
-        master.writeI2cs(reg::I2CS_START, now);
+        master.writeI2cs(fx2::reg::I2CS_START, now);
         return send(addressByte);
     }
 
     void stop()
     {
-        master.writeI2cs(reg::I2CS_STOP, now);
-        for (int guard = 0; guard < 100 && (master.readI2cs(now) & reg::I2CS_STOP); ++guard)
+        master.writeI2cs(fx2::reg::I2CS_STOP, now);
+        for (int guard = 0; guard < 100 && (master.readI2cs(now) & fx2::reg::I2CS_STOP); ++guard)
             now += std::chrono::microseconds(5);
-        ASSERT_FALSE(master.readI2cs(now) & reg::I2CS_STOP);
+        ASSERT_FALSE(master.readI2cs(now) & fx2::reg::I2CS_STOP);
     }
 
     // The documented read sequence; returns the bytes.
@@ -74,19 +74,19 @@ protected:
         std::vector<std::uint8_t> bytes;
         EXPECT_TRUE(begin(static_cast<std::uint8_t>(address << 1 | 1)));
         if (count == 1)
-            master.writeI2cs(reg::I2CS_LASTRD, now);
+            master.writeI2cs(fx2::reg::I2CS_LASTRD, now);
         master.readI2dat(now);  // dummy read
         for (std::size_t left = count; left > 1; --left) {
             waitDone();
             if (left == 2)
-                master.writeI2cs(reg::I2CS_LASTRD, now);
+                master.writeI2cs(fx2::reg::I2CS_LASTRD, now);
             bytes.push_back(master.readI2dat(now));
         }
         waitDone();
-        master.writeI2cs(reg::I2CS_STOP, now);
+        master.writeI2cs(fx2::reg::I2CS_STOP, now);
         bytes.push_back(master.readI2dat(now));
         now += std::chrono::microseconds(20);
-        EXPECT_FALSE(master.readI2cs(now) & reg::I2CS_STOP);
+        EXPECT_FALSE(master.readI2cs(now) & fx2::reg::I2CS_STOP);
         return bytes;
     }
 
@@ -99,22 +99,22 @@ protected:
 
 TEST_F(I2cMasterTest, ByteTakesNineBitTimesThenRaisesDoneAndTheInterrupt)
 {
-    master.writeI2cs(reg::I2CS_START, now);
+    master.writeI2cs(fx2::reg::I2CS_START, now);
     master.writeI2dat(0xA0, now);
 
-    EXPECT_FALSE(master.readI2cs(now + kByte100kHz - SimDuration{1}) & reg::I2CS_DONE);
+    EXPECT_FALSE(master.readI2cs(now + kByte100kHz - SimDuration{1}) & fx2::reg::I2CS_DONE);
     EXPECT_EQ(interrupts, 0u);
-    EXPECT_EQ(master.readI2cs(now + kByte100kHz) & (reg::I2CS_DONE | reg::I2CS_ACK | reg::I2CS_START),
-              reg::I2CS_DONE | reg::I2CS_ACK);
+    EXPECT_EQ(master.readI2cs(now + kByte100kHz) & (fx2::reg::I2CS_DONE | fx2::reg::I2CS_ACK | fx2::reg::I2CS_START),
+              fx2::reg::I2CS_DONE | fx2::reg::I2CS_ACK);
     EXPECT_EQ(interrupts, 1u);
 }
 
 TEST_F(I2cMasterTest, FourHundredKilohertzIsFourTimesFaster)
 {
-    master.writeI2ctl(reg::I2CTL_400KHZ);
-    master.writeI2cs(reg::I2CS_START, now);
+    master.writeI2ctl(fx2::reg::I2CTL_400KHZ);
+    master.writeI2cs(fx2::reg::I2CS_START, now);
     master.writeI2dat(0xA0, now);
-    EXPECT_TRUE(master.readI2cs(now + kByte100kHz / 4) & reg::I2CS_DONE);
+    EXPECT_TRUE(master.readI2cs(now + kByte100kHz / 4) & fx2::reg::I2CS_DONE);
 }
 
 TEST_F(I2cMasterTest, WriteSequenceStoresTheBytesAtStop)
@@ -162,35 +162,35 @@ INSTANTIATE_TEST_SUITE_P(Lengths, I2cMasterReads, ::testing::Values(ReadCase{1},
 TEST_F(I2cMasterTest, HeldBusGivesBusErrorAndAddressesNobody)
 {
     master.setBusHeld(true);
-    master.writeI2cs(reg::I2CS_START, now);
+    master.writeI2cs(fx2::reg::I2CS_START, now);
     master.writeI2dat(0xA1, now);
     now += kByte100kHz;
 
     const std::uint8_t status = master.readI2cs(now);
-    EXPECT_TRUE(status & reg::I2CS_BERR);
-    EXPECT_TRUE(status & reg::I2CS_DONE);
-    EXPECT_FALSE(status & reg::I2CS_ACK);
+    EXPECT_TRUE(status & fx2::reg::I2CS_BERR);
+    EXPECT_TRUE(status & fx2::reg::I2CS_DONE);
+    EXPECT_FALSE(status & fx2::reg::I2CS_ACK);
     master.readI2dat(now);
     EXPECT_EQ(target.reads, 0u);
 
     master.setBusHeld(false);
     EXPECT_TRUE(begin(0xA0));
-    EXPECT_FALSE(master.readI2cs(now) & reg::I2CS_BERR) << "BERR lasts until the next byte";
+    EXPECT_FALSE(master.readI2cs(now) & fx2::reg::I2CS_BERR) << "BERR lasts until the next byte";
 }
 
 TEST_F(I2cMasterTest, HeldBusKeepsAStopPendingUntilLetGo)
 {
     master.setBusHeld(true);
-    master.writeI2cs(reg::I2CS_START, now);
+    master.writeI2cs(fx2::reg::I2CS_START, now);
     master.writeI2dat(0xA0, now);
-    master.writeI2cs(reg::I2CS_STOP, now);
+    master.writeI2cs(fx2::reg::I2CS_STOP, now);
     now += kByte100kHz * 10;
-    EXPECT_TRUE(master.readI2cs(now) & reg::I2CS_STOP);
+    EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_STOP);
 
     master.setBusHeld(false);
     master.readI2cs(now);
     now += kByte100kHz;
-    EXPECT_FALSE(master.readI2cs(now) & reg::I2CS_STOP);
+    EXPECT_FALSE(master.readI2cs(now) & fx2::reg::I2CS_STOP);
 }
 
 } // namespace

@@ -51,38 +51,38 @@ TEST_P(Int2Pulses, FollowTheRequestsAsTheChipRaisesThem)
     }
 }
 
-constexpr std::uint8_t kUres = reg::USBIRQ_URES;
-constexpr std::uint8_t kGrant = reg::USBIRQ_HSGRANT;
-constexpr std::uint8_t kSudav = reg::USBIRQ_SUDAV;
+constexpr std::uint8_t kUres = fx2::reg::USBIRQ_URES;
+constexpr std::uint8_t kGrant = fx2::reg::USBIRQ_HSGRANT;
+constexpr std::uint8_t kSudav = fx2::reg::USBIRQ_SUDAV;
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, Int2Pulses,
     ::testing::Values(
         PulseCase{"ClearingOneOfTwoPendingRequestsPulsesAgain",
-                  {write(reg::USBIE, kUres | kGrant, false), raise(kUres | kGrant, true),
-                   write(reg::USBIRQ, kUres, true), write(reg::USBIRQ, kGrant, false)}},
+                  {write(fx2::reg::USBIE, kUres | kGrant, false), raise(kUres | kGrant, true),
+                   write(fx2::reg::USBIRQ, kUres, true), write(fx2::reg::USBIRQ, kGrant, false)}},
         PulseCase{"ARequestRaisedWhileAnotherIsPendingPulses",
-                  {write(reg::USBIE, kUres | kGrant, false), raise(kUres, true), raise(kGrant, true),
-                   write(reg::USBIRQ, kUres, true)}},
+                  {write(fx2::reg::USBIE, kUres | kGrant, false), raise(kUres, true), raise(kGrant, true),
+                   write(fx2::reg::USBIRQ, kUres, true)}},
         PulseCase{"ClearingWhatIsNotPendingDoesNothing",
-                  {write(reg::USBIE, kSudav | kUres, false), raise(kUres, true), write(reg::USBIRQ, kSudav, false)}},
+                  {write(fx2::reg::USBIE, kSudav | kUres, false), raise(kUres, true), write(fx2::reg::USBIRQ, kSudav, false)}},
         PulseCase{"DisabledRequestsNeitherPulseNorKeepItGoing",
-                  {write(reg::USBIE, kSudav, false), raise(kUres | kGrant, false), raise(kSudav, true),
-                   write(reg::USBIRQ, kSudav, false)}},
-        PulseCase{"EnablingALatchedRequestPulses", {raise(kGrant, false), write(reg::USBIE, kGrant, true)}},
+                  {write(fx2::reg::USBIE, kSudav, false), raise(kUres | kGrant, false), raise(kSudav, true),
+                   write(fx2::reg::USBIRQ, kSudav, false)}},
+        PulseCase{"EnablingALatchedRequestPulses", {raise(kGrant, false), write(fx2::reg::USBIE, kGrant, true)}},
         PulseCase{"EndpointRequestsCountWithTheUsbOnes",
-                  {write(reg::USBIE, kSudav, false), write(reg::EPIE, reg::EPIRQ_EP0IN, false), raise(kSudav, true),
-                   raiseEndpoint(reg::EPIRQ_EP0IN, true), write(reg::USBIRQ, kSudav, true),
-                   write(reg::EPIRQ, reg::EPIRQ_EP0IN, false)}}),
+                  {write(fx2::reg::USBIE, kSudav, false), write(fx2::reg::EPIE, fx2::reg::EPIRQ_EP0IN, false), raise(kSudav, true),
+                   raiseEndpoint(fx2::reg::EPIRQ_EP0IN, true), write(fx2::reg::USBIRQ, kSudav, true),
+                   write(fx2::reg::EPIRQ, fx2::reg::EPIRQ_EP0IN, false)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Int2Vector, PointsAtTheRequestLeftAfterOneIsCleared)
 {
     UsbInterrupts interrupts([] {});
-    interrupts.write(reg::USBIE, kUres | kGrant);
+    interrupts.write(fx2::reg::USBIE, kUres | kGrant);
     interrupts.raiseUsb(kUres | kGrant);
     EXPECT_EQ(interrupts.int2Vector(), 0x10);
-    interrupts.write(reg::USBIRQ, kUres);
+    interrupts.write(fx2::reg::USBIRQ, kUres);
     EXPECT_EQ(interrupts.int2Vector(), 0x14);
 }
 
@@ -103,10 +103,10 @@ TEST_P(EnablesOfRequestsNeverRaised, AreRefusedInsteadOfWaitedForInSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P(Enables, EnablesOfRequestsNeverRaised,
-                         ::testing::Values(EnableRefusal{"StartOfFrame", reg::USBIE, reg::USBIE_SOF},
-                                           EnableRefusal{"Endpoint1In", reg::EPIE, reg::EPIE_EP1IN},
-                                           EnableRefusal{"Endpoint2", reg::EPIE, reg::EPIE_EP2},
-                                           EnableRefusal{"Endpoint8", reg::EPIE, reg::EPIE_EP8}),
+                         ::testing::Values(EnableRefusal{"StartOfFrame", fx2::reg::USBIE, fx2::reg::USBIE_SOF},
+                                           EnableRefusal{"Endpoint1In", fx2::reg::EPIE, fx2::reg::EPIE_EP1IN},
+                                           EnableRefusal{"Endpoint2", fx2::reg::EPIE, fx2::reg::EPIE_EP2},
+                                           EnableRefusal{"Endpoint8", fx2::reg::EPIE, fx2::reg::EPIE_EP8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SudptrRefusal {
@@ -124,10 +124,10 @@ TEST_P(SudptrRefusals, AreLoud)
     std::vector<std::uint8_t> ram(0x4000, 0x12);
     ControlEndpoint endpoint(interrupts, [&](std::uint16_t address) { return ram.at(address); });
     endpoint.receiveSetup({GetParam().bmRequestType, 6, 0x0100, 0, 18});
-    endpoint.write(reg::SUDPTRCTL, GetParam().control);
-    endpoint.write(reg::SUDPTRH, 0x20);
+    endpoint.write(fx2::reg::SUDPTRCTL, GetParam().control);
+    endpoint.write(fx2::reg::SUDPTRH, 0x20);
 
-    EXPECT_THROW(endpoint.write(reg::SUDPTRL, GetParam().low), Unmodelled);
+    EXPECT_THROW(endpoint.write(fx2::reg::SUDPTRL, GetParam().low), Unmodelled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sudptr, SudptrRefusals,

@@ -2,7 +2,7 @@
 // Writes four bytes to the boot EEPROM, polls for the end of the write cycle, reads them back
 // and reports: 0x3000 I2CS ID bits, 0x3001..2 acknowledge polls, 0x3003..6 the bytes read,
 // 0x3007 1 when every byte was acknowledged, 0x30FF = 0xA5 when finished.
-#include "fx2.h"
+#include "program.h"
 #include "i2c.h"
 
 #define ID_BITS XREG(0x3000)

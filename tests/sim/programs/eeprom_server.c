@@ -3,7 +3,7 @@
 // USBIRQ.SUDAV instead of taking the interrupt, answers vendor request 0xA2 IN (wValue =
 // EEPROM address, up to 64 bytes) from the boot EEPROM. Everything else, and an EEPROM that
 // does not answer, is stalled.
-#include "fx2.h"
+#include "program.h"
 #include "i2c.h"
 
 #define BUFFER ((__xdata unsigned char*)0x3000)

@@ -6,7 +6,7 @@
 //   0xB3:     STALL
 //   0xB4:     never answered
 // 0x3000 = 1 when a SETUP was already latched at start-up, 0x3001 = SETUPs served.
-#include "fx2.h"
+#include "program.h"
 
 #define STALE_SETUP XREG(0x3000)
 #define SERVED XREG(0x3001)
@@ -98,7 +98,7 @@ void main(void)
     USBIE = USBIRQ_SUDAV;
     INTSETUP = INTSETUP_AV2EN;
     EIE |= EIE_EUSB;
-    EA = 1;
+    IE |= IE_EA;
     USBCS |= USBCS_RENUM;
     for (;;) {
         if (setupPending) {

@@ -3,7 +3,7 @@
 // receiving, LASTRD before the second-to-last read, STOP then the final read.
 #include "i2c.h"
 
-#include "fx2.h"
+#include "program.h"
 
 static unsigned char control;
 static unsigned char twoByteAddress;

@@ -7,7 +7,7 @@
 //   high-speed grant that comes meanwhile is still pending when it does.
 //   Vendor OUT 0xB7 renumerates once more; vendor IN 0xB8 renumerates without answering.
 // What it saw is kept at 0x3F00 (see the defines).
-#include "fx2.h"
+#include "program.h"
 
 #define RESETS XREG(0x3F00)
 #define GRANTS XREG(0x3F01)
@@ -33,9 +33,9 @@ static volatile __data unsigned char renumerate;
 
 static void put(char c)
 {
-    while (!TI)
+    while (!(SCON0 & SCON0_TI_0))
         ;
-    TI = 0;
+    SCON0 &= (unsigned char)~SCON0_TI_0;
     SBUF0 = c;
 }
 
@@ -152,20 +152,20 @@ void main(void)
     RESETS = 0;
     GRANTS = 0;
     CONFIGURATION = 0;
-    SCON0 = SCON_MODE1;
-    TMOD = TMOD_T1_MODE2;
+    SCON0 = SCON0_SM1_0;
+    TMOD = TMOD_M1_1;
     CKCON |= CKCON_T1M;
     PCON |= PCON_SMOD0;
     TH1 = 0xB2;
-    TR1 = 1;
-    TI = 1;
+    TCON |= TCON_TR1;
+    SCON0 |= SCON0_TI_0;
     EXIF &= ~EXIF_USBINT;
     USBIRQ = 0xFF;
     EPIRQ = 0xFF;
     USBIE = USBIRQ_SUDAV | USBIRQ_URES | USBIRQ_HSGRANT;
     INTSETUP = INTSETUP_AV2EN;
     EIE |= EIE_EUSB;
-    EA = 1;
+    IE |= IE_EA;
     renumerate = 1;
     for (;;) {
         if (renumerate) {
