@@ -3,7 +3,7 @@
 
 namespace {
 
-using sim::Bench;
+using sim::BoardRack;
 using sim::EepromPart;
 using sim::FirmwareImage;
 namespace presets = sim::presets;
@@ -12,23 +12,23 @@ namespace presets = sim::presets;
 // helper itself.
 constexpr BenchPreset kPresets[] = {
     {"Old-style",
-     [](Bench& bench, unsigned index, const FirmwareImage&, const EepromPart& part) {
+     [](BoardRack& bench, unsigned index, const FirmwareImage&, const EepromPart& part) {
          bench.plug(index, presets::oldStyle(part));
      }},
     {"New-style, not yet replugged",
-     [](Bench& bench, unsigned index, const FirmwareImage& helper, const EepromPart& part) {
+     [](BoardRack& bench, unsigned index, const FirmwareImage& helper, const EepromPart& part) {
          bench.plug(index, presets::newStyleNotReplugged(helper, part));
      }},
     {"Corrupted (header erased)",
-     [](Bench& bench, unsigned index, const FirmwareImage& helper, const EepromPart& part) {
+     [](BoardRack& bench, unsigned index, const FirmwareImage& helper, const EepromPart& part) {
          bench.plug(index, presets::corruptErasedHeader(helper, part));
      }},
     {"Already new",
-     [](Bench& bench, unsigned index, const FirmwareImage&, const EepromPart& part) {
+     [](BoardRack& bench, unsigned index, const FirmwareImage&, const EepromPart& part) {
          bench.plug(index, presets::alreadyNew(part));
      }},
     {"Foreign device",
-     [](Bench& bench, unsigned index, const FirmwareImage&, const EepromPart&) {
+     [](BoardRack& bench, unsigned index, const FirmwareImage&, const EepromPart&) {
          bench.plug(index, presets::foreignDevice());
      }},
 };

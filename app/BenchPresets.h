@@ -3,7 +3,7 @@
 // after an update, and the two EEPROM parts these boards are built with.
 #pragma once
 
-#include "Bench.h"
+#include "BoardRack.h"
 
 #include <span>
 
@@ -11,7 +11,7 @@ struct BenchPreset {
     const char* label;
     // Plugs one such board at `index`, replacing what was there. Boards that run the helper
     // take it; a foreign device ignores the part.
-    void (*plug)(sim::Bench& bench, unsigned index, const sim::FirmwareImage& helper, const sim::EepromPart& part);
+    void (*plug)(sim::BoardRack& bench, unsigned index, const sim::FirmwareImage& helper, const sim::EepromPart& part);
 };
 
 std::span<const BenchPreset> BenchPresets();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BenchWindow.h"
 
-#include "Bench.h"
+#include "BoardRack.h"
 #include "BenchPresets.h"
 #include "DeviceStatus.h"
 
@@ -35,7 +35,7 @@ QString hex4(std::uint16_t value)
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString boardLabel(sim::Bench& bench, unsigned index)
+QString boardLabel(sim::BoardRack& bench, unsigned index)
 {
     const QString name = QString::fromStdString(bench.name(index));
     const auto& part = bench.board(index).settings().eeprom;
@@ -44,7 +44,7 @@ QString boardLabel(sim::Bench& bench, unsigned index)
     return name + QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
 }
 
-QString stateLabel(const sim::Bench& bench, unsigned index)
+QString stateLabel(const sim::BoardRack& bench, unsigned index)
 {
     if (!bench.occupied(index))
         return QStringLiteral("empty");
@@ -53,11 +53,11 @@ QString stateLabel(const sim::Bench& bench, unsigned index)
 
 } // namespace
 
-BenchWindow::BenchWindow(sim::Bench& bench, sim::FirmwareImage helper, QWidget* parent)
+BenchWindow::BenchWindow(sim::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent)
     : QWidget(parent, Qt::Window),
       bench_(bench),
       helper_(std::move(helper)),
-      slotTable_(named(new QTableWidget(sim::Bench::kSlots, ColumnCount), "SlotTable")),
+      slotTable_(named(new QTableWidget(sim::BoardRack::kSlots, ColumnCount), "SlotTable")),
       presetChoice_(named(new QComboBox, "PresetChoice")),
       eepromChoice_(named(new QComboBox, "EepromChoice")),
       plugButton_(named(new QPushButton(QStringLiteral("&Plug")), "PlugButton")),

@@ -19,7 +19,7 @@ class QTableWidget;
 class QTimer;
 
 namespace sim {
-class Bench;
+class BoardRack;
 }
 
 class BenchWindow : public QWidget {
@@ -32,7 +32,7 @@ public:
     // again at this period as well as after each action here.
     static constexpr std::chrono::milliseconds kRefreshPeriod{500};
 
-    BenchWindow(sim::Bench& bench, sim::FirmwareImage helper, QWidget* parent = nullptr);
+    BenchWindow(sim::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent = nullptr);
 
 public slots:
     void refreshSlots();
@@ -51,7 +51,7 @@ private:
     void showRow(int index);
     void report(const QString& what);
 
-    sim::Bench& bench_;
+    sim::BoardRack& bench_;
     const sim::FirmwareImage helper_;
     QTableWidget* slotTable_;
     QComboBox* presetChoice_;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "StartingBench.h"
 
-#include "Bench.h"
+#include "BoardRack.h"
 
 #include <mutex>
 
-void PlugStartingBoards(sim::Bench& bench, const sim::FirmwareImage& helper)
+void PlugStartingBoards(sim::BoardRack& bench, const sim::FirmwareImage& helper)
 {
     const std::scoped_lock lock(bench.mutex());
     bench.removeAll();

@@ -19,7 +19,7 @@
 int main(int argc, char* argv[])
 {
     InstallDeviceLibrary(qorvel_sim::Library());
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     // Before the window exists: it scans as it opens.
     PlugStartingBoards(bench, helper);

@@ -28,9 +28,9 @@ constexpr double kUpdatePausesMs = 40;  // the two 20 ms pauses UpdateID makes f
 constexpr unsigned kUpdatedSlot = 0;
 
 // Every kind of board the window lists, taking turns over the 32 slots.
-void plugEverySlot(sim::Bench& bench, const sim::FirmwareImage& helper)
+void plugEverySlot(sim::BoardRack& bench, const sim::FirmwareImage& helper)
 {
-    const sim::BoardSpec kinds[] = {
+    const sim::BoardRecipe kinds[] = {
         sim::presets::oldStyle(),
         sim::presets::oldStyleWithHelper(helper),
         sim::presets::newStyleNotReplugged(helper),
@@ -38,7 +38,7 @@ void plugEverySlot(sim::Bench& bench, const sim::FirmwareImage& helper)
         sim::presets::corruptZeroFirstByte(helper),
         sim::presets::corruptOtherIds(helper),
     };
-    for (unsigned slot = 0; slot < sim::Bench::kSlots; ++slot)
+    for (unsigned slot = 0; slot < sim::BoardRack::kSlots; ++slot)
         bench.plug(slot, kinds[slot % std::size(kinds)]);
 }
 
@@ -67,11 +67,11 @@ double scanRebuildMs(TForm1& window)
         // The layout and the paint that the new buttons ask for, but no timer.
         QCoreApplication::sendPostedEvents();
     }));
-    expectButtons(sim::Bench::kSlots);
+    expectButtons(sim::BoardRack::kSlots);
     return ms;
 }
 
-double updateOverheadMs(sim::Bench& bench)
+double updateOverheadMs(sim::BoardRack& bench)
 {
     std::vector<double> samples;
     for (int run = 0; run < kUpdateRuns; ++run) {
@@ -90,7 +90,7 @@ double updateOverheadMs(sim::Bench& bench)
 // every transfer; UpdateID pauses only before the header write and the read-back and sends
 // every other transfer as soon as the one before has ended, so the gaps that stand for no
 // pause (the one before the hold write included) are taken out again.
-double updateSimMs(sim::Bench& bench)
+double updateSimMs(sim::BoardRack& bench)
 {
     constexpr std::size_t kPausedTransfers = 2;
     bench.plug(kUpdatedSlot, sim::presets::oldStyle());
@@ -104,7 +104,7 @@ double updateSimMs(sim::Bench& bench)
         std::count_if(bench.log().begin(), bench.log().end(), [](const sim::CallRecord& call) {
             return call.call == sim::LibraryCall::VendorRead || call.call == sim::LibraryCall::VendorWrite;
         }));
-    const sim::SimDuration idle = sim::Bench::kDefaultHostGap * (transfers - kPausedTransfers);
+    const sim::SimDuration idle = sim::BoardRack::kDefaultHostGap * (transfers - kPausedTransfers);
     return std::chrono::duration<double, std::milli>(end - start - idle).count();
 }
 
@@ -119,7 +119,7 @@ struct LoadTraffic {
     std::size_t bytes = 0;
 };
 
-LoadTraffic firmwareLoadTraffic(sim::Bench& bench)
+LoadTraffic firmwareLoadTraffic(sim::BoardRack& bench)
 {
     bench.plug(kUpdatedSlot, sim::presets::oldStyle());
     bench.clearLog();
@@ -135,14 +135,14 @@ LoadTraffic firmwareLoadTraffic(sim::Bench& bench)
     return traffic;
 }
 
-void measureWindow(sim::Bench& bench, const sim::FirmwareImage& helper)
+void measureWindow(sim::BoardRack& bench, const sim::FirmwareImage& helper)
 {
     plugEverySlot(bench, helper);
     TForm1 window;
     Form1 = &window;
     window.show();
     QCoreApplication::sendPostedEvents();
-    expectButtons(sim::Bench::kSlots);
+    expectButtons(sim::BoardRack::kSlots);
     // The bench's default gap before each transfer stands for the pauses of an update; with
     // it, every scan would simulate about a second of firmware idling. A scan sends its
     // requests back to back, so here each waits one microframe.
@@ -150,7 +150,7 @@ void measureWindow(sim::Bench& bench, const sim::FirmwareImage& helper)
     bench.setHostGap(sim::Board::kCoreTransferTime);
     std::printf("scan_unchanged_ms: %.3f\n", scanUnchangedMs(window));
     std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window));
-    bench.setHostGap(sim::Bench::kDefaultHostGap);
+    bench.setHostGap(sim::BoardRack::kDefaultHostGap);
 }
 
 } // namespace
@@ -160,7 +160,7 @@ int main(int argc, char* argv[])
     InstallDeviceLibrary(qorvel_sim::Library());
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     try {
         measureWindow(bench, sim::HelperFirmware());
         bench.removeAll();

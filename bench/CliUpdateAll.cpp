@@ -19,7 +19,7 @@ constexpr int kRuns = 5;
 constexpr unsigned kBoards = 8;
 constexpr double kPausesPerBoardMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
 
-double updateAllMs(sim::Bench& bench)
+double updateAllMs(sim::BoardRack& bench)
 {
     bench.removeAll();
     for (unsigned slot = 0; slot < kBoards; ++slot)
@@ -41,7 +41,7 @@ double updateAllMs(sim::Bench& bench)
 int main()
 {
     InstallDeviceLibrary(qorvel_sim::Library());
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     std::vector<double> samples;
     for (int run = 0; run < kRuns; ++run)
         samples.push_back(updateAllMs(bench));

@@ -12,10 +12,10 @@
 
 namespace sim {
 
-Bench& theBench()
+BoardRack& theRack()
 {
-    static Bench bench;
-    return bench;
+    static BoardRack rack;
+    return rack;
 }
 
 } // namespace sim
@@ -39,15 +39,15 @@ std::uint32_t statusOf(sim::TransferStatus status)
 }
 
 // Index checks shared by the calls that address one board.
-std::uint32_t reachability(sim::Bench& bench, std::uint32_t device)
+std::uint32_t reachability(sim::BoardRack& bench, std::uint32_t device)
 {
-    if (device >= sim::Bench::kSlots || !bench.occupied(device))
+    if (device >= sim::BoardRack::kSlots || !bench.occupied(device))
         return kStatusNotFound;
     return bench.present(device) ? kStatusSuccess : kStatusNoDevice;
 }
 
 // Applies the fault due on this call, if any; returns a status that ends the call at once.
-std::uint32_t applyFault(sim::Bench& bench, std::uint32_t device, const std::optional<sim::CallFault>& fault,
+std::uint32_t applyFault(sim::BoardRack& bench, std::uint32_t device, const std::optional<sim::CallFault>& fault,
                          sim::CallRecord& record)
 {
     if (!fault)
@@ -79,7 +79,7 @@ struct VendorCall {
 // One vendor request with the call's fault applied; `record` gets the status and bytes moved.
 std::uint32_t vendorTransfer(const VendorCall& call, sim::CallRecord& record)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     if (const std::uint32_t status = reachability(bench, call.device); status != kStatusSuccess)
         return status;
     const std::optional<sim::CallFault> fault = bench.takeCall(call.device);
@@ -139,7 +139,7 @@ sim::SetupPacket setupOf(std::uint8_t requestType, std::uint32_t request, std::u
 std::uint32_t finish(sim::CallRecord& record, std::uint32_t status)
 {
     record.status = status;
-    sim::theBench().record(std::move(record));
+    sim::theRack().record(std::move(record));
     return status;
 }
 
@@ -151,7 +151,7 @@ namespace {
 std::uint32_t GetDevices() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
-        sim::Bench& bench = sim::theBench();
+        sim::BoardRack& bench = sim::theRack();
         std::scoped_lock lock(bench.mutex());
         sim::CallRecord record = recordOf(sim::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
         try {
@@ -171,7 +171,7 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
                               void*) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        sim::Bench& bench = sim::theBench();
+        sim::BoardRack& bench = sim::theRack();
         std::scoped_lock lock(bench.mutex());
         sim::CallRecord record = recordOf(sim::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
         if (productId == nullptr || (count != nullptr && *count != 0))
@@ -192,7 +192,7 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
                                 std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        sim::Bench& bench = sim::theBench();
+        sim::BoardRack& bench = sim::theRack();
         std::scoped_lock lock(bench.mutex());
         const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
         sim::CallRecord record = recordOf(sim::LibraryCall::VendorRead, device, request, value, index, asked);
@@ -210,7 +210,7 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
                                  std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        sim::Bench& bench = sim::theBench();
+        sim::BoardRack& bench = sim::theRack();
         std::scoped_lock lock(bench.mutex());
         sim::CallRecord record = recordOf(sim::LibraryCall::VendorWrite, device, request, value, index, length);
         if ((length > 0 && data == nullptr) || !fitsInSetup(request, value, index, length))

@@ -8,13 +8,13 @@
 // says what).
 #pragma once
 
-#include "Bench.h"
+#include "BoardRack.h"
 #include "DeviceLibrary.h"
 
 namespace sim {
 
 // The bench the library works on; lock its mutex() when another thread may call the library.
-Bench& theBench();
+BoardRack& theRack();
 
 } // namespace sim
 

@@ -14,9 +14,9 @@ namespace {
 template <typename Use>
 std::uint32_t withBoard(std::uint32_t device, Use use)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const std::scoped_lock lock(bench.mutex());
-    if (device >= sim::Bench::kSlots || !bench.occupied(device))
+    if (device >= sim::BoardRack::kSlots || !bench.occupied(device))
         return kStatusNotFound;
     if (!bench.present(device))
         return kStatusNoDevice;

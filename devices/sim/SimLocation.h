@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /* Where a simulated board sits and the vendor ID it reports, in the shape of the libusb device
- * library's QorvelUsbLocation.h. Bench slot n is "bus 0 port n+1": Linux numbers its buses from 1,
+ * library's QorvelUsbLocation.h. Rack slot n is "bus 0 port n+1": Linux numbers its buses from 1,
  * so a simulated place never reads like a real one. */
 #pragma once
 

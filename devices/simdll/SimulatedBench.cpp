@@ -13,7 +13,7 @@ namespace simdll {
 
 namespace {
 
-sim::BoardSpec SpecOf(const BoardSetting& board, const sim::FirmwareImage& helper)
+sim::BoardRecipe SpecOf(const BoardSetting& board, const sim::FirmwareImage& helper)
 {
     namespace presets = sim::presets;
     switch (board.kind) {
@@ -40,7 +40,7 @@ sim::CallFault CallFaultOf(const StandingFault& fault)
 
 SimulatedBench::SimulatedBench(const BenchSetting& setting)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     const std::scoped_lock lock(bench.mutex());
     bench.removeAll();
@@ -62,16 +62,16 @@ void SimulatedBench::ArmFault(std::uint32_t device, const VendorRequest& call)
         return;
     if (due->times)
         --*due->times;
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const std::scoped_lock lock(bench.mutex());
     bench.injectFault(device, 1, CallFaultOf(*due));
 }
 
 void SimulatedBench::WriteEeproms(std::ostream& out)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const std::scoped_lock lock(bench.mutex());
-    for (unsigned index = 0; index < sim::Bench::kSlots; ++index) {
+    for (unsigned index = 0; index < sim::BoardRack::kSlots; ++index) {
         if (!bench.occupied(index))
             continue;
         out << std::dec << index << ':' << std::hex << std::uppercase << std::setfill('0');

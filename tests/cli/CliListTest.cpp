@@ -17,7 +17,7 @@ using sim::CallFault;
 
 struct ListCase {
     std::string name;
-    std::function<void(sim::Bench&, const sim::FirmwareImage&)> plug;
+    std::function<void(sim::BoardRack&, const sim::FirmwareImage&)> plug;
     std::vector<std::string> lines;
     int status;
 };
@@ -29,7 +29,7 @@ void PrintTo(const ListCase& c, std::ostream* os)
 
 // The controller-byte read (the second call a scan makes to a board) refused for lack of
 // permission, as the libusb library reports a board it may not open.
-void denyProbe(sim::Bench& bench, unsigned device)
+void denyProbe(sim::BoardRack& bench, unsigned device)
 {
     bench.injectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
 }

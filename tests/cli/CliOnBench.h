@@ -28,7 +28,7 @@ protected:
     unsigned vendorWritesTo(std::uint32_t device) const;
     std::vector<std::uint8_t> headerOf(unsigned device);
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     std::ostringstream out;
     std::ostringstream err;

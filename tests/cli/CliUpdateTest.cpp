@@ -26,7 +26,7 @@ constexpr unsigned kAttemptCalls = kRAMImageChunkCount + 4;
 
 struct UpdateCase {
     std::string name;
-    std::function<void(sim::Bench&, const sim::FirmwareImage&)> plug;
+    std::function<void(sim::BoardRack&, const sim::FirmwareImage&)> plug;
     std::vector<std::string_view> arguments;
     std::vector<std::string> lines;
     int status;
@@ -39,7 +39,7 @@ void PrintTo(const UpdateCase& c, std::ostream* os)
     *os << c.name;
 }
 
-void failCall(sim::Bench& bench, unsigned device, unsigned call, std::uint32_t status)
+void failCall(sim::BoardRack& bench, unsigned device, unsigned call, std::uint32_t status)
 {
     bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
 }

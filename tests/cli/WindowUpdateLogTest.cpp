@@ -25,7 +25,7 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
 {
     const fs::path dir = fs::temp_directory_path() / ("kv4810-window-log-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     bench.removeAll();
     bench.plug(3, sim::presets::corruptErasedHeader(sim::HelperFirmware()));
     std::ostringstream problems;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The bench window on a bench of its own: what its table shows and what its buttons do to
 // the boards.
-#include "Bench.h"
+#include "BoardRack.h"
 #include "BenchPresets.h"
 #include "BenchWindow.h"
 #include "DeviceStatus.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using sim::Bench;
+using sim::BoardRack;
 
 const sim::FirmwareImage& helper()
 {
@@ -46,7 +46,7 @@ protected:
         window->findChild<QComboBox*>(QString::fromLatin1(box))->setCurrentIndex(choice);
     }
 
-    Bench bench;
+    BoardRack bench;
     std::unique_ptr<BenchWindow> window = std::make_unique<BenchWindow>(bench, helper());
 };
 

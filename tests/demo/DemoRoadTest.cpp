@@ -19,7 +19,7 @@ namespace {
 
 TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     PlugStartingBoards(bench, helper);
     TForm1 form;

@@ -21,8 +21,8 @@
 
 namespace {
 
-using sim::Bench;
-using sim::BoardSpec;
+using sim::BoardRack;
+using sim::BoardRecipe;
 using sim::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
@@ -35,7 +35,7 @@ constexpr unsigned kLoadWrites = kRAMImageChunkCount + 2;
 constexpr unsigned kHeaderWrite = kLoadWrites + 1;
 constexpr unsigned kReadBack = kLoadWrites + 2;
 
-std::vector<std::uint8_t> headerOf(Bench& bench, unsigned index)
+std::vector<std::uint8_t> headerOf(BoardRack& bench, unsigned index)
 {
     const auto eeprom = bench.eeprom(index);
     return {eeprom.begin(), eeprom.begin() + 8};
@@ -61,14 +61,14 @@ protected:
         bench.injectFault(device, 2 * n, fault);
     }
 
-    Bench& bench = sim::theBench();
+    BoardRack& bench = sim::theRack();
     const sim::FirmwareImage helper = sim::HelperFirmware();
     WindowUnderTest window;
 };
 
 struct RoadCase {
     const char* name;
-    std::function<BoardSpec(const sim::FirmwareImage&)> make;
+    std::function<BoardRecipe(const sim::FirmwareImage&)> make;
     QString caption;
 };
 

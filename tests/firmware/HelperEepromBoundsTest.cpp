@@ -93,7 +93,7 @@ protected:
     }
     void TearDown() override { bench.removeAll(); }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
 };
 
 TEST_P(HelperRangeTest, ReadsAndWritesOnlyWhereNoAliasOfAddressZeroIsReached)
@@ -127,7 +127,7 @@ protected:
 
     sim::Board& board() { return bench.board(kDevice); }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
 };
 
 // Counts the STARTs on the bus on the way to the part.
@@ -214,7 +214,7 @@ protected:
         return longest;
     }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
 };
 
 TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
@@ -222,7 +222,7 @@ TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
     applyFault();
     bench.setHostGap(sim::SimDuration{0});
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
-    bench.setHostGap(sim::Bench::kDefaultHostGap);
+    bench.setHostGap(sim::BoardRack::kDefaultHostGap);
     // Just long enough for the firmware to take endpoint 0 over: the answer then waits for the
     // rest of its start-up on the broken bus.
     board().advance(std::chrono::microseconds(50));

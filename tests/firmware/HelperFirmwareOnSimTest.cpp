@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "Bench.h"
+#include "BoardRack.h"
 #include "BoardIds.h"
 #include "DeviceStatus.h"
 #include "HelperOnSim.h"
@@ -57,7 +57,7 @@ protected:
                 all.begin() + static_cast<std::ptrdiff_t>(from + count)};
     }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
 };
 
 TEST_P(HelperFirmwareTest, ReadsTheProductIdFieldAtAddressThree)
@@ -165,7 +165,7 @@ TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareControlle
 // The first eight bytes at the start of every write cycle (the array already holds the
 // cycle's bytes then). Between two starts the only states are those of one cycle, so a
 // valid header with mixed IDs would show up in some snapshot.
-std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(sim::Bench& bench)
+std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(sim::BoardRack& bench)
 {
     std::vector<std::vector<std::uint8_t>> snapshots;
     sim::Eeprom24& part = *bench.board(kDevice).eeprom();
@@ -226,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
 
 TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     bench.removeAll();
-    sim::BoardSpec spec = HeldBoard(sim::k24C02, {});
+    sim::BoardRecipe spec = HeldBoard(sim::k24C02, {});
     spec.settings.eeprom.reset();
     bench.plug(kDevice, spec);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);

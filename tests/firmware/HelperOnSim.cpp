@@ -11,9 +11,9 @@
 
 namespace helper_on_sim {
 
-sim::BoardSpec HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
+sim::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
 {
-    sim::BoardSpec spec;
+    sim::BoardRecipe spec;
     spec.name = "held";
     spec.settings.chip.variant = sim::Fx2Variant::Fx2;
     spec.settings.eeprom = part;
@@ -41,11 +41,11 @@ ReadResult EepromRead(std::uint32_t address, std::int32_t length)
     return VendorRead(board::kEepromRequest, address, 0, length);
 }
 
-bool LoadAndStart(sim::Bench& bench)
+bool LoadAndStart(sim::BoardRack& bench)
 {
     if (LoadVendAx(kDevice) != kStatusSuccess)
         return false;
-    bench.board(kDevice).advance(sim::Bench::kDefaultHostGap);
+    bench.board(kDevice).advance(sim::BoardRack::kDefaultHostGap);
     return true;
 }
 

@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override { bench.removeAll(); }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
 };
 
 TEST_P(HelperStandardRequestTest, IsAnsweredOrStalledAndTheNextRequestIsServed)
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HelperStandardRequestTest, testing::ValuesIn
 
 TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     bench.removeAll();
     bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(sim::kOldVendorId, 0x5107)));
     ASSERT_TRUE(LoadAndStart(bench));
@@ -109,7 +109,7 @@ TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 
 TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
 {
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     bench.removeAll();
     bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(sim::kOldVendorId, 0x5107, 0x0A0B)));
     ASSERT_TRUE(LoadAndStart(bench));

@@ -28,17 +28,17 @@ protected:
     void SetUp() override { bench.removeAll(); }
     void TearDown() override { bench.removeAll(); }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     const sim::FirmwareImage helper = sim::HelperFirmware();
 };
 
 TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone)
 {
-    for (unsigned device = 0; device < sim::Bench::kSlots; ++device)
+    for (unsigned device = 0; device < sim::BoardRack::kSlots; ++device)
         bench.plug(device, device % 8 == 7 ? sim::presets::corruptSilentEeprom(helper) : sim::presets::oldStyle());
-    EXPECT_THROW(bench.plug(sim::Bench::kSlots, sim::presets::oldStyle()), std::out_of_range);
+    EXPECT_THROW(bench.plug(sim::BoardRack::kSlots, sim::presets::oldStyle()), std::out_of_range);
     std::uint32_t productId = 0;
-    EXPECT_EQ(QueryDeviceInfo(sim::Bench::kSlots, &productId, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
+    EXPECT_EQ(QueryDeviceInfo(sim::BoardRack::kSlots, &productId, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
 
     const BoardMasks masks = ScanBoards();
     EXPECT_EQ(masks.CorruptMask, 0x80808080u);

@@ -45,7 +45,7 @@ protected:
     }
     BootHeader header() { return HeaderOf(bench.eeprom(kDevice)); }
 
-    sim::Bench& bench = sim::theBench();
+    sim::BoardRack& bench = sim::theRack();
     std::vector<Cycle> cycles;
     std::unique_ptr<EepromTap> tap;
 };

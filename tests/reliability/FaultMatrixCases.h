@@ -6,7 +6,7 @@
 
 #include "EepromTap.h"
 
-#include "Bench.h"
+#include "BoardRack.h"
 
 #include <string>
 #include <vector>

@@ -15,7 +15,7 @@ namespace {
 
 struct MatrixBoard {
     const char* name;
-    std::function<sim::BoardSpec(const sim::FirmwareImage&)> make;
+    std::function<sim::BoardRecipe(const sim::FirmwareImage&)> make;
 };
 
 void PrintTo(const MatrixBoard& board, std::ostream* os)
@@ -33,7 +33,7 @@ class FaultMatrix : public testing::TestWithParam<MatrixBoard> {};
 
 TEST_P(FaultMatrix, EveryFaultLeavesABoardTheProgramListsAndCanFix)
 {
-    const sim::BoardSpec board = GetParam().make(sim::HelperFirmware());
+    const sim::BoardRecipe board = GetParam().make(sim::HelperFirmware());
     const CaseOutcome dryRun = RunUpdateUnderFault(board, {"background faults only", ThroughTheWipe(), {}});
     ASSERT_TRUE(dryRun.problems.empty()) << dryRun.problems.front();
     // Two header writes and the wipe must reach the EEPROM, else the matrix would miss them.

@@ -52,9 +52,9 @@ bool listed(unsigned device)
 
 // The board as the user would replug it. A fresh board with the same EEPROM and settings also
 // drops faults the command never reached, which a replug would keep for later calls.
-sim::BoardSpec replugged(sim::Bench& bench)
+sim::BoardRecipe replugged(sim::BoardRack& bench)
 {
-    sim::BoardSpec spec;
+    sim::BoardRecipe spec;
     spec.name = bench.name(kDevice) + ", replugged";
     spec.settings = bench.board(kDevice).settings();
     spec.eepromAtPowerUp = bench.eeprom(kDevice);
@@ -63,7 +63,7 @@ sim::BoardSpec replugged(sim::Bench& bench)
 
 class CaseRun {
 public:
-    CaseRun(const sim::BoardSpec& board, const MatrixCase& matrixCase) : case_(matrixCase)
+    CaseRun(const sim::BoardRecipe& board, const MatrixCase& matrixCase) : case_(matrixCase)
     {
         bench_.removeAll();
         bench_.plug(kDevice, board);
@@ -152,7 +152,7 @@ private:
         checkHeader("after the further update");
     }
 
-    sim::Bench& bench_ = sim::theBench();
+    sim::BoardRack& bench_ = sim::theRack();
     const MatrixCase& case_;
     BootHeader original_{};
     std::unique_ptr<EepromTap> tap_;
@@ -161,7 +161,7 @@ private:
 
 } // namespace
 
-CaseOutcome RunUpdateUnderFault(const sim::BoardSpec& board, const MatrixCase& matrixCase)
+CaseOutcome RunUpdateUnderFault(const sim::BoardRecipe& board, const MatrixCase& matrixCase)
 {
     CaseRun run(board, matrixCase);
     return run.run();

@@ -17,4 +17,4 @@ struct CaseOutcome {
 };
 
 // Needs a QApplication. Uses the simulated library's bench, clearing it first and last.
-CaseOutcome RunUpdateUnderFault(const sim::BoardSpec& board, const MatrixCase& matrixCase);
+CaseOutcome RunUpdateUnderFault(const sim::BoardRecipe& board, const MatrixCase& matrixCase);

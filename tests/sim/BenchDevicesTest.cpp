@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The bench through the simulated device library: device masks, statuses, presets as the
 // product's classification sees them, fault injection and the call log.
-#include "Bench.h"
+#include "BoardRack.h"
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "Fx2Registers.h"
@@ -40,7 +40,7 @@ protected:
         return id;
     }
 
-    Bench& bench = theBench();
+    BoardRack& bench = theRack();
 };
 
 TEST_F(BenchDevices, DeviceMaskFollowsPlugUnplugAndReplug)
@@ -67,8 +67,8 @@ TEST_F(BenchDevices, StatusesForMissingAndUnpluggedBoards)
     EXPECT_EQ(QueryDeviceInfo(0, &id, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
     EXPECT_EQ(QueryDeviceInfo(32, &id, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
     EXPECT_EQ(QueryDeviceInfo(1, &id, nullptr, nullptr, nullptr, nullptr), kStatusNoDevice);
-    EXPECT_EQ(read(1, 0xA0, reg::USBCS, data), kStatusNoDevice);
-    EXPECT_EQ(GenericVendorWrite(0, 0xA0, reg::CPUCS, 0, 1, data.data()), kStatusNotFound);
+    EXPECT_EQ(read(1, 0xA0, fx2::reg::USBCS, data), kStatusNoDevice);
+    EXPECT_EQ(GenericVendorWrite(0, 0xA0, fx2::reg::CPUCS, 0, 1, data.data()), kStatusNotFound);
 }
 
 TEST_F(BenchDevices, VendorRequestsReachTheBoard)
@@ -77,7 +77,7 @@ TEST_F(BenchDevices, VendorRequestsReachTheBoard)
     std::vector<std::uint8_t> usbcs(1);
     std::vector<std::uint8_t> eepromId(2);
 
-    ASSERT_EQ(read(2, 0xA0, reg::USBCS, usbcs), kStatusSuccess);
+    ASSERT_EQ(read(2, 0xA0, fx2::reg::USBCS, usbcs), kStatusSuccess);
     EXPECT_EQ(usbcs[0] & 0x40, 0x40);
     ASSERT_EQ(read(2, 0xA2, 3, eepromId), kStatusSuccess);
     EXPECT_EQ(eepromId, (std::vector<std::uint8_t>{0x07, 0x51}));
@@ -91,7 +91,7 @@ TEST_F(BenchDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSame
     std::uint32_t id = 0;
     EXPECT_EQ(GetDevices(), 0u) << "off the bus right after its firmware started";
     EXPECT_EQ(QueryDeviceInfo(7, &id, nullptr, nullptr, nullptr, nullptr), kStatusNoDevice);
-    EXPECT_EQ(read(7, 0xA0, reg::USBCS, data), kStatusNoDevice);
+    EXPECT_EQ(read(7, 0xA0, fx2::reg::USBCS, data), kStatusNoDevice);
 
     // Each look of the host lets the board run one host gap: disconnect time, attach debounce,
     // bus reset and recovery take several.
@@ -107,7 +107,7 @@ TEST_F(BenchDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSame
 
 struct PresetCase {
     const char* name;
-    std::function<BoardSpec()> make;
+    std::function<BoardRecipe()> make;
     std::uint32_t BoardMasks::*mask;  // null: in no mask
 };
 
@@ -155,7 +155,7 @@ TEST_F(BenchDevices, RequestsToAForeignDeviceAreCounted)
 {
     bench.plug(4, presets::foreignDevice());
     std::vector<std::uint8_t> data(1);
-    read(4, 0xA0, reg::USBCS, data);
+    read(4, 0xA0, fx2::reg::USBCS, data);
     EXPECT_EQ(bench.foreignRequests(), 1u);
 }
 
@@ -215,9 +215,9 @@ TEST_F(BenchDevices, SilencedEepromMakesTheHelperStall)
 TEST_F(BenchDevices, LogHoldsEveryCallWithArgumentsAndResult)
 {
     bench.plug(9, presets::oldStyle());
-    const std::uint8_t hold = reg::CPUCS_8051RES;
+    const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
     GetDevices();
-    GenericVendorWrite(9, 0xA0, reg::CPUCS, 0, 1, &hold);
+    GenericVendorWrite(9, 0xA0, fx2::reg::CPUCS, 0, 1, &hold);
     std::vector<std::uint8_t> data(1);
     read(9, 0xA2, 3, data);
 
@@ -226,7 +226,7 @@ TEST_F(BenchDevices, LogHoldsEveryCallWithArgumentsAndResult)
     EXPECT_EQ(log[0].call, LibraryCall::GetDevices);
     EXPECT_EQ(log[0].result, 1u << 9);
     EXPECT_EQ(log[1].call, LibraryCall::VendorWrite);
-    EXPECT_EQ(log[1].value, reg::CPUCS);
+    EXPECT_EQ(log[1].value, fx2::reg::CPUCS);
     EXPECT_EQ(log[1].data, std::vector<std::uint8_t>{hold});
     EXPECT_EQ(log[1].status, kStatusSuccess);
     EXPECT_EQ(log[2].call, LibraryCall::VendorRead);

@@ -2,11 +2,12 @@
 // The road of a firmware on a board: power-up, load over 0xA0 with the core held, release,
 // then requests that the firmware serves on endpoint 0 and EEPROM work through the I2C master.
 #include "Board.h"
-#include "BoardPresets.h"
+#include "BootRom.h"
+#include "eeprom_i2c.h"
+#include "ep0_vendor.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
-#include "ep0_vendor.h"
-#include "eeprom_i2c.h"
+#include "SampleIds.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST_P(EepromThroughI2c, FirmwareWritesPollsAndReadsBackTheBootEeprom)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, EepromThroughI2c,
-                         ::testing::Values(EepromCase{k24C02, reg::I2CS_ID0}, EepromCase{k24C64, reg::I2CS_ID1}),
+                         ::testing::Values(EepromCase{k24C02, fx2::reg::I2CS_ID0}, EepromCase{k24C64, fx2::reg::I2CS_ID1}),
                          [](const auto& info) { return std::string(info.param.part.name); });
 
 } // namespace

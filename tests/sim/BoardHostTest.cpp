@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The host's side of a board whose core runs no firmware of its own (or only a few bytes).
 #include "Board.h"
-#include "BoardPresets.h"
 #include "BootRom.h"
 #include "Fx2Registers.h"
+#include "SampleIds.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_P(PowerUp, BootRomTakesTheIdentityFromAValidHeaderOnly)
     EXPECT_EQ(board.ids().vendorId, c.ids.vendorId);
     EXPECT_EQ(board.ids().productId, c.ids.productId);
     EXPECT_EQ(board.ids().deviceId, c.ids.deviceId);
-    EXPECT_EQ(readRam(board, reg::I2CS, 1)[0] & (reg::I2CS_ID1 | reg::I2CS_ID0), c.i2csIdBits);
+    EXPECT_EQ(readRam(board, fx2::reg::I2CS, 1)[0] & (fx2::reg::I2CS_ID1 | fx2::reg::I2CS_ID0), c.i2csIdBits);
 }
 
 const std::vector<std::uint8_t> kOldHeader = bootHeader(kOldVendorId, kOldProductId, 0x0102);
@@ -76,14 +76,14 @@ const std::vector<std::uint8_t> kOldHeader = bootHeader(kOldVendorId, kOldProduc
 INSTANTIATE_TEST_SUITE_P(
     Headers, PowerUp,
     ::testing::Values(
-        PowerUpCase{"OldHeaderOneByteAddress", k24C02, kOldHeader, false, {0x0547, 0x5107, 0x0102}, reg::I2CS_ID0},
+        PowerUpCase{"OldHeaderOneByteAddress", k24C02, kOldHeader, false, {0x0547, 0x5107, 0x0102}, fx2::reg::I2CS_ID0},
         PowerUpCase{"NewHeaderTwoByteAddress", k24C64, bootHeader(0x2E61, 0xD107), false, {0x2E61, 0xD107, 0},
-                    reg::I2CS_ID1},
+                    fx2::reg::I2CS_ID1},
         PowerUpCase{"NoEeprom", std::nullopt, {}, false, kDefaultIds, 0},
         PowerUpCase{"DeadEeprom", k24C02, kOldHeader, true, kDefaultIds, 0},
-        PowerUpCase{"ErasedHeader", k24C02, std::vector<std::uint8_t>(8, 0xFF), false, kDefaultIds, reg::I2CS_ID0},
+        PowerUpCase{"ErasedHeader", k24C02, std::vector<std::uint8_t>(8, 0xFF), false, kDefaultIds, fx2::reg::I2CS_ID0},
         PowerUpCase{"FirstByteZero", k24C64, {0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, false, kDefaultIds,
-                    reg::I2CS_ID1}),
+                    fx2::reg::I2CS_ID1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardHost, FirmwareLoadRequestReadsAndWritesRamAndScratch)
@@ -103,18 +103,18 @@ TEST(BoardHost, CoreIsHeldAfterPowerUpAndOnlyCpucsIsWritableAmongRegisters)
 {
     const auto owned = poweredBoard(k24C02, kOldHeader);
     Board& board = *owned;
-    EXPECT_EQ(readRam(board, reg::CPUCS, 1)[0] & reg::CPUCS_8051RES, reg::CPUCS_8051RES);
+    EXPECT_EQ(readRam(board, fx2::reg::CPUCS, 1)[0] & fx2::reg::CPUCS_8051RES, fx2::reg::CPUCS_8051RES);
 
-    writeRam(board, reg::USBCS, {reg::USBCS_RENUM});
+    writeRam(board, fx2::reg::USBCS, {fx2::reg::USBCS_RENUM});
     EXPECT_FALSE(board.chip().renumerated());
-    EXPECT_EQ(readRam(board, reg::USBCS, 1)[0] & reg::USBCS_RENUM, 0);
+    EXPECT_EQ(readRam(board, fx2::reg::USBCS, 1)[0] & fx2::reg::USBCS_RENUM, 0);
 }
 
 TEST(BoardHost, UsbcsBit6IsTheBoardsSetting)
 {
     for (const bool bit6 : {false, true}) {
         const auto board = poweredBoard(k24C02, kOldHeader, bit6);
-        EXPECT_EQ((readRam(*board, reg::USBCS, 1)[0] & 0x40) != 0, bit6);
+        EXPECT_EQ((readRam(*board, fx2::reg::USBCS, 1)[0] & 0x40) != 0, bit6);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(BoardHost, ReplugTakesTheNewHeaderAndLosesRam)
     EXPECT_EQ(board.ids().vendorId, kNewVendorId);
     EXPECT_EQ(board.ids().productId, kNewProductId);
     EXPECT_NE(readRam(board, 0x0100, 4), (std::vector<std::uint8_t>{0xAA, 0x55, 0xAA, 0x55}));
-    EXPECT_EQ(readRam(board, reg::CPUCS, 1)[0] & reg::CPUCS_8051RES, reg::CPUCS_8051RES);
+    EXPECT_EQ(readRam(board, fx2::reg::CPUCS, 1)[0] & fx2::reg::CPUCS_8051RES, fx2::reg::CPUCS_8051RES);
 }
 
 // MOV DPTR,#0x3000; MOV A,#0x5A; MOVX @DPTR,A; then MOV DPTR,#CPUCS; MOV A,#cpucs;
@@ -172,13 +172,13 @@ TEST(BoardHost, ReleasingTheCoreRunsTheLoadedCodeFromAddressZero)
 {
     const auto owned = poweredBoard(k24C02, kOldHeader);
     Board& board = *owned;
-    writeRam(board, reg::CPUCS, {reg::CPUCS_8051RES});
-    writeRam(board, 0x0000, markAndSetClock(reg::CPUCS_CLKOE));
+    writeRam(board, fx2::reg::CPUCS, {fx2::reg::CPUCS_8051RES});
+    writeRam(board, 0x0000, markAndSetClock(fx2::reg::CPUCS_CLKOE));
     writeRam(board, 0x3000, {0x00});
     board.advance(1ms);
     EXPECT_EQ(readRam(board, 0x3000, 1)[0], 0x00) << "a held core runs nothing";
 
-    writeRam(board, reg::CPUCS, {0x00});
+    writeRam(board, fx2::reg::CPUCS, {0x00});
     board.advance(1ms);
     EXPECT_EQ(readRam(board, 0x3000, 1)[0], 0x5A);
 }
@@ -195,7 +195,7 @@ TEST_P(ClockSpeed, ClkspdSetsMachineCyclesPerSimulatedTime)
     const auto owned = poweredBoard(k24C02, kOldHeader);
     Board& board = *owned;
     writeRam(board, 0x0000, markAndSetClock(GetParam().cpucs));
-    writeRam(board, reg::CPUCS, {0x00});
+    writeRam(board, fx2::reg::CPUCS, {0x00});
     board.advance(1ms);  // the program has set the clock long before this ends
 
     const std::uint64_t before = board.chip().core().cycles();
@@ -205,7 +205,7 @@ TEST_P(ClockSpeed, ClkspdSetsMachineCyclesPerSimulatedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ClockSpeed,
-                         ::testing::Values(ClockCase{reg::CPUCS_CLKOE, 3000}, ClockCase{reg::CPUCS_CLKOE | 0x08, 6000},
-                                           ClockCase{reg::CPUCS_CLKOE | 0x10, 12000}));
+                         ::testing::Values(ClockCase{fx2::reg::CPUCS_CLKOE, 3000}, ClockCase{fx2::reg::CPUCS_CLKOE | 0x08, 6000},
+                                           ClockCase{fx2::reg::CPUCS_CLKOE | 0x10, 12000}));
 
 } // namespace

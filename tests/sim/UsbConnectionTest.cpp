@@ -4,11 +4,12 @@
 // served through SUDPTR, what the firmware prints on its serial port, the scratch RAM pattern
 // and the instruction trace of a refusal.
 #include "Board.h"
-#include "BoardPresets.h"
+#include "BootRom.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
-#include "UsbLink.h"
 #include "renumerating_device.h"
+#include "SampleIds.h"
+#include "UsbLink.h"
 
 #include <gtest/gtest.h>
 
@@ -72,19 +73,19 @@ TEST(Connection, PowerUpGivesABusResetThenHighSpeedBeforeTheHostTalks)
 {
     const auto board = poweredBoard();
     EXPECT_FALSE(board->onBus());
-    EXPECT_EQ(board->chip().interrupts().read(reg::USBIRQ) & (reg::USBIRQ_URES | reg::USBIRQ_HSGRANT), 0);
-    EXPECT_EQ(board->chip().readXdata(reg::USBCS) & reg::USBCS_HSM, 0) << "full speed until the grant";
+    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT), 0);
+    EXPECT_EQ(board->chip().readXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM, 0) << "full speed until the grant";
 
     const SimTime start = board->now();
-    const std::uint8_t usbcs = ramByte(*board, reg::USBCS);
+    const std::uint8_t usbcs = ramByte(*board, fx2::reg::USBCS);
 
     EXPECT_TRUE(board->onBus());
     EXPECT_GE(board->now() - start, kConnectToEnumeration);
-    EXPECT_EQ(usbcs & reg::USBCS_HSM, reg::USBCS_HSM);
-    EXPECT_EQ(board->chip().interrupts().read(reg::USBIRQ) & (reg::USBIRQ_URES | reg::USBIRQ_HSGRANT),
-              reg::USBIRQ_URES | reg::USBIRQ_HSGRANT)
+    EXPECT_EQ(usbcs & fx2::reg::USBCS_HSM, fx2::reg::USBCS_HSM);
+    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
+              fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT)
         << "latched while the core is held, without their enables";
-    EXPECT_EQ(board->chip().readXdata(reg::FNADDR), 1) << "the host's SET_ADDRESS after the reset";
+    EXPECT_EQ(board->chip().readXdata(fx2::reg::FNADDR), 1) << "the host's SET_ADDRESS after the reset";
     EXPECT_TRUE(board->enumerationFailure().empty());
 }
 
@@ -103,7 +104,7 @@ TEST_F(Renumeration, DisconnectTakesTheBoardOffTheBusThenItComesBackWithItsOwnId
     board->advance(1ms);
     EXPECT_FALSE(board->onBus());
     std::vector<std::uint8_t> data(1);
-    EXPECT_EQ(board->control({kVendorIn, 0xA0, reg::USBCS, 0, 1}, data).status, TransferStatus::NoDevice);
+    EXPECT_EQ(board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data).status, TransferStatus::NoDevice);
     EXPECT_EQ(board->ids().productId, kOldProductId);
 
     board->advance(kRenumerationTime - 2ms);
@@ -115,8 +116,8 @@ TEST_F(Renumeration, DisconnectTakesTheBoardOffTheBusThenItComesBackWithItsOwnId
     EXPECT_EQ(board->ids().productId, kFirmwareIds.productId);
     EXPECT_EQ(board->ids().deviceId, kFirmwareIds.deviceId);
     EXPECT_EQ(ramByte(*board, kConfiguration), 1) << "SET_CONFIGURATION reached the firmware";
-    EXPECT_EQ(ramByte(*board, kAddressAtConfiguration), board->chip().readXdata(reg::FNADDR));
-    EXPECT_NE(board->chip().readXdata(reg::FNADDR), 0);
+    EXPECT_EQ(ramByte(*board, kAddressAtConfiguration), board->chip().readXdata(fx2::reg::FNADDR));
+    EXPECT_NE(board->chip().readXdata(fx2::reg::FNADDR), 0);
 }
 
 TEST_F(Renumeration, ResetAndGrantReachTheFirmwareAtEveryReconnect)
@@ -217,13 +218,13 @@ TEST(ScratchRam, HoldsAPatternAtPowerUpThatDiffersPerPowerUpButNotPerRun)
 {
     const auto first = poweredBoard();
     const auto second = poweredBoard();
-    const auto scratch = ram(*first, reg::SCRATCH_FIRST, 512);
+    const auto scratch = ram(*first, fx2::reg::SCRATCH_FIRST, 512);
 
     EXPECT_GT(std::count_if(scratch.begin(), scratch.end(), [](std::uint8_t b) { return b != 0; }), 400);
-    EXPECT_EQ(ram(*second, reg::SCRATCH_FIRST, 512), scratch);
+    EXPECT_EQ(ram(*second, fx2::reg::SCRATCH_FIRST, 512), scratch);
     first->powerDown();
     first->powerUp();
-    EXPECT_NE(ram(*first, reg::SCRATCH_FIRST, 512), scratch);
+    EXPECT_NE(ram(*first, fx2::reg::SCRATCH_FIRST, 512), scratch);
 }
 
 TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)

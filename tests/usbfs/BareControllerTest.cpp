@@ -58,7 +58,7 @@ protected:
 
 struct ForeignCase {
     const char* name;
-    std::function<sim::BoardSpec()> make;
+    std::function<sim::BoardRecipe()> make;
     const char* holds;
 };
 

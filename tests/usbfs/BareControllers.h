@@ -12,12 +12,12 @@
 namespace usbfs::bare {
 
 // Another product with a blank EEPROM (all FF); USBCS bit 6 clear, core held.
-sim::BoardSpec blankEeprom();
+sim::BoardRecipe blankEeprom();
 // Another product whose EEPROM holds its own IDs with the marker cleared.
-sim::BoardSpec foreignHeader(std::uint16_t vendorId, std::uint16_t productId);
+sim::BoardRecipe foreignHeader(std::uint16_t vendorId, std::uint16_t productId);
 // Another product with nothing on its I2C bus.
-sim::BoardSpec noEeprom();
+sim::BoardRecipe noEeprom();
 // A KV-4810 whose header's first byte was wiped (USBCS bit 6 set, core held).
-sim::BoardSpec wipedKv4810();
+sim::BoardRecipe wipedKv4810();
 
 } // namespace usbfs::bare

@@ -18,12 +18,12 @@ namespace usbfs {
 class BoardOnBus {
 public:
     // The board starts without power.
-    explicit BoardOnBus(const sim::BoardSpec& spec);
+    explicit BoardOnBus(const sim::BoardRecipe& spec);
 
     // Power-up and enumeration at `address`, the way a hub port brings a device up; returns
     // the device descriptor followed by the configuration descriptor, as read from the board
     // (the FX2's default device answers them). On the first power-up the board is then put in
-    // the state its BoardSpec describes (EEPROM changes, helper firmware started).
+    // the state its BoardRecipe describes (EEPROM changes, helper firmware started).
     std::vector<std::uint8_t> powerUp(std::uint8_t address);
     void powerDown();
     bool powered() const;
@@ -45,7 +45,7 @@ private:
     std::vector<std::uint8_t> descriptor(std::uint8_t type, std::uint16_t length);
     void arrive();
 
-    const sim::BoardSpec spec_;
+    const sim::BoardRecipe spec_;
     mutable std::mutex mutex_;
     sim::Board board_;
     bool arrived_ = false;

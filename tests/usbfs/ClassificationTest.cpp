@@ -21,7 +21,7 @@ enum class Class { Old, New, Corrupt, Unlisted };
 
 struct BoardCase {
     const char* name;
-    std::function<sim::BoardSpec(const sim::FirmwareImage&)> make;
+    std::function<sim::BoardRecipe(const sim::FirmwareImage&)> make;
     Class expected;
 };
 

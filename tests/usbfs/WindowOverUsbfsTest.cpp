@@ -53,7 +53,7 @@ protected:
 
 struct UpdateCase {
     const char* name;
-    std::function<sim::BoardSpec(const sim::FirmwareImage&)> make;
+    std::function<sim::BoardRecipe(const sim::FirmwareImage&)> make;
     QString caption;
 };
 

@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: MIT
-#include "Bench.h"
+#include "BoardRack.h"
 
 #include <stdexcept>
 
 namespace sim {
 
-Bench::Slot& Bench::slot(unsigned index)
+BoardRack::Slot& BoardRack::slot(unsigned index)
 {
     if (index >= kSlots)
-        throw std::out_of_range("bench slot " + std::to_string(index));
+        throw std::out_of_range("rack slot " + std::to_string(index));
     return slots_[index];
 }
 
-const Bench::Slot& Bench::slot(unsigned index) const
+const BoardRack::Slot& BoardRack::slot(unsigned index) const
 {
     if (index >= kSlots)
-        throw std::out_of_range("bench slot " + std::to_string(index));
+        throw std::out_of_range("rack slot " + std::to_string(index));
     return slots_[index];
 }
 
-void Bench::plug(unsigned index, const BoardSpec& spec)
+void BoardRack::plug(unsigned index, const BoardRecipe& spec)
 {
     Slot& target = slot(index);
     auto board = std::make_unique<Board>(spec.settings, spec.eepromAtPowerUp);
@@ -37,7 +37,7 @@ void Bench::plug(unsigned index, const BoardSpec& spec)
     target = Slot{std::move(board), spec.name, spec.foreign, true, 0, {}};
 }
 
-void Bench::unplug(unsigned index)
+void BoardRack::unplug(unsigned index)
 {
     Slot& target = slot(index);
     if (target.board)
@@ -45,23 +45,23 @@ void Bench::unplug(unsigned index)
     target.plugged = false;
 }
 
-void Bench::replug(unsigned index)
+void BoardRack::replug(unsigned index)
 {
     Slot& target = slot(index);
     if (!target.board)
-        throw std::out_of_range("bench slot " + std::to_string(index) + " is empty");
+        throw std::out_of_range("rack slot " + std::to_string(index) + " is empty");
     target.board->powerDown();
     target.board->powerUp();
     target.board->settleConnection();
     target.plugged = true;
 }
 
-void Bench::remove(unsigned index)
+void BoardRack::remove(unsigned index)
 {
     slot(index) = Slot{};
 }
 
-void Bench::removeAll()
+void BoardRack::removeAll()
 {
     for (Slot& each : slots_)
         each = Slot{};
@@ -69,25 +69,25 @@ void Bench::removeAll()
     foreignRequests_ = 0;
 }
 
-bool Bench::occupied(unsigned index) const
+bool BoardRack::occupied(unsigned index) const
 {
     return slot(index).board != nullptr;
 }
 
-bool Bench::present(unsigned index) const
+bool BoardRack::present(unsigned index) const
 {
     const Slot& target = slot(index);
     return target.plugged && target.board && target.board->onBus();
 }
 
-void Bench::runBoardsOffTheBus()
+void BoardRack::runBoardsOffTheBus()
 {
     for (Slot& each : slots_)
         if (each.plugged && each.board && each.board->powered() && !each.board->onBus())
             each.board->advance(hostGap_);
 }
 
-std::uint32_t Bench::presentMask() const
+std::uint32_t BoardRack::presentMask() const
 {
     std::uint32_t mask = 0;
     for (unsigned index = 0; index < kSlots; ++index)
@@ -96,25 +96,25 @@ std::uint32_t Bench::presentMask() const
     return mask;
 }
 
-bool Bench::foreign(unsigned index) const
+bool BoardRack::foreign(unsigned index) const
 {
     return slot(index).foreign;
 }
 
-const std::string& Bench::name(unsigned index) const
+const std::string& BoardRack::name(unsigned index) const
 {
     return slot(index).name;
 }
 
-Board& Bench::board(unsigned index)
+Board& BoardRack::board(unsigned index)
 {
     Slot& target = slot(index);
     if (!target.board)
-        throw std::out_of_range("bench slot " + std::to_string(index) + " is empty");
+        throw std::out_of_range("rack slot " + std::to_string(index) + " is empty");
     return *target.board;
 }
 
-std::vector<std::uint8_t> Bench::eeprom(unsigned index)
+std::vector<std::uint8_t> BoardRack::eeprom(unsigned index)
 {
     Eeprom24* part = board(index).eeprom();
     if (part == nullptr)
@@ -123,24 +123,24 @@ std::vector<std::uint8_t> Bench::eeprom(unsigned index)
     return {contents.begin(), contents.end()};
 }
 
-void Bench::writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes)
+void BoardRack::writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes)
 {
     if (Eeprom24* part = board(index).eeprom())
         part->store(address, bytes);
 }
 
-void Bench::silenceEeprom(unsigned index)
+void BoardRack::silenceEeprom(unsigned index)
 {
     if (Eeprom24* part = board(index).eeprom())
         part->setResponding(false);
 }
 
-void Bench::losePowerDuringNextEepromWrite(unsigned index, SimDuration into)
+void BoardRack::losePowerDuringNextEepromWrite(unsigned index, SimDuration into)
 {
     board(index).losePowerDuringNextEepromWrite(into);
 }
 
-void Bench::injectFault(unsigned index, unsigned nthCall, const CallFault& fault)
+void BoardRack::injectFault(unsigned index, unsigned nthCall, const CallFault& fault)
 {
     if (nthCall == 0)
         throw std::invalid_argument("calls are counted from 1");
@@ -148,7 +148,7 @@ void Bench::injectFault(unsigned index, unsigned nthCall, const CallFault& fault
     target.faults[target.calls + nthCall] = fault;
 }
 
-std::optional<CallFault> Bench::takeCall(unsigned index)
+std::optional<CallFault> BoardRack::takeCall(unsigned index)
 {
     Slot& target = slot(index);
     const auto due = target.faults.find(++target.calls);
@@ -159,7 +159,7 @@ std::optional<CallFault> Bench::takeCall(unsigned index)
     return fault;
 }
 
-ControlResult Bench::transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data)
+ControlResult BoardRack::transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     Slot& target = slot(index);
     if (!target.plugged || !target.board || !target.board->powered())
@@ -170,7 +170,7 @@ ControlResult Bench::transfer(unsigned index, const SetupPacket& setup, std::spa
     return target.board->control(setup, data);
 }
 
-void Bench::record(CallRecord call)
+void BoardRack::record(CallRecord call)
 {
     const bool vendorRequest = call.call == LibraryCall::VendorRead || call.call == LibraryCall::VendorWrite;
     if (vendorRequest && call.device < kSlots && slot(call.device).foreign)

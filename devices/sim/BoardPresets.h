@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The kinds of board the bench can plug: what a board is made of and the state it is in when
-// it reaches the bench. Boards "with helper" run the given firmware image on their core,
-// loaded over request 0xA0 after the board's first power-up.
+// The kinds of KV-4810 board (and of other devices) the rack can plug: what a board is made of
+// and the state it is in when it reaches the rack. Boards "with helper" run the given firmware
+// image on their core, loaded over request 0xA0 after the board's first power-up.
 #pragma once
 
 #include "Board.h"
+#include "BoardIds.h"
+#include "BootRom.h"
 #include "Eeprom24.h"
 #include "FirmwareLoad.h"
 
@@ -15,7 +17,8 @@
 
 namespace sim {
 
-struct BoardSpec {
+// How to build a board for the rack, and what to do to it once it has power.
+struct BoardRecipe {
     std::string name;
     BoardSettings settings;
     std::vector<std::uint8_t> eepromAtPowerUp;
@@ -28,36 +31,34 @@ struct BoardSpec {
     bool foreign = false;
 };
 
-// The boot header C0 VIDL VIDH PIDL PIDH DIDL DIDH 00.
-std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId = 0);
-
+// Old boards come from any vendor; this is the one the presets use.
 inline constexpr std::uint16_t kOldVendorId = 0x0547;
-inline constexpr std::uint16_t kOldProductId = 0x5107;
-inline constexpr std::uint16_t kNewVendorId = 0x2E61;
-inline constexpr std::uint16_t kNewProductId = 0xD107;
+inline constexpr std::uint16_t kOldProductId = board::kOldProductId;
+inline constexpr std::uint16_t kNewVendorId = board::kNewVendorId;
+inline constexpr std::uint16_t kNewProductId = board::kNewProductId;
 
 namespace presets {
 
 // Reports kOldVendorId:0x5107; USBCS bit 6 clear; core held.
-BoardSpec oldStyle(const EepromPart& part = k24C02);
+BoardRecipe oldStyle(const EepromPart& part = k24C02);
 // Reports 0x5107, EEPROM holds 0x5107; USBCS bit 6 set; helper running.
-BoardSpec oldStyleWithHelper(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe oldStyleWithHelper(const FirmwareImage& helper, const EepromPart& part = k24C02);
 // EEPROM already holds C0 61 2E 07 D1 00 00 00, the board still reports 0x5107 (not yet
 // replugged); USBCS bit 6 set; helper running.
-BoardSpec newStyleNotReplugged(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe newStyleNotReplugged(const FirmwareImage& helper, const EepromPart& part = k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, and the EEPROM stopped acknowledging.
-BoardSpec corruptSilentEeprom(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe corruptSilentEeprom(const FirmwareImage& helper, const EepromPart& part = k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, the header erased to FF.
-BoardSpec corruptErasedHeader(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe corruptErasedHeader(const FirmwareImage& helper, const EepromPart& part = k24C02);
 // Header of zeros, so the board came up as 0x04B4:0x8613; USBCS bit 6 set, helper running.
-BoardSpec corruptZeroFirstByte(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe corruptZeroFirstByte(const FirmwareImage& helper, const EepromPart& part = k24C02);
 // Reports 0x5107 but the EEPROM holds another product ID; USBCS bit 6 set, helper running.
-BoardSpec corruptOtherIds(const FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
+BoardRecipe corruptOtherIds(const FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
                           const EepromPart& part = k24C02);
 // Came up as 0x2E61:0xD107; USBCS bit 6 set; core held.
-BoardSpec alreadyNew(const EepromPart& part = k24C02);
+BoardRecipe alreadyNew(const EepromPart& part = k24C02);
 // Some other FX2 product; core held.
-BoardSpec foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t productId = 0x0001);
+BoardRecipe foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t productId = 0x0001);
 
 } // namespace presets
 

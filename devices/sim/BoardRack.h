@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// A bench of up to 32 simulated boards at device indices 0..31, for tests and demos.
+// The product's rack of simulated boards: up to 32 at device indices 0..31, for tests and demos,
+// with the device library's calls to them logged and faults that can be set on those calls.
 //
-// Boards are made from a BoardSpec (see BoardPresets.h) and stay on the bench until removed:
+// Boards are made from a BoardRecipe (see BoardPresets.h) and stay on the rack until removed:
 // unplug() cuts a board's power and hides it, replug() powers it up again (a power cycle:
 // RAM lost, the EEPROM header read anew). Every slot can be given faults for the device
-// library's calls to it, and the bench keeps a log of those calls.
+// library's calls to it, and the rack keeps a log of those calls.
 //
-// The bench itself is not thread-safe. The simulated device library (devices/sim) locks
-// mutex() around each call; code that touches the bench while another thread may call the
+// The rack itself is not thread-safe. The simulated device library (SimDevices.cpp) locks
+// mutex() around each call; code that touches the rack while another thread may call the
 // library must lock it too.
 #pragma once
 
@@ -59,17 +60,17 @@ struct CallFault {
     std::uint32_t bytes = 0;
 };
 
-class Bench {
+class BoardRack {
 public:
     static constexpr unsigned kSlots = 32;
     // Simulated time a board runs before each transfer, standing for the host's pauses
     // between requests (the product sleeps 20 ms before its first EEPROM request).
     static constexpr SimDuration kDefaultHostGap = std::chrono::milliseconds(20);
 
-    // Makes the board, powers it up, applies the BoardSpec's after-power-up changes and starts
+    // Makes the board, powers it up, applies the BoardRecipe's after-power-up changes and starts
     // its helper firmware (then lets it run for one host gap). Replaces what was at `index`.
     // Throws std::out_of_range for an index past 31.
-    void plug(unsigned index, const BoardSpec& spec);
+    void plug(unsigned index, const BoardRecipe& spec);
     void unplug(unsigned index);
     void replug(unsigned index);
     void remove(unsigned index);
