@@ -39,7 +39,7 @@
 namespace {
 
 using qorvel_usb::UsbSession;
-using qorvel_usb::VendorRequest;
+using qorvel_usb::VendorSetup;
 
 std::mutex sessionMutex;
 
@@ -50,13 +50,13 @@ UsbSession& session()
     return instance;
 }
 
-std::optional<VendorRequest> vendorRequest(std::uint32_t request, std::uint32_t value, std::uint32_t index)
+std::optional<VendorSetup> vendorRequest(std::uint32_t request, std::uint32_t value, std::uint32_t index)
 {
     constexpr std::uint32_t kMaxByte = std::numeric_limits<std::uint8_t>::max();
     constexpr std::uint32_t kMaxWord = std::numeric_limits<std::uint16_t>::max();
     if (request > kMaxByte || value > kMaxWord || index > kMaxWord)
         return std::nullopt;
-    return VendorRequest{static_cast<std::uint8_t>(request), static_cast<std::uint16_t>(value),
+    return VendorSetup{static_cast<std::uint8_t>(request), static_cast<std::uint16_t>(value),
                          static_cast<std::uint16_t>(index)};
 }
 
@@ -99,7 +99,7 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
                                 std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        const std::optional<VendorRequest> setup = vendorRequest(request, value, index);
+        const std::optional<VendorSetup> setup = vendorRequest(request, value, index);
         if (!setup || !length || !fitsSetupLength(*length) || (*length > 0 && !buffer))
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
@@ -111,7 +111,7 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
                                  std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        const std::optional<VendorRequest> setup = vendorRequest(request, value, index);
+        const std::optional<VendorSetup> setup = vendorRequest(request, value, index);
         if (!setup || !fitsSetupLength(length) || (length > 0 && !data))
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
@@ -172,7 +172,7 @@ std::uint32_t QorvelUsbRefusal(std::uint32_t device, char* buf, std::uint32_t si
     });
 }
 
-std::uint32_t qorvel_usb::LockedBoardPlace(std::uint32_t device, BoardPlace& place)
+std::uint32_t qorvel_usb::LockedBoardPlace(std::uint32_t device, BoardSighting& place)
 {
     const std::lock_guard lock(sessionMutex);
     return session().place(device, place);

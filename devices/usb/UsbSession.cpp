@@ -120,7 +120,7 @@ std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& reporte
     });
 }
 
-std::uint32_t UsbSession::place(std::uint32_t device, BoardPlace& place)
+std::uint32_t UsbSession::place(std::uint32_t device, BoardSighting& place)
 {
     return withBoard(device, [&](libusb_device* board) {
         libusb_device_descriptor descriptor{};
@@ -132,13 +132,13 @@ std::uint32_t UsbSession::place(std::uint32_t device, BoardPlace& place)
     });
 }
 
-std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorRequest& request,
+std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorSetup& request,
                                      std::span<std::uint8_t> buffer, std::int32_t& received)
 {
     return run(device, {LIBUSB_ENDPOINT_IN, request, buffer.data(), buffer.size()}, received);
 }
 
-std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorRequest& request,
+std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorSetup& request,
                                       std::span<const std::uint8_t> data)
 {
     if (request.request == HELPER_REQ_EEPROM) {
@@ -277,7 +277,7 @@ std::uint32_t UsbSession::transferOn(std::uint32_t device, libusb_device* board,
 
     const auto requestType =
         static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
-    const VendorRequest& request = transfer.request;
+    const VendorSetup& request = transfer.request;
     const int result = libusb_control_transfer(link.handle.get(), requestType, request.request, request.value,
                                                request.index, transfer.data,
                                                static_cast<std::uint16_t>(transfer.length),

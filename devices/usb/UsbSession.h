@@ -37,14 +37,15 @@
 
 namespace qorvel_usb {
 
-struct VendorRequest {
+// The setup fields of one vendor request, beside the direction and the data.
+struct VendorSetup {
     std::uint8_t request = 0;
     std::uint16_t value = 0;
     std::uint16_t index = 0;
 };
 
 // Where a board is plugged in and the vendor ID it came up with.
-struct BoardPlace {
+struct BoardSighting {
     DeviceLocation location;
     std::uint16_t vendorId = 0;
 };
@@ -66,12 +67,12 @@ public:
     std::uint32_t productId(std::uint32_t device, std::uint16_t& reported);
     // `received` is the number of bytes the device sent, 0 on failure. A look at a quiet
     // board returns kStatusTimeout at once.
-    std::uint32_t vendorRead(std::uint32_t device, const VendorRequest& request,
+    std::uint32_t vendorRead(std::uint32_t device, const VendorSetup& request,
                              std::span<std::uint8_t> buffer, std::int32_t& received);
-    std::uint32_t vendorWrite(std::uint32_t device, const VendorRequest& request,
+    std::uint32_t vendorWrite(std::uint32_t device, const VendorSetup& request,
                               std::span<const std::uint8_t> data);
     // Status as for productId(); opens nothing.
-    std::uint32_t place(std::uint32_t device, BoardPlace& place);
+    std::uint32_t place(std::uint32_t device, BoardSighting& place);
     // The user knows the board at `device` to be a KV-4810: its EEPROM is written whatever it
     // holds, for as long as the board keeps its index. kStatusNotFound for an empty index.
     std::uint32_t confirm(std::uint32_t device);
@@ -110,7 +111,7 @@ private:
 
     struct Transfer {
         std::uint8_t direction;
-        VendorRequest request;
+        VendorSetup request;
         std::uint8_t* data;
         std::size_t length;
     };
@@ -155,6 +156,6 @@ private:
 
 // The board's place from the library's one session, under the lock that serialises the library's
 // calls (defined beside that session in QorvelUsb.cpp).
-std::uint32_t LockedBoardPlace(std::uint32_t device, BoardPlace& place);
+std::uint32_t LockedBoardPlace(std::uint32_t device, BoardSighting& place);
 
 } // namespace qorvel_usb
