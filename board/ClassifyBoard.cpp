@@ -71,7 +71,7 @@ BoardSurvey SurveyBoards()
 {
     BoardSurvey survey;
     survey.Present = GetDevices();
-    for (std::uint32_t n = 0; n < 32; ++n) {
+    for (std::uint32_t n = 0; n < kDeviceCount; ++n) {
         if ((survey.Present & (std::uint32_t{1} << n)) != 0)
             survey.Findings[n] = ClassifyBoard(n);
     }

@@ -3,6 +3,8 @@
 // the product ID it reported and why a corrupted board counts as corrupted.
 #pragma once
 
+#include "QORVEL.h"
+
 #include <array>
 #include <cstdint>
 
@@ -30,7 +32,7 @@ BoardFinding ClassifyBoard(std::uint32_t device);
 // Every device index with its finding (Class None where no device is present).
 struct BoardSurvey {
     std::uint32_t Present = 0;  // the device mask from GetDevices
-    std::array<BoardFinding, 32> Findings{};
+    std::array<BoardFinding, kDeviceCount> Findings{};
 };
 
 // GetDevices once, then ClassifyBoard for each present index from 0 up to 31.

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// Device indices run from 0 to kDeviceCount - 1, one bit each of GetDevices' mask.
+inline constexpr std::uint32_t kDeviceCount = 32;
+
 extern "C" {
 
 // Returns the device mask: bit n set when device index n (0..31) is present, 0 when none.

@@ -2,12 +2,13 @@
 #include "ScanBoards.h"
 
 #include "ClassifyBoard.h"
+#include "QORVEL.h"
 
 BoardMasks ScanBoards()
 {
     BoardMasks masks{0, 0, 0};
     const BoardSurvey survey = SurveyBoards();
-    for (std::uint32_t n = 0; n < 32; ++n) {
+    for (std::uint32_t n = 0; n < kDeviceCount; ++n) {
         const std::uint32_t bit = std::uint32_t{1} << n;
         switch (survey.Findings[n].Class) {
         case BoardClass::Old: masks.OldMask |= bit; break;

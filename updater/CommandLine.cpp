@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 
+#include "QORVEL.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
 
 namespace {
-
-constexpr std::uint32_t kDeviceCount = 32;
 
 struct Tokens {
     std::vector<Command::Kind> commands;

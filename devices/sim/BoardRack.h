@@ -14,6 +14,7 @@
 
 #include "Board.h"
 #include "BoardPresets.h"
+#include "QORVEL.h"
 #include "SimTime.h"
 #include "UsbTypes.h"
 
@@ -62,7 +63,7 @@ struct CallFault {
 
 class BoardRack {
 public:
-    static constexpr unsigned kSlots = 32;
+    static constexpr unsigned kSlots = kDeviceCount;
     // Simulated time a board runs before each transfer, standing for the host's pauses
     // between requests (the product sleeps 20 ms before its first EEPROM request).
     static constexpr SimDuration kDefaultHostGap = std::chrono::milliseconds(20);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BenchSetting.h"
 
+#include "QORVEL.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -12,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kFirmwareRequest = 0xA0;
 constexpr std::uint32_t kEepromRequest = 0xA2;
-constexpr unsigned kSlots = 32;
+constexpr unsigned kSlots = kDeviceCount;
 
 constexpr std::pair<std::string_view, BoardKind> kKinds[] = {
     {"old", BoardKind::Old},

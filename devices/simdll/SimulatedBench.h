@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BenchSetting.h"
+#include "QORVEL.h"
 
 #include <array>
 #include <ostream>
@@ -24,7 +25,7 @@ public:
     void WriteEeproms(std::ostream& out);
 
 private:
-    std::array<std::vector<StandingFault>, 32> faults_;
+    std::array<std::vector<StandingFault>, kDeviceCount> faults_;
 };
 
 } // namespace simdll

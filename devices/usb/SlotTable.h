@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DeviceLocation.h"
+#include "QORVEL.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace qorvel_usb {
 
 class SlotTable {
 public:
-    static constexpr std::uint32_t kSlotCount = 32;
+    static constexpr std::uint32_t kSlotCount = kDeviceCount;
 
     struct Changes {
         std::uint32_t mask = 0;                     // bit n set when index n is taken

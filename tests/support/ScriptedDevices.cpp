@@ -59,7 +59,7 @@ std::uint32_t ScriptedDevices::deviceMask() const
 {
     std::uint32_t mask = 0;
     for (const auto& [device, board] : boards_)
-        if (device < 32)
+        if (device < kDeviceCount)
             mask |= std::uint32_t{1} << device;
     return mask;
 }

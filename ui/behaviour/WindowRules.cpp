@@ -2,6 +2,7 @@
 #include "WindowRules.h"
 
 #include "DeviceAdvice.h"
+#include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateRoad.h"
 #include "WindowTextsCore.h"
@@ -14,7 +15,6 @@ namespace window {
 namespace {
 
 constexpr auto kPauseBeforeRescan = std::chrono::milliseconds(20);
-constexpr std::uint32_t kDeviceCount = 32;
 
 // Caption of a device button: class prefix and device index, the single digits with an
 // Alt+digit accelerator.
