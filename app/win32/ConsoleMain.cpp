@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "QorvelDll.h"
 #include "RunCommandLine.h"
+#include "SimulatedBoardsAdvice.h"
 
 #include <windows.h>
 
@@ -72,6 +73,10 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "%s\n", ForConsole(problem).c_str());
                 return kExitNoBoard;
             }
+            // Before anything else, as the window does: a demo's QORVEL.dll left here by mistake
+            // would otherwise make every update "succeed" on boards that do not exist.
+            if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
+                std::fprintf(stderr, "%s\n", kSimulatedBoardsNotice);
         }
     }
     // QORVEL.dll says nothing of where a board is plugged in.

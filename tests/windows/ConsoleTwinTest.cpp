@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr DWORD kTimeoutMs = 60000;
+
+// What the twin says first whenever it reaches the simulated boards of these tests.
+constexpr std::string_view kSimulatedNotice = "simulated boards: no real board is touched\n";
 
 struct Finished {
     DWORD status = 0;
@@ -178,16 +182,36 @@ TEST_P(ConsoleTwinCommand, PrintsAndExitsAsOnLinux)
     } else {
         EXPECT_NE(out.find(c.out), std::string::npos) << out;
     }
+    std::string err = finished.err;
+    std::erase(err, '\r');
+    if (err.starts_with(kSimulatedNotice))
+        err.erase(0, kSimulatedNotice.size());
     if (c.err.empty()) {
-        EXPECT_EQ(finished.err, "");
+        EXPECT_EQ(err, "");
     } else {
-        EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+        EXPECT_NE(err.find(c.err), std::string::npos) << finished.err;
     }
     EXPECT_EQ(appData.LogLines(), c.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ConsoleTwinCommand, testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+TEST(ConsoleTwin, AnnouncesTheSimulatedDllBeforeAnythingElseButNotForHelp)
+{
+    const LocalAppData appData;
+
+    const Finished listed = RunInConsole(ConsoleTwin(), L"--list", "old@0");
+    const Finished updated = RunInConsole(ConsoleTwin(), L"--update all", "old@0");
+    const Finished helped = RunInConsole(ConsoleTwin(), L"--help", "old@0");
+
+    for (const Finished& reached : {listed, updated}) {
+        std::string err = reached.err;
+        std::erase(err, '\r');
+        EXPECT_TRUE(err.starts_with(kSimulatedNotice)) << err;
+    }
+    EXPECT_EQ(helped.err.find("simulated"), std::string::npos) << "--help loads no device library";
+}
 
 TEST(ConsoleTwin, WithoutQorvelDllExitsWith3AndSaysWhatToInstall)
 {
