@@ -159,6 +159,13 @@ struct FailureTextCase {
     const char* text;
 };
 
+// The text names the case: printed as bytes, the pointer would change the test's name from
+// one build to the next.
+void PrintTo(const FailureTextCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class UpdateFailureTextTest : public testing::TestWithParam<FailureTextCase> {};
 
 TEST_P(UpdateFailureTextTest, NamesTheFailedStepThenGuides)
