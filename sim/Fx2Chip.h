@@ -53,7 +53,7 @@ public:
 
     // Request 0xA0 as the USB core serves it: RAM and scratch are read and written; registers
     // are read without side effects; of the registers only CPUCS can be written (EZ-USB TRM
-    // 5-6); writes elsewhere are dropped, as fxload reports for off-chip addresses.
+    // 5-6); writes elsewhere are dropped, since the request reaches on-chip memory only.
     std::uint8_t hostRead(std::uint16_t address);
     void hostWrite(std::uint16_t address, std::uint8_t value);
 
