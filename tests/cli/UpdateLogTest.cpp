@@ -151,20 +151,26 @@ TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
     EXPECT_EQ(problems.str(), "");
 }
 
-using UpdateLogOnBench = CliOnBench;
+// The command line on the bench, logging into a scratch folder of its own.
+class UpdateLogOnBench : public CliOnBench {
+protected:
+    UpdateLogOnBench() { log = &updates; }
+
+    std::vector<std::string> logLines() const { return linesOf(place.dir() / "updates.log"); }
+
+    LogPlace place;
+    std::ostringstream problems;
+    UpdateLog updates{place.dir() / "updates.log", problems};
+};
 
 TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 {
-    LogPlace place;
-    std::ostringstream problems;
-    UpdateLog updates(place.dir() / "updates.log", problems);
-    log = &updates;
     bench.plug(0, sim::presets::oldStyle());
     bench.plug(3, sim::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 
-    const std::vector<std::string> lines = linesOf(place.dir() / "updates.log");
+    const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9")) << lines[1];
@@ -172,28 +178,23 @@ TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 
 TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
 {
-    LogPlace place;
-    std::ostringstream problems;
-    UpdateLog updates(place.dir() / "updates.log", problems);
-    log = &updates;
     bench.plug(2, sim::presets::oldStyle());
     // The listing's probe makes two calls; the third is the update's first.
     bench.injectFault(2, 3, sim::CallFault{sim::CallFault::Kind::Unplug});
 
     ASSERT_EQ(run({"--update", "2"}), kExitSomeFailed);
 
-    const std::vector<std::string> lines = linesOf(place.dir() / "updates.log");
+    const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\tno wipe")) << lines[0];
 }
 
 TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
 {
-    LogPlace place;
     const fs::path blocker = place.dir() / "a-file";
     std::ofstream(blocker) << "not a directory";
-    UpdateLog updates(blocker / "kv4810-idupdate" / "updates.log", err);
-    log = &updates;
+    UpdateLog blocked(blocker / "kv4810-idupdate" / "updates.log", err);
+    log = &blocked;
     bench.plug(0, sim::presets::oldStyle());
     bench.plug(1, sim::presets::oldStyle());
 
