@@ -13,6 +13,7 @@ wine=$3
 action=$4
 export WINEPREFIX="$state/prefix"
 mkdir -p "$state"
+. "$(dirname "$0")/wait-for-file.sh"
 
 case $action in
 start)
@@ -22,16 +23,7 @@ start)
         3>"$state/display.number" >"$state/xvfb.log" 2>&1 </dev/null &
     echo $! >"$state/xvfb.pid"
     trap 'kill "$(cat "$state/xvfb.pid")" 2>/dev/null; rm -f "$state/xvfb.pid" "$state/display"' EXIT
-    tries=0
-    until [ -s "$state/display.number" ]; do
-        tries=$((tries + 1))
-        if [ $tries -gt 100 ]; then
-            echo "Xvfb did not start:" >&2
-            cat "$state/xvfb.log" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
+    wait_for_file "$state/display.number" 100 Xvfb "$state/xvfb.log" || exit 1
     echo ":$(tr -d '\n' <"$state/display.number")" >"$state/display"
     # A server left from an interrupted run would refuse to make way for a persistent one.
     "$wineserver" -k 2>/dev/null || true

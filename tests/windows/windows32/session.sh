@@ -12,6 +12,7 @@ wineserver=$4
 wine=$5
 action=$6
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../wait-for-file.sh"
 in_root() {
     "$here/run.sh" "$setup" "$state" "$dirs" /bin/sh "$here/../wine-session.sh" "$state" "$wineserver" "$wine" "$@"
 }
@@ -35,16 +36,7 @@ start)
     done
     setsid "$here/enter.sh" --pid-file "$state/namespace.pid.new" --offline "$setup/root" "$setup/qemu/usr/bin/qemu-i386" \
         "${binds[@]}" -- /usr/bin/sleep infinity >"$state/namespace.log" 2>&1 </dev/null &
-    tries=0
-    until [ -s "$state/namespace.pid.new" ]; do
-        tries=$((tries + 1))
-        if [ $tries -gt 300 ]; then
-            echo "The emulated root's namespace did not start:" >&2
-            cat "$state/namespace.log" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
+    wait_for_file "$state/namespace.pid.new" 300 "The emulated root's namespace" "$state/namespace.log" || exit 1
     mv "$state/namespace.pid.new" "$state/namespace.pid"
     in_root start || { end_namespace; exit 1; }
     ;;
