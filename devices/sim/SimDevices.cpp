@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SimDevices.h"
 
+#include "CallArguments.h"
 #include "Core8051.h"
 #include "DeviceStatus.h"
 #include "ExceptionBarrier.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::uint8_t kVendorIn = HELPER_REQTYPE_VENDOR_IN;
 constexpr std::uint8_t kVendorOut = HELPER_REQTYPE_VENDOR_OUT;
-constexpr std::uint32_t kMaxField = 0xFFFF;
 
 std::uint32_t statusOf(sim::TransferStatus status)
 {
@@ -111,11 +111,6 @@ std::uint32_t vendorTransfer(const VendorCall& call, sim::CallRecord& record)
     return status;
 }
 
-bool fitsInSetup(std::uint32_t request, std::uint32_t value, std::uint32_t index, std::uint32_t length)
-{
-    return request <= 0xFF && value <= kMaxField && index <= kMaxField && length <= kMaxField;
-}
-
 sim::CallRecord recordOf(sim::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
                          std::uint32_t index, std::uint32_t length)
 {
@@ -129,11 +124,10 @@ sim::CallRecord recordOf(sim::LibraryCall kind, std::uint32_t device, std::uint3
     return record;
 }
 
-sim::SetupPacket setupOf(std::uint8_t requestType, std::uint32_t request, std::uint32_t value, std::uint32_t index,
-                         std::uint32_t length)
+// `length` has passed the checks of CallArguments.h, so it fits wLength.
+sim::SetupPacket setupOf(std::uint8_t requestType, const VendorSetup& setup, std::uint32_t length)
 {
-    return {requestType, static_cast<std::uint8_t>(request), static_cast<std::uint16_t>(value),
-            static_cast<std::uint16_t>(index), static_cast<std::uint16_t>(length)};
+    return {requestType, setup.request, setup.value, setup.index, static_cast<std::uint16_t>(length)};
 }
 
 std::uint32_t finish(sim::CallRecord& record, std::uint32_t status)
@@ -174,7 +168,7 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
         sim::BoardRack& bench = sim::theRack();
         std::scoped_lock lock(bench.mutex());
         sim::CallRecord record = recordOf(sim::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
-        if (productId == nullptr || (count != nullptr && *count != 0))
+        if (!QueryArgumentsValid(productId, count))
             return finish(record, kStatusInvalidParam);
         if (const std::uint32_t status = reachability(bench, device); status != kStatusSuccess)
             return finish(record, status);
@@ -196,10 +190,10 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
         std::scoped_lock lock(bench.mutex());
         const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
         sim::CallRecord record = recordOf(sim::LibraryCall::VendorRead, device, request, value, index, asked);
-        if (length == nullptr || *length < 0 || (asked > 0 && buffer == nullptr) ||
-            !fitsInSetup(request, value, index, asked))
+        const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
+        if (!setup)
             return finish(record, kStatusInvalidParam);
-        const VendorCall call{device, setupOf(kVendorIn, request, value, index, asked), std::span(buffer, asked)};
+        const VendorCall call{device, setupOf(kVendorIn, *setup, asked), std::span(buffer, asked)};
         const std::uint32_t status = vendorTransfer(call, record);
         *length = static_cast<std::int32_t>(record.data.size());
         return finish(record, status);
@@ -213,11 +207,12 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
         sim::BoardRack& bench = sim::theRack();
         std::scoped_lock lock(bench.mutex());
         sim::CallRecord record = recordOf(sim::LibraryCall::VendorWrite, device, request, value, index, length);
-        if ((length > 0 && data == nullptr) || !fitsInSetup(request, value, index, length))
+        const std::optional<VendorSetup> setup = VendorWriteSetup(request, value, index, length, data);
+        if (!setup)
             return finish(record, kStatusInvalidParam);
         // The simulator reads OUT data from a mutable span; the caller's bytes stay untouched.
         std::vector<std::uint8_t> copy(data, data + length);
-        const VendorCall call{device, setupOf(kVendorOut, request, value, index, length), copy};
+        const VendorCall call{device, setupOf(kVendorOut, *setup, length), copy};
         return finish(record, vendorTransfer(call, record));
     });
 }

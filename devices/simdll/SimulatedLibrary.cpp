@@ -5,6 +5,7 @@
 // QORVEL-bench.txt beside the DLL, else kDefaultBench. When QORVEL_SIM_EEPROM_DUMP names a
 // file, the boards' EEPROMs are written to it as the DLL unloads. The DLL shows nothing on
 // screen: what it cannot read in the setting goes to standard error and the debugger.
+#include "CallArguments.h"
 #include "ExceptionBarrier.h"
 #include "SimDevices.h"
 #include "SimulatedBench.h"
@@ -123,8 +124,9 @@ std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t req
                                          std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&] {
-        const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
-        TheLibrary().bench().ArmFault(device, {false, request, value, asked});
+        // A call the library refuses reaches no board, so it meets no standing fault.
+        if (VendorReadSetup(request, value, index, length, buffer))
+            TheLibrary().bench().ArmFault(device, {false, request, value, static_cast<std::uint32_t>(*length)});
         return qorvel_sim::Library().genericVendorRead(device, request, value, index, length, buffer);
     });
 }
@@ -133,7 +135,8 @@ std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t re
                                           std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&] {
-        TheLibrary().bench().ArmFault(device, {true, request, value, length});
+        if (VendorWriteSetup(request, value, index, length, data))
+            TheLibrary().bench().ArmFault(device, {true, request, value, length});
         return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
     });
 }

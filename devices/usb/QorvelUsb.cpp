@@ -3,8 +3,7 @@
 // each keeps its index while it stays at the same port (SlotTable).
 //
 // Return cases, beyond those of board/QORVEL.h:
-// - kStatusInvalidParam: a null output pointer; a length below 0 or above 65535, or a request,
-//   value or index that does not fit its field of the setup packet; nothing is sent.
+// - kStatusInvalidParam: arguments that devices/common/CallArguments.h refuses; nothing is sent.
 // - kStatusNotFound: no board held that index at the last GetDevices (any index above 31 too).
 // - kStatusNoDevice: the board that held the index has been unplugged since.
 // - kStatusAccessDenied: no permission to open the board; a line on standard error names the
@@ -18,12 +17,13 @@
 // - kStatusNoMemory, kStatusOther: an exception inside the library; none leaves it.
 // - Any other libusb error e as -e (DeviceStatus.h); kStatusShortWrite when a write delivers
 //   fewer bytes than asked.
-// QueryDeviceInfo sets *count to 0 when count is not null. On failure GenericVendorRead reports
-// 0 bytes received, except for kStatusInvalidParam, which leaves *length as it was.
+// On failure GenericVendorRead reports 0 bytes received, except for kStatusInvalidParam, which
+// leaves *length as it was.
 // The libusb context is created on the first call and released at exit. Calls are serialised.
 #include "QorvelUsb.h"
 #include "QorvelUsbAdvice.h"
 
+#include "CallArguments.h"
 #include "DeviceStatus.h"
 #include "ExceptionBarrier.h"
 #include "TextOut.h"
@@ -32,14 +32,12 @@
 #include <libusb.h>
 
 #include <iostream>
-#include <limits>
 #include <mutex>
 #include <optional>
 
 namespace {
 
 using qorvel_usb::UsbSession;
-using qorvel_usb::VendorSetup;
 
 std::mutex sessionMutex;
 
@@ -48,21 +46,6 @@ UsbSession& session()
 {
     static UsbSession instance(std::cerr);
     return instance;
-}
-
-std::optional<VendorSetup> vendorRequest(std::uint32_t request, std::uint32_t value, std::uint32_t index)
-{
-    constexpr std::uint32_t kMaxByte = std::numeric_limits<std::uint8_t>::max();
-    constexpr std::uint32_t kMaxWord = std::numeric_limits<std::uint16_t>::max();
-    if (request > kMaxByte || value > kMaxWord || index > kMaxWord)
-        return std::nullopt;
-    return VendorSetup{static_cast<std::uint8_t>(request), static_cast<std::uint16_t>(value),
-                         static_cast<std::uint16_t>(index)};
-}
-
-bool fitsSetupLength(std::int64_t length)
-{
-    return length >= 0 && length <= std::numeric_limits<std::uint16_t>::max();
 }
 
 } // namespace
@@ -82,10 +65,8 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
                               void* /*reserved1*/, void* /*reserved2*/, void* /*reserved3*/) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        if (!productId)
+        if (!QueryArgumentsValid(productId, count))
             return kStatusInvalidParam;
-        if (count)
-            *count = 0;
         const std::lock_guard lock(sessionMutex);
         std::uint16_t reported = 0;
         const std::uint32_t status = session().productId(device, reported);
@@ -99,8 +80,8 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
                                 std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        const std::optional<VendorSetup> setup = vendorRequest(request, value, index);
-        if (!setup || !length || !fitsSetupLength(*length) || (*length > 0 && !buffer))
+        const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
+        if (!setup)
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
         return session().vendorRead(device, *setup, {buffer, static_cast<std::size_t>(*length)}, *length);
@@ -111,8 +92,8 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
                                  std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        const std::optional<VendorSetup> setup = vendorRequest(request, value, index);
-        if (!setup || !fitsSetupLength(length) || (length > 0 && !data))
+        const std::optional<VendorSetup> setup = VendorWriteSetup(request, value, index, length, data);
+        if (!setup)
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
         return session().vendorWrite(device, *setup, {data, length});

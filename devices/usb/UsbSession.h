@@ -19,6 +19,7 @@
 // a KV-4810's or the user confirmed the board (EepromGuard.h).
 #pragma once
 
+#include "CallArguments.h"
 #include "DeviceStatus.h"
 #include "ProbeTimeouts.h"
 #include "SlotTable.h"
@@ -36,13 +37,6 @@
 #include <string>
 
 namespace qorvel_usb {
-
-// The setup fields of one vendor request, beside the direction and the data.
-struct VendorSetup {
-    std::uint8_t request = 0;
-    std::uint16_t value = 0;
-    std::uint16_t index = 0;
-};
 
 // Where a board is plugged in and the vendor ID it came up with.
 struct BoardSighting {

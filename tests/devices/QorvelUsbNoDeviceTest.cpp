@@ -27,7 +27,7 @@ protected:
 TEST_P(QorvelUsbNoDeviceTest, QueryDeviceInfoFindsNothing)
 {
     std::uint32_t productId = 0x1234;
-    std::uint32_t count = 7;
+    std::uint32_t count = 0;
     EXPECT_EQ(QueryDeviceInfo(GetParam(), &productId, &count, nullptr, nullptr, nullptr), kStatusNotFound);
     EXPECT_EQ(productId, 0x1234u);
     EXPECT_EQ(count, 0u);

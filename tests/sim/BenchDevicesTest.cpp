@@ -3,6 +3,7 @@
 // product's classification sees them, fault injection and the call log.
 #include "BoardRack.h"
 #include "BoardPresets.h"
+#include "CallArgumentCases.h"
 #include "DeviceStatus.h"
 #include "Fx2Registers.h"
 #include "QORVEL.h"
@@ -150,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         PresetCase{"AlreadyNew", [] { return presets::alreadyNew(); }, nullptr},
         PresetCase{"Foreign", [] { return presets::foreignDevice(); }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The cases every device library answers alike (tests/support/CallArgumentCases.h).
+class CallArguments : public BenchDevices, public ::testing::WithParamInterface<CallArgumentCase> {};
+
+TEST_P(CallArguments, AreAnsweredAsEveryLibraryAnswersThem)
+{
+    bench.plug(0, presets::oldStyle());
+    ASSERT_EQ(GetDevices(), 1u);
+    RunCallArgumentCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallArguments, ::testing::ValuesIn(CallArgumentCases()), CallArgumentCaseName);
 
 TEST_F(BenchDevices, RequestsToAForeignDeviceAreCounted)
 {

@@ -101,7 +101,7 @@ TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSends
     qorvel_usb::UsbSession second(notices);
     ASSERT_EQ(first.connectedDevices(), 1u);
     ASSERT_EQ(second.connectedDevices(), 1u);
-    const qorvel_usb::VendorSetup cpucs{0xA0, 0xE600, 0};
+    const VendorSetup cpucs{0xA0, 0xE600, 0};
     const std::uint8_t hold = 0x01;
 
     ASSERT_EQ(first.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include "CallArgumentCases.h"
+
+#include "BoardIds.h"
+#include "DeviceStatus.h"
+#include "QORVEL.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using enum CalledFunction;
+
+constexpr std::uint32_t kCpucs = 0xE600;
+constexpr std::uint32_t kUsbcs = 0xE680;
+constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
+constexpr std::uint8_t kUnwrittenByte = 0x5A;
+constexpr std::int64_t kBeyondSetup = 0x10000;
+// Room for any length a case asks for, so that a call let through by mistake stays in bounds.
+constexpr std::size_t kRoom = kBeyondSetup + 1;
+
+const CallArgumentCase kCases[] = {
+    {.name = "QueryAnswers", .function = Query, .expected = kStatusSuccess},
+    {.name = "QueryWithZeroCountAnswers", .function = Query, .expected = kStatusSuccess, .count = 0},
+    {.name = "QueryNullProductId", .function = Query, .expected = kStatusInvalidParam, .productId = false},
+    {.name = "QueryNonZeroCount", .function = Query, .expected = kStatusInvalidParam, .count = 7},
+    {.name = "QueryIndexBeyondDevices", .function = Query, .expected = kStatusNotFound,
+     .device = kDeviceCount},
+    {.name = "QueryHighestIndex", .function = Query, .expected = kStatusNotFound, .device = 0xFFFFFFFF},
+
+    {.name = "ReadAnswers", .function = Read, .expected = kStatusSuccess},
+    {.name = "ReadNullLength", .function = Read, .expected = kStatusInvalidParam, .length = std::nullopt},
+    {.name = "ReadNegativeLength", .function = Read, .expected = kStatusInvalidParam, .length = -1},
+    {.name = "ReadLowestLength", .function = Read, .expected = kStatusInvalidParam,
+     .length = std::numeric_limits<std::int32_t>::min()},
+    {.name = "ReadLengthBeyondSetup", .function = Read, .expected = kStatusInvalidParam, .length = kBeyondSetup},
+    {.name = "ReadNullBuffer", .function = Read, .expected = kStatusInvalidParam, .data = false},
+    {.name = "ReadRequestBeyondByte", .function = Read, .expected = kStatusInvalidParam, .request = 0x1A0},
+    {.name = "ReadValueBeyondWord", .function = Read, .expected = kStatusInvalidParam, .value = 0x1E680},
+    {.name = "ReadSetupIndexBeyondWord", .function = Read, .expected = kStatusInvalidParam, .index = 0x10000},
+    {.name = "ReadIndexBeyondDevices", .function = Read, .expected = kStatusNotFound, .device = kDeviceCount},
+
+    {.name = "WriteAnswers", .function = Write, .expected = kStatusSuccess},
+    {.name = "WriteLengthBeyondSetup", .function = Write, .expected = kStatusInvalidParam,
+     .length = kBeyondSetup},
+    {.name = "WriteHighestLength", .function = Write, .expected = kStatusInvalidParam, .length = 0xFFFFFFFF},
+    {.name = "WriteNullData", .function = Write, .expected = kStatusInvalidParam, .data = false},
+    {.name = "WriteRequestBeyondByte", .function = Write, .expected = kStatusInvalidParam, .request = 0x1A0},
+    {.name = "WriteValueBeyondWord", .function = Write, .expected = kStatusInvalidParam, .value = 0x1E600},
+    {.name = "WriteSetupIndexBeyondWord", .function = Write, .expected = kStatusInvalidParam, .index = 0x10000},
+    {.name = "WriteIndexBeyondDevices", .function = Write, .expected = kStatusNotFound, .device = kDeviceCount},
+};
+
+void runQuery(const CallArgumentCase& c)
+{
+    std::uint32_t productId = kUnwritten;
+    std::uint32_t count = c.count.value_or(0);
+    EXPECT_EQ(QueryDeviceInfo(c.device, c.productId ? &productId : nullptr, c.count ? &count : nullptr, nullptr,
+                              nullptr, nullptr),
+              c.expected);
+    EXPECT_EQ(productId, c.expected == kStatusSuccess ? board::kOldProductId : kUnwritten);
+    EXPECT_EQ(count, c.count.value_or(0));
+}
+
+void runRead(const CallArgumentCase& c)
+{
+    std::vector<std::uint8_t> buffer(kRoom, kUnwrittenByte);
+    std::int32_t length = static_cast<std::int32_t>(c.length.value_or(0));
+    EXPECT_EQ(GenericVendorRead(c.device, c.request, c.value.value_or(kUsbcs), c.index, c.length ? &length : nullptr,
+                                c.data ? buffer.data() : nullptr),
+              c.expected);
+    if (c.expected == kStatusInvalidParam) {
+        EXPECT_EQ(length, static_cast<std::int32_t>(c.length.value_or(0)));
+        EXPECT_TRUE(std::ranges::all_of(buffer, [](std::uint8_t byte) { return byte == kUnwrittenByte; }));
+    } else {
+        EXPECT_EQ(length, c.expected == kStatusSuccess ? c.length.value_or(0) : 0);
+    }
+}
+
+void runWrite(const CallArgumentCase& c)
+{
+    const std::vector<std::uint8_t> data(kRoom, 0x01);  // 0x01 in CPUCS holds the core in reset
+    EXPECT_EQ(GenericVendorWrite(c.device, c.request, c.value.value_or(kCpucs), c.index,
+                                 static_cast<std::uint32_t>(c.length.value_or(0)), c.data ? data.data() : nullptr),
+              c.expected);
+}
+
+} // namespace
+
+std::span<const CallArgumentCase> CallArgumentCases()
+{
+    return kCases;
+}
+
+void RunCallArgumentCase(const CallArgumentCase& c)
+{
+    switch (c.function) {
+    case Query: runQuery(c); break;
+    case Read: runRead(c); break;
+    case Write: runWrite(c); break;
+    }
+}
