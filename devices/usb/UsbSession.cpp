@@ -148,10 +148,7 @@ std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorSetup& r
     // libusb takes a non-const buffer for both directions but only reads it on OUT.
     auto* bytes = const_cast<std::uint8_t*>(data.data());
     int sent = 0;
-    const std::uint32_t status = run(device, {LIBUSB_ENDPOINT_OUT, request, bytes, data.size()}, sent);
-    if (status == kStatusSuccess && static_cast<std::size_t>(sent) < data.size())
-        return kStatusShortWrite;
-    return status;
+    return run(device, {LIBUSB_ENDPOINT_OUT, request, bytes, data.size()}, sent);
 }
 
 std::uint32_t UsbSession::confirm(std::uint32_t device)
@@ -288,10 +285,10 @@ std::uint32_t UsbSession::transferOn(std::uint32_t device, libusb_device* board,
         probeTimeouts_.timedOut(probed, *wait, ProbeTimeouts::Clock::now());
     if (result == LIBUSB_ERROR_NO_DEVICE)
         link = Link{};
-    if (result < 0)
-        return statusFromLibusb(result);
-    transferred = result;
-    return kStatusSuccess;
+    transferred = std::max(result, 0);
+    if (transfer.direction == LIBUSB_ENDPOINT_OUT)
+        return writeStatus(result, static_cast<std::uint32_t>(transfer.length));
+    return statusFromLibusb(result);
 }
 
 void UsbSession::startUpdate(std::uint32_t device)
