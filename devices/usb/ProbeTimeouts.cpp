@@ -20,12 +20,12 @@ std::optional<ProbeTimeouts::Wait> ProbeTimeouts::waitFor(const Board& board, Cl
 void ProbeTimeouts::timedOut(const Board& board, Wait waited, Clock::time_point now)
 {
     budget_ = std::max(budget_ - waited, Wait::zero());
-    std::optional<Silence>& silence = silences_.at(board.slot);
-    const unsigned earlier = silenceOf(board) ? silence->count : 0;
+    const Silence* const before = silenceOf(board);
+    const unsigned earlier = before ? before->count : 0;
     std::chrono::seconds quiet = kFirstQuiet;
     for (unsigned doubled = 0; doubled < earlier && quiet < kLongestQuiet; ++doubled)
         quiet = std::min(quiet * 2, kLongestQuiet);
-    silence = Silence{board.address, earlier + 1, now + quiet};
+    silences_.at(board.slot) = Silence{board.address, earlier + 1, now + quiet};
 }
 
 void ProbeTimeouts::forget(std::uint32_t slot)

@@ -27,16 +27,6 @@ constexpr std::chrono::milliseconds kControlTimeout{1000};
 constexpr int kMaxPortDepth = 7;  // USB allows at most 7 tiers below the root
 constexpr int kInterface = 0;      // the boards' only interface
 
-std::optional<libusb_device_descriptor> boardDescriptor(libusb_device* device)
-{
-    libusb_device_descriptor descriptor{};
-    if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS)
-        return std::nullopt;
-    if (!isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
-        return std::nullopt;
-    return descriptor;
-}
-
 DeviceLocation locationOf(libusb_device* device)
 {
     std::uint8_t ports[kMaxPortDepth] = {};
@@ -50,6 +40,17 @@ DeviceLocation locationOf(libusb_device* device)
         location.portPath = {0, libusb_get_device_address(device)};
     }
     return location;
+}
+
+// `device` as a board, or nothing when its descriptor cannot be read or names no board.
+std::optional<UsbBoard> asBoard(libusb_device* device)
+{
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS)
+        return std::nullopt;
+    if (!isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
+        return std::nullopt;
+    return UsbBoard{device, descriptor, locationOf(device)};
 }
 
 } // namespace
@@ -96,8 +97,8 @@ std::uint32_t UsbSession::connectedDevices()
     const UsbDeviceList list(context_);
     std::vector<DeviceLocation> boards;
     for (libusb_device* device : list.devices()) {
-        if (boardDescriptor(device))
-            boards.push_back(locationOf(device));
+        if (const std::optional<UsbBoard> board = asBoard(device))
+            boards.push_back(board->location);
     }
 
     const SlotTable::Changes changes = slots_.update(boards);
@@ -114,20 +115,17 @@ std::uint32_t UsbSession::connectedDevices()
 
 std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& reported)
 {
-    return withBoard(device, [&](libusb_device* board) {
-        reported = boardDescriptor(board)->idProduct;
+    return withBoard(device, [&](const UsbBoard& board) {
+        reported = board.descriptor.idProduct;
         return kStatusSuccess;
     });
 }
 
 std::uint32_t UsbSession::place(std::uint32_t device, BoardSighting& place)
 {
-    return withBoard(device, [&](libusb_device* board) {
-        libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(board, &descriptor) != LIBUSB_SUCCESS)
-            return kStatusOther;
-        place.location = *slots_.locationOf(device);
-        place.vendorId = descriptor.idVendor;
+    return withBoard(device, [&](const UsbBoard& board) {
+        place.location = board.location;
+        place.vendorId = board.descriptor.idVendor;
         return kStatusSuccess;
     });
 }
@@ -188,9 +186,8 @@ std::uint32_t UsbSession::checkEepromWrite(std::uint32_t device)
 std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
-    if (const std::uint32_t status = withBoard(device, [&](libusb_device* board) {
-            const libusb_device_descriptor descriptor = *boardDescriptor(board);
-            bare = needsEepromCheck(descriptor.idVendor, descriptor.idProduct);
+    if (const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
+            bare = needsEepromCheck(board.descriptor.idVendor, board.descriptor.idProduct);
             return kStatusSuccess;
         });
         status != kStatusSuccess)
@@ -226,26 +223,20 @@ bool UsbSession::unreachable(std::uint32_t device) const
     return device >= links_.size() || links_[device].unreachable;
 }
 
-std::uint32_t UsbSession::findBoard(std::span<libusb_device* const> connected, std::uint32_t device,
-                                    libusb_device*& board) const
+std::optional<UsbBoard> UsbSession::findBoard(std::span<libusb_device* const> connected, const DeviceLocation& location)
 {
-    const std::optional<DeviceLocation> location = slots_.locationOf(device);
-    if (!location)
-        return kStatusNotFound;
     for (libusb_device* candidate : connected) {
-        if (boardDescriptor(candidate) && locationOf(candidate) == *location) {
-            board = candidate;
-            return kStatusSuccess;
-        }
+        if (std::optional<UsbBoard> board = asBoard(candidate); board && board->location == location)
+            return board;
     }
-    return kStatusNoDevice;
+    return std::nullopt;
 }
 
 std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred)
 {
     transferred = 0;
     bool found = false;
-    const std::uint32_t status = withBoard(device, [&](libusb_device* board) {
+    const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
         found = true;
         return transferOn(device, board, transfer, transferred);
     });
@@ -254,14 +245,14 @@ std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, st
     return status;
 }
 
-std::uint32_t UsbSession::transferOn(std::uint32_t device, libusb_device* board, const Transfer& transfer,
+std::uint32_t UsbSession::transferOn(std::uint32_t device, const UsbBoard& board, const Transfer& transfer,
                                      std::int32_t& transferred)
 {
     Link& link = links_[device];
     const bool look = transfer.direction == LIBUSB_ENDPOINT_IN && !link.updating;
     if (!look)
         startUpdate(device);
-    const ProbeTimeouts::Board probed{device, libusb_get_device_address(board)};
+    const ProbeTimeouts::Board probed{device, libusb_get_device_address(board.device)};
     const std::optional<ProbeTimeouts::Wait> wait =
         look ? probeTimeouts_.waitFor(probed, ProbeTimeouts::Clock::now()) : std::optional(kControlTimeout);
     link.unreachable = false;
@@ -300,7 +291,7 @@ void UsbSession::startUpdate(std::uint32_t device)
     probeTimeouts_.forget(device);
 }
 
-std::uint32_t UsbSession::reach(Link& link, libusb_device* board)
+std::uint32_t UsbSession::reach(Link& link, const UsbBoard& board)
 {
     if (const std::uint32_t status = openHandle(link, board); status != kStatusSuccess)
         return status;
@@ -309,20 +300,20 @@ std::uint32_t UsbSession::reach(Link& link, libusb_device* board)
 
 // The libusb_device behind a slot changes when its board re-enumerates at the same port; the
 // old handle then talks to a device that is gone, so it is replaced.
-std::uint32_t UsbSession::openHandle(Link& link, libusb_device* board)
+std::uint32_t UsbSession::openHandle(Link& link, const UsbBoard& board)
 {
-    if (link.handle && libusb_get_device(link.handle.get()) == board)
+    if (link.handle && libusb_get_device(link.handle.get()) == board.device)
         return kStatusSuccess;
     link.handle.reset();
     link.claimed = false;
     link.driverDetached = false;
     libusb_device_handle* opened = nullptr;
-    const int result = libusb_open(board, &opened);
+    const int result = libusb_open(board.device, &opened);
     // Only boards the udev rule covers count as refused: for others it would not help.
-    const libusb_device_descriptor descriptor = *boardDescriptor(board);
-    link.denied = result == LIBUSB_ERROR_ACCESS && isOpenedIdentity(descriptor.idVendor, descriptor.idProduct);
+    link.denied =
+        result == LIBUSB_ERROR_ACCESS && isOpenedIdentity(board.descriptor.idVendor, board.descriptor.idProduct);
     if (link.denied)
-        noticeNoPermission(locationOf(board), board);
+        noticeNoPermission(board);
     if (result != LIBUSB_SUCCESS)
         return statusFromLibusb(result);
     link.handle.reset(opened);
@@ -381,14 +372,13 @@ void UsbSession::endUpdateSessions()
     }
 }
 
-void UsbSession::noticeNoPermission(const DeviceLocation& location, libusb_device* board)
+void UsbSession::noticeNoPermission(const UsbBoard& board)
 {
-    if (!noPermissionNoticed_.insert(location).second)
+    if (!noPermissionNoticed_.insert(board.location).second)
         return;
-    const libusb_device_descriptor descriptor = *boardDescriptor(board);
     std::ostringstream refused;
-    refused << "the board " << std::hex << std::setfill('0') << std::setw(4) << descriptor.idVendor << ':'
-            << std::setw(4) << descriptor.idProduct << " at " << describe(location);
+    refused << "the board " << std::hex << std::setfill('0') << std::setw(4) << board.descriptor.idVendor << ':'
+            << std::setw(4) << board.descriptor.idProduct << " at " << describe(board.location);
     notices_ << "kv4810: " << NoPermissionText(refused.str()) << std::endl;
 }
 

@@ -32,11 +32,20 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
 
 namespace qorvel_usb {
+
+// A board as the bus shows it now: the libusb device, with the descriptor that names it a
+// board (DeviceFilter.h) and where it is plugged in.
+struct UsbBoard {
+    libusb_device* device;
+    libusb_device_descriptor descriptor;
+    DeviceLocation location;
+};
 
 // Where a board is plugged in and the vendor ID it came up with.
 struct BoardSighting {
@@ -111,33 +120,34 @@ private:
     };
 
     bool initialised();
-    std::uint32_t findBoard(std::span<libusb_device* const> connected, std::uint32_t device,
-                            libusb_device*& board) const;
+    static std::optional<UsbBoard> findBoard(std::span<libusb_device* const> connected,
+                                             const DeviceLocation& location);
     // Calls use(board) for the board at `device` while the device list that holds it lives.
     template <typename Use>
     std::uint32_t withBoard(std::uint32_t device, Use use) const
     {
-        if (!context_)
+        const std::optional<DeviceLocation> location = slots_.locationOf(device);
+        if (!context_ || !location)
             return kStatusNotFound;
         const UsbDeviceList list(context_);
-        libusb_device* board = nullptr;
-        if (const std::uint32_t status = findBoard(list.devices(), device, board); status != kStatusSuccess)
-            return status;
-        return use(board);
+        const std::optional<UsbBoard> board = findBoard(list.devices(), *location);
+        if (!board)
+            return kStatusNoDevice;
+        return use(*board);
     }
     std::uint32_t run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
-    std::uint32_t transferOn(std::uint32_t device, libusb_device* board, const Transfer& transfer,
+    std::uint32_t transferOn(std::uint32_t device, const UsbBoard& board, const Transfer& transfer,
                              std::int32_t& transferred);
     void startUpdate(std::uint32_t device);
     std::uint32_t checkEepromWrite(std::uint32_t device);
     std::uint32_t judgeEepromOf(std::uint32_t device);
-    std::uint32_t reach(Link& link, libusb_device* board);
-    std::uint32_t openHandle(Link& link, libusb_device* board);
+    std::uint32_t reach(Link& link, const UsbBoard& board);
+    std::uint32_t openHandle(Link& link, const UsbBoard& board);
     std::uint32_t claim(Link& link);
     void release(Link& link);
     void giveDriverBack(Link& link);
     void endUpdateSessions();
-    void noticeNoPermission(const DeviceLocation& location, libusb_device* board);
+    void noticeNoPermission(const UsbBoard& board);
 
     std::ostream& notices_;
     libusb_context* context_ = nullptr;
