@@ -5,6 +5,7 @@
 #include "DeviceStatus.h"
 #include "EepromGuard.h"
 #include "PermissionAdvice.h"
+#include "UsbBoard.h"
 #include "UsbDeviceList.h"
 #include "UsbStatus.h"
 
@@ -24,34 +25,6 @@ namespace qorvel_usb {
 namespace {
 
 constexpr std::chrono::milliseconds kControlTimeout{1000};
-constexpr int kMaxPortDepth = 7;  // USB allows at most 7 tiers below the root
-constexpr int kInterface = 0;      // the boards' only interface
-
-DeviceLocation locationOf(libusb_device* device)
-{
-    std::uint8_t ports[kMaxPortDepth] = {};
-    const int depth = libusb_get_port_numbers(device, ports, kMaxPortDepth);
-    DeviceLocation location{libusb_get_bus_number(device), {}};
-    if (depth > 0) {
-        location.portPath.assign(ports, ports + depth);
-    } else {
-        // Port numbers start at 1, so this stand-in cannot clash with a real path; such a
-        // board loses its index when it re-enumerates.
-        location.portPath = {0, libusb_get_device_address(device)};
-    }
-    return location;
-}
-
-// `device` as a board, or nothing when its descriptor cannot be read or names no board.
-std::optional<UsbBoard> asBoard(libusb_device* device)
-{
-    libusb_device_descriptor descriptor{};
-    if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS)
-        return std::nullopt;
-    if (!isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
-        return std::nullopt;
-    return UsbBoard{device, descriptor, locationOf(device)};
-}
 
 } // namespace
 
@@ -66,7 +39,7 @@ UsbSession::~UsbSession()
     // only ending the session gives a detached kernel driver its board back.
     endUpdateSessions();
     for (Link& link : links_)
-        link.handle.reset();
+        link = Link{};
     if (context_)
         libusb_exit(context_);
 }
@@ -223,15 +196,6 @@ bool UsbSession::unreachable(std::uint32_t device) const
     return device >= links_.size() || links_[device].unreachable;
 }
 
-std::optional<UsbBoard> UsbSession::findBoard(std::span<libusb_device* const> connected, const DeviceLocation& location)
-{
-    for (libusb_device* candidate : connected) {
-        if (std::optional<UsbBoard> board = asBoard(candidate); board && board->location == location)
-            return board;
-    }
-    return std::nullopt;
-}
-
 std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred)
 {
     transferred = 0;
@@ -263,15 +227,9 @@ std::uint32_t UsbSession::transferOn(std::uint32_t device, const UsbBoard& board
         return status;
     }
 
-    const auto requestType =
-        static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
-    const VendorSetup& request = transfer.request;
-    const int result = libusb_control_transfer(link.handle.get(), requestType, request.request, request.value,
-                                               request.index, transfer.data,
-                                               static_cast<std::uint16_t>(transfer.length),
-                                               static_cast<unsigned>(wait->count()));
+    const int result = link.handle.control(transfer, *wait);
     if (look)
-        release(link);
+        link.handle.release();
     if (look && result == LIBUSB_ERROR_TIMEOUT)
         probeTimeouts_.timedOut(probed, *wait, ProbeTimeouts::Clock::now());
     if (result == LIBUSB_ERROR_NO_DEVICE)
@@ -293,80 +251,21 @@ void UsbSession::startUpdate(std::uint32_t device)
 
 std::uint32_t UsbSession::reach(Link& link, const UsbBoard& board)
 {
-    if (const std::uint32_t status = openHandle(link, board); status != kStatusSuccess)
-        return status;
-    return claim(link);
-}
-
-// The libusb_device behind a slot changes when its board re-enumerates at the same port; the
-// old handle then talks to a device that is gone, so it is replaced.
-std::uint32_t UsbSession::openHandle(Link& link, const UsbBoard& board)
-{
-    if (link.handle && libusb_get_device(link.handle.get()) == board.device)
-        return kStatusSuccess;
-    link.handle.reset();
-    link.claimed = false;
-    link.driverDetached = false;
-    libusb_device_handle* opened = nullptr;
-    const int result = libusb_open(board.device, &opened);
+    const std::uint32_t opened = link.handle.open(board.device);
     // Only boards the udev rule covers count as refused: for others it would not help.
     link.denied =
-        result == LIBUSB_ERROR_ACCESS && isOpenedIdentity(board.descriptor.idVendor, board.descriptor.idProduct);
+        opened == kStatusAccessDenied && isOpenedIdentity(board.descriptor.idVendor, board.descriptor.idProduct);
     if (link.denied)
         noticeNoPermission(board);
-    if (result != LIBUSB_SUCCESS)
-        return statusFromLibusb(result);
-    link.handle.reset(opened);
-    return kStatusSuccess;
-}
-
-// Another program (or another session) that claimed the interface gets its transfers through
-// undisturbed: ours fail with kStatusBusy. A kernel driver bound to the board (usbtest binds
-// the bare FX2) also holds the interface, but it sends nothing unless asked: a look goes
-// through unclaimed beside it, while an update detaches it, so that its claim keeps every
-// other updater out until the session ends.
-std::uint32_t UsbSession::claim(Link& link)
-{
-    if (link.claimed)
-        return kStatusSuccess;
-    libusb_device_handle* handle = link.handle.get();
-    int result = libusb_claim_interface(handle, kInterface);
-    if (result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(handle, kInterface) == 1) {
-        if (!link.updating)
-            return kStatusSuccess;
-        if (libusb_detach_kernel_driver(handle, kInterface) == LIBUSB_SUCCESS) {
-            link.driverDetached = true;
-            result = libusb_claim_interface(handle, kInterface);
-        }
-    }
-    if (result == LIBUSB_SUCCESS) {
-        link.claimed = true;
-        return kStatusSuccess;
-    }
-    giveDriverBack(link);
-    return statusFromLibusb(result);
-}
-
-void UsbSession::release(Link& link)
-{
-    if (link.claimed)
-        libusb_release_interface(link.handle.get(), kInterface);
-    link.claimed = false;
-    giveDriverBack(link);
-}
-
-void UsbSession::giveDriverBack(Link& link)
-{
-    if (!link.driverDetached)
-        return;
-    libusb_attach_kernel_driver(link.handle.get(), kInterface);
-    link.driverDetached = false;
+    if (opened != kStatusSuccess)
+        return opened;
+    return link.handle.claim(link.updating);
 }
 
 void UsbSession::endUpdateSessions()
 {
     for (Link& link : links_) {
-        release(link);
+        link.handle.release();
         link.updating = false;
         link.eepromCheck = EepromCheck::Pending;
     }

@@ -19,33 +19,25 @@
 // a KV-4810's or the user confirmed the board (EepromGuard.h).
 #pragma once
 
+#include "BoardHandle.h"
 #include "CallArguments.h"
 #include "DeviceStatus.h"
 #include "ProbeTimeouts.h"
 #include "SlotTable.h"
+#include "UsbBoard.h"
 #include "UsbDeviceList.h"
 
 #include <libusb.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <iosfwd>
-#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 
 namespace qorvel_usb {
-
-// A board as the bus shows it now: the libusb device, with the descriptor that names it a
-// board (DeviceFilter.h) and where it is plugged in.
-struct UsbBoard {
-    libusb_device* device;
-    libusb_device_descriptor descriptor;
-    DeviceLocation location;
-};
 
 // Where a board is plugged in and the vendor ID it came up with.
 struct BoardSighting {
@@ -92,18 +84,11 @@ public:
     bool unreachable(std::uint32_t device) const;
 
 private:
-    struct HandleCloser {
-        void operator()(libusb_device_handle* handle) const { libusb_close(handle); }
-    };
-    using DeviceHandle = std::unique_ptr<libusb_device_handle, HandleCloser>;
-
     enum class EepromCheck { Pending, Passed, Refused };
 
     // What the library holds for one slot.
     struct Link {
-        DeviceHandle handle;
-        bool claimed = false;         // interface 0, held through an update session
-        bool driverDetached = false;  // a kernel driver was detached for the update session
+        BoardHandle handle;           // holds interface 0 through an update session
         bool updating = false;        // a write reached the slot since the last connectedDevices()
         bool denied = false;          // the last open was refused for lack of permission
         bool unreachable = false;     // the last request failed before reaching the board
@@ -112,16 +97,7 @@ private:
         std::string refusal;          // what the EEPROM held when a write was last refused
     };
 
-    struct Transfer {
-        std::uint8_t direction;
-        VendorSetup request;
-        std::uint8_t* data;
-        std::size_t length;
-    };
-
     bool initialised();
-    static std::optional<UsbBoard> findBoard(std::span<libusb_device* const> connected,
-                                             const DeviceLocation& location);
     // Calls use(board) for the board at `device` while the device list that holds it lives.
     template <typename Use>
     std::uint32_t withBoard(std::uint32_t device, Use use) const
@@ -141,11 +117,8 @@ private:
     void startUpdate(std::uint32_t device);
     std::uint32_t checkEepromWrite(std::uint32_t device);
     std::uint32_t judgeEepromOf(std::uint32_t device);
+    // Opens the board and claims its interface as the link's traffic needs (BoardHandle.h).
     std::uint32_t reach(Link& link, const UsbBoard& board);
-    std::uint32_t openHandle(Link& link, const UsbBoard& board);
-    std::uint32_t claim(Link& link);
-    void release(Link& link);
-    void giveDriverBack(Link& link);
     void endUpdateSessions();
     void noticeNoPermission(const UsbBoard& board);
 

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "BoardHandle.h"
+
+#include "DeviceStatus.h"
+#include "UsbStatus.h"
+
+namespace qorvel_usb {
+
+namespace {
+
+constexpr int kInterface = 0;  // the boards' only interface
+
+} // namespace
+
+std::uint32_t BoardHandle::open(libusb_device* board)
+{
+    if (handle_ && libusb_get_device(handle_.get()) == board)
+        return kStatusSuccess;
+    handle_.reset();
+    claimed_ = false;
+    driverDetached_ = false;
+    libusb_device_handle* opened = nullptr;
+    const int result = libusb_open(board, &opened);
+    if (result != LIBUSB_SUCCESS)
+        return statusFromLibusb(result);
+    handle_.reset(opened);
+    return kStatusSuccess;
+}
+
+std::uint32_t BoardHandle::claim(bool forUpdate)
+{
+    if (claimed_)
+        return kStatusSuccess;
+    libusb_device_handle* handle = handle_.get();
+    int result = libusb_claim_interface(handle, kInterface);
+    if (result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(handle, kInterface) == 1) {
+        if (!forUpdate)
+            return kStatusSuccess;
+        if (libusb_detach_kernel_driver(handle, kInterface) == LIBUSB_SUCCESS) {
+            driverDetached_ = true;
+            result = libusb_claim_interface(handle, kInterface);
+        }
+    }
+    if (result == LIBUSB_SUCCESS) {
+        claimed_ = true;
+        return kStatusSuccess;
+    }
+    giveDriverBack();
+    return statusFromLibusb(result);
+}
+
+void BoardHandle::release()
+{
+    if (claimed_)
+        libusb_release_interface(handle_.get(), kInterface);
+    claimed_ = false;
+    giveDriverBack();
+}
+
+int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds timeout)
+{
+    const auto requestType =
+        static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
+    const VendorSetup& request = transfer.request;
+    return libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
+                                   transfer.data, static_cast<std::uint16_t>(transfer.length),
+                                   static_cast<unsigned>(timeout.count()));
+}
+
+void BoardHandle::giveDriverBack()
+{
+    if (!driverDetached_)
+        return;
+    libusb_attach_kernel_driver(handle_.get(), kInterface);
+    driverDetached_ = false;
+}
+
+} // namespace qorvel_usb

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// The library's handle on one board, its claim of interface 0, and the vendor requests sent
+// through it. Knows nothing of looks and update sessions: UsbSession decides when to claim and
+// release, and how long a transfer may wait.
+#pragma once
+
+#include "CallArguments.h"
+
+#include <libusb.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qorvel_usb {
+
+// One vendor request (device recipient): its direction (LIBUSB_ENDPOINT_IN or _OUT), its setup
+// and its data stage.
+struct Transfer {
+    std::uint8_t direction;
+    VendorSetup request;
+    std::uint8_t* data;
+    std::size_t length;
+};
+
+class BoardHandle {
+public:
+    // Opens `board` unless the handle is on it already; returns a status (DeviceStatus.h). The
+    // libusb_device behind a slot changes when its board re-enumerates at the same port; the old
+    // handle then talks to a device that is gone, so it is replaced.
+    std::uint32_t open(libusb_device* board);
+
+    // Claims interface 0 of the open board; returns a status. Another program (or another
+    // session) that claimed the interface gets its transfers through undisturbed: the claim
+    // fails with kStatusBusy. A kernel driver bound to the board (usbtest binds the bare FX2)
+    // also holds the interface, but it sends nothing unless asked: without `forUpdate` the
+    // handle goes on unclaimed beside it, while for an update the driver is detached, so that our
+    // claim keeps every other updater out until release().
+    std::uint32_t claim(bool forUpdate);
+
+    // Gives up the claim, and the board back to a kernel driver that claim() detached.
+    void release();
+
+    // Sends `transfer` on the open handle, waiting at most `timeout`; returns libusb's result:
+    // the bytes moved, or a libusb error.
+    int control(const Transfer& transfer, std::chrono::milliseconds timeout);
+
+private:
+    struct Closer {
+        void operator()(libusb_device_handle* handle) const { libusb_close(handle); }
+    };
+
+    void giveDriverBack();
+
+    std::unique_ptr<libusb_device_handle, Closer> handle_;
+    bool claimed_ = false;
+    bool driverDetached_ = false;
+};
+
+} // namespace qorvel_usb

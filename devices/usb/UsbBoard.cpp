@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "UsbBoard.h"
+
+#include "DeviceFilter.h"
+
+namespace qorvel_usb {
+
+namespace {
+
+constexpr int kMaxPortDepth = 7;  // USB allows at most 7 tiers below the root
+
+DeviceLocation locationOf(libusb_device* device)
+{
+    std::uint8_t ports[kMaxPortDepth] = {};
+    const int depth = libusb_get_port_numbers(device, ports, kMaxPortDepth);
+    DeviceLocation location{libusb_get_bus_number(device), {}};
+    if (depth > 0) {
+        location.portPath.assign(ports, ports + depth);
+    } else {
+        // Port numbers start at 1, so this stand-in cannot clash with a real path; such a
+        // board loses its index when it re-enumerates.
+        location.portPath = {0, libusb_get_device_address(device)};
+    }
+    return location;
+}
+
+} // namespace
+
+std::optional<UsbBoard> asBoard(libusb_device* device)
+{
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS)
+        return std::nullopt;
+    if (!isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
+        return std::nullopt;
+    return UsbBoard{device, descriptor, locationOf(device)};
+}
+
+std::optional<UsbBoard> findBoard(std::span<libusb_device* const> connected, const DeviceLocation& location)
+{
+    for (libusb_device* candidate : connected) {
+        if (std::optional<UsbBoard> board = asBoard(candidate); board && board->location == location)
+            return board;
+    }
+    return std::nullopt;
+}
+
+} // namespace qorvel_usb
