@@ -3,10 +3,10 @@
 
 namespace {
 
-using sim::BoardRack;
+using rack::BoardRack;
 using sim::EepromPart;
 using sim::FirmwareImage;
-namespace presets = sim::presets;
+namespace presets = rack::presets;
 
 // The old-style board comes with its core held, as from the factory: the program loads the
 // helper itself.

@@ -11,7 +11,7 @@ struct BenchPreset {
     const char* label;
     // Plugs one such board at `index`, replacing what was there. Boards that run the helper
     // take it; a foreign device ignores the part.
-    void (*plug)(sim::BoardRack& bench, unsigned index, const sim::FirmwareImage& helper, const sim::EepromPart& part);
+    void (*plug)(rack::BoardRack& bench, unsigned index, const sim::FirmwareImage& helper, const sim::EepromPart& part);
 };
 
 std::span<const BenchPreset> BenchPresets();

@@ -35,7 +35,7 @@ QString hex4(std::uint16_t value)
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString boardLabel(sim::BoardRack& bench, unsigned index)
+QString boardLabel(rack::BoardRack& bench, unsigned index)
 {
     const QString name = QString::fromStdString(bench.name(index));
     const auto& part = bench.board(index).settings().eeprom;
@@ -44,7 +44,7 @@ QString boardLabel(sim::BoardRack& bench, unsigned index)
     return name + QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
 }
 
-QString stateLabel(const sim::BoardRack& bench, unsigned index)
+QString stateLabel(const rack::BoardRack& bench, unsigned index)
 {
     if (!bench.occupied(index))
         return QStringLiteral("empty");
@@ -53,11 +53,11 @@ QString stateLabel(const sim::BoardRack& bench, unsigned index)
 
 } // namespace
 
-BenchWindow::BenchWindow(sim::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent)
+BenchWindow::BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent)
     : QWidget(parent, Qt::Window),
       bench_(bench),
       helper_(std::move(helper)),
-      slotTable_(named(new QTableWidget(sim::BoardRack::kSlots, ColumnCount), "SlotTable")),
+      slotTable_(named(new QTableWidget(rack::BoardRack::kSlots, ColumnCount), "SlotTable")),
       presetChoice_(named(new QComboBox, "PresetChoice")),
       eepromChoice_(named(new QComboBox, "EepromChoice")),
       plugButton_(named(new QPushButton(QStringLiteral("&Plug")), "PlugButton")),
@@ -210,7 +210,7 @@ void BenchWindow::failNextRequest()
         return;
     {
         const std::scoped_lock lock(bench_.mutex());
-        bench_.injectFault(*index, 1, {sim::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+        bench_.injectFault(*index, 1, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
     }
     report(QStringLiteral("The next request to index %1 will fail: %2.")
                .arg(*index)

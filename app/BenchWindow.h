@@ -18,7 +18,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
-namespace sim {
+namespace rack {
 class BoardRack;
 }
 
@@ -32,7 +32,7 @@ public:
     // again at this period as well as after each action here.
     static constexpr std::chrono::milliseconds kRefreshPeriod{500};
 
-    BenchWindow(sim::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent = nullptr);
+    BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent = nullptr);
 
 public slots:
     void refreshSlots();
@@ -51,7 +51,7 @@ private:
     void showRow(int index);
     void report(const QString& what);
 
-    sim::BoardRack& bench_;
+    rack::BoardRack& bench_;
     const sim::FirmwareImage helper_;
     QTableWidget* slotTable_;
     QComboBox* presetChoice_;

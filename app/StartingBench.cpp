@@ -5,11 +5,11 @@
 
 #include <mutex>
 
-void PlugStartingBoards(sim::BoardRack& bench, const sim::FirmwareImage& helper)
+void PlugStartingBoards(rack::BoardRack& bench, const sim::FirmwareImage& helper)
 {
     const std::scoped_lock lock(bench.mutex());
     bench.removeAll();
-    bench.plug(0, sim::presets::oldStyle());
-    bench.plug(2, sim::presets::newStyleNotReplugged(helper));
-    bench.plug(5, sim::presets::corruptErasedHeader(helper));
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(2, rack::presets::newStyleNotReplugged(helper));
+    bench.plug(5, rack::presets::corruptErasedHeader(helper));
 }

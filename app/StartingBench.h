@@ -4,10 +4,10 @@
 
 #include "FirmwareLoad.h"
 
-namespace sim {
+namespace rack {
 class BoardRack;
 }
 
 // An old-style board at index 0, a new-style one (not yet replugged) at 2 and a corrupted one
 // at 5; whatever else was on the bench is removed.
-void PlugStartingBoards(sim::BoardRack& bench, const sim::FirmwareImage& helper);
+void PlugStartingBoards(rack::BoardRack& bench, const sim::FirmwareImage& helper);

@@ -19,8 +19,8 @@
 int main(int argc, char* argv[])
 {
     InstallDeviceLibrary(qorvel_sim::Library());
-    sim::BoardRack& bench = sim::theRack();
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    rack::BoardRack& bench = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
     // Before the window exists: it scans as it opens.
     PlugStartingBoards(bench, helper);
     // Simulated updates stay out of the user's update log.

@@ -28,17 +28,17 @@ constexpr double kUpdatePausesMs = 40;  // the two 20 ms pauses UpdateID makes f
 constexpr unsigned kUpdatedSlot = 0;
 
 // Every kind of board the window lists, taking turns over the 32 slots.
-void plugEverySlot(sim::BoardRack& bench, const sim::FirmwareImage& helper)
+void plugEverySlot(rack::BoardRack& bench, const sim::FirmwareImage& helper)
 {
-    const sim::BoardRecipe kinds[] = {
-        sim::presets::oldStyle(),
-        sim::presets::oldStyleWithHelper(helper),
-        sim::presets::newStyleNotReplugged(helper),
-        sim::presets::corruptErasedHeader(helper),
-        sim::presets::corruptZeroFirstByte(helper),
-        sim::presets::corruptOtherIds(helper),
+    const rack::BoardRecipe kinds[] = {
+        rack::presets::oldStyle(),
+        rack::presets::oldStyleWithHelper(helper),
+        rack::presets::newStyleNotReplugged(helper),
+        rack::presets::corruptErasedHeader(helper),
+        rack::presets::corruptZeroFirstByte(helper),
+        rack::presets::corruptOtherIds(helper),
     };
-    for (unsigned slot = 0; slot < sim::BoardRack::kSlots; ++slot)
+    for (unsigned slot = 0; slot < rack::BoardRack::kSlots; ++slot)
         bench.plug(slot, kinds[slot % std::size(kinds)]);
 }
 
@@ -67,15 +67,15 @@ double scanRebuildMs(TForm1& window)
         // The layout and the paint that the new buttons ask for, but no timer.
         QCoreApplication::sendPostedEvents();
     }));
-    expectButtons(sim::BoardRack::kSlots);
+    expectButtons(rack::BoardRack::kSlots);
     return ms;
 }
 
-double updateOverheadMs(sim::BoardRack& bench)
+double updateOverheadMs(rack::BoardRack& bench)
 {
     std::vector<double> samples;
     for (int run = 0; run < kUpdateRuns; ++run) {
-        bench.plug(kUpdatedSlot, sim::presets::oldStyle());
+        bench.plug(kUpdatedSlot, rack::presets::oldStyle());
         const double start = bench::wallMs();
         const UpdateResult result = UpdateID(kUpdatedSlot);
         samples.push_back(bench::wallMs() - start - kUpdatePausesMs);
@@ -90,10 +90,10 @@ double updateOverheadMs(sim::BoardRack& bench)
 // every transfer; UpdateID pauses only before the header write and the read-back and sends
 // every other transfer as soon as the one before has ended, so the gaps that stand for no
 // pause (the one before the hold write included) are taken out again.
-double updateSimMs(sim::BoardRack& bench)
+double updateSimMs(rack::BoardRack& bench)
 {
     constexpr std::size_t kPausedTransfers = 2;
-    bench.plug(kUpdatedSlot, sim::presets::oldStyle());
+    bench.plug(kUpdatedSlot, rack::presets::oldStyle());
     bench.clearLog();
     const sim::SimTime start = bench.board(kUpdatedSlot).now();
     const UpdateResult result = UpdateID(kUpdatedSlot);
@@ -101,10 +101,10 @@ double updateSimMs(sim::BoardRack& bench)
     if (!result.succeeded())
         throw std::runtime_error("the update failed at stage " + std::to_string(result.Stage));
     const auto transfers = static_cast<std::size_t>(
-        std::count_if(bench.log().begin(), bench.log().end(), [](const sim::CallRecord& call) {
-            return call.call == sim::LibraryCall::VendorRead || call.call == sim::LibraryCall::VendorWrite;
+        std::count_if(bench.log().begin(), bench.log().end(), [](const rack::CallRecord& call) {
+            return call.call == rack::LibraryCall::VendorRead || call.call == rack::LibraryCall::VendorWrite;
         }));
-    const sim::SimDuration idle = sim::BoardRack::kDefaultHostGap * (transfers - kPausedTransfers);
+    const sim::SimDuration idle = rack::BoardRack::kDefaultHostGap * (transfers - kPausedTransfers);
     return std::chrono::duration<double, std::milli>(end - start - idle).count();
 }
 
@@ -119,15 +119,15 @@ struct LoadTraffic {
     std::size_t bytes = 0;
 };
 
-LoadTraffic firmwareLoadTraffic(sim::BoardRack& bench)
+LoadTraffic firmwareLoadTraffic(rack::BoardRack& bench)
 {
-    bench.plug(kUpdatedSlot, sim::presets::oldStyle());
+    bench.plug(kUpdatedSlot, rack::presets::oldStyle());
     bench.clearLog();
     if (LoadVendAx(kUpdatedSlot) != 0)
         throw std::runtime_error("the firmware load failed");
     LoadTraffic traffic;
-    for (const sim::CallRecord& call : bench.log()) {
-        if (call.call != sim::LibraryCall::VendorWrite)
+    for (const rack::CallRecord& call : bench.log()) {
+        if (call.call != rack::LibraryCall::VendorWrite)
             continue;
         ++traffic.writes;
         traffic.bytes += call.length;
@@ -135,14 +135,14 @@ LoadTraffic firmwareLoadTraffic(sim::BoardRack& bench)
     return traffic;
 }
 
-void measureWindow(sim::BoardRack& bench, const sim::FirmwareImage& helper)
+void measureWindow(rack::BoardRack& bench, const sim::FirmwareImage& helper)
 {
     plugEverySlot(bench, helper);
     TForm1 window;
     Form1 = &window;
     window.show();
     QCoreApplication::sendPostedEvents();
-    expectButtons(sim::BoardRack::kSlots);
+    expectButtons(rack::BoardRack::kSlots);
     // The bench's default gap before each transfer stands for the pauses of an update; with
     // it, every scan would simulate about a second of firmware idling. A scan sends its
     // requests back to back, so here each waits one microframe.
@@ -150,7 +150,7 @@ void measureWindow(sim::BoardRack& bench, const sim::FirmwareImage& helper)
     bench.setHostGap(sim::Board::kCoreTransferTime);
     std::printf("scan_unchanged_ms: %.3f\n", scanUnchangedMs(window));
     std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window));
-    bench.setHostGap(sim::BoardRack::kDefaultHostGap);
+    bench.setHostGap(rack::BoardRack::kDefaultHostGap);
 }
 
 } // namespace
@@ -160,9 +160,9 @@ int main(int argc, char* argv[])
     InstallDeviceLibrary(qorvel_sim::Library());
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     try {
-        measureWindow(bench, sim::HelperFirmware());
+        measureWindow(bench, rack::HelperFirmware());
         bench.removeAll();
         std::printf("update_overhead_ms: %.3f\n", updateOverheadMs(bench));
         std::printf("update_sim_ms: %.3f\nupdate_sim_floor_ms: %.3f\n", updateSimMs(bench), updateSimFloorMs());

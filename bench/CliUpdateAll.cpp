@@ -19,11 +19,11 @@ constexpr int kRuns = 5;
 constexpr unsigned kBoards = 8;
 constexpr double kPausesPerBoardMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
 
-double updateAllMs(sim::BoardRack& bench)
+double updateAllMs(rack::BoardRack& bench)
 {
     bench.removeAll();
     for (unsigned slot = 0; slot < kBoards; ++slot)
-        bench.plug(slot, sim::presets::oldStyle());
+        bench.plug(slot, rack::presets::oldStyle());
     std::ostringstream out;
     std::ostringstream err;
     CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, false, nullptr};
@@ -41,7 +41,7 @@ double updateAllMs(sim::BoardRack& bench)
 int main()
 {
     InstallDeviceLibrary(qorvel_sim::Library());
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     std::vector<double> samples;
     for (int run = 0; run < kRuns; ++run)
         samples.push_back(updateAllMs(bench));

@@ -33,7 +33,7 @@ void plugBoards(usbfs::EmulatedUsbBus& bus, unsigned good, unsigned silent)
 {
     bus.clear();
     for (unsigned port = 1; port <= good + silent; ++port) {
-        bus.plug(port, sim::presets::oldStyle());
+        bus.plug(port, rack::presets::oldStyle());
         if (port > good)
             bus.board(port).stopAnswering();
     }

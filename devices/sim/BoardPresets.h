@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace rack {
 
 // How to build a board for the rack, and what to do to it once it has power.
 struct BoardRecipe {
     std::string name;
-    BoardSettings settings;
+    sim::BoardSettings settings;
     std::vector<std::uint8_t> eepromAtPowerUp;
     // Written over the start of the EEPROM after the first power-up: the board still reports
     // the identity it came up with.
     std::optional<std::vector<std::uint8_t>> eepromAfterPowerUp;
     bool eepromDiesAfterPowerUp = false;
-    FirmwareImage helper;  // empty: the core stays held in reset
+    sim::FirmwareImage helper;  // empty: the core stays held in reset
     // Not a board of ours: the product must never send it a request.
     bool foreign = false;
 };
@@ -40,26 +40,26 @@ inline constexpr std::uint16_t kNewProductId = board::kNewProductId;
 namespace presets {
 
 // Reports kOldVendorId:0x5107; USBCS bit 6 clear; core held.
-BoardRecipe oldStyle(const EepromPart& part = k24C02);
+BoardRecipe oldStyle(const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107, EEPROM holds 0x5107; USBCS bit 6 set; helper running.
-BoardRecipe oldStyleWithHelper(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe oldStyleWithHelper(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // EEPROM already holds C0 61 2E 07 D1 00 00 00, the board still reports 0x5107 (not yet
 // replugged); USBCS bit 6 set; helper running.
-BoardRecipe newStyleNotReplugged(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe newStyleNotReplugged(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, and the EEPROM stopped acknowledging.
-BoardRecipe corruptSilentEeprom(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe corruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, the header erased to FF.
-BoardRecipe corruptErasedHeader(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe corruptErasedHeader(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // Header of zeros, so the board came up as 0x04B4:0x8613; USBCS bit 6 set, helper running.
-BoardRecipe corruptZeroFirstByte(const FirmwareImage& helper, const EepromPart& part = k24C02);
+BoardRecipe corruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107 but the EEPROM holds another product ID; USBCS bit 6 set, helper running.
-BoardRecipe corruptOtherIds(const FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
-                          const EepromPart& part = k24C02);
+BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
+                          const sim::EepromPart& part = sim::k24C02);
 // Came up as 0x2E61:0xD107; USBCS bit 6 set; core held.
-BoardRecipe alreadyNew(const EepromPart& part = k24C02);
+BoardRecipe alreadyNew(const sim::EepromPart& part = sim::k24C02);
 // Some other FX2 product; core held.
 BoardRecipe foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t productId = 0x0001);
 
 } // namespace presets
 
-} // namespace sim
+} // namespace rack

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-namespace sim {
+namespace rack {
 
 BoardRack::Slot& BoardRack::slot(unsigned index)
 {
@@ -22,13 +22,14 @@ const BoardRack::Slot& BoardRack::slot(unsigned index) const
 void BoardRack::plug(unsigned index, const BoardRecipe& spec)
 {
     Slot& target = slot(index);
-    auto board = std::make_unique<Board>(spec.settings, spec.eepromAtPowerUp);
+    auto board = std::make_unique<sim::Board>(spec.settings, spec.eepromAtPowerUp);
     board->powerUp();
     board->settleConnection();
     if (spec.eepromAfterPowerUp && board->eeprom())
         board->eeprom()->store(0, *spec.eepromAfterPowerUp);
     if (!spec.helper.empty()) {
-        if (const ControlResult load = loadFirmware(*board, spec.helper); load.status != TransferStatus::Ok)
+        const sim::ControlResult load = sim::loadFirmware(*board, spec.helper);
+        if (load.status != sim::TransferStatus::Ok)
             throw std::runtime_error("loading the helper firmware into " + spec.name + " failed");
         board->advance(hostGap_);
     }
@@ -106,7 +107,7 @@ const std::string& BoardRack::name(unsigned index) const
     return slot(index).name;
 }
 
-Board& BoardRack::board(unsigned index)
+sim::Board& BoardRack::board(unsigned index)
 {
     Slot& target = slot(index);
     if (!target.board)
@@ -116,7 +117,7 @@ Board& BoardRack::board(unsigned index)
 
 std::vector<std::uint8_t> BoardRack::eeprom(unsigned index)
 {
-    Eeprom24* part = board(index).eeprom();
+    sim::Eeprom24* part = board(index).eeprom();
     if (part == nullptr)
         return {};
     const auto contents = part->contents();
@@ -125,17 +126,17 @@ std::vector<std::uint8_t> BoardRack::eeprom(unsigned index)
 
 void BoardRack::writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes)
 {
-    if (Eeprom24* part = board(index).eeprom())
+    if (sim::Eeprom24* part = board(index).eeprom())
         part->store(address, bytes);
 }
 
 void BoardRack::silenceEeprom(unsigned index)
 {
-    if (Eeprom24* part = board(index).eeprom())
+    if (sim::Eeprom24* part = board(index).eeprom())
         part->setResponding(false);
 }
 
-void BoardRack::losePowerDuringNextEepromWrite(unsigned index, SimDuration into)
+void BoardRack::losePowerDuringNextEepromWrite(unsigned index, sim::SimDuration into)
 {
     board(index).losePowerDuringNextEepromWrite(into);
 }
@@ -159,14 +160,14 @@ std::optional<CallFault> BoardRack::takeCall(unsigned index)
     return fault;
 }
 
-ControlResult BoardRack::transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data)
+sim::ControlResult BoardRack::transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
     Slot& target = slot(index);
     if (!target.plugged || !target.board || !target.board->powered())
-        return {TransferStatus::NoDevice, 0};
+        return {sim::TransferStatus::NoDevice, 0};
     target.board->advance(hostGap_);
     if (!target.board->onBus())
-        return {TransferStatus::NoDevice, 0};
+        return {sim::TransferStatus::NoDevice, 0};
     return target.board->control(setup, data);
 }
 
@@ -178,4 +179,4 @@ void BoardRack::record(CallRecord call)
     log_.push_back(std::move(call));
 }
 
-} // namespace sim
+} // namespace rack

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace sim {
+namespace rack {
 
 enum class LibraryCall { GetDevices, QueryDeviceInfo, VendorRead, VendorWrite };
 
@@ -66,7 +66,7 @@ public:
     static constexpr unsigned kSlots = kDeviceCount;
     // Simulated time a board runs before each transfer, standing for the host's pauses
     // between requests (the product sleeps 20 ms before its first EEPROM request).
-    static constexpr SimDuration kDefaultHostGap = std::chrono::milliseconds(20);
+    static constexpr sim::SimDuration kDefaultHostGap = std::chrono::milliseconds(20);
 
     // Makes the board, powers it up, applies the BoardRecipe's after-power-up changes and starts
     // its helper firmware (then lets it run for one host gap). Replaces what was at `index`.
@@ -89,12 +89,12 @@ public:
     const std::string& name(unsigned index) const;
     // The board for inspection (RAM, registers, EEPROM, settings); throws std::out_of_range
     // for an empty slot.
-    Board& board(unsigned index);
+    sim::Board& board(unsigned index);
 
     std::vector<std::uint8_t> eeprom(unsigned index);
     void writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes);
     void silenceEeprom(unsigned index);
-    void losePowerDuringNextEepromWrite(unsigned index, SimDuration into);
+    void losePowerDuringNextEepromWrite(unsigned index, sim::SimDuration into);
 
     // Makes the device library's `nthCall`-th next call to this board (1 = the next) fail.
     void injectFault(unsigned index, unsigned nthCall, const CallFault& fault);
@@ -103,8 +103,8 @@ public:
 
     // For the device library: runs the host gap, then one control transfer. An empty slot, an
     // unplugged board or one that is off the bus after the gap gives TransferStatus::NoDevice.
-    ControlResult transfer(unsigned index, const SetupPacket& setup, std::span<std::uint8_t> data);
-    void setHostGap(SimDuration gap) { hostGap_ = gap; }
+    sim::ControlResult transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data);
+    void setHostGap(sim::SimDuration gap) { hostGap_ = gap; }
 
     void record(CallRecord call);
     const std::vector<CallRecord>& log() const { return log_; }
@@ -116,7 +116,7 @@ public:
 
 private:
     struct Slot {
-        std::unique_ptr<Board> board;
+        std::unique_ptr<sim::Board> board;
         std::string name;
         bool foreign = false;
         bool plugged = false;
@@ -130,8 +130,8 @@ private:
     std::array<Slot, kSlots> slots_;
     std::vector<CallRecord> log_;
     unsigned foreignRequests_ = 0;
-    SimDuration hostGap_ = kDefaultHostGap;
+    sim::SimDuration hostGap_ = kDefaultHostGap;
     std::mutex mutex_;
 };
 
-} // namespace sim
+} // namespace rack

@@ -3,14 +3,14 @@
 
 #include "VendAxes.h"
 
-namespace sim {
+namespace rack {
 
-FirmwareImage HelperFirmware()
+sim::FirmwareImage HelperFirmware()
 {
-    FirmwareImage image;
+    sim::FirmwareImage image;
     for (const TRAMChunk& chunk : RAMImage)
         image.push_back({chunk.Address, {chunk.Data.begin(), chunk.Data.end()}});
     return image;
 }
 
-} // namespace sim
+} // namespace rack

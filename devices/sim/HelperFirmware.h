@@ -5,8 +5,8 @@
 
 #include "FirmwareLoad.h"
 
-namespace sim {
+namespace rack {
 
-FirmwareImage HelperFirmware();
+sim::FirmwareImage HelperFirmware();
 
-} // namespace sim
+} // namespace rack

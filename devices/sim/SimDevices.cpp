@@ -11,15 +11,15 @@
 #include <cstdio>
 #include <mutex>
 
-namespace sim {
+namespace rack {
 
 BoardRack& theRack()
 {
-    static BoardRack rack;
-    return rack;
+    static BoardRack instance;
+    return instance;
 }
 
-} // namespace sim
+} // namespace rack
 
 namespace {
 
@@ -39,33 +39,33 @@ std::uint32_t statusOf(sim::TransferStatus status)
 }
 
 // Index checks shared by the calls that address one board.
-std::uint32_t reachability(sim::BoardRack& bench, std::uint32_t device)
+std::uint32_t reachability(rack::BoardRack& bench, std::uint32_t device)
 {
-    if (device >= sim::BoardRack::kSlots || !bench.occupied(device))
+    if (device >= rack::BoardRack::kSlots || !bench.occupied(device))
         return kStatusNotFound;
     return bench.present(device) ? kStatusSuccess : kStatusNoDevice;
 }
 
 // Applies the fault due on this call, if any; returns a status that ends the call at once.
-std::uint32_t applyFault(sim::BoardRack& bench, std::uint32_t device, const std::optional<sim::CallFault>& fault,
-                         sim::CallRecord& record)
+std::uint32_t applyFault(rack::BoardRack& bench, std::uint32_t device, const std::optional<rack::CallFault>& fault,
+                         rack::CallRecord& record)
 {
     if (!fault)
         return kStatusSuccess;
     switch (fault->kind) {
-    case sim::CallFault::Kind::FailWithStatus:
+    case rack::CallFault::Kind::FailWithStatus:
         record.note = "fault: fail";
         return fault->status;
-    case sim::CallFault::Kind::Unplug:
+    case rack::CallFault::Kind::Unplug:
         record.note = "fault: unplugged";
         bench.unplug(device);
         return kStatusNoDevice;
-    case sim::CallFault::Kind::StopAnswering:
+    case rack::CallFault::Kind::StopAnswering:
         record.note = "fault: stopped answering";
         bench.board(device).stopAnswering();
         break;
-    case sim::CallFault::Kind::ShortTransfer: record.note = "fault: short transfer"; break;
-    case sim::CallFault::Kind::GarbleData: record.note = "fault: garbled"; break;
+    case rack::CallFault::Kind::ShortTransfer: record.note = "fault: short transfer"; break;
+    case rack::CallFault::Kind::GarbleData: record.note = "fault: garbled"; break;
     }
     return kStatusSuccess;
 }
@@ -77,16 +77,16 @@ struct VendorCall {
 };
 
 // One vendor request with the call's fault applied; `record` gets the status and bytes moved.
-std::uint32_t vendorTransfer(const VendorCall& call, sim::CallRecord& record)
+std::uint32_t vendorTransfer(const VendorCall& call, rack::CallRecord& record)
 {
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     if (const std::uint32_t status = reachability(bench, call.device); status != kStatusSuccess)
         return status;
-    const std::optional<sim::CallFault> fault = bench.takeCall(call.device);
+    const std::optional<rack::CallFault> fault = bench.takeCall(call.device);
     if (const std::uint32_t status = applyFault(bench, call.device, fault, record); status != kStatusSuccess)
         return status;
 
-    const bool shortened = fault && fault->kind == sim::CallFault::Kind::ShortTransfer;
+    const bool shortened = fault && fault->kind == rack::CallFault::Kind::ShortTransfer;
     sim::SetupPacket setup = call.setup;
     if (shortened && !setup.isIn())
         setup.wLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->bytes, setup.wLength));
@@ -101,7 +101,7 @@ std::uint32_t vendorTransfer(const VendorCall& call, sim::CallRecord& record)
     std::size_t moved = result.transferred;
     if (shortened && setup.isIn())
         moved = std::min<std::size_t>(moved, fault->bytes);
-    if (fault && fault->kind == sim::CallFault::Kind::GarbleData && setup.isIn())
+    if (fault && fault->kind == rack::CallFault::Kind::GarbleData && setup.isIn())
         std::for_each(call.data.begin(), call.data.begin() + static_cast<std::ptrdiff_t>(moved),
                       [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
     record.data.assign(call.data.begin(), call.data.begin() + static_cast<std::ptrdiff_t>(moved));
@@ -111,10 +111,10 @@ std::uint32_t vendorTransfer(const VendorCall& call, sim::CallRecord& record)
     return status;
 }
 
-sim::CallRecord recordOf(sim::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
+rack::CallRecord recordOf(rack::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
                          std::uint32_t index, std::uint32_t length)
 {
-    sim::CallRecord record;
+    rack::CallRecord record;
     record.call = kind;
     record.device = device;
     record.request = request;
@@ -130,10 +130,10 @@ sim::SetupPacket setupOf(std::uint8_t requestType, const VendorSetup& setup, std
     return {requestType, setup.request, setup.value, setup.index, static_cast<std::uint16_t>(length)};
 }
 
-std::uint32_t finish(sim::CallRecord& record, std::uint32_t status)
+std::uint32_t finish(rack::CallRecord& record, std::uint32_t status)
 {
     record.status = status;
-    sim::theRack().record(std::move(record));
+    rack::theRack().record(std::move(record));
     return status;
 }
 
@@ -145,9 +145,9 @@ namespace {
 std::uint32_t GetDevices() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
-        sim::BoardRack& bench = sim::theRack();
+        rack::BoardRack& bench = rack::theRack();
         std::scoped_lock lock(bench.mutex());
-        sim::CallRecord record = recordOf(sim::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
+        rack::CallRecord record = recordOf(rack::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
         try {
             bench.runBoardsOffTheBus();
         } catch (const sim::Unmodelled& unmodelled) {
@@ -165,9 +165,9 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
                               void*) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        sim::BoardRack& bench = sim::theRack();
+        rack::BoardRack& bench = rack::theRack();
         std::scoped_lock lock(bench.mutex());
-        sim::CallRecord record = recordOf(sim::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
+        rack::CallRecord record = recordOf(rack::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
         if (!QueryArgumentsValid(productId, count))
             return finish(record, kStatusInvalidParam);
         if (const std::uint32_t status = reachability(bench, device); status != kStatusSuccess)
@@ -186,10 +186,10 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
                                 std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        sim::BoardRack& bench = sim::theRack();
+        rack::BoardRack& bench = rack::theRack();
         std::scoped_lock lock(bench.mutex());
         const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
-        sim::CallRecord record = recordOf(sim::LibraryCall::VendorRead, device, request, value, index, asked);
+        rack::CallRecord record = recordOf(rack::LibraryCall::VendorRead, device, request, value, index, asked);
         const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
         if (!setup)
             return finish(record, kStatusInvalidParam);
@@ -204,9 +204,9 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
                                  std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        sim::BoardRack& bench = sim::theRack();
+        rack::BoardRack& bench = rack::theRack();
         std::scoped_lock lock(bench.mutex());
-        sim::CallRecord record = recordOf(sim::LibraryCall::VendorWrite, device, request, value, index, length);
+        rack::CallRecord record = recordOf(rack::LibraryCall::VendorWrite, device, request, value, index, length);
         const std::optional<VendorSetup> setup = VendorWriteSetup(request, value, index, length, data);
         if (!setup)
             return finish(record, kStatusInvalidParam);

@@ -11,12 +11,12 @@
 #include "BoardRack.h"
 #include "DeviceLibrary.h"
 
-namespace sim {
+namespace rack {
 
 // The bench the library works on; lock its mutex() when another thread may call the library.
 BoardRack& theRack();
 
-} // namespace sim
+} // namespace rack
 
 namespace qorvel_sim {
 

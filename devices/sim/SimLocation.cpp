@@ -14,9 +14,9 @@ namespace {
 template <typename Use>
 std::uint32_t withBoard(std::uint32_t device, Use use)
 {
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     const std::scoped_lock lock(bench.mutex());
-    if (device >= sim::BoardRack::kSlots || !bench.occupied(device))
+    if (device >= rack::BoardRack::kSlots || !bench.occupied(device))
         return kStatusNotFound;
     if (!bench.present(device))
         return kStatusNoDevice;

@@ -13,9 +13,9 @@ namespace simdll {
 
 namespace {
 
-sim::BoardRecipe SpecOf(const BoardSetting& board, const sim::FirmwareImage& helper)
+rack::BoardRecipe SpecOf(const BoardSetting& board, const sim::FirmwareImage& helper)
 {
-    namespace presets = sim::presets;
+    namespace presets = rack::presets;
     switch (board.kind) {
     case BoardKind::Old: return presets::oldStyle(board.part);
     case BoardKind::New: return presets::newStyleNotReplugged(helper, board.part);
@@ -29,19 +29,19 @@ sim::BoardRecipe SpecOf(const BoardSetting& board, const sim::FirmwareImage& hel
     return presets::oldStyle(board.part);
 }
 
-sim::CallFault CallFaultOf(const StandingFault& fault)
+rack::CallFault CallFaultOf(const StandingFault& fault)
 {
     if (fault.garble)
-        return {sim::CallFault::Kind::GarbleData, 0, 0};
-    return {sim::CallFault::Kind::FailWithStatus, fault.status, 0};
+        return {rack::CallFault::Kind::GarbleData, 0, 0};
+    return {rack::CallFault::Kind::FailWithStatus, fault.status, 0};
 }
 
 } // namespace
 
 SimulatedBench::SimulatedBench(const BenchSetting& setting)
 {
-    sim::BoardRack& bench = sim::theRack();
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    rack::BoardRack& bench = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
     const std::scoped_lock lock(bench.mutex());
     bench.removeAll();
     for (const BoardSetting& board : setting.boards) {
@@ -62,16 +62,16 @@ void SimulatedBench::ArmFault(std::uint32_t device, const VendorRequest& call)
         return;
     if (due->times)
         --*due->times;
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     const std::scoped_lock lock(bench.mutex());
     bench.injectFault(device, 1, CallFaultOf(*due));
 }
 
 void SimulatedBench::WriteEeproms(std::ostream& out)
 {
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     const std::scoped_lock lock(bench.mutex());
-    for (unsigned index = 0; index < sim::BoardRack::kSlots; ++index) {
+    for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index) {
         if (!bench.occupied(index))
             continue;
         out << std::dec << index << ':' << std::hex << std::uppercase << std::setfill('0');

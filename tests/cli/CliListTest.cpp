@@ -13,11 +13,11 @@
 
 namespace {
 
-using sim::CallFault;
+using rack::CallFault;
 
 struct ListCase {
     std::string name;
-    std::function<void(sim::BoardRack&, const sim::FirmwareImage&)> plug;
+    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
     std::vector<std::string> lines;
     int status;
 };
@@ -29,40 +29,40 @@ void PrintTo(const ListCase& c, std::ostream* os)
 
 // The controller-byte read (the second call a scan makes to a board) refused for lack of
 // permission, as the libusb library reports a board it may not open.
-void denyProbe(sim::BoardRack& bench, unsigned device)
+void denyProbe(rack::BoardRack& bench, unsigned device)
 {
     bench.injectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
 }
 
 const ListCase kListings[] = {
-    {"OldStyle", [](auto& b, auto&) { b.plug(0, sim::presets::oldStyle()); },
+    {"OldStyle", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
      {"index 0 (bus 0 port 1): old, 0547:5107"}, kExitSuccess},
-    {"NewStyleNotReplugged", [](auto& b, auto& h) { b.plug(2, sim::presets::newStyleNotReplugged(h)); },
+    {"NewStyleNotReplugged", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
      {"index 2 (bus 0 port 3): new, 0547:5107"}, kExitSuccess},
-    {"ErasedHeader", [](auto& b, auto& h) { b.plug(5, sim::presets::corruptErasedHeader(h)); },
+    {"ErasedHeader", [](auto& b, auto& h) { b.plug(5, rack::presets::corruptErasedHeader(h)); },
      {"index 5 (bus 0 port 6): corrupted, 0547:5107: unknown product ID in EEPROM (ffff)"}, kExitSuccess},
-    {"BareController", [](auto& b, auto& h) { b.plug(31, sim::presets::corruptZeroFirstByte(h)); },
+    {"BareController", [](auto& b, auto& h) { b.plug(31, rack::presets::corruptZeroFirstByte(h)); },
      {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"}, kExitSuccess},
-    {"SilentEeprom", [](auto& b, auto& h) { b.plug(7, sim::presets::corruptSilentEeprom(h)); },
+    {"SilentEeprom", [](auto& b, auto& h) { b.plug(7, rack::presets::corruptSilentEeprom(h)); },
      {"index 7 (bus 0 port 8): corrupted, 0547:5107: probe failed with status 9"}, kExitSuccess},
     {"NoPermission",
      [](auto& b, auto&) {
-         b.plug(1, sim::presets::oldStyle());
+         b.plug(1, rack::presets::oldStyle());
          denyProbe(b, 1);
      },
      {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"}, kExitNoBoard},
     {"NoBoard", [](auto&, auto&) {}, {}, kExitNoBoard},
     {"OnlyBoardsNotOurs",
      [](auto& b, auto&) {
-         b.plug(0, sim::presets::alreadyNew());
-         b.plug(1, sim::presets::foreignDevice());
+         b.plug(0, rack::presets::alreadyNew());
+         b.plug(1, rack::presets::foreignDevice());
      },
      {}, kExitNoBoard},
     {"SeveralByIndex",
      [](auto& b, auto& h) {
-         b.plug(4, sim::presets::oldStyle());
-         b.plug(3, sim::presets::alreadyNew());
-         b.plug(0, sim::presets::newStyleNotReplugged(h));
+         b.plug(4, rack::presets::oldStyle());
+         b.plug(3, rack::presets::alreadyNew());
+         b.plug(0, rack::presets::newStyleNotReplugged(h));
      },
      {"index 0 (bus 0 port 1): new, 0547:5107", "index 4 (bus 0 port 5): old, 0547:5107"}, kExitSuccess},
 };
@@ -89,9 +89,9 @@ using ListOnBench = CliOnBench;
 
 TEST_F(ListOnBench, JsonCarriesTheSameFacts)
 {
-    bench.plug(0, sim::presets::oldStyle());
-    bench.plug(5, sim::presets::corruptErasedHeader(helper));
-    bench.plug(7, sim::presets::corruptSilentEeprom(helper));
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(5, rack::presets::corruptErasedHeader(helper));
+    bench.plug(7, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
 
@@ -134,8 +134,8 @@ TEST_F(ListOnBench, JsonOfNoBoardIsAnEmptyListWithStatus3)
 
 TEST_F(ListOnBench, OnlyReadsFromTheBoards)
 {
-    bench.plug(0, sim::presets::oldStyle());
-    bench.plug(1, sim::presets::corruptErasedHeader(helper));
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::corruptErasedHeader(helper));
     run({"--list"});
     EXPECT_EQ(vendorWritesTo(0) + vendorWritesTo(1), 0u);
 }
@@ -165,7 +165,7 @@ class AnswersWithoutBoards : public CliOnBench, public testing::WithParamInterfa
 TEST_P(AnswersWithoutBoards, AndTouchesNone)
 {
     const OtherCase& c = GetParam();
-    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(0, rack::presets::oldStyle());
 
     EXPECT_EQ(run(c.arguments), c.status);
     EXPECT_EQ(out.str(), c.out);

@@ -34,9 +34,10 @@ std::vector<std::string> CliOnBench::outLines() const
 
 unsigned CliOnBench::vendorWritesTo(std::uint32_t device) const
 {
-    return static_cast<unsigned>(std::count_if(bench.log().begin(), bench.log().end(), [device](const sim::CallRecord& r) {
-        return r.call == sim::LibraryCall::VendorWrite && r.device == device;
-    }));
+    return static_cast<unsigned>(
+        std::count_if(bench.log().begin(), bench.log().end(), [device](const rack::CallRecord& r) {
+            return r.call == rack::LibraryCall::VendorWrite && r.device == device;
+        }));
 }
 
 std::vector<std::uint8_t> CliOnBench::headerOf(unsigned device)

@@ -28,8 +28,8 @@ protected:
     unsigned vendorWritesTo(std::uint32_t device) const;
     std::vector<std::uint8_t> headerOf(unsigned device);
 
-    sim::BoardRack& bench = sim::theRack();
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    rack::BoardRack& bench = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
     std::ostringstream out;
     std::ostringstream err;
     bool progressLine = false;

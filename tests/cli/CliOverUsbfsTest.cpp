@@ -52,7 +52,7 @@ protected:
         UsbfsTest::TearDown();
     }
 
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
     UsbDeviceAdvice advice;  // as the program installs it
     std::ostringstream out;
     std::ostringstream err;
@@ -60,9 +60,9 @@ protected:
 
 TEST_F(CommandLineOverUsbfs, ListsByPlaceAndUpdatesEveryBoardItMayOpen)
 {
-    bus.plug(2, sim::presets::oldStyle());
-    bus.plug(5, sim::presets::corruptErasedHeader(helper));
-    bus.plug(7, sim::presets::oldStyle(sim::k24C64));
+    bus.plug(2, rack::presets::oldStyle());
+    bus.plug(5, rack::presets::corruptErasedHeader(helper));
+    bus.plug(7, rack::presets::oldStyle(sim::k24C64));
     bus.denyAccess(7);
 
     ASSERT_EQ(run({"--list", "--json"}), kExitNoBoard) << err.str();
@@ -103,7 +103,7 @@ TEST_F(CommandLineOverUsbfs, ListsByPlaceAndUpdatesEveryBoardItMayOpen)
 
 TEST_F(CommandLineOverUsbfs, BoardPulledDuringItsUpdateFailsAndTheRunSaysSo)
 {
-    bus.plug(3, sim::presets::oldStyle());
+    bus.plug(3, rack::presets::oldStyle());
     bus.pullAtTransfer(3, 20);
 
     EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using sim::CallFault;
+using rack::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
@@ -26,7 +26,7 @@ constexpr unsigned kAttemptCalls = kRAMImageChunkCount + 4;
 
 struct UpdateCase {
     std::string name;
-    std::function<void(sim::BoardRack&, const sim::FirmwareImage&)> plug;
+    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
     std::vector<std::string_view> arguments;
     std::vector<std::string> lines;
     int status;
@@ -39,20 +39,20 @@ void PrintTo(const UpdateCase& c, std::ostream* os)
     *os << c.name;
 }
 
-void failCall(sim::BoardRack& bench, unsigned device, unsigned call, std::uint32_t status)
+void failCall(rack::BoardRack& bench, unsigned device, unsigned call, std::uint32_t status)
 {
     bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
 }
 
 const UpdateCase kUpdates[] = {
-    {"OneOldBoard", [](auto& b, auto&) { b.plug(0, sim::presets::oldStyle()); }, {"--update", "0"},
+    {"OneOldBoard", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); }, {"--update", "0"},
      {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
      kExitSuccess, {0}, {}},
     {"AllTakesOldAndCorruptedAndLeavesNew",
      [](auto& b, auto& h) {
-         b.plug(0, sim::presets::oldStyle());
-         b.plug(2, sim::presets::newStyleNotReplugged(h));
-         b.plug(5, sim::presets::corruptErasedHeader(h));
+         b.plug(0, rack::presets::oldStyle());
+         b.plug(2, rack::presets::newStyleNotReplugged(h));
+         b.plug(5, rack::presets::corruptErasedHeader(h));
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): updated", "index 5 (bus 0 port 6): updated",
@@ -61,26 +61,26 @@ const UpdateCase kUpdates[] = {
      kExitSuccess, {0, 5}, {2}},
     {"AllForcedRewritesNewToo",
      [](auto& b, auto& h) {
-         b.plug(0, sim::presets::oldStyle());
-         b.plug(2, sim::presets::newStyleNotReplugged(h));
+         b.plug(0, rack::presets::oldStyle());
+         b.plug(2, rack::presets::newStyleNotReplugged(h));
      },
      {"--update", "all", "--force"},
      {"index 0 (bus 0 port 1): updated", "index 2 (bus 0 port 3): updated", "2 updated, 0 failed.",
       "Unplug each updated board and plug it back in."},
      kExitSuccess, {0, 2}, {}},
-    {"NothingNeedsIt", [](auto& b, auto& h) { b.plug(2, sim::presets::newStyleNotReplugged(h)); },
+    {"NothingNeedsIt", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
      {"--update", "all"}, {"0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
      kExitSuccess, {}, {2}},
-    {"NamedNewBoardNeedsForce", [](auto& b, auto& h) { b.plug(2, sim::presets::newStyleNotReplugged(h)); },
+    {"NamedNewBoardNeedsForce", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
      {"--update", "2"}, {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it", "0 updated, 1 failed."},
      kExitSomeFailed, {}, {2}},
-    {"IndexWithoutBoard", [](auto& b, auto&) { b.plug(0, sim::presets::oldStyle()); }, {"--update", "7", "0"},
+    {"IndexWithoutBoard", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); }, {"--update", "7", "0"},
      {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 1 failed.",
       "Unplug each updated board and plug it back in."},
      kExitSomeFailed, {0}, {}},
     {"FirstAttemptFailsSecondSucceeds",
      [](auto& b, auto&) {
-         b.plug(0, sim::presets::oldStyle());
+         b.plug(0, rack::presets::oldStyle());
          failCall(b, 0, kFirstUpdateCall, kStatusIoError);
      },
      {"--update", "0"},
@@ -88,8 +88,8 @@ const UpdateCase kUpdates[] = {
      kExitSuccess, {0}, {}},
     {"BothAttemptsFailOnTheHeaderWrite",
      [](auto& b, auto&) {
-         b.plug(0, sim::presets::oldStyle());
-         b.plug(1, sim::presets::oldStyle());
+         b.plug(0, rack::presets::oldStyle());
+         b.plug(1, rack::presets::oldStyle());
          failCall(b, 0, kFirstUpdateCall + kRAMImageChunkCount + 2, kStatusPipe);
          failCall(b, 0, kFirstUpdateCall + kAttemptCalls + kRAMImageChunkCount + 1, kStatusPipe);
      },
@@ -99,9 +99,9 @@ const UpdateCase kUpdates[] = {
      kExitSomeFailed, {1}, {}},
     {"NoPermission",
      [](auto& b, auto&) {
-         b.plug(0, sim::presets::oldStyle());
+         b.plug(0, rack::presets::oldStyle());
          failCall(b, 0, 2, kStatusAccessDenied);
-         b.plug(1, sim::presets::oldStyle());
+         b.plug(1, rack::presets::oldStyle());
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): no permission to open the board", "index 1 (bus 0 port 2): updated",
@@ -137,8 +137,8 @@ using UpdateOnBench = CliOnBench;
 // board's begin.
 TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother)
 {
-    bench.plug(0, sim::presets::oldStyle());
-    bench.plug(1, sim::presets::oldStyle());
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
     failCall(bench, 0, kFirstUpdateCall + kRAMImageChunkCount + 3, kStatusPipe);
     failCall(bench, 0, kFirstUpdateCall + kAttemptCalls + kRAMImageChunkCount + 3, kStatusPipe);
 
@@ -146,17 +146,17 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
 
     EXPECT_EQ(outLines().front(), std::string("index 0 (bus 0 port 1): Error 9 on readback") + kGuidance);
     const auto& calls = bench.log();
-    const auto wipe = std::find_if(calls.begin(), calls.end(), [](const sim::CallRecord& r) {
-        return r.call == sim::LibraryCall::VendorWrite && r.device == 0 && r.request == 0xA2 && r.value == 0 &&
+    const auto wipe = std::find_if(calls.begin(), calls.end(), [](const rack::CallRecord& r) {
+        return r.call == rack::LibraryCall::VendorWrite && r.device == 0 && r.request == 0xA2 && r.value == 0 &&
                r.length == 1;
     });
     ASSERT_NE(wipe, calls.end()) << "no wipe after the second failure";
     EXPECT_EQ(bench.eeprom(0)[0], 0x00);
-    const auto lastToFirst = std::find_if(calls.rbegin(), calls.rend(), [](const sim::CallRecord& r) {
-        return r.call != sim::LibraryCall::GetDevices && r.device == 0;
+    const auto lastToFirst = std::find_if(calls.rbegin(), calls.rend(), [](const rack::CallRecord& r) {
+        return r.call != rack::LibraryCall::GetDevices && r.device == 0;
     });
-    const auto firstToSecond = std::find_if(calls.begin(), calls.end(), [](const sim::CallRecord& r) {
-        return r.call == sim::LibraryCall::VendorWrite && r.device == 1;
+    const auto firstToSecond = std::find_if(calls.begin(), calls.end(), [](const rack::CallRecord& r) {
+        return r.call == rack::LibraryCall::VendorWrite && r.device == 1;
     });
     ASSERT_NE(firstToSecond, calls.end());
     const auto lastCallToFirst = std::prev(lastToFirst.base());
@@ -166,9 +166,9 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
 TEST_F(UpdateOnBench, TerminalShowsEachBoardsProgressInPlace)
 {
     progressLine = true;
-    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(0, rack::presets::oldStyle());
     failCall(bench, 0, kFirstUpdateCall, kStatusIoError);
-    bench.plug(1, sim::presets::corruptSilentEeprom(helper));
+    bench.plug(1, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 

@@ -165,8 +165,8 @@ protected:
 
 TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 {
-    bench.plug(0, sim::presets::oldStyle());
-    bench.plug(3, sim::presets::corruptSilentEeprom(helper));
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(3, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 
@@ -178,9 +178,9 @@ TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 
 TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
 {
-    bench.plug(2, sim::presets::oldStyle());
+    bench.plug(2, rack::presets::oldStyle());
     // The listing's probe makes two calls; the third is the update's first.
-    bench.injectFault(2, 3, sim::CallFault{sim::CallFault::Kind::Unplug});
+    bench.injectFault(2, 3, rack::CallFault{rack::CallFault::Kind::Unplug});
 
     ASSERT_EQ(run({"--update", "2"}), kExitSomeFailed);
 
@@ -195,8 +195,8 @@ TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
     std::ofstream(blocker) << "not a directory";
     UpdateLog blocked(blocker / "kv4810-idupdate" / "updates.log", err);
     log = &blocked;
-    bench.plug(0, sim::presets::oldStyle());
-    bench.plug(1, sim::presets::oldStyle());
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
 
     EXPECT_EQ(run({"--update", "all"}), kExitSuccess);
 
@@ -316,7 +316,7 @@ TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
     ::chmod(place.dir().c_str(), 0755);
     const fs::path file = GetParam().prepare(place.dir());
     const auto before = fs::symlink_status(file).type();
-    bench.plug(0, sim::presets::oldStyle());
+    bench.plug(0, rack::presets::oldStyle());
 
     const std::string report = updateInChild(file);
 

@@ -25,9 +25,9 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
 {
     const fs::path dir = fs::temp_directory_path() / ("kv4810-window-log-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    bench.plug(3, sim::presets::corruptErasedHeader(sim::HelperFirmware()));
+    bench.plug(3, rack::presets::corruptErasedHeader(rack::HelperFirmware()));
     std::ostringstream problems;
     UpdateLog log(dir / "updates.log", problems);
     const WindowUpdateLog windowLog(log, {QorvelSimLocation, QorvelSimVendorId});
@@ -36,8 +36,8 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     window.open();
     window.clickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
-    bench.injectFault(3, 1, {sim::CallFault::Kind::FailWithStatus, 7});
-    bench.injectFault(3, 2, {sim::CallFault::Kind::FailWithStatus, 7});
+    bench.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});
+    bench.injectFault(3, 2, {rack::CallFault::Kind::FailWithStatus, 7});
     window.clickUpdate();
     window.close();
 

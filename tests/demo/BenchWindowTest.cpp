@@ -23,11 +23,11 @@
 
 namespace {
 
-using sim::BoardRack;
+using rack::BoardRack;
 
 const sim::FirmwareImage& helper()
 {
-    static const sim::FirmwareImage image = sim::HelperFirmware();
+    static const sim::FirmwareImage image = rack::HelperFirmware();
     return image;
 }
 
@@ -72,14 +72,14 @@ TEST_F(BenchWindowTest, ListsEveryIndexWithTheStartingBoards)
 
 TEST_F(BenchWindowTest, FollowsChangesMadeOutsideTheWindow)
 {
-    bench.plug(9, sim::presets::alreadyNew());
+    bench.plug(9, rack::presets::alreadyNew());
     EXPECT_TRUE(QTest::qWaitFor([&] { return cell(9, BenchWindow::IdsColumn) == QStringLiteral("2E61:D107"); },
                                 static_cast<int>(4 * BenchWindow::kRefreshPeriod.count())));
 }
 
 TEST_F(BenchWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
 {
-    bench.plug(3, sim::presets::oldStyle());
+    bench.plug(3, rack::presets::oldStyle());
     window->refreshSlots();
     for (const auto& [index, occupied] : {std::pair{2, false}, std::pair{3, true}}) {
         select(index);
@@ -91,7 +91,7 @@ TEST_F(BenchWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
 
 TEST_F(BenchWindowTest, UnplugAndReplugPowerCycleTheBoard)
 {
-    bench.plug(4, sim::presets::oldStyle(sim::k24C64));
+    bench.plug(4, rack::presets::oldStyle(sim::k24C64));
     window->refreshSlots();
     select(4);
 
@@ -100,7 +100,7 @@ TEST_F(BenchWindowTest, UnplugAndReplugPowerCycleTheBoard)
     EXPECT_EQ(cell(4, BenchWindow::StateColumn), QStringLiteral("unplugged"));
 
     // What the program writes while the board is up shows only after the power cycle.
-    const std::vector<std::uint8_t> newHeader = sim::bootHeader(sim::kNewVendorId, sim::kNewProductId);
+    const std::vector<std::uint8_t> newHeader = sim::bootHeader(rack::kNewVendorId, rack::kNewProductId);
     bench.writeEeprom(4, 0, newHeader);
     click("ReplugButton");
     EXPECT_TRUE(bench.present(4));
@@ -111,17 +111,17 @@ TEST_F(BenchWindowTest, UnplugAndReplugPowerCycleTheBoard)
 
 TEST_F(BenchWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
 {
-    bench.plug(6, sim::presets::oldStyle());
-    bench.plug(7, sim::presets::oldStyle());
+    bench.plug(6, rack::presets::oldStyle());
+    bench.plug(7, rack::presets::oldStyle());
     window->refreshSlots();
     select(6);
 
     click("FailButton");
 
     EXPECT_FALSE(bench.takeCall(7).has_value());
-    const std::optional<sim::CallFault> fault = bench.takeCall(6);
+    const std::optional<rack::CallFault> fault = bench.takeCall(6);
     ASSERT_TRUE(fault.has_value());
-    EXPECT_EQ(fault->kind, sim::CallFault::Kind::FailWithStatus);
+    EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
     EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
     EXPECT_FALSE(bench.takeCall(6).has_value());
 }
@@ -156,7 +156,7 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
         return std::string(p.label) == expected.preset;
     }) - BenchPresets().begin();
     ASSERT_LT(presetChoice, std::ssize(BenchPresets()));
-    bench.plug(11, sim::presets::alreadyNew());  // replaced by the plug
+    bench.plug(11, rack::presets::alreadyNew());  // replaced by the plug
     window->refreshSlots();
 
     select(11);

@@ -19,8 +19,8 @@ namespace {
 
 TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
 {
-    sim::BoardRack& bench = sim::theRack();
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    rack::BoardRack& bench = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
     PlugStartingBoards(bench, helper);
     TForm1 form;
     Form1 = &form;

@@ -21,9 +21,9 @@
 
 namespace {
 
-using sim::BoardRack;
-using sim::BoardRecipe;
-using sim::CallFault;
+using rack::BoardRack;
+using rack::BoardRecipe;
+using rack::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 const QString kGuidance = AsShown(kRetryGuidance);
@@ -61,8 +61,8 @@ protected:
         bench.injectFault(device, 2 * n, fault);
     }
 
-    BoardRack& bench = sim::theRack();
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    BoardRack& bench = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
     WindowUnderTest window;
 };
 
@@ -78,14 +78,14 @@ void PrintTo(const RoadCase& c, std::ostream* os)
 }
 
 const RoadCase kRoads[] = {
-    {"OldStyle", [](const auto&) { return sim::presets::oldStyle(); }, "Old @&3"},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return sim::presets::oldStyle(sim::k24C64); }, "Old @&3"},
-    {"OldStyleWithHelperRunning", [](const auto& h) { return sim::presets::oldStyleWithHelper(h); }, "Old @&3"},
-    {"CorruptErasedHeader", [](const auto& h) { return sim::presets::corruptErasedHeader(h); }, "??? @&3"},
-    {"CorruptErasedTwoByteEeprom", [](const auto& h) { return sim::presets::corruptErasedHeader(h, sim::k24C64); },
+    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old @&3"},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old @&3"},
+    {"OldStyleWithHelperRunning", [](const auto& h) { return rack::presets::oldStyleWithHelper(h); }, "Old @&3"},
+    {"CorruptErasedHeader", [](const auto& h) { return rack::presets::corruptErasedHeader(h); }, "??? @&3"},
+    {"CorruptErasedTwoByteEeprom", [](const auto& h) { return rack::presets::corruptErasedHeader(h, sim::k24C64); },
      "??? @&3"},
-    {"CorruptBareController", [](const auto& h) { return sim::presets::corruptZeroFirstByte(h); }, "??? @&3"},
-    {"NewStyleRewrittenOnPurpose", [](const auto& h) { return sim::presets::newStyleNotReplugged(h); }, "New @&3"},
+    {"CorruptBareController", [](const auto& h) { return rack::presets::corruptZeroFirstByte(h); }, "??? @&3"},
+    {"NewStyleRewrittenOnPurpose", [](const auto& h) { return rack::presets::newStyleNotReplugged(h); }, "New @&3"},
 };
 
 class RoadOfAnUpdate : public UpdateOnSimulator, public testing::WithParamInterface<RoadCase> {};
@@ -147,7 +147,7 @@ class FaultInAnUpdate : public UpdateOnSimulator, public testing::WithParamInter
 TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
 {
     const FaultCase& c = GetParam();
-    bench.plug(5, sim::presets::oldStyle());
+    bench.plug(5, rack::presets::oldStyle());
     TForm1& f = open();
     const auto before = headerOf(bench, 5);
     faultBothAttempts(5, c.call, c.fault);
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, FaultInAnUpdate, testing::ValuesIn(kFaults),
 
 TEST_F(UpdateOnSimulator, FailureOfTheFirstAttemptOnlyIsRetried)
 {
-    bench.plug(7, sim::presets::oldStyle(sim::k24C64));
+    bench.plug(7, rack::presets::oldStyle(sim::k24C64));
     TForm1& f = open();
     bench.injectFault(7, kHeaderWrite, {Kind::FailWithStatus, 9});
 
@@ -191,8 +191,8 @@ TEST_F(UpdateOnSimulator, FailureOfTheFirstAttemptOnlyIsRetried)
 
 TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
 {
-    bench.plug(2, sim::presets::oldStyle());
-    bench.plug(4, sim::presets::oldStyle());
+    bench.plug(2, rack::presets::oldStyle());
+    bench.plug(4, rack::presets::oldStyle());
     TForm1& f = open();
     bench.injectFault(2, kLoadWrites / 2, {Kind::Unplug});  // in the middle of the load
 

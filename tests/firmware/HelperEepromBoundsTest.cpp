@@ -34,7 +34,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr sim::EepromPart k24C01{"24C01", 128, 8, 1, 0x50};
 constexpr sim::EepromPart k24C32{"24C32", 4096, 32, 2, 0x51};
 
-const Bytes kOldHeader = sim::bootHeader(sim::kOldVendorId, 0x5107);
+const Bytes kOldHeader = sim::bootHeader(rack::kOldVendorId, 0x5107);
 
 struct Range {
     std::uint16_t address;
@@ -93,7 +93,7 @@ protected:
     }
     void TearDown() override { bench.removeAll(); }
 
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
 };
 
 TEST_P(HelperRangeTest, ReadsAndWritesOnlyWhereNoAliasOfAddressZeroIsReached)
@@ -127,7 +127,7 @@ protected:
 
     sim::Board& board() { return bench.board(kDevice); }
 
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
 };
 
 // Counts the STARTs on the bus on the way to the part.
@@ -214,7 +214,7 @@ protected:
         return longest;
     }
 
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
 };
 
 TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
@@ -222,7 +222,7 @@ TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
     applyFault();
     bench.setHostGap(sim::SimDuration{0});
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
-    bench.setHostGap(sim::BoardRack::kDefaultHostGap);
+    bench.setHostGap(rack::BoardRack::kDefaultHostGap);
     // Just long enough for the firmware to take endpoint 0 over: the answer then waits for the
     // rest of its start-up on the broken bus.
     board().advance(std::chrono::microseconds(50));

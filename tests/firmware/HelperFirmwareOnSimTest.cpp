@@ -20,7 +20,7 @@ namespace {
 
 using namespace helper_on_sim;
 
-constexpr std::uint16_t kOldVendor = sim::kOldVendorId;
+constexpr std::uint16_t kOldVendor = rack::kOldVendorId;
 const std::vector<std::uint8_t> kNewHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
 
 std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first)
@@ -57,7 +57,7 @@ protected:
                 all.begin() + static_cast<std::ptrdiff_t>(from + count)};
     }
 
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
 };
 
 TEST_P(HelperFirmwareTest, ReadsTheProductIdFieldAtAddressThree)
@@ -165,7 +165,7 @@ TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareControlle
 // The first eight bytes at the start of every write cycle (the array already holds the
 // cycle's bytes then). Between two starts the only states are those of one cycle, so a
 // valid header with mixed IDs would show up in some snapshot.
-std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(sim::BoardRack& bench)
+std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(rack::BoardRack& bench)
 {
     std::vector<std::vector<std::uint8_t>> snapshots;
     sim::Eeprom24& part = *bench.board(kDevice).eeprom();
@@ -226,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
 
 TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
 {
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    sim::BoardRecipe spec = HeldBoard(sim::k24C02, {});
+    rack::BoardRecipe spec = HeldBoard(sim::k24C02, {});
     spec.settings.eeprom.reset();
     bench.plug(kDevice, spec);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);

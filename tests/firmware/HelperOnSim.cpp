@@ -11,9 +11,9 @@
 
 namespace helper_on_sim {
 
-sim::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
+rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
 {
-    sim::BoardRecipe spec;
+    rack::BoardRecipe spec;
     spec.name = "held";
     spec.settings.chip.variant = sim::Fx2Variant::Fx2;
     spec.settings.eeprom = part;
@@ -41,11 +41,11 @@ ReadResult EepromRead(std::uint32_t address, std::int32_t length)
     return VendorRead(board::kEepromRequest, address, 0, length);
 }
 
-bool LoadAndStart(sim::BoardRack& bench)
+bool LoadAndStart(rack::BoardRack& bench)
 {
     if (LoadVendAx(kDevice) != kStatusSuccess)
         return false;
-    bench.board(kDevice).advance(sim::BoardRack::kDefaultHostGap);
+    bench.board(kDevice).advance(rack::BoardRack::kDefaultHostGap);
     return true;
 }
 

@@ -14,7 +14,7 @@ constexpr unsigned kDevice = 5;
 
 // A board held by the simulated device library at kDevice, on the smallest FX2 (the RAM the
 // image must fit), with the given EEPROM part and contents.
-sim::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom);
+rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom);
 
 std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
@@ -28,7 +28,7 @@ ReadResult EepromRead(std::uint32_t address, std::int32_t length);
 
 // LoadVendAx, then the pause the product makes before its first EEPROM request, during which
 // the firmware starts; false when the load failed.
-bool LoadAndStart(sim::BoardRack& bench);
+bool LoadAndStart(rack::BoardRack& bench);
 
 // One control transfer straight to the board's endpoint 0 (no host gap before it), with the
 // simulated time it took from the SETUP to its end.

@@ -67,12 +67,12 @@ protected:
     void SetUp() override
     {
         bench.removeAll();
-        bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(sim::kOldVendorId, 0x5107)));
+        bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107)));
         ASSERT_TRUE(LoadAndStart(bench));
     }
     void TearDown() override { bench.removeAll(); }
 
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
 };
 
 TEST_P(HelperStandardRequestTest, IsAnsweredOrStalledAndTheNextRequestIsServed)
@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HelperStandardRequestTest, testing::ValuesIn
 
 TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 {
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(sim::kOldVendorId, 0x5107)));
+    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107)));
     ASSERT_TRUE(LoadAndStart(bench));
     sim::Board& board = bench.board(kDevice);
     for (const std::uint8_t configuration : {0, 1, 0}) {
@@ -109,9 +109,9 @@ TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 
 TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
 {
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(sim::kOldVendorId, 0x5107, 0x0A0B)));
+    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107, 0x0A0B)));
     ASSERT_TRUE(LoadAndStart(bench));
     const TimedTransfer head = Control(bench.board(kDevice), {0x80, 0x06, 0x0100, 0, 8});
     ASSERT_EQ(head.result.status, sim::TransferStatus::Ok);

@@ -21,24 +21,25 @@
 
 namespace {
 
-using Kind = sim::CallFault::Kind;
+using Kind = rack::CallFault::Kind;
 
 class DevicePopulation : public testing::Test {
 protected:
     void SetUp() override { bench.removeAll(); }
     void TearDown() override { bench.removeAll(); }
 
-    sim::BoardRack& bench = sim::theRack();
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    rack::BoardRack& bench = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
 };
 
 TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone)
 {
-    for (unsigned device = 0; device < sim::BoardRack::kSlots; ++device)
-        bench.plug(device, device % 8 == 7 ? sim::presets::corruptSilentEeprom(helper) : sim::presets::oldStyle());
-    EXPECT_THROW(bench.plug(sim::BoardRack::kSlots, sim::presets::oldStyle()), std::out_of_range);
+    for (unsigned device = 0; device < rack::BoardRack::kSlots; ++device)
+        bench.plug(device, device % 8 == 7 ? rack::presets::corruptSilentEeprom(helper) : rack::presets::oldStyle());
+    EXPECT_THROW(bench.plug(rack::BoardRack::kSlots, rack::presets::oldStyle()), std::out_of_range);
     std::uint32_t productId = 0;
-    EXPECT_EQ(QueryDeviceInfo(sim::BoardRack::kSlots, &productId, nullptr, nullptr, nullptr, nullptr), kStatusNotFound);
+    EXPECT_EQ(QueryDeviceInfo(rack::BoardRack::kSlots, &productId, nullptr, nullptr, nullptr, nullptr),
+              kStatusNotFound);
 
     const BoardMasks masks = ScanBoards();
     EXPECT_EQ(masks.CorruptMask, 0x80808080u);
@@ -65,9 +66,9 @@ class VanishingDuringTheProbe : public DevicePopulation, public testing::WithPar
 
 TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoardNextCycle)
 {
-    bench.plug(2, sim::presets::oldStyle());
-    bench.plug(9, sim::presets::corruptErasedHeader(helper));
-    bench.plug(20, sim::presets::newStyleNotReplugged(helper));
+    bench.plug(2, rack::presets::oldStyle());
+    bench.plug(9, rack::presets::corruptErasedHeader(helper));
+    bench.plug(20, rack::presets::newStyleNotReplugged(helper));
     TForm1 form;
     bench.injectFault(9, GetParam().call, {Kind::Unplug});
 
@@ -99,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Calls, VanishingDuringTheProbe,
 
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 {
-    bench.plug(3, sim::presets::oldStyle());
+    bench.plug(3, rack::presets::oldStyle());
     TForm1 form;
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 
     bench.unplug(3);
-    bench.plug(3, sim::presets::corruptErasedHeader(helper));
+    bench.plug(3, rack::presets::corruptErasedHeader(helper));
     form.ScanTimeTimer();
 
     EXPECT_EQ(DeviceCaptions(), QStringList{"??? @&3"});
@@ -113,11 +114,11 @@ TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfTheSameClassIsTheOneUpdated)
 {
-    bench.plug(3, sim::presets::oldStyle());
+    bench.plug(3, rack::presets::oldStyle());
     TForm1 form;
     // Swapped between two scans: the masks do not change, so the list is not rebuilt.
     bench.unplug(3);
-    bench.plug(3, sim::presets::oldStyle(sim::k24C64));
+    bench.plug(3, rack::presets::oldStyle(sim::k24C64));
     form.ScanTimeTimer();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         bench.removeAll();
-        bench.plug(kDevice, sim::presets::corruptErasedHeader(sim::HelperFirmware(), sim::k24C64));
+        bench.plug(kDevice, rack::presets::corruptErasedHeader(rack::HelperFirmware(), sim::k24C64));
         tap = std::make_unique<EepromTap>(bench.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
             cycles.push_back({before, after});
         });
@@ -45,7 +45,7 @@ protected:
     }
     BootHeader header() { return HeaderOf(bench.eeprom(kDevice)); }
 
-    sim::BoardRack& bench = sim::theRack();
+    rack::BoardRack& bench = rack::theRack();
     std::vector<Cycle> cycles;
     std::unique_ptr<EepromTap> tap;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Kind = sim::CallFault::Kind;
+using Kind = rack::CallFault::Kind;
 using namespace std::chrono_literals;
 
 // Faults between two load writes leave the same state (RAM partly written, the core held),
@@ -19,7 +19,7 @@ constexpr unsigned kLoadEdge = 3;
 
 struct NamedFault {
     const char* name;
-    sim::CallFault fault;
+    rack::CallFault fault;
 };
 
 const NamedFault kWriteFaults[] = {

@@ -14,7 +14,7 @@
 // A fault on the `call`-th library call to the board, counted from the command's first.
 struct ScheduledFault {
     unsigned call;
-    sim::CallFault fault;
+    rack::CallFault fault;
 };
 
 struct MatrixCase {

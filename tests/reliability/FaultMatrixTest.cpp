@@ -15,7 +15,7 @@ namespace {
 
 struct MatrixBoard {
     const char* name;
-    std::function<sim::BoardRecipe(const sim::FirmwareImage&)> make;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage&)> make;
 };
 
 void PrintTo(const MatrixBoard& board, std::ostream* os)
@@ -24,16 +24,16 @@ void PrintTo(const MatrixBoard& board, std::ostream* os)
 }
 
 const MatrixBoard kBoards[] = {
-    {"OldStyle24C02", [](const auto&) { return sim::presets::oldStyle(sim::k24C02); }},
-    {"OldStyle24C64", [](const auto&) { return sim::presets::oldStyle(sim::k24C64); }},
-    {"CorruptErasedHeaderWithHelper", [](const auto& helper) { return sim::presets::corruptErasedHeader(helper); }},
+    {"OldStyle24C02", [](const auto&) { return rack::presets::oldStyle(sim::k24C02); }},
+    {"OldStyle24C64", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }},
+    {"CorruptErasedHeaderWithHelper", [](const auto& helper) { return rack::presets::corruptErasedHeader(helper); }},
 };
 
 class FaultMatrix : public testing::TestWithParam<MatrixBoard> {};
 
 TEST_P(FaultMatrix, EveryFaultLeavesABoardTheProgramListsAndCanFix)
 {
-    const sim::BoardRecipe board = GetParam().make(sim::HelperFirmware());
+    const rack::BoardRecipe board = GetParam().make(rack::HelperFirmware());
     const CaseOutcome dryRun = RunUpdateUnderFault(board, {"background faults only", ThroughTheWipe(), {}});
     ASSERT_TRUE(dryRun.problems.empty()) << dryRun.problems.front();
     // Two header writes and the wipe must reach the EEPROM, else the matrix would miss them.

@@ -52,9 +52,9 @@ bool listed(unsigned device)
 
 // The board as the user would replug it. A fresh board with the same EEPROM and settings also
 // drops faults the command never reached, which a replug would keep for later calls.
-sim::BoardRecipe replugged(sim::BoardRack& bench)
+rack::BoardRecipe replugged(rack::BoardRack& bench)
 {
-    sim::BoardRecipe spec;
+    rack::BoardRecipe spec;
     spec.name = bench.name(kDevice) + ", replugged";
     spec.settings = bench.board(kDevice).settings();
     spec.eepromAtPowerUp = bench.eeprom(kDevice);
@@ -63,7 +63,7 @@ sim::BoardRecipe replugged(sim::BoardRack& bench)
 
 class CaseRun {
 public:
-    CaseRun(const sim::BoardRecipe& board, const MatrixCase& matrixCase) : case_(matrixCase)
+    CaseRun(const rack::BoardRecipe& board, const MatrixCase& matrixCase) : case_(matrixCase)
     {
         bench_.removeAll();
         bench_.plug(kDevice, board);
@@ -134,7 +134,7 @@ private:
     void checkCameUpNew()
     {
         const sim::UsbIds& ids = bench_.board(kDevice).ids();
-        if (ids.vendorId != sim::kNewVendorId || ids.productId != sim::kNewProductId)
+        if (ids.vendorId != rack::kNewVendorId || ids.productId != rack::kNewProductId)
             problems_.push_back("the new header did not give the new identity after the replug");
         if (listed(kDevice))
             problems_.push_back("a board with the new identity is still listed");
@@ -152,7 +152,7 @@ private:
         checkHeader("after the further update");
     }
 
-    sim::BoardRack& bench_ = sim::theRack();
+    rack::BoardRack& bench_ = rack::theRack();
     const MatrixCase& case_;
     BootHeader original_{};
     std::unique_ptr<EepromTap> tap_;
@@ -161,7 +161,7 @@ private:
 
 } // namespace
 
-CaseOutcome RunUpdateUnderFault(const sim::BoardRecipe& board, const MatrixCase& matrixCase)
+CaseOutcome RunUpdateUnderFault(const rack::BoardRecipe& board, const MatrixCase& matrixCase)
 {
     CaseRun run(board, matrixCase);
     return run.run();

@@ -17,4 +17,4 @@ struct CaseOutcome {
 };
 
 // Needs a QApplication. Uses the simulated library's bench, clearing it first and last.
-CaseOutcome RunUpdateUnderFault(const sim::BoardRecipe& board, const MatrixCase& matrixCase);
+CaseOutcome RunUpdateUnderFault(const rack::BoardRecipe& board, const MatrixCase& matrixCase);

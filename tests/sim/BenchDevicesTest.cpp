@@ -20,6 +20,7 @@
 namespace {
 
 using namespace sim;
+using namespace rack;
 
 class BenchDevices : public ::testing::Test {
 protected:

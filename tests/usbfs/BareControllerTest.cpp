@@ -58,7 +58,7 @@ protected:
 
 struct ForeignCase {
     const char* name;
-    std::function<sim::BoardRecipe()> make;
+    std::function<rack::BoardRecipe()> make;
     const char* holds;
 };
 
@@ -72,7 +72,7 @@ const ForeignCase kForeign[] = {
     {"LogicAnalyserHeader", [] { return bare::foreignHeader(0x0925, 0x3881); },
      "a boot header for 0925:3881 (first byte 00)"},
     // A KV-4810 header never holds product 0000.
-    {"ZeroedHeader", [] { return sim::presets::corruptZeroFirstByte(sim::HelperFirmware()); },
+    {"ZeroedHeader", [] { return rack::presets::corruptZeroFirstByte(rack::HelperFirmware()); },
      "a boot header for 0000:0000 (first byte 00)"},
     {"NoEeprom", bare::noEeprom, "no EEPROM that answers (status 9)"},
 };

@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::uint8_t kErased = 0xFF;
 
-sim::BoardRecipe bareBoard(std::string name, bool usbcsBit6, std::vector<std::uint8_t> eeprom)
+rack::BoardRecipe bareBoard(std::string name, bool usbcsBit6, std::vector<std::uint8_t> eeprom)
 {
-    sim::BoardRecipe spec;
+    rack::BoardRecipe spec;
     spec.name = std::move(name);
     spec.settings.chip.usbcsBit6 = usbcsBit6;
     spec.settings.eeprom = sim::k24C02;
@@ -28,27 +28,27 @@ std::vector<std::uint8_t> clearedMarker(std::vector<std::uint8_t> header)
 
 } // namespace
 
-sim::BoardRecipe blankEeprom()
+rack::BoardRecipe blankEeprom()
 {
     return bareBoard("bare FX2, blank EEPROM", false, std::vector<std::uint8_t>(sim::k24C02.size, kErased));
 }
 
-sim::BoardRecipe foreignHeader(std::uint16_t vendorId, std::uint16_t productId)
+rack::BoardRecipe foreignHeader(std::uint16_t vendorId, std::uint16_t productId)
 {
     return bareBoard("bare FX2, foreign header", false, clearedMarker(sim::bootHeader(vendorId, productId)));
 }
 
-sim::BoardRecipe noEeprom()
+rack::BoardRecipe noEeprom()
 {
-    sim::BoardRecipe spec = bareBoard("bare FX2, no EEPROM", false, {});
+    rack::BoardRecipe spec = bareBoard("bare FX2, no EEPROM", false, {});
     spec.settings.eeprom.reset();
     return spec;
 }
 
-sim::BoardRecipe wipedKv4810()
+rack::BoardRecipe wipedKv4810()
 {
     return bareBoard("KV-4810, header wiped", true,
-                     clearedMarker(sim::bootHeader(sim::kOldVendorId, sim::kOldProductId)));
+                     clearedMarker(sim::bootHeader(rack::kOldVendorId, rack::kOldProductId)));
 }
 
 } // namespace usbfs::bare

@@ -12,12 +12,12 @@
 namespace usbfs::bare {
 
 // Another product with a blank EEPROM (all FF); USBCS bit 6 clear, core held.
-sim::BoardRecipe blankEeprom();
+rack::BoardRecipe blankEeprom();
 // Another product whose EEPROM holds its own IDs with the marker cleared.
-sim::BoardRecipe foreignHeader(std::uint16_t vendorId, std::uint16_t productId);
+rack::BoardRecipe foreignHeader(std::uint16_t vendorId, std::uint16_t productId);
 // Another product with nothing on its I2C bus.
-sim::BoardRecipe noEeprom();
+rack::BoardRecipe noEeprom();
 // A KV-4810 whose header's first byte was wiped (USBCS bit 6 set, core held).
-sim::BoardRecipe wipedKv4810();
+rack::BoardRecipe wipedKv4810();
 
 } // namespace usbfs::bare

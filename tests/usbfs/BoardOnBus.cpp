@@ -21,7 +21,7 @@ constexpr std::uint16_t kConfigurationHeaderLength = 9;
 
 } // namespace
 
-BoardOnBus::BoardOnBus(const sim::BoardRecipe& spec) : spec_(spec), board_(spec.settings, spec.eepromAtPowerUp) {}
+BoardOnBus::BoardOnBus(const rack::BoardRecipe& spec) : spec_(spec), board_(spec.settings, spec.eepromAtPowerUp) {}
 
 std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
 {
@@ -59,7 +59,7 @@ void BoardOnBus::arrive()
     if (!spec_.helper.empty()) {
         if (sim::loadFirmware(board_, spec_.helper).status != sim::TransferStatus::Ok)
             throw std::runtime_error("loading the helper firmware into " + spec_.name + " failed");
-        board_.advance(sim::BoardRack::kDefaultHostGap);
+        board_.advance(rack::BoardRack::kDefaultHostGap);
     }
     if (spec_.eepromDiesAfterPowerUp && board_.eeprom())
         board_.eeprom()->setResponding(false);
@@ -87,7 +87,7 @@ sim::ControlResult BoardOnBus::transfer(const sim::SetupPacket& setup, std::span
 {
     const std::lock_guard lock(mutex_);
     ++transfers_;
-    board_.advance(sim::BoardRack::kDefaultHostGap);
+    board_.advance(rack::BoardRack::kDefaultHostGap);
     return board_.control(setup, data);
 }
 

@@ -18,7 +18,7 @@ namespace usbfs {
 class BoardOnBus {
 public:
     // The board starts without power.
-    explicit BoardOnBus(const sim::BoardRecipe& spec);
+    explicit BoardOnBus(const rack::BoardRecipe& spec);
 
     // Power-up and enumeration at `address`, the way a hub port brings a device up; returns
     // the device descriptor followed by the configuration descriptor, as read from the board
@@ -45,7 +45,7 @@ private:
     std::vector<std::uint8_t> descriptor(std::uint8_t type, std::uint16_t length);
     void arrive();
 
-    const sim::BoardRecipe spec_;
+    const rack::BoardRecipe spec_;
     mutable std::mutex mutex_;
     sim::Board board_;
     bool arrived_ = false;

@@ -21,7 +21,7 @@ enum class Class { Old, New, Corrupt, Unlisted };
 
 struct BoardCase {
     const char* name;
-    std::function<sim::BoardRecipe(const sim::FirmwareImage&)> make;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage&)> make;
     Class expected;
 };
 
@@ -31,15 +31,15 @@ void PrintTo(const BoardCase& c, std::ostream* os)
 }
 
 const BoardCase kBoards[] = {
-    {"OldStyle", [](const auto&) { return sim::presets::oldStyle(); }, Class::Old},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return sim::presets::oldStyle(sim::k24C64); }, Class::Old},
-    {"OldStyleWithHelper", [](const auto& h) { return sim::presets::oldStyleWithHelper(h); }, Class::Old},
-    {"NewStyleNotReplugged", [](const auto& h) { return sim::presets::newStyleNotReplugged(h); }, Class::New},
-    {"CorruptSilentEeprom", [](const auto& h) { return sim::presets::corruptSilentEeprom(h); }, Class::Corrupt},
-    {"CorruptErasedHeader", [](const auto& h) { return sim::presets::corruptErasedHeader(h); }, Class::Corrupt},
-    {"CorruptBareController", [](const auto& h) { return sim::presets::corruptZeroFirstByte(h); }, Class::Corrupt},
-    {"CorruptOtherIds", [](const auto& h) { return sim::presets::corruptOtherIds(h); }, Class::Corrupt},
-    {"AlreadyNew", [](const auto&) { return sim::presets::alreadyNew(); }, Class::Unlisted},
+    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, Class::Old},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, Class::Old},
+    {"OldStyleWithHelper", [](const auto& h) { return rack::presets::oldStyleWithHelper(h); }, Class::Old},
+    {"NewStyleNotReplugged", [](const auto& h) { return rack::presets::newStyleNotReplugged(h); }, Class::New},
+    {"CorruptSilentEeprom", [](const auto& h) { return rack::presets::corruptSilentEeprom(h); }, Class::Corrupt},
+    {"CorruptErasedHeader", [](const auto& h) { return rack::presets::corruptErasedHeader(h); }, Class::Corrupt},
+    {"CorruptBareController", [](const auto& h) { return rack::presets::corruptZeroFirstByte(h); }, Class::Corrupt},
+    {"CorruptOtherIds", [](const auto& h) { return rack::presets::corruptOtherIds(h); }, Class::Corrupt},
+    {"AlreadyNew", [](const auto&) { return rack::presets::alreadyNew(); }, Class::Unlisted},
 };
 
 BoardMasks masksFor(Class kind, std::uint32_t bits)
@@ -62,7 +62,7 @@ void expectMasks(const BoardMasks& found, const BoardMasks& expected)
 
 class ClassifiedOverUsbfs : public UsbfsTest, public testing::WithParamInterface<BoardCase> {
 protected:
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
 };
 
 TEST_P(ClassifiedOverUsbfs, BoardFallsInTheClassOfItsKind)
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, ClassifiedOverUsbfs, testing::ValuesIn(kBoards)
 // nothing is ever sent to the foreign device (the bus fails the test if it is opened).
 TEST_F(UsbfsTest, MixedBusIsClassifiedBoardByBoardAndTheForeignDeviceIsLeftAlone)
 {
-    const sim::FirmwareImage helper = sim::HelperFirmware();
-    bus.plug(1, sim::presets::foreignDevice());
+    const sim::FirmwareImage helper = rack::HelperFirmware();
+    bus.plug(1, rack::presets::foreignDevice());
     BoardMasks expected{0, 0, 0};
     unsigned port = 2;
     std::uint32_t bit = 1;
@@ -100,7 +100,7 @@ TEST_F(UsbfsTest, MixedBusIsClassifiedBoardByBoardAndTheForeignDeviceIsLeftAlone
 
 TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
 {
-    bus.plug(3, sim::presets::foreignDevice(0x04B4, 0x1004));
+    bus.plug(3, rack::presets::foreignDevice(0x04B4, 0x1004));
 
     EXPECT_EQ(GetDevices(), 0u);
     expectMasks(ScanBoards(), {0, 0, 0});
@@ -111,7 +111,7 @@ TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
 // users; and when one refuses us anyway, that is no reason to tell the user to install the rule.
 TEST_F(UsbfsTest, NewStyleBoardIsListedButNotOpenedByTheScanNorCountedAsRefused)
 {
-    bus.plug(3, sim::presets::alreadyNew());
+    bus.plug(3, rack::presets::alreadyNew());
 
     EXPECT_EQ(GetDevices(), 1u);
     expectMasks(ScanBoards(), {0, 0, 0});

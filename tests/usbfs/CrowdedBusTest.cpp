@@ -22,8 +22,8 @@ constexpr unsigned kLastPort = 33;
 TEST_F(UsbfsTest, ThirtyThreeBoardsListThirtyTwoAndNameTheOneLeftOutOnce)
 {
     for (unsigned port = 1; port < kLastPort; ++port)
-        bus.plug(port, sim::presets::oldStyle());
-    bus.plug(kLastPort, sim::presets::alreadyNew());
+        bus.plug(port, rack::presets::oldStyle());
+    bus.plug(kLastPort, rack::presets::alreadyNew());
 
     testing::internal::CaptureStderr();
     const std::uint32_t first = GetDevices();

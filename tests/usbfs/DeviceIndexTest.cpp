@@ -41,12 +41,12 @@ protected:
     // Three boards told apart by their product IDs, plugged out of port order.
     void plugThree()
     {
-        bus.plug(7, sim::presets::alreadyNew());
-        bus.plug(2, sim::presets::oldStyle());
-        bus.plug(5, sim::presets::corruptZeroFirstByte(helper));
+        bus.plug(7, rack::presets::alreadyNew());
+        bus.plug(2, rack::presets::oldStyle());
+        bus.plug(5, rack::presets::corruptZeroFirstByte(helper));
     }
 
-    const sim::FirmwareImage helper = sim::HelperFirmware();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
 };
 
 TEST_F(DeviceIndices, FollowPortOrderAndStayWhileConnected)
@@ -74,7 +74,7 @@ TEST_F(DeviceIndices, OthersKeepTheirsWhenOneLeavesAndTheLowestFreeIsReused)
     EXPECT_EQ(at(1), (Answer{kStatusNotFound, 0}));
     EXPECT_EQ(at(2), kNew);
 
-    bus.plug(9, sim::presets::oldStyle());
+    bus.plug(9, rack::presets::oldStyle());
     EXPECT_EQ(GetDevices(), 0b111u);
     EXPECT_EQ(at(1), kOld);
     EXPECT_EQ(at(2), kNew);
@@ -84,8 +84,8 @@ TEST_F(DeviceIndices, OthersKeepTheirsWhenOneLeavesAndTheLowestFreeIsReused)
 // notice that it belongs to a device that is gone and open the new one.
 TEST_F(DeviceIndices, KeptAcrossAReenumerationAtTheSamePort)
 {
-    bus.plug(1, sim::presets::alreadyNew());
-    bus.plug(3, sim::presets::oldStyle());
+    bus.plug(1, rack::presets::alreadyNew());
+    bus.plug(3, rack::presets::oldStyle());
     ASSERT_EQ(GetDevices(), 0b11u);
     ASSERT_TRUE(UpdateID(1).succeeded());
 

@@ -61,7 +61,7 @@ EmulatedUsbBus::Port& EmulatedUsbBus::at(unsigned port)
     return found->second;
 }
 
-void EmulatedUsbBus::plug(unsigned port, const sim::BoardRecipe& spec)
+void EmulatedUsbBus::plug(unsigned port, const rack::BoardRecipe& spec)
 {
     const std::lock_guard lock(mutex_);
     if (port == 0 || ports_.contains(port))

@@ -61,7 +61,7 @@ class HeldInterface : public UsbfsTest, public testing::WithParamInterface<Holde
 TEST_P(HeldInterface, LookAndUpdateGoThroughUnlessAnotherProgramHoldsTheBoard)
 {
     const HolderCase& c = GetParam();
-    bus.plug(kPort, sim::presets::oldStyle());
+    bus.plug(kPort, rack::presets::oldStyle());
     ASSERT_EQ(GetDevices(), 1u);
     bus.holdInterface(kPort, c.holder);
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Holders, HeldInterface, testing::ValuesIn(kHolders),
 
 TEST_F(UsbfsTest, LookHoldsTheInterfaceForItsTransferAndAnUpdateUntilTheNextScan)
 {
-    bus.plug(kPort, sim::presets::oldStyle());
+    bus.plug(kPort, rack::presets::oldStyle());
     ASSERT_EQ(GetDevices(), 1u);
 
     EXPECT_EQ(readControllerByte(), kStatusSuccess);
@@ -94,7 +94,7 @@ TEST_F(UsbfsTest, LookHoldsTheInterfaceForItsTransferAndAnUpdateUntilTheNextScan
 
 TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSendsNothing)
 {
-    bus.plug(kPort, sim::presets::oldStyle());
+    bus.plug(kPort, rack::presets::oldStyle());
     bus.holdInterface(kPort, InterfaceHolder::KernelDriver);
     std::ostringstream notices;
     qorvel_usb::UsbSession first(notices);

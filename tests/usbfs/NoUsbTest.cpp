@@ -53,7 +53,7 @@ QMessageBox* shownNotice(TForm1& form)
 TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
 {
     EmulatedUsbBus& bus = theBus();
-    bus.plug(2, sim::presets::oldStyle());
+    bus.plug(2, rack::presets::oldStyle());
     initFailure = LIBUSB_ERROR_OTHER;
     UsbDeviceAdvice advice;
     SetDeviceAdvice(&advice);

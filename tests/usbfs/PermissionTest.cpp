@@ -31,7 +31,7 @@ std::uint32_t readControllerByteAsAUser(std::uint32_t device)
 
 TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneNoticeNamingTheInstalledRule)
 {
-    bus.plug(4, sim::presets::oldStyle());
+    bus.plug(4, rack::presets::oldStyle());
     bus.denyAccess(4);
     ASSERT_EQ(GetDevices(), 1u);
     std::uint32_t productId = 0;
@@ -57,9 +57,9 @@ TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneNoticeNamingTheInstal
 // such a board never reached it (so that no wipe is attempted after a failed update).
 TEST_F(UsbfsTest, BoardsThatRefusedUsAreCountedUntilTheyOpenOrLeave)
 {
-    bus.plug(2, sim::presets::oldStyle());
-    bus.plug(3, sim::presets::oldStyle());
-    bus.plug(4, sim::presets::oldStyle());
+    bus.plug(2, rack::presets::oldStyle());
+    bus.plug(3, rack::presets::oldStyle());
+    bus.plug(4, rack::presets::oldStyle());
     bus.denyAccess(2);
     bus.denyAccess(4);
     ASSERT_EQ(GetDevices(), 0b111u);

@@ -24,7 +24,7 @@ protected:
     {
         UsbfsTest::SetUp();
         for (unsigned port = 2; port <= 4; ++port)
-            bus.plug(port, sim::presets::oldStyle());
+            bus.plug(port, rack::presets::oldStyle());
         bus.board(kSilentPort).stopAnswering();
     }
 

@@ -38,7 +38,7 @@ class TransferStatus : public UsbfsTest, public testing::WithParamInterface<Stat
 TEST_P(TransferStatus, ReportsHowTheBoardEndedTheTransfer)
 {
     const StatusCase& c = GetParam();
-    bus.plug(2, sim::presets::oldStyle());
+    bus.plug(2, rack::presets::oldStyle());
     ASSERT_EQ(GetDevices(), 1u);
     c.fault(bus, 2);
 

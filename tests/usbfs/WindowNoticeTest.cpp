@@ -108,7 +108,7 @@ QMessageBox* shownNotice(TForm1& form)
 
 TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
 {
-    bus.plug(2, sim::presets::oldStyle());
+    bus.plug(2, rack::presets::oldStyle());
     bus.denyAccess(2);
     const NoDacOverride asAUser;
     testing::internal::CaptureStderr();

@@ -53,7 +53,7 @@ protected:
 
 struct UpdateCase {
     const char* name;
-    std::function<sim::BoardRecipe(const sim::FirmwareImage&)> make;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage&)> make;
     QString caption;
 };
 
@@ -63,8 +63,8 @@ void PrintTo(const UpdateCase& c, std::ostream* os)
 }
 
 const UpdateCase kUpdates[] = {
-    {"OldStyle", [](const auto&) { return sim::presets::oldStyle(); }, "Old @&0"},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return sim::presets::oldStyle(sim::k24C64); }, "Old @&0"},
+    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old @&0"},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old @&0"},
     // What a wipe leaves: the old header with its first byte cleared.
     {"CorruptBareController", [](const auto&) { return bare::wipedKv4810(); }, "??? @&0"},
 };
@@ -74,7 +74,7 @@ class UpdateThroughTheWindow : public WindowOverUsbfs, public testing::WithParam
 TEST_P(UpdateThroughTheWindow, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 {
     const UpdateCase& c = GetParam();
-    bus.plug(3, c.make(sim::HelperFirmware()));
+    bus.plug(3, c.make(rack::HelperFirmware()));
     TForm1& f = open();
     ASSERT_EQ(DeviceCaptions(), QStringList{c.caption});
 
@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, UpdateThroughTheWindow, testing::ValuesIn(kUpda
 
 TEST_F(WindowOverUsbfs, BoardPulledDuringTheUpdateShowsError4AndScanningGoesOn)
 {
-    bus.plug(2, sim::presets::oldStyle());
-    bus.plug(4, sim::presets::oldStyle());
+    bus.plug(2, rack::presets::oldStyle());
+    bus.plug(4, rack::presets::oldStyle());
     TForm1& f = open();
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "Old @&1"}));
     // In the middle of the firmware load, whatever the size of the image.
