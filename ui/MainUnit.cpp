@@ -22,12 +22,13 @@ TForm1* Form1 = nullptr;
 std::unique_ptr<QImage> GreenLight;
 std::unique_ptr<QImage> BlueLight;
 std::unique_ptr<QImage> RedLight;
-std::uint32_t LastOldMask = 0;
-std::uint32_t LastNewMask = 0;
-std::uint32_t LastCorruptMask = 0;
 std::vector<QPushButton*> DeviceButtons;
-std::int32_t SelectedIndex = -1;
-bool KeepBlurb = false;
+window::WindowState UnitState;
+std::uint32_t& LastOldMask = UnitState.LastOldMask;
+std::uint32_t& LastNewMask = UnitState.LastNewMask;
+std::uint32_t& LastCorruptMask = UnitState.LastCorruptMask;
+std::int32_t& SelectedIndex = UnitState.SelectedIndex;
+bool& KeepBlurb = UnitState.KeepBlurb;
 
 namespace {
 
@@ -102,9 +103,7 @@ TForm1::~TForm1()
 {
     // The buttons go with the form; leave no pointer to them behind.
     DeviceButtons.clear();
-    SelectedIndex = -1;
-    KeepBlurb = false;
-    LastOldMask = LastNewMask = LastCorruptMask = 0;
+    UnitState = {};
     GreenLight.reset();
     BlueLight.reset();
     RedLight.reset();
@@ -121,11 +120,6 @@ void TForm1::resizeEvent(QResizeEvent*)
     DeviceScroll->setGeometry(toRect(resized.DeviceScroll));
 }
 
-window::WindowState TForm1::UnitState()
-{
-    return {LastOldMask, LastNewMask, LastCorruptMask, SelectedIndex, KeepBlurb, ShownNotice};
-}
-
 void TForm1::FormCreate()
 {
     GreenLight = CreateLightBitmap();
@@ -134,25 +128,21 @@ void TForm1::FormCreate()
     CopyLampInto(MainImages[0], *BlueLight);
     CopyLampInto(MainImages[1], *GreenLight);
     CopyLampInto(MainImages[2], *RedLight);
-    window::WindowState state = UnitState();
-    window::StartScanning(*View, state);
+    window::StartScanning(*View, UnitState);
 }
 
 void TForm1::ScanTimeTimer()
 {
-    window::WindowState state = UnitState();
-    window::RunScanCycle(*View, state);
+    window::RunScanCycle(*View, UnitState);
 }
 
 void TForm1::DeviceButtonClick(QObject* sender)
 {
     const auto clicked = std::find(DeviceButtons.begin(), DeviceButtons.end(), sender);
-    window::WindowState state = UnitState();
-    window::SelectDeviceButton(*View, state, static_cast<std::size_t>(clicked - DeviceButtons.begin()));
+    window::SelectDeviceButton(*View, UnitState, static_cast<std::size_t>(clicked - DeviceButtons.begin()));
 }
 
 void TForm1::UpdateButtonClick()
 {
-    window::WindowState state = UnitState();
-    window::RunUpdateCommand(*View, state);
+    window::RunUpdateCommand(*View, UnitState);
 }

@@ -4,13 +4,14 @@
 // at namespace scope below, as the unit state of this window.
 #pragma once
 
+#include "WindowState.h"
+
 #include <QImage>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 class QFrame;
@@ -20,10 +21,6 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class FormView;
-
-namespace window {
-struct WindowState;
-}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -56,11 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The unit state below, as the shared window rules take it.
-    window::WindowState UnitState();
-
     std::unique_ptr<FormView> View;  // how the shared window rules reach these controls
-    std::string ShownNotice;         // the device library's notice on screen, empty for none
 };
 
 // Name of the device button property that holds the board's device index.
@@ -70,14 +63,15 @@ extern TForm1* Form1;
 extern std::unique_ptr<QImage> GreenLight;
 extern std::unique_ptr<QImage> BlueLight;
 extern std::unique_ptr<QImage> RedLight;
-// The masks of the last rebuild; 1 in all three forces the next scan to rebuild, since no
-// device index is ever in more than one class.
-extern std::uint32_t LastOldMask;
-extern std::uint32_t LastNewMask;
-extern std::uint32_t LastCorruptMask;
 extern std::vector<QPushButton*> DeviceButtons;  // in ascending device index
-extern std::int32_t SelectedIndex;               // position in DeviceButtons, -1 for none
-extern bool KeepBlurb;                           // the next rebuild leaves text and light alone
+// What the window rules keep between the handlers, as one value; the names after it are its
+// parts, kept by their own names for the handlers' callers.
+extern window::WindowState UnitState;
+extern std::uint32_t& LastOldMask;
+extern std::uint32_t& LastNewMask;
+extern std::uint32_t& LastCorruptMask;
+extern std::int32_t& SelectedIndex;  // position in DeviceButtons, -1 for none
+extern bool& KeepBlurb;
 
 // A 64 x 64, 32-bit, all-black bitmap; the caller owns it.
 std::unique_ptr<QImage> CreateLightBitmap();

@@ -61,17 +61,4 @@ private:
     std::optional<Shown> lastPaint_;
 };
 
-// The unit state of a front end, as the rules take it.
-struct UnitState {
-    UnitState() = default;
-    UnitState(const UnitState&) = delete;
-    UnitState& operator=(const UnitState&) = delete;
-
-    std::uint32_t oldMask = 0, newMask = 0, corruptMask = 0;
-    std::int32_t selected = -1;
-    bool keepBlurb = false;
-    std::string shownNotice;
-    WindowState state{oldMask, newMask, corruptMask, selected, keepBlurb, shownNotice};
-};
-
 } // namespace window

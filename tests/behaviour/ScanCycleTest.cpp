@@ -33,10 +33,10 @@ protected:
     }
 
     // What the front end does when its window opens.
-    void open() { StartScanning(view, unit.state); }
+    void open() { StartScanning(view, state); }
 
     RecordingView view;
-    UnitState unit;
+    WindowState state;
 };
 
 struct RebuildCase {
@@ -84,7 +84,7 @@ TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
     EXPECT_EQ(view.captions(), c.captions);
     for (std::size_t j = 0; j < c.boards.size() && j < view.buttons.size(); ++j)
         EXPECT_EQ(view.buttons[j].Device, c.boards[j].device) << "button " << j;
-    EXPECT_EQ(unit.selected, c.selected);
+    EXPECT_EQ(state.SelectedIndex, c.selected);
     EXPECT_EQ(view.boldPositions(),
               c.selected == -1 ? std::vector<std::size_t>{} : std::vector<std::size_t>{std::size_t(c.selected)});
     EXPECT_EQ(view.label, c.label);
@@ -99,16 +99,16 @@ TEST_F(ScanCycleTest, RemembersTheMasksOfTheRebuild)
 {
     plug({{1, Bad}, {4, New}, {20, Old}});
     open();
-    EXPECT_EQ(unit.oldMask, 1u << 20);
-    EXPECT_EQ(unit.newMask, 1u << 4);
-    EXPECT_EQ(unit.corruptMask, 1u << 1);
+    EXPECT_EQ(state.LastOldMask, 1u << 20);
+    EXPECT_EQ(state.LastNewMask, 1u << 4);
+    EXPECT_EQ(state.LastCorruptMask, 1u << 1);
 }
 
 TEST_F(ScanCycleTest, StartingTurnsTheTimerOnAndRebuildsAtOnceWhateverTheLastMasks)
 {
     plug({{3, Old}});
     view.scanRunning = false;
-    unit.oldMask = 1u << 3;  // what a scan finds now: without the forced rebuild nothing would show
+    state.LastOldMask = 1u << 3;  // what a scan finds now: without the forced rebuild nothing would show
     open();
     EXPECT_TRUE(view.scanRunning);
     EXPECT_EQ(view.log, (std::vector<std::string>{"scan on", "rebuild"}));
@@ -120,15 +120,15 @@ TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)
 {
     plug({{1, Old}, {2, Old}, {3, New}});
     open();
-    SelectDeviceButton(view, unit.state, 2);
+    SelectDeviceButton(view, state, 2);
     view.shown.text = "left alone";
     view.log.clear();
 
     for (int cycle = 0; cycle < 3; ++cycle)
-        RunScanCycle(view, unit.state);
+        RunScanCycle(view, state);
 
     EXPECT_EQ(view.log, std::vector<std::string>{}) << "no rebuild";
-    EXPECT_EQ(unit.selected, 2);
+    EXPECT_EQ(state.SelectedIndex, 2);
     EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{2});
     EXPECT_EQ(view.shown.text, "left alone");
 }
@@ -137,13 +137,13 @@ TEST_F(ScanCycleTest, ChangedClassRebuildsAndSelectsAfresh)
 {
     plug({{1, Old}, {2, Old}});
     open();
-    SelectDeviceButton(view, unit.state, 1);
+    SelectDeviceButton(view, state, 1);
 
     ScriptedDevices::instance().plug(1, New());
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
 
     EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&2"}));
-    EXPECT_EQ(unit.selected, 1);
+    EXPECT_EQ(state.SelectedIndex, 1);
     EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{1});
     EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
 }
@@ -153,16 +153,16 @@ TEST_F(ScanCycleTest, KeptBlurbSurvivesOneRebuildOnly)
     plug({{0, Old}});
     open();
     view.shown = {"result of the update", Light::Red};
-    unit.keepBlurb = true;
-    ForceRebuild(unit.state);
+    state.KeepBlurb = true;
+    ForceRebuild(state);
 
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
     EXPECT_EQ(view.shown, (Shown{"result of the update", Light::Red}));
     EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&0"}) << "the list is rebuilt all the same";
-    EXPECT_FALSE(unit.keepBlurb);
+    EXPECT_FALSE(state.KeepBlurb);
 
     ScriptedDevices::instance().unplug(0);
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
     EXPECT_EQ(view.shown, (Shown{kNoBoardText, Light::Red}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(ScanCycleTest, StoppedScanAsksTheLibraryNothing)
     ScriptedDevices::instance().plug(5, Bad());
     const std::size_t calls = ScriptedDevices::instance().calls().size();
 
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
 
     EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
     EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&4"});
@@ -186,9 +186,9 @@ TEST_F(ScanCycleTest, ChosenButtonIsTheOnlyBoldOneAndUpdateTakesTheFocus)
     open();
     const Shown before = view.shown;
 
-    SelectDeviceButton(view, unit.state, 2);
+    SelectDeviceButton(view, state, 2);
 
-    EXPECT_EQ(unit.selected, 2);
+    EXPECT_EQ(state.SelectedIndex, 2);
     EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{2});
     EXPECT_TRUE(view.updateFocused);
     EXPECT_EQ(view.shown, before);
@@ -199,9 +199,9 @@ TEST_F(ScanCycleTest, ChoosingPastTheLastButtonKeepsTheSelectionButUnboldsAll)
     plug({{0, Old}, {1, Old}});
     open();
 
-    SelectDeviceButton(view, unit.state, 2);
+    SelectDeviceButton(view, state, 2);
 
-    EXPECT_EQ(unit.selected, 0);
+    EXPECT_EQ(state.SelectedIndex, 0);
     EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{});
     EXPECT_TRUE(view.updateFocused);
 }
@@ -210,7 +210,7 @@ TEST_F(ScanCycleTest, WithoutAdviceNoNoticeIsShown)
 {
     plug({{0, Old}});
     open();
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
     EXPECT_EQ(view.notices, std::vector<std::string>{});
 }
 
@@ -221,15 +221,15 @@ TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
     open();
 
     advice.notice = "no permission";
-    RunScanCycle(view, unit.state);
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
+    RunScanCycle(view, state);
     EXPECT_EQ(view.notices, std::vector<std::string>{"no permission"}) << "shown although the masks did not change";
 
     advice.notice = "no USB";
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
     advice.notice.clear();
-    RunScanCycle(view, unit.state);
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
+    RunScanCycle(view, state);
     EXPECT_EQ(view.notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
 }
 
@@ -240,7 +240,7 @@ TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
     advice.notice = "no USB";
     view.scanRunning = false;
 
-    RunScanCycle(view, unit.state);
+    RunScanCycle(view, state);
 
     EXPECT_EQ(view.notices, std::vector<std::string>{});
 }

@@ -39,8 +39,8 @@ protected:
 
     void open()
     {
-        ForceRebuild(unit.state);
-        RunScanCycle(view, unit.state);
+        ForceRebuild(state);
+        RunScanCycle(view, state);
         view.log.clear();
     }
 
@@ -59,7 +59,7 @@ protected:
     }
 
     RecordingView view;
-    UnitState unit;
+    WindowState state;
     std::vector<Moment> seen;
 };
 
@@ -72,7 +72,7 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
     open();
     script({std::nullopt});
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     EXPECT_EQ(seen, std::vector<Moment>{kUpdating});
     EXPECT_EQ(countCalls(isHold), 1u);
@@ -87,7 +87,7 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
     open();
     script({Fault{isHeaderWrite, Reply{5}}, std::nullopt});
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying}));
     EXPECT_EQ(countCalls(isHold), 2u);
@@ -104,7 +104,7 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
     open();
     script({c.first, c.second});
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     const Shown error{std::string(c.text) + kRetryGuidance, Light::Red};
     // The last moment is taken as the wipe goes out, if it does.
@@ -127,7 +127,7 @@ TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
     open();
     script({Fault{isHold, Reply{6}}, Fault{isHold, Reply{6}}});
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(advice.asked, std::vector<std::uint32_t>{6});
@@ -139,10 +139,10 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
     ScriptedDevices::instance().plug(3, presets::oldStyle());
     ScriptedDevices::instance().plug(5, presets::oldStyle());
     open();
-    SelectDeviceButton(view, unit.state, 1);
+    SelectDeviceButton(view, state, 1);
     script({std::nullopt});
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     EXPECT_EQ(ScriptedDevices::instance().board(5).eeprom[3], 0x07);
     EXPECT_EQ(ScriptedDevices::instance().board(3).eeprom[3], 0xFF);
@@ -154,12 +154,12 @@ TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
     const std::size_t calls = ScriptedDevices::instance().calls().size();
     const Shown before = view.shown;
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
     EXPECT_EQ(view.shown, before);
     EXPECT_EQ(view.log, std::vector<std::string>{});
-    EXPECT_FALSE(unit.keepBlurb);
+    EXPECT_FALSE(state.KeepBlurb);
 }
 
 TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
@@ -169,17 +169,17 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
     open();
     script({std::nullopt});
 
-    RunUpdateCommand(view, unit.state);
+    RunUpdateCommand(view, state);
 
     EXPECT_EQ(logAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
         << "the scan restarts, rebuilds at once, and the input queued meanwhile goes last";
     EXPECT_TRUE(view.scanRunning);
     EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&4"}));
-    EXPECT_EQ(unit.selected, 1);
-    EXPECT_FALSE(unit.keepBlurb);
-    EXPECT_EQ(unit.oldMask, 1u << 4);
-    EXPECT_EQ(unit.newMask, 1u << 1);
-    EXPECT_EQ(unit.corruptMask, 0u);
+    EXPECT_EQ(state.SelectedIndex, 1);
+    EXPECT_FALSE(state.KeepBlurb);
+    EXPECT_EQ(state.LastOldMask, 1u << 4);
+    EXPECT_EQ(state.LastNewMask, 1u << 1);
+    EXPECT_EQ(state.LastCorruptMask, 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
 }
 
@@ -202,11 +202,11 @@ TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
     FailingPaintView failing;
     static_cast<RecordingView&>(failing) = view;
 
-    EXPECT_THROW(RunUpdateCommand(failing, unit.state), std::runtime_error);
+    EXPECT_THROW(RunUpdateCommand(failing, state), std::runtime_error);
 
     EXPECT_TRUE(failing.scanRunning);
-    EXPECT_FALSE(unit.keepBlurb);
-    EXPECT_EQ(unit.oldMask, 1u);
+    EXPECT_FALSE(state.KeepBlurb);
+    EXPECT_EQ(state.LastOldMask, 1u);
     EXPECT_EQ(failing.shown.text, kUpdatingText);
 }
 

@@ -3,26 +3,12 @@
 // front end calls these from its timer and click handlers.
 #pragma once
 
+#include "WindowState.h"
 #include "WindowView.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
 
 namespace window {
-
-// The state the three handlers share. The front end owns the variables; the rules read and
-// write them through these references.
-struct WindowState {
-    // The masks of the last rebuild; 1 in all three forces the next scan to rebuild, since no
-    // device index is ever in more than one class.
-    std::uint32_t& LastOldMask;
-    std::uint32_t& LastNewMask;
-    std::uint32_t& LastCorruptMask;
-    std::int32_t& SelectedIndex;  // position of the selected device button, -1 for none
-    bool& KeepBlurb;              // the next rebuild leaves text and light alone
-    std::string& ShownNotice;     // the device library's notice the view shows now
-};
 
 // Makes the next scan rebuild the list, text and light.
 void ForceRebuild(WindowState& state);

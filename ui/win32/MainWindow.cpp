@@ -121,10 +121,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_TIMER:
         if (wParam == Win32View::kScanTimerId) {
-            Guarded(window_, [this] {
-                window::WindowState state = UnitState();
-                window::RunScanCycle(*view_, state);
-            });
+            Guarded(window_, [this] { window::RunScanCycle(*view_, state_); });
         }
         return 0;
     case WM_COMMAND:
@@ -197,8 +194,7 @@ void MainWindow::MakeControls()
 void MainWindow::FormCreate()
 {
     lights_ = std::make_unique<LightBitmaps>(layout_.LampSize());
-    window::WindowState state = UnitState();
-    window::StartScanning(*view_, state);
+    window::StartScanning(*view_, state_);
 }
 
 void MainWindow::LayOut(int width, int height)
@@ -225,14 +221,13 @@ void MainWindow::ChangeDpi(int dpi, const RECT& suggested)
 
 void MainWindow::OnCommand(int id)
 {
-    window::WindowState state = UnitState();
     if (id == kUpdateButtonId) {
-        window::RunUpdateCommand(*view_, state);
+        window::RunUpdateCommand(*view_, state_);
         return;
     }
     const int position = id - kFirstDeviceButtonId;
     if (position >= 0 && static_cast<std::size_t>(position) < view_->DeviceButtonCount())
-        window::SelectDeviceButton(*view_, state, static_cast<std::size_t>(position));
+        window::SelectDeviceButton(*view_, state_, static_cast<std::size_t>(position));
 }
 
 void MainWindow::DrawLight(const DRAWITEMSTRUCT& item) const
@@ -240,11 +235,6 @@ void MainWindow::DrawLight(const DRAWITEMSTRUCT& item) const
     FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     if (lights_ && view_->Light())
         lights_->Draw(item.hDC, item.rcItem, *view_->Light());
-}
-
-window::WindowState MainWindow::UnitState()
-{
-    return {lastOldMask_, lastNewMask_, lastCorruptMask_, selectedIndex_, keepBlurb_, shownNotice_};
 }
 
 } // namespace win32ui

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's one window in Win32: the designed controls at their designed places, scaled
 // to the screen's DPI, the scan timer, and the handlers that pass the timer and the clicks to
-// the window rules. It
-// owns the window state the rules share, as the Qt window's unit state does.
+// the window rules, with the window state the rules keep.
 #pragma once
 
 #include "LightBitmaps.h"
@@ -12,9 +11,7 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <memory>
-#include <string>
 
 namespace win32ui {
 
@@ -45,7 +42,6 @@ private:
     void ChangeDpi(int dpi, const RECT& suggested);
     void OnCommand(int id);
     void DrawLight(const DRAWITEMSTRUCT& item) const;
-    window::WindowState UnitState();
 
     HWND window_ = nullptr;
     window::WindowLayout layout_;
@@ -55,13 +51,7 @@ private:
     HFONT boldFont_ = nullptr;
     std::unique_ptr<LightBitmaps> lights_;
     std::unique_ptr<Win32View> view_;
-
-    std::uint32_t lastOldMask_ = 0;
-    std::uint32_t lastNewMask_ = 0;
-    std::uint32_t lastCorruptMask_ = 0;
-    std::int32_t selectedIndex_ = -1;
-    bool keepBlurb_ = false;
-    std::string shownNotice_;
+    window::WindowState state_;
 };
 
 } // namespace win32ui

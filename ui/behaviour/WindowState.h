@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// What the window rules remember from one handler to the next. A front end keeps one value of
+// it for its window and hands it to each rule; the rules alone change it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace window {
+
+struct WindowState {
+    // The masks of the last rebuild; 1 in all three forces the next scan to rebuild, since no
+    // device index is ever in more than one class.
+    std::uint32_t LastOldMask = 0;
+    std::uint32_t LastNewMask = 0;
+    std::uint32_t LastCorruptMask = 0;
+    std::int32_t SelectedIndex = -1;  // position of the selected device button, -1 for none
+    bool KeepBlurb = false;           // the next rebuild leaves text and light alone
+    std::string ShownNotice;          // the device library's notice the view shows now, empty for none
+};
+
+} // namespace window
