@@ -61,27 +61,27 @@ void FormView::SetScanRunning(bool running)
 
 void FormView::RebuildDeviceButtons(const std::vector<window::DeviceButton>& buttons)
 {
-    for (QPushButton* button : DeviceButtons)
+    for (QPushButton* button : deviceButtons_)
         delete button;
-    DeviceButtons.clear();
+    deviceButtons_.clear();
     for (const window::DeviceButton& made : buttons) {
         auto* button = new QPushButton(fromView(made.Caption));
         button->setProperty(kDeviceTag, made.Device);
         button->setFixedHeight(window::WindowLayout().DeviceButtonHeight());
         QObject::connect(button, &QPushButton::clicked, &form_, [this, button] { form_.DeviceButtonClick(button); });
         form_.DeviceScroll->widget()->layout()->addWidget(button);
-        DeviceButtons.push_back(button);
+        deviceButtons_.push_back(button);
     }
 }
 
 std::size_t FormView::DeviceButtonCount() const
 {
-    return DeviceButtons.size();
+    return deviceButtons_.size();
 }
 
 void FormView::SetDeviceButtonBold(std::size_t position, bool bold)
 {
-    QPushButton* button = DeviceButtons.at(position);
+    QPushButton* button = deviceButtons_.at(position);
     QFont font = button->font();
     font.setBold(bold);
     button->setFont(font);
@@ -89,7 +89,7 @@ void FormView::SetDeviceButtonBold(std::size_t position, bool bold)
 
 std::uint32_t FormView::DeviceOfButton(std::size_t position) const
 {
-    return DeviceButtons.at(position)->property(kDeviceTag).toUInt();
+    return deviceButtons_.at(position)->property(kDeviceTag).toUInt();
 }
 
 void FormView::FocusUpdateButton()
@@ -116,13 +116,13 @@ void FormView::ShowLight(window::Light light)
 {
     switch (light) {
     case window::Light::Blue:
-        ::ShowLight(*form_.LightImage, *BlueLight);
+        ::ShowLight(*form_.LightImage, *lights_.Blue);
         break;
     case window::Light::Green:
-        ::ShowLight(*form_.LightImage, *GreenLight);
+        ::ShowLight(*form_.LightImage, *lights_.Green);
         break;
     case window::Light::Red:
-        ::ShowLight(*form_.LightImage, *RedLight);
+        ::ShowLight(*form_.LightImage, *lights_.Red);
         break;
     }
 }

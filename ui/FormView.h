@@ -1,16 +1,32 @@
 // SPDX-License-Identifier: MIT
-// The Qt window as the window rules see it: turns their decisions into TForm1's controls and
-// the unit state of MainUnit.h.
+// The Qt window as the window rules see it: turns their decisions into TForm1's controls, the
+// device buttons it makes and the light bitmaps it shows.
 #pragma once
 
 #include "WindowView.h"
 
+#include <QImage>
+
+#include <memory>
+
 class QMessageBox;
+class QPushButton;
 class TForm1;
+
+// The unit's light bitmaps by the light they show; made after the view, at the form's start-up.
+struct UnitLights {
+    const std::unique_ptr<QImage>& Blue;
+    const std::unique_ptr<QImage>& Green;
+    const std::unique_ptr<QImage>& Red;
+};
 
 class FormView : public window::WindowView {
 public:
-    explicit FormView(TForm1& form) : form_(form) {}
+    // The view fills `deviceButtons` with the buttons it makes, in list order.
+    FormView(TForm1& form, std::vector<QPushButton*>& deviceButtons, UnitLights lights)
+        : form_(form), deviceButtons_(deviceButtons), lights_(lights)
+    {
+    }
 
     bool ScanRunning() const override;
     void SetScanRunning(bool running) override;
@@ -29,5 +45,7 @@ public:
 
 private:
     TForm1& form_;
+    std::vector<QPushButton*>& deviceButtons_;
+    UnitLights lights_;
     QMessageBox* noticeBox_ = nullptr;  // a child of the form, made at the first notice
 };

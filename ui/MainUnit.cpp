@@ -66,7 +66,7 @@ TForm1::TForm1()
       BlurbMemo(named(new QPlainTextEdit(this), "BlurbMemo")),
       DeviceScroll(named(new QScrollArea(DetectPanel), "DeviceScroll")),
       MainImages{DrawLamp(kBlueLamp), DrawLamp(kGreenLamp), DrawLamp(kRedLamp)},
-      View(std::make_unique<FormView>(*this))
+      View(std::make_unique<FormView>(*this, DeviceButtons, UnitLights{BlueLight, GreenLight, RedLight}))
 {
     setWindowTitle(QStringLiteral("Form1"));
     resize(kLayout.ClientWidth(), kLayout.ClientHeight());
