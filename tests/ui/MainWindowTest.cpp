@@ -4,6 +4,7 @@
 #include "ScriptedDevices.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
+#include "WindowUnderTest.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -57,59 +58,39 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-struct RebuildCase {
-    const char* name;
-    std::vector<Board> boards;
-    QStringList captions;
-    int selected;
-    const char* label;
-    Light light;
-    const char* text;
-};
-
-void PrintTo(const RebuildCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 const auto Old = presets::oldStyle;
 const auto New = presets::newStyle;
 const auto Bad = presets::corrupted;
 
-const RebuildCase kRebuildCases[] = {
-    {"NoBoard", {}, {}, -1, "None Detected", Light::Red, kNoBoardText},
-    {"OneOld", {{3, Old}}, {"Old @&3"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"TwoDigitOld", {{12, Old}}, {"Old @12"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"TwoDigitNew", {{12, New}}, {"New @12"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
-    {"TwoDigitCorrupt", {{12, Bad}}, {"??? @12"}, 0, "Detected", Light::Green, kCorruptBoardText},
-    {"NewThenOld", {{2, New}, {5, Old}}, {"New @&2", "Old @&5"}, 1, "Detected", Light::Green, kOldBoardText},
-    {"TwoCorrupt", {{0, Bad}, {7, Bad}}, {"??? @&0", "??? @&7"}, 0, "Detected", Light::Green, kCorruptBoardText},
-    {"CorruptThenOld", {{1, Bad}, {4, Old}}, {"??? @&1", "Old @&4"}, 1, "Detected", Light::Green, kCorruptBoardText},
-    {"HighestIndex", {{31, New}}, {"New @31"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
-};
+// Which boards the rules list, select and describe is tested over a recording view
+// (tests/behaviour); these cases check what the Qt window makes of it.
 
-class RebuildTest : public MainWindowTest, public testing::WithParamInterface<RebuildCase> {};
-
-TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
+TEST_F(MainWindowTest, ListedBoardsBecomeTaggedButtonsWithLabelLightAndText)
 {
-    const RebuildCase& c = GetParam();
-    for (const Board& b : c.boards)
-        ScriptedDevices::instance().plug(b.device, b.make());
+    plug({{2, New}, {5, Old}});
     TForm1& f = open();
 
-    EXPECT_EQ(DeviceCaptions(), c.captions);
-    EXPECT_EQ(SelectedIndex, c.selected);
-    EXPECT_EQ(boldPositions(), c.selected == -1 ? std::vector<int>{} : std::vector<int>{c.selected});
-    EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(c.label));
-    EXPECT_EQ(shownLight(), c.light);
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), QString::fromUtf8(c.text));
-    EXPECT_EQ(f.UpdateButton->isEnabled(), c.selected != -1);
-    for (std::size_t j = 0; j < c.boards.size(); ++j)
-        EXPECT_EQ(DeviceButtons[j]->property(kDeviceTag).toUInt(), c.boards[j].device);
+    EXPECT_EQ(DeviceCaptions(), (QStringList{"New @&2", "Old @&5"}));
+    EXPECT_EQ(DeviceButtons[0]->property(kDeviceTag).toUInt(), 2u);
+    EXPECT_EQ(DeviceButtons[1]->property(kDeviceTag).toUInt(), 5u);
+    EXPECT_EQ(SelectedIndex, 1);
+    EXPECT_EQ(boldPositions(), std::vector<int>{1});
+    EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(window::kDetectedLabel));
+    EXPECT_EQ(shownLight(), Light::Green);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(kOldBoardText));
+    EXPECT_TRUE(f.UpdateButton->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, RebuildTest, testing::ValuesIn(kRebuildCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_F(MainWindowTest, NoBoardShowsTheRedLightAndDisablesUpdate)
+{
+    TForm1& f = open();
+
+    EXPECT_TRUE(DeviceButtons.empty());
+    EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(window::kNoneDetectedLabel));
+    EXPECT_EQ(shownLight(), Light::Red);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(kNoBoardText));
+    EXPECT_FALSE(f.UpdateButton->isEnabled());
+}
 
 TEST_F(MainWindowTest, StartsTheOneSecondScanAndIsTheDesignedSize)
 {
@@ -201,39 +182,30 @@ TEST_F(MainWindowTest, CreateLightBitmapIsSmallAndBlack)
     EXPECT_EQ(bitmap->pixel(63, 63), qRgb(0, 0, 0));
 }
 
-TEST_F(MainWindowTest, UnchangedScanKeepsButtonsAndTheUsersSelection)
+TEST_F(MainWindowTest, UnchangedScanKeepsTheButtonWidgets)
 {
     plug({{1, Old}, {2, Old}, {3, New}});
     TForm1& f = open();
-    DeviceButtons[2]->click();
     const std::vector<QPointer<QPushButton>> before(DeviceButtons.begin(), DeviceButtons.end());
-    f.BlurbMemo->setPlainText(QStringLiteral("left alone"));
 
-    for (int cycle = 0; cycle < 5; ++cycle)
-        f.ScanTimeTimer();
+    f.ScanTimeTimer();
 
     ASSERT_EQ(DeviceButtons.size(), before.size());
     for (std::size_t j = 0; j < before.size(); ++j)
         EXPECT_EQ(DeviceButtons[j], before[j].data());
-    EXPECT_EQ(SelectedIndex, 2);
-    EXPECT_EQ(boldPositions(), std::vector<int>{2});
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("left alone"));
 }
 
-TEST_F(MainWindowTest, BoardChangingClassRebuildsAndResetsTheSelection)
+TEST_F(MainWindowTest, RebuildFreesTheOldButtonWidgets)
 {
     plug({{1, Old}, {2, Old}});
     TForm1& f = open();
-    DeviceButtons[1]->click();
     const QPointer<QPushButton> oldFirst = DeviceButtons[0];
 
     ScriptedDevices::instance().plug(1, New());
     f.ScanTimeTimer();
 
-    EXPECT_TRUE(oldFirst.isNull()) << "old buttons are freed";
+    EXPECT_TRUE(oldFirst.isNull());
     EXPECT_EQ(DeviceCaptions(), (QStringList{"New @&1", "Old @&2"}));
-    EXPECT_EQ(SelectedIndex, 1);
-    EXPECT_EQ(boldPositions(), std::vector<int>{1});
 }
 
 TEST_F(MainWindowTest, ScanWhileTimerDisabledDoesNothing)
@@ -256,16 +228,12 @@ TEST_F(MainWindowTest, ClickSelectsTheBoardAndFocusesUpdate)
     TForm1& f = open();
     f.show();
     f.BlurbMemo->setFocus();
-    const QString text = f.BlurbMemo->toPlainText();
 
-    f.DeviceButtonClick(DeviceButtons[1]);
+    DeviceButtons[2]->click();
 
-    EXPECT_EQ(SelectedIndex, 1);
-    EXPECT_EQ(boldPositions(), std::vector<int>{1});
+    EXPECT_EQ(SelectedIndex, 2);
+    EXPECT_EQ(boldPositions(), std::vector<int>{2});
     EXPECT_EQ(f.focusWidget(), f.UpdateButton);
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), text);
-    EXPECT_EQ(shownLight(), Light::Green);
-    EXPECT_EQ(LastCorruptMask, 1u << 0);
 }
 
 TEST_F(MainWindowTest, DestroyingTheFormLeavesNoButtonBehind)

@@ -69,6 +69,9 @@ void PrintTo(const ListingCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// Which boards the rules list and what they say of them is tested over a recording view
+// (tests/behaviour, run under Wine too); these two cases check what the Win32 window makes of
+// it: boards listed, and none.
 class WindowListing : public testing::TestWithParam<ListingCase> {};
 
 TEST_P(WindowListing, ShowsTheBenchBoardsWithCaptionsLabelTextAndLight)
@@ -90,10 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ListingCase{"OneOfEachClass", "old@0,new@2,corrupt@5", {L"Old @&0", L"New @&2", L"??? @&5"},
                                 window::kDetectedLabel, window::kCorruptBoardText,
                                 ScreenLight::Green, true},
-                    ListingCase{"NewBeforeOld", "new@2,old@5", {L"New @&2", L"Old @&5"},
-                                window::kDetectedLabel, window::kOldBoardText, ScreenLight::Green, true},
-                    ListingCase{"TwoDigitIndex", "new@12", {L"New @12"}, window::kDetectedLabel,
-                                window::kNewBoardsOnlyText, ScreenLight::Green, true},
                     ListingCase{"NoBoard", "already-new@1,foreign@2", {}, window::kNoneDetectedLabel,
                                 window::kNoBoardText, ScreenLight::Red, false}),
     [](const auto& info) { return std::string(info.param.name); });
