@@ -181,6 +181,14 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
     EXPECT_EQ(state.LastNewMask, 1u << 1);
     EXPECT_EQ(state.LastCorruptMask, 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+
+    // Text and light change again only when the masks do.
+    RunScanCycle(view, state);
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    ScriptedDevices::instance().unplug(4);
+    ScriptedDevices::instance().unplug(1);
+    RunScanCycle(view, state);
+    EXPECT_EQ(view.shown, (Shown{kNoBoardText, Light::Red}));
 }
 
 // The device library lets no exception out, so one inside the command comes from the
