@@ -85,24 +85,4 @@ failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(cons
     };
 }
 
-namespace {
-const std::vector<std::uint8_t> kGarbage(8, 0x5A);
-} // namespace
-
-void PrintTo(const SecondFailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const std::vector<SecondFailureCase> kSecondFailureCases = {
-    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback", true},
-    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback", true},
-    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write", true},
-    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
-     "Error 4294967295 on Vend_Ax", false},
-    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write", true},
-    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
-     "ID mismatch on readback", true},
-};
-
 } // namespace scripted

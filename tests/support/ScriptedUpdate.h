@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <vector>
 
 namespace scripted {
@@ -37,17 +36,5 @@ struct Fault {
 // can read what the window showed then.
 std::function<std::optional<Reply>(const Call&, std::size_t)>
 failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment = {});
-
-// An update whose two attempts fail, and what the window says of the second failure.
-struct SecondFailureCase {
-    const char* name;
-    Fault first, second;
-    const char* text;  // before the guidance
-    bool wiped;        // an attempt reached the header write, so the road wipes
-};
-
-void PrintTo(const SecondFailureCase& c, std::ostream* os);
-
-extern const std::vector<SecondFailureCase> kSecondFailureCases;
 
 } // namespace scripted
