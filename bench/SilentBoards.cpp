@@ -10,6 +10,7 @@
 #include "Preload.h"
 #include "QorvelUsb.h"
 #include "Sampling.h"
+#include "ScanBoards.h"
 
 #include <QApplication>
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kScanPeriod{1000};  // the window's ScanTime interval
 constexpr int kOneSilentCycles = 20;
 constexpr int kAllSilentCycles = 30;
 constexpr unsigned kGoodBoards = 3;

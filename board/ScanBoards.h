@@ -3,7 +3,11 @@
 // old-style, new-style or corrupted.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+
+// How often the boards are scanned: the window's ScanTime interval, and --watch's.
+inline constexpr std::chrono::milliseconds kScanPeriod{1000};
 
 // One bit per device index (bit n = 1 << n); an index is set in at most one mask.
 struct BoardMasks {

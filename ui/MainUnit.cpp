@@ -3,6 +3,7 @@
 
 #include "FormView.h"
 #include "Lamps.h"
+#include "ScanBoards.h"
 #include "WindowLayout.h"
 #include "WindowRules.h"
 
@@ -89,7 +90,7 @@ TForm1::TForm1()
     setTabOrder(UpdateButton, DeviceScroll);
     setTabOrder(DeviceScroll, BlurbMemo);
 
-    ScanTime->setInterval(window::kScanPeriod);
+    ScanTime->setInterval(kScanPeriod);
     connect(ScanTime, &QTimer::timeout, this, &TForm1::ScanTimeTimer);
     connect(UpdateButton, &QPushButton::clicked, this, &TForm1::UpdateButtonClick);
 

@@ -5,14 +5,10 @@
 #pragma once
 
 #include <algorithm>
-#include <chrono>
 
 namespace window {
 
 inline constexpr int kDesignDpi = 96;
-
-// How often the window scans the bus (ScanTime's interval).
-inline constexpr std::chrono::milliseconds kScanPeriod{1000};
 
 // A component's place relative to its parent's client area.
 struct Bounds {

@@ -4,6 +4,7 @@
 #include "Containers.h"
 #include "ControlIds.h"
 #include "Dpi.h"
+#include "ScanBoards.h"
 #include "WindowLayout.h"
 
 namespace win32ui {
@@ -37,7 +38,7 @@ void Win32View::SetScanRunning(bool running)
 {
     // Setting the timer again restarts its period.
     if (running)
-        SetTimer(controls_.window, kScanTimerId, static_cast<UINT>(window::kScanPeriod.count()), nullptr);
+        SetTimer(controls_.window, kScanTimerId, static_cast<UINT>(kScanPeriod.count()), nullptr);
     else
         KillTimer(controls_.window, kScanTimerId);
     scanRunning_ = running;
