@@ -30,6 +30,10 @@ BoardFinding ClassifyBoard(std::uint32_t device)
     if (QueryDeviceInfo(device, &productId, nullptr, nullptr, nullptr, nullptr) != 0)
         return finding;
     finding.ReportedProductId = productId;
+    if (productId == kNewProductId) {
+        finding.Class = BoardClass::Updated;
+        return finding;
+    }
     if (productId != kOldProductId && productId != kDefaultProductId)
         return finding;
 

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 
-enum class BoardClass { None, Old, New, Corrupt };
+// Updated: the board came up with the new identity (it reported the new product ID), so it was
+// updated and has been replugged since; it is sent no request, and the window does not list it.
+enum class BoardClass { None, Old, New, Corrupt, Updated };
 
 enum class CorruptReason {
     None,
@@ -26,7 +28,8 @@ struct BoardFinding {
 
 // Probes device `device` with the classification's reads: QueryDeviceInfo, the controller byte
 // and, when its bit 6 is set, the EEPROM's product ID; after a failed read, QueryDeviceInfo once
-// more. Only reads; absorbs every library failure into the finding.
+// more. Only reads; absorbs every library failure into the finding. A device reporting the new
+// product ID is Updated after QueryDeviceInfo alone.
 BoardFinding ClassifyBoard(std::uint32_t device);
 
 // Every device index with its finding (Class None where no device is present).

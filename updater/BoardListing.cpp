@@ -51,6 +51,7 @@ std::string ClassName(BoardClass boardClass)
     case BoardClass::Old: return "old";
     case BoardClass::New: return "new";
     case BoardClass::Corrupt: return "corrupted";
+    case BoardClass::Updated: return "updated";
     case BoardClass::None: break;
     }
     return "none";

@@ -15,13 +15,14 @@ struct ListedBoard {
     BoardPlace Place;
 };
 
-// The KV-4810 boards of a survey (every class but None), by device index, with their places.
+// The KV-4810 boards of a survey (every class but None, updated boards too), by device index,
+// with their places.
 std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places);
 
 // The listed board at `device`; null when there is none.
 const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);
 
-// "old", "new" or "corrupted".
+// "old", "new", "corrupted" or "updated".
 std::string ClassName(BoardClass boardClass);
 
 // True when the board could not be probed because the library was refused access to it.

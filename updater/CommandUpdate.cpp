@@ -94,6 +94,8 @@ void takeBoard(const ListedBoard& board, const Command& command, CommandLineCont
     if (LacksPermission(board.Finding)) {
         ++tally.denied;
         context.Out << BoardName(board) << ": no permission to open the board" << std::endl;
+    } else if (board.Finding.Class == BoardClass::Updated) {
+        context.Out << BoardName(board) << ": already came up with the new ID; nothing to write" << std::endl;
     } else if (board.Finding.Class == BoardClass::New && !command.Force) {
         ++tally.failed;
         context.Out << BoardName(board) << ": already holds the new ID; --force rewrites it" << std::endl;
@@ -106,6 +108,8 @@ Tally updateAll(const std::vector<ListedBoard>& boards, const Command& command, 
 {
     Tally tally;
     for (const ListedBoard& board : boards) {
+        if (board.Finding.Class == BoardClass::Updated)
+            continue;
         if (board.Finding.Class == BoardClass::New && !command.Force)
             ++tally.leftAlone;
         else

@@ -47,6 +47,7 @@ constexpr auto UnknownEepromId = CorruptReason::UnknownEepromId;
 const Case kCases[] = {
     {"QueryFails", board(0x5107, 0x40), 0, 4, {BoardClass::None, 0, CorruptReason::None, 0, 0}},
     {"OtherProduct", board(0x1234, 0x40), -1, 0, {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
+    {"ReportsNewId", board(0xD107, 0x40), -1, 0, {BoardClass::Updated, 0xD107, CorruptReason::None, 0, 0}},
     {"OldByControllerByte", board(0x5107, 0x00), -1, 0, {Old, 0x5107, CorruptReason::None, 0, 0}},
     {"OldInEeprom", board(0x8613, 0x40, 0x5107), -1, 0, {Old, 0x8613, CorruptReason::None, 0, 0x5107}},
     {"NewInEeprom", board(0x5107, 0x40, 0xD107), -1, 0, {New, 0x5107, CorruptReason::None, 0, 0xD107}},

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -52,19 +53,22 @@ const ListCase kListings[] = {
      },
      {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"}, kExitNoBoard},
     {"NoBoard", [](auto&, auto&) {}, {}, kExitNoBoard},
-    {"OnlyBoardsNotOurs",
+    {"OnlyBoardsNotOurs", [](auto& b, auto&) { b.plug(1, rack::presets::foreignDevice()); }, {}, kExitNoBoard},
+    {"UpdatedAndReplugged",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::alreadyNew());
          b.plug(1, rack::presets::foreignDevice());
      },
-     {}, kExitNoBoard},
+     {"index 0 (bus 0 port 1): updated, 2e61:d107"}, kExitSuccess},
     {"SeveralByIndex",
      [](auto& b, auto& h) {
          b.plug(4, rack::presets::oldStyle());
          b.plug(3, rack::presets::alreadyNew());
          b.plug(0, rack::presets::newStyleNotReplugged(h));
      },
-     {"index 0 (bus 0 port 1): new, 0547:5107", "index 4 (bus 0 port 5): old, 0547:5107"}, kExitSuccess},
+     {"index 0 (bus 0 port 1): new, 0547:5107", "index 3 (bus 0 port 4): updated, 2e61:d107",
+      "index 4 (bus 0 port 5): old, 0547:5107"},
+     kExitSuccess},
 };
 
 class ListsBoards : public CliOnBench, public testing::WithParamInterface<ListCase> {};
@@ -120,6 +124,34 @@ TEST_F(ListOnBench, JsonCarriesTheSameFacts)
     EXPECT_EQ(silent.value("index").toInt(-1), 7);
     EXPECT_EQ(silent.value("reason").toString(), "probe failed with status 9");
     EXPECT_EQ(silent.value("status").toInt(-1), 9);
+}
+
+// The simulated library reports a board updated and then replugged as the libusb library does:
+// present at the same place, with the new vendor and product ID, and sent nothing by the listing.
+TEST_F(ListOnBench, BoardUpdatedAndRepluggedIsListedAsUpdatedWhereItWas)
+{
+    bench.plug(4, rack::presets::oldStyle());
+    ASSERT_EQ(run({"--update", "4"}), kExitSuccess) << out.str();
+    bench.replug(4);
+    out.str("");
+    bench.clearLog();
+
+    ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
+
+    const QJsonArray boards =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object().value("boards").toArray();
+    ASSERT_EQ(boards.size(), 1) << out.str();
+    const QJsonObject updated = boards[0].toObject();
+    EXPECT_EQ(updated.value("index").toInt(-1), 4);
+    EXPECT_EQ(updated.value("class").toString(), "updated");
+    EXPECT_EQ(updated.value("location").toString(), "bus 0 port 5");
+    EXPECT_EQ(updated.value("vendor_id").toString(), "2e61");
+    EXPECT_EQ(updated.value("product_id").toString(), "d107");
+    EXPECT_FALSE(updated.contains("reason"));
+    const auto vendorRequests = std::count_if(bench.log().begin(), bench.log().end(), [](const rack::CallRecord& r) {
+        return r.call == rack::LibraryCall::VendorRead || r.call == rack::LibraryCall::VendorWrite;
+    });
+    EXPECT_EQ(vendorRequests, 0);
 }
 
 TEST_F(ListOnBench, JsonOfNoBoardIsAnEmptyListWithStatus3)

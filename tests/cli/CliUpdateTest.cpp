@@ -74,6 +74,17 @@ const UpdateCase kUpdates[] = {
     {"NamedNewBoardNeedsForce", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
      {"--update", "2"}, {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it", "0 updated, 1 failed."},
      kExitSomeFailed, {}, {2}},
+    {"UpdatedBoardsNeedNothing",
+     [](auto& b, auto&) {
+         b.plug(0, rack::presets::oldStyle());
+         b.plug(3, rack::presets::alreadyNew());
+     },
+     {"--update", "3", "0"},
+     {"index 3 (bus 0 port 4): already came up with the new ID; nothing to write", "index 0 (bus 0 port 1): updated",
+      "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
+     kExitSuccess, {0}, {3}},
+    {"AllPassesUpdatedBoardsBy", [](auto& b, auto&) { b.plug(3, rack::presets::alreadyNew()); }, {"--update", "all"},
+     {"0 updated, 0 failed."}, kExitSuccess, {}, {3}},
     {"IndexWithoutBoard", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); }, {"--update", "7", "0"},
      {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 1 failed.",
       "Unplug each updated board and plug it back in."},
