@@ -2,7 +2,6 @@
 #include "BoardListing.h"
 
 #include "DeviceStatus.h"
-#include "JsonText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,34 +67,48 @@ std::string BoardName(const ListedBoard& board)
     return "index " + std::to_string(board.Device) + " (" + location + ")";
 }
 
+std::string ReportedId(const ListedBoard& board)
+{
+    return hex4(board.Place.VendorId) + ":" + hex4(board.Finding.ReportedProductId);
+}
+
+std::string BoardDescription(const ListedBoard& board)
+{
+    std::string text = ClassName(board.Finding.Class) + ", " + ReportedId(board);
+    if (board.Finding.Class == BoardClass::Corrupt)
+        text += ": " + reasonText(board.Finding);
+    return text;
+}
+
 std::string ListLine(const ListedBoard& board)
 {
-    std::string line = BoardName(board) + ": " + ClassName(board.Finding.Class) + ", " +
-                       hex4(board.Place.VendorId) + ":" + hex4(board.Finding.ReportedProductId);
-    if (board.Finding.Class == BoardClass::Corrupt)
-        line += ": " + reasonText(board.Finding);
-    return line;
+    return BoardName(board) + ": " + BoardDescription(board);
+}
+
+JsonMembers BoardJson(const ListedBoard& board)
+{
+    JsonMembers members{
+        {"index", std::to_string(board.Device)},
+        {"class", JsonString(ClassName(board.Finding.Class))},
+        {"location", JsonString(board.Place.Location)},
+        {"vendor_id", JsonString(hex4(board.Place.VendorId))},
+        {"product_id", JsonString(hex4(board.Finding.ReportedProductId))},
+    };
+    if (board.Finding.Class == BoardClass::Corrupt) {
+        members.emplace("reason", JsonString(reasonText(board.Finding)));
+        if (board.Finding.Reason == CorruptReason::ProbeFailed)
+            members.emplace("status", std::to_string(board.Finding.ProbeStatus));
+    }
+    return members;
 }
 
 std::string ListJson(const std::vector<ListedBoard>& boards)
 {
     std::string array;
     for (const ListedBoard& board : boards) {
-        JsonMembers members{
-            {"index", std::to_string(board.Device)},
-            {"class", JsonString(ClassName(board.Finding.Class))},
-            {"location", JsonString(board.Place.Location)},
-            {"vendor_id", JsonString(hex4(board.Place.VendorId))},
-            {"product_id", JsonString(hex4(board.Finding.ReportedProductId))},
-        };
-        if (board.Finding.Class == BoardClass::Corrupt) {
-            members.emplace("reason", JsonString(reasonText(board.Finding)));
-            if (board.Finding.Reason == CorruptReason::ProbeFailed)
-                members.emplace("status", std::to_string(board.Finding.ProbeStatus));
-        }
         if (!array.empty())
             array += ',';
-        array += JsonObject(members);
+        array += JsonObject(BoardJson(board));
     }
     return JsonObject({{"boards", "[" + array + "]"}});
 }

@@ -4,6 +4,7 @@
 
 #include "BoardPlaces.h"
 #include "ClassifyBoard.h"
+#include "JsonText.h"
 
 #include <cstdint>
 #include <string>
@@ -31,8 +32,17 @@ bool LacksPermission(const BoardFinding& finding);
 // "index 3 (bus 1 port 2.4)": how every line about a board starts.
 std::string BoardName(const ListedBoard& board);
 
-// "index 3 (bus 1 port 2.4): old, 0547:5107", with ": <reason>" for a corrupted board.
+// "0547:5107": the vendor and product ID the board reports.
+std::string ReportedId(const ListedBoard& board);
+
+// "old, 0547:5107", with ": <reason>" for a corrupted board.
+std::string BoardDescription(const ListedBoard& board);
+
+// "index 3 (bus 1 port 2.4): old, 0547:5107": the name and the description.
 std::string ListLine(const ListedBoard& board);
+
+// The board as ListJson shows it in its array.
+JsonMembers BoardJson(const ListedBoard& board);
 
 // {"boards":[{"index":3,"class":"old","location":"bus 1 port 2.4","vendor_id":"0547",
 // "product_id":"5107"}, ...]}, a corrupted board with "reason" and, for a failed probe, "status".

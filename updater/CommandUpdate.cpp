@@ -2,12 +2,9 @@
 #include "CommandUpdate.h"
 
 #include "BoardListing.h"
+#include "BoardUpdate.h"
 #include "DeviceAdvice.h"
-#include "UpdateLogRecorder.h"
-#include "UpdateRoad.h"
-#include "WindowTextsCore.h"
 
-#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -22,50 +19,10 @@ struct Tally {
     unsigned notOurs = 0;    // boards of "all" the library would not write as no KV-4810
 };
 
-// The window's texts speak of its memo's line breaks; a terminal line has none.
-std::string oneLine(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
-    return text;
-}
-
 void tellAdvice(CommandLineContext& context)
 {
     if (const std::string notice = CurrentDeviceAdvice().Notice(); !notice.empty())
         context.Err << notice << '\n';
-}
-
-// Shows, on a terminal, what is happening to the board being written, in one line that the
-// board's result line then replaces.
-class ProgressLine : public UpdateProgress {
-public:
-    ProgressLine(CommandLineContext& context, std::string name) : context_(context), name_(std::move(name)) {}
-
-    void Show(std::string_view what)
-    {
-        if (context_.ProgressLine)
-            context_.Out << '\r' << name_ << ": " << what << "\x1b[K" << std::flush;
-    }
-    void Retrying(const UpdateResult&) override { Show("failed, retrying..."); }
-    void FailedTwice(const UpdateResult&) override { Show("failed again..."); }
-    void Finish(std::string_view result)
-    {
-        if (context_.ProgressLine)
-            context_.Out << "\r\x1b[K";
-        context_.Out << name_ << ": " << result << std::endl;
-    }
-
-private:
-    CommandLineContext& context_;
-    std::string name_;
-};
-
-std::string notWrittenText(std::uint32_t device, const std::string& holds)
-{
-    return "not written: not a KV-4810, its EEPROM holds " + holds + "; if it is one, kv4810-idupdate --update " +
-           std::to_string(device) + " --force writes it";
 }
 
 void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
@@ -73,19 +30,13 @@ void updateOne(const ListedBoard& board, const Command& command, CommandLineCont
     // An index named with --force is the user's word that the board is a KV-4810.
     if (command.Force && !command.AllBoards)
         CurrentDeviceAdvice().ConfirmBoard(board.Device);
-    ProgressLine progress(context, BoardName(board));
-    progress.Show("updating...");
-    const UpdateResult result = RunUpdateRoad(board.Device, progress);
-    if (result.succeeded()) {
-        ++tally.updated;
-        progress.Finish("updated");
-    } else if (const std::string holds = CurrentDeviceAdvice().Refusal(board.Device); !holds.empty()) {
-        ++(command.AllBoards ? tally.notOurs : tally.failed);
-        progress.Finish(notWrittenText(board.Device, holds));
-    } else {
-        ++tally.failed;
-        progress.Finish(oneLine(window::UpdateFailureText(result)));
+    const BoardUpdate update = UpdateBoard(board, context);
+    switch (update.What) {
+    case BoardUpdate::Outcome::Updated: ++tally.updated; break;
+    case BoardUpdate::Outcome::NotKv4810: ++(command.AllBoards ? tally.notOurs : tally.failed); break;
+    case BoardUpdate::Outcome::Failed: ++tally.failed; break;
     }
+    context.Out << BoardName(board) << ": " << update.Text << std::endl;
 }
 
 // Says why a board asked for is not updated, or updates it.
@@ -167,13 +118,7 @@ int RunUpdate(const Command& command, CommandLineContext& context)
         return kExitNoBoard;
     }
     std::optional<UpdateLogRecorder> recorder;
-    if (context.Log) {
-        // The road runs only for listed boards.
-        recorder.emplace(*context.Log, [&boards](std::uint32_t device) {
-            const ListedBoard& board = *FindBoard(boards, device);
-            return LoggedBoard{board.Place.Location, ClassName(board.Finding.Class)};
-        });
-    }
+    LogRoadsOf(recorder, boards, context);
     const Tally tally = command.AllBoards ? updateAll(boards, command, context) : updateNamed(boards, command, context);
     summarize(tally, context);
     if (tally.denied > 0) {

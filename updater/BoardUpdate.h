@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// One board's update as the command line runs it (--update and --watch): the window's road, a
+// progress line on a terminal, and what came of it in the words the command line prints.
+#pragma once
+
+#include "BoardListing.h"
+#include "IDProgram.h"
+#include "RunCommandLine.h"
+#include "UpdateLogRecorder.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct BoardUpdate {
+    enum class Outcome {
+        Updated,
+        Failed,
+        NotKv4810,  // the library would not write the EEPROM of a board that is no KV-4810
+    };
+    Outcome What = Outcome::Failed;
+    UpdateResult Result;
+    std::string Text;  // "updated", the window's failure text on one line, or why nothing was written
+};
+
+// Runs the road for `board`. On a terminal (context.ProgressLine) its progress shows in one line,
+// cleared again before this returns, so that the caller's line about the board takes its place.
+BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context);
+
+// When the program keeps a log, makes `recorder` log every road run meanwhile, describing each
+// board as `boards` lists it then (the caller may refill the list between roads).
+void LogRoadsOf(std::optional<UpdateLogRecorder>& recorder, const std::vector<ListedBoard>& boards,
+                CommandLineContext& context);
