@@ -14,7 +14,17 @@ struct Tokens {
     std::vector<std::string_view> operands;
     bool json = false;
     bool force = false;
+    std::optional<unsigned> count;
 };
+
+std::optional<unsigned> positiveNumber(std::string_view text)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
 
 std::optional<std::uint32_t> deviceIndex(std::string_view text)
 {
@@ -28,11 +38,14 @@ std::optional<std::uint32_t> deviceIndex(std::string_view text)
 std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> arguments)
 {
     Tokens tokens;
-    for (const std::string_view argument : arguments) {
+    for (auto next = arguments.begin(); next != arguments.end(); ++next) {
+        const std::string_view argument = *next;
         if (argument == "--list")
             tokens.commands.push_back(Command::Kind::List);
         else if (argument == "--update")
             tokens.commands.push_back(Command::Kind::Update);
+        else if (argument == "--watch")
+            tokens.commands.push_back(Command::Kind::Watch);
         else if (argument == "--help" || argument == "-h")
             tokens.commands.push_back(Command::Kind::Help);
         else if (argument == "--version")
@@ -41,6 +54,11 @@ std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> argu
             tokens.json = true;
         else if (argument == "--force")
             tokens.force = true;
+        else if (argument == "--count") {
+            tokens.count = ++next == arguments.end() ? std::nullopt : positiveNumber(*next);
+            if (!tokens.count)
+                return UsageError{"--count needs a number of boards from 1 up"};
+        }
         else if (argument.starts_with("-") && argument.size() > 1)
             return UsageError{"unknown option " + std::string(argument)};
         else
@@ -74,7 +92,8 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
 
 bool ReachesBoards(const Command& command)
 {
-    return command.What == Command::Kind::List || command.What == Command::Kind::Update;
+    return command.What == Command::Kind::List || command.What == Command::Kind::Update ||
+           command.What == Command::Kind::Watch;
 }
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments)
@@ -89,16 +108,21 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
         return UsageError{tokens.commands.empty() ? "no command given" : "give one command at a time"};
 
     const Command::Kind kind = tokens.commands.front();
-    if (tokens.json && kind != Command::Kind::List)
-        return UsageError{"--json goes with --list"};
+    if (tokens.json && kind != Command::Kind::List && kind != Command::Kind::Watch)
+        return UsageError{"--json goes with --list or --watch"};
+    if (tokens.force && kind == Command::Kind::Watch)
+        return UsageError{"--force does not go with --watch, which leaves new-style boards alone"};
     if (tokens.force && kind != Command::Kind::Update)
         return UsageError{"--force goes with --update"};
+    if (tokens.count && kind != Command::Kind::Watch)
+        return UsageError{"--count goes with --watch"};
     if (kind == Command::Kind::Update)
         return updateCommand(tokens);
     if (!tokens.operands.empty())
         return UsageError{"unexpected argument " + std::string(tokens.operands.front())};
     Command command{kind};
     command.Json = tokens.json;
+    command.Count = tokens.count.value_or(0);
     return command;
 }
 
@@ -109,6 +133,7 @@ std::string UsageText(std::string_view program)
            "       " + name + " --list [--json]      list the KV-4810 boards\n" +
            "       " + name + " --update INDEX... [--force]\n" +
            "       " + name + " --update all [--force]\n" +
+           "       " + name + " --watch [--json] [--count N]\n" +
            "       " + name + " --help | --version\n"
            "\n"
            "--list prints one line per board: device index, USB location, class (old, new,\n"
@@ -117,7 +142,16 @@ std::string UsageText(std::string_view program)
            "--update writes the new USB ID into the boards at the given device indices, one\n"
            "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
            "rewritten only with --force.\n"
+           "--watch scans every second and updates each old or corrupted board once, as it\n"
+           "is plugged in; new-style boards are left alone. Replug each updated board: back\n"
+           "at the same USB location with the new ID, it is confirmed. A failed board is\n"
+           "tried again once it is unplugged and plugged in again. Ctrl+C ends it after the\n"
+           "board in progress; --count N ends it once N boards were confirmed or failed.\n"
+           "--json prints one JSON object per line for each event (appeared, updated,\n"
+           "failed, skipped, confirmed, left).\n"
            "\n"
            "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
-           "3 no board, no permission to open a board, or no USB.\n";
+           "3 no board, no permission to open a board, or no USB.\n"
+           "--watch ends with 0 when no board failed, 1 when one did, 3 when a board could\n"
+           "not be opened for lack of permission.\n";
 }

@@ -18,12 +18,13 @@ enum ExitStatus : int {
 };
 
 struct Command {
-    enum class Kind { Window, List, Update, Help, Version };
+    enum class Kind { Window, List, Update, Watch, Help, Version };
     Kind What = Kind::Window;
-    bool Json = false;                    // --list --json
+    bool Json = false;                    // --list --json, --watch --json
     bool AllBoards = false;               // --update all
     std::vector<std::uint32_t> Devices;   // --update INDEX..., in the order given, without repeats
     bool Force = false;                   // --update also rewrites new-style boards
+    unsigned Count = 0;                   // --watch --count N: end after N boards; 0: until stopped
 };
 
 struct UsageError {
@@ -32,7 +33,7 @@ struct UsageError {
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
 
-// True for the commands that talk to the boards (--list, --update).
+// True for the commands that talk to the boards (--list, --update, --watch).
 bool ReachesBoards(const Command& command);
 
 // The text of --help, for the program named `program`.

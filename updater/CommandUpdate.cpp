@@ -104,10 +104,15 @@ void TellNoBoard(CommandLineContext& context)
 }
 
 // The device library's advice is the one text that says what to install (the window shows it too).
-void TellNoPermission(CommandLineContext& context)
+std::string NoPermissionNotice()
 {
     const std::string advice = CurrentDeviceAdvice().Notice();
-    context.Err << (advice.empty() ? "Some boards cannot be opened: no permission." : advice) << '\n';
+    return advice.empty() ? "Some boards cannot be opened: no permission." : advice;
+}
+
+void TellNoPermission(CommandLineContext& context)
+{
+    context.Err << NoPermissionNotice() << '\n';
 }
 
 int RunUpdate(const Command& command, CommandLineContext& context)

@@ -3,6 +3,7 @@
 
 #include "BoardListing.h"
 #include "CommandUpdate.h"
+#include "CommandWatch.h"
 #include "Terminal.h"
 #include "UpdateLog.h"
 
@@ -41,6 +42,7 @@ int RunCommand(const Command& command, CommandLineContext& context)
     case Command::Kind::Version: context.Out << context.Program << ' ' << KV4810_VERSION << '\n'; return kExitSuccess;
     case Command::Kind::List: return runList(command, context);
     case Command::Kind::Update: return RunUpdate(command, context);
+    case Command::Kind::Watch: return RunWatch(command, context);
     case Command::Kind::Window: break;
     }
     return kExitUsage;

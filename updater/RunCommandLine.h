@@ -13,6 +13,7 @@
 #include <string_view>
 
 class UpdateLog;
+class WatchPacing;
 
 struct CommandLineContext {
     std::string Program;  // the name in --version, --help and messages
@@ -21,6 +22,7 @@ struct CommandLineContext {
     std::ostream& Err;
     bool ProgressLine = false;  // standard output is a terminal: show a board's progress in place
     UpdateLog* Log = nullptr;   // null: updates are not recorded (simulated boards)
+    WatchPacing* Pacing = nullptr;  // null: --watch waits in real time and stops on Ctrl+C
 };
 
 int RunCommand(const Command& command, CommandLineContext& context);

@@ -2,7 +2,6 @@
 #include "CliOnBench.h"
 
 #include "RunCommandLine.h"
-#include "SimLocation.h"
 
 #include <algorithm>
 
@@ -19,7 +18,7 @@ void CliOnBench::TearDown()
 
 int CliOnBench::run(const std::vector<std::string_view>& arguments)
 {
-    CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, progressLine, log};
+    CommandLineContext context{"kv4810-idupdate", places, out, err, progressLine, log, pacing};
     return RunArguments(arguments, context).value_or(-1);
 }
 

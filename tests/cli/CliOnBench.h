@@ -3,8 +3,10 @@
 // prints captured.
 #pragma once
 
+#include "BoardPlaces.h"
 #include "HelperFirmware.h"
 #include "SimDevices.h"
+#include "SimLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 class UpdateLog;
+class WatchPacing;
 
 class CliOnBench : public testing::Test {
 protected:
@@ -33,5 +36,7 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     bool progressLine = false;
+    BoardPlaces places{QorvelSimLocation, QorvelSimVendorId};  // {nullptr, nullptr}: as with the maker's DLL
     UpdateLog* log = nullptr;
+    WatchPacing* pacing = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "PermissionAdvice.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
+#include "ScriptedPacing.h"
 #include "UsbDeviceAdvice.h"
 
 #include <QJsonArray>
@@ -30,12 +31,13 @@ const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 class CommandLineOverUsbfs : public UsbfsTest {
 protected:
     // Runs the command as a user without root's file access, so that a denied node stays denied.
-    int run(const std::vector<std::string_view>& arguments)
+    int run(const std::vector<std::string_view>& arguments, WatchPacing* pacing = nullptr)
     {
         out.str("");
         err.str("");
         const NoDacOverride asAUser;
-        CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr};
+        CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr,
+                                   pacing};
         SetDeviceAdvice(&advice);
         return RunArguments(arguments, context).value_or(-1);
     }
@@ -132,6 +134,37 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceWrites
 
     EXPECT_EQ(run({"--update", "0", "--force"}), kExitSuccess) << out.str() << err.str();
     EXPECT_EQ(headerAt(2), kNewHeader);
+}
+
+// libusb knows the replugged board as another device, at another address, which reports the new
+// identity from sysfs and is never opened: --watch still confirms it, by its port.
+TEST_F(CommandLineOverUsbfs, WatchConfirmsAnUpdatedBoardBackAtItsPortWithTheNewIdentity)
+{
+    bus.plug(4, rack::presets::oldStyle());
+    ScriptedPacing pacing({
+        [&] { bus.unplug(4); },
+        [&] {
+            bus.plug(2, rack::presets::oldStyle());
+            bus.replug(4);
+        },
+    });
+
+    EXPECT_EQ(run({"--watch", "--count", "1"}, &pacing), kExitSuccess) << err.str();
+
+    EXPECT_EQ(out.str(), "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged "
+                         "in; Ctrl+C ends.\n"
+                         "Unplug each updated board and plug it back in to confirm it.\n"
+                         "index 0 (bus 1 port 4): found old, 0547:5107\n"
+                         "index 0 (bus 1 port 4): updated\n"
+                         "index 0 (bus 1 port 4): left the list\n"
+                         "index 0 (bus 1 port 2): found old, 0547:5107\n"
+                         "index 1 (bus 1 port 4): confirmed, 2e61:d107\n"
+                         "1 updated, 1 confirmed, 0 failed.\n");
+    EXPECT_EQ(bus.board(4).ids().vendorId, 0x2E61);
+    EXPECT_EQ(bus.board(4).ids().productId, 0xD107);
+    EXPECT_EQ(bus.openAttempts(2), 1u) << "the board that came with it was probed, and --count ended the watch "
+                                          "before its update";
+    EXPECT_EQ(pacing.pauses.size(), 2u);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ struct ParseCase {
     bool all;
     std::vector<std::uint32_t> devices;
     bool force;
+    unsigned count = 0;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)
@@ -35,6 +36,9 @@ const ParseCase kCommands[] = {
     {"UpdateAll", {"--update", "all"}, Kind::Update, false, true, {}, false},
     {"UpdateAllForced", {"--update", "all", "--force"}, Kind::Update, false, true, {}, true},
     {"ForceFirst", {"--force", "--update", "2"}, Kind::Update, false, false, {2}, true},
+    {"Watch", {"--watch"}, Kind::Watch, false, false, {}, false},
+    {"WatchJsonCount", {"--watch", "--json", "--count", "12"}, Kind::Watch, true, false, {}, false, 12},
+    {"CountFirst", {"--count", "1", "--watch"}, Kind::Watch, false, false, {}, false, 1},
     {"Help", {"--help"}, Kind::Help, false, false, {}, false},
     {"ShortHelp", {"-h"}, Kind::Help, false, false, {}, false},
     {"Version", {"--version"}, Kind::Version, false, false, {}, false},
@@ -53,6 +57,7 @@ TEST_P(ParsesCommand, IntoItsKindAndOptions)
     EXPECT_EQ(command.AllBoards, c.all);
     EXPECT_EQ(command.Devices, c.devices);
     EXPECT_EQ(command.Force, c.force);
+    EXPECT_EQ(command.Count, c.count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ParsesCommand, testing::ValuesIn(kCommands),
@@ -78,7 +83,15 @@ const UsageCase kUsageErrors[] = {
     {"NegativeIndex", {"--update", "-1"}, "unknown option -1"},
     {"IndexWithText", {"--update", "3x"}, "not a device index (0 to 31): 3x"},
     {"AllMixedWithIndices", {"--update", "all", "3"}, "\"all\" stands alone after --update"},
-    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list"},
+    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list or --watch"},
+    {"ForceWithWatch", {"--watch", "--force"}, "--force does not go with --watch, which leaves new-style boards alone"},
+    {"CountWithoutNumber", {"--watch", "--count"}, "--count needs a number of boards from 1 up"},
+    {"CountOfNone", {"--watch", "--count", "0"}, "--count needs a number of boards from 1 up"},
+    {"CountNotANumber", {"--watch", "--count", "5x"}, "--count needs a number of boards from 1 up"},
+    {"CountNegative", {"--watch", "--count", "-2"}, "--count needs a number of boards from 1 up"},
+    {"CountWithList", {"--list", "--count", "2"}, "--count goes with --watch"},
+    {"OperandAfterWatch", {"--watch", "3"}, "unexpected argument 3"},
+    {"WatchAndUpdate", {"--watch", "--update", "all"}, "give one command at a time"},
     {"ForceWithList", {"--list", "--force"}, "--force goes with --update"},
     {"OperandAfterList", {"--list", "3"}, "unexpected argument 3"},
     {"OperandAfterVersion", {"--version", "x"}, "unexpected argument x"},
@@ -101,7 +114,7 @@ TEST(UsageText, NamesEveryCommandAndExitStatus)
 {
     const std::string text = UsageText("kv4810-idupdate");
     for (const char* part : {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
-                             "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board"})
+                             "--watch [--json] [--count N]", "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: MIT
+// --watch on simulated boards plugged, unplugged and replugged between scans by a script: the
+// events for a stream of boards of every kind, the update log, a stop request during an update,
+// and --count.
+#include "BoardIds.h"
+#include "CliOnBench.h"
+#include "CommandLine.h"
+#include "DeviceAdvice.h"
+#include "DeviceLibrary.h"
+#include "DeviceStatus.h"
+#include "IDProgram.h"
+#include "ScanBoards.h"
+#include "ScriptedPacing.h"
+#include "StopSignals.h"
+#include "UpdateLog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using rack::CallFault;
+
+const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
+constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
+constexpr char kForeignHolds[] = "a boot header for 0000:0000 (first byte 00)";
+
+// What the libusb library does for a bare controller whose EEPROM holds no KV-4810 identity,
+// done here for the simulated boards named in `refused`: each EEPROM write is refused with
+// status 51 and never sent, and the advice says what the EEPROM holds. `onEepromWrite` hears of
+// every EEPROM write before it goes out.
+std::set<std::uint32_t> refused;
+std::function<void(std::uint32_t device)> onEepromWrite;
+
+std::uint32_t guardedWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                           std::uint32_t length, const std::uint8_t* data) noexcept
+{
+    if (request == board::kEepromRequest) {
+        if (onEepromWrite)
+            onEepromWrite(device);
+        if (refused.count(device) != 0)
+            return kStatusNotKv4810;
+    }
+    return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
+}
+
+class GuardAdvice : public DeviceAdvice {
+public:
+    bool Unreachable(std::uint32_t device) override { return refused.count(device) != 0; }
+    std::string Refusal(std::uint32_t device) override { return refused.count(device) != 0 ? kForeignHolds : ""; }
+};
+
+class WatchOnBench : public CliOnBench {
+protected:
+    void SetUp() override
+    {
+        CliOnBench::SetUp();
+        DeviceLibrary guarded = qorvel_sim::Library();
+        guarded.genericVendorWrite = guardedWrite;
+        InstallDeviceLibrary(guarded);
+        SetDeviceAdvice(&advice);
+        fs::create_directories(scratch);
+        log = &updates;
+    }
+    void TearDown() override
+    {
+        refused.clear();
+        onEepromWrite = nullptr;
+        SetDeviceAdvice(nullptr);
+        InstallDeviceLibrary(qorvel_sim::Library());
+        fs::remove_all(scratch);
+        CliOnBench::TearDown();
+    }
+
+    int watch(std::vector<std::function<void()>> steps, std::vector<std::string_view> options = {})
+    {
+        script.emplace(std::move(steps));
+        pacing = &*script;
+        options.insert(options.begin(), "--watch");
+        return run(options);
+    }
+
+    // The update log's lines without their time.
+    std::vector<std::string> logLines() const
+    {
+        std::ifstream in(scratch / "updates.log");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.find('\t') + 1));
+        return lines;
+    }
+
+    void failCall(unsigned device, unsigned call, std::uint32_t status)
+    {
+        bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+    }
+
+    GuardAdvice advice;
+    std::optional<ScriptedPacing> script;
+    const fs::path scratch = fs::temp_directory_path() / ("kv4810-watch-" + std::to_string(::getpid()));
+    std::ostringstream problems;
+    UpdateLog updates{scratch / "updates.log", problems};
+};
+
+const std::string kStart[] = {
+    "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged in; Ctrl+C ends.",
+    "Unplug each updated board and plug it back in to confirm it.",
+};
+
+// An old board, a corrupted KV-4810, one whose both attempts fail, a bare controller that is no
+// KV-4810 and a new-style board not yet replugged are there at the start; another old board comes
+// later. Updated boards are confirmed whether their replug falls between two scans or a scan sees
+// them gone; the failed board is left alone until it is replugged; the new-style board, once
+// replugged, is listed as updated but was not this run's to confirm.
+TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::corruptErasedHeader(helper));
+    bench.plug(2, rack::presets::oldStyle());
+    // A scan makes two calls to an old board; the third and fourth are the holds of both attempts.
+    failCall(2, 3, kStatusIoError);
+    failCall(2, 4, kStatusIoError);
+    bench.plug(3, rack::presets::corruptZeroFirstByte(helper));
+    refused = {3};
+    bench.plug(4, rack::presets::newStyleNotReplugged(helper));
+
+    const int status = watch({
+        [&] {
+            bench.plug(5, rack::presets::oldStyle());
+            bench.replug(0);
+            bench.unplug(1);
+            bench.unplug(2);
+        },
+        [&] {
+            bench.replug(1);
+            bench.replug(2);
+            bench.replug(4);
+        },
+        [&] { bench.unplug(0); },
+        [] {},
+    });
+
+    EXPECT_EQ(status, kExitSomeFailed);
+    std::vector<std::string> expected(std::begin(kStart), std::end(kStart));
+    expected.insert(expected.end(), {
+        // first scan
+        "index 0 (bus 0 port 1): found old, 0547:5107",
+        "index 1 (bus 0 port 2): found corrupted, 0547:5107: unknown product ID in EEPROM (ffff)",
+        "index 2 (bus 0 port 3): found old, 0547:5107",
+        "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
+        "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
+        "index 0 (bus 0 port 1): updated",
+        "index 1 (bus 0 port 2): updated",
+        std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
+        "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds " + std::string(kForeignHolds) +
+            "; if it is one, kv4810-idupdate --update 3 --force writes it",
+        // second: 0 replugged in between, 1 and 2 unplugged, 5 plugged in
+        "index 0 (bus 0 port 1): left the list",
+        "index 1 (bus 0 port 2): left the list",
+        "index 2 (bus 0 port 3): left the list",
+        "index 0 (bus 0 port 1): confirmed, 2e61:d107",
+        "index 5 (bus 0 port 6): found old, 0547:5107",
+        "index 5 (bus 0 port 6): updated",
+        // third: 1 and 2 plugged back in, 4 replugged
+        "index 4 (bus 0 port 5): left the list",
+        "index 1 (bus 0 port 2): confirmed, 2e61:d107",
+        "index 2 (bus 0 port 3): found old, 0547:5107",
+        "index 4 (bus 0 port 5): found updated, 2e61:d107",
+        "index 2 (bus 0 port 3): updated",
+        // fourth: 0 unplugged
+        "index 0 (bus 0 port 1): left the list",
+        "4 updated, 2 confirmed, 1 failed, 1 skipped as not KV-4810 boards.",
+        "Unplug each updated board and plug it back in.",
+    });
+    EXPECT_EQ(outLines(), expected);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "bus 0 port 1\told\t0\t0\tno wipe",
+                              "bus 0 port 2\tcorrupted\t0\t0\tno wipe",
+                              "bus 0 port 3\told\t2\t1\tno wipe",
+                              "bus 0 port 4\tcorrupted\t0\t51\tno wipe",
+                              "bus 0 port 6\told\t0\t0\tno wipe",
+                              "bus 0 port 3\told\t0\t0\tno wipe",
+                          }));
+    EXPECT_EQ(vendorWritesTo(4), 0u) << "the new-style board is left alone";
+    EXPECT_EQ(headerOf(2), kNewHeader);
+    EXPECT_EQ(headerOf(5), kNewHeader);
+    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kScanPeriod));
+    EXPECT_EQ(err.str(), "");
+}
+
+// Where the library says nothing of places (the maker's QORVEL.dll), a board that came back
+// cannot be told from another: an updated board that leaves the list counts as done, unconfirmed,
+// and what comes back at its index is just another board.
+TEST_F(WatchOnBench, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirmed)
+{
+    places = {nullptr, nullptr};
+    bench.plug(0, rack::presets::oldStyle());
+
+    EXPECT_EQ(watch({[&] { bench.unplug(0); }, [&] { bench.replug(0); }}), kExitSuccess);
+
+    EXPECT_EQ(outLines(), (std::vector<std::string>{
+                              kStart[0],
+                              "Unplug each updated board and plug it back in.",
+                              "index 0 (location unknown): found old, 0000:5107",
+                              "index 0 (location unknown): updated",
+                              "index 0 (location unknown): left the list after replug (new identity not visible here)",
+                              "index 0 (location unknown): found updated, 0000:d107",
+                              "1 updated, 0 confirmed, 0 failed, 1 left the list unconfirmed.",
+                          }));
+    out.str("");
+    bench.removeAll();
+    bench.plug(0, rack::presets::oldStyle());
+    EXPECT_EQ(watch({[&] { bench.unplug(0); }}, {"--count", "1"}), kExitSuccess) << "counted as done";
+    EXPECT_EQ(script->pauses.size(), 1u);
+}
+
+// Not even on a terminal does a progress line come between the objects.
+TEST_F(WatchOnBench, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandardError)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    failCall(1, 3, kStatusIoError);
+    failCall(1, 4, kStatusIoError);
+    progressLine = true;
+
+    ASSERT_EQ(watch({[&] { bench.replug(0); }}, {"--json"}), kExitSomeFailed);
+
+    std::vector<QJsonObject> events;
+    for (const std::string& line : outLines()) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+        events.push_back(document.object());
+    }
+    const std::vector<std::pair<QString, int>> expected = {
+        {"appeared", 0}, {"appeared", 1}, {"updated", 0}, {"failed", 1}, {"left", 0}, {"confirmed", 0}};
+    ASSERT_EQ(events.size(), expected.size()) << out.str();
+    for (std::size_t n = 0; n < events.size(); ++n) {
+        EXPECT_EQ(events[n].value("event").toString(), expected[n].first) << n;
+        EXPECT_EQ(events[n].value("index").toInt(-1), expected[n].second) << n;
+        EXPECT_EQ(events[n].value("location").toString(), QString("bus 0 port %1").arg(expected[n].second + 1)) << n;
+    }
+    EXPECT_EQ(events[0].value("class").toString(), "old");
+    EXPECT_EQ(events[0].value("vendor_id").toString(), "0547");
+    EXPECT_EQ(events[0].value("product_id").toString(), "5107");
+    EXPECT_EQ(events[2].value("text").toString(), "updated");
+    EXPECT_EQ(events[3].value("stage").toInt(-1), kStageFirmwareLoad);
+    EXPECT_EQ(events[3].value("code").toInt(-1), kStatusIoError);
+    EXPECT_TRUE(events[3].value("text").toString().startsWith("Error 1 on Vend_Ax"));
+    EXPECT_EQ(events[5].value("class").toString(), "updated");
+    EXPECT_EQ(events[5].value("vendor_id").toString(), "2e61");
+    EXPECT_EQ(events[5].value("product_id").toString(), "d107");
+    EXPECT_EQ(events[5].value("text").toString(), "confirmed, 2e61:d107");
+    EXPECT_NE(err.str().find("1 updated, 1 confirmed, 1 failed."), std::string::npos) << err.str();
+}
+
+// Asked to stop while board 1 is being written, the watch finishes board 1, starts no other
+// board and no other scan, and ends with its summary.
+TEST_F(WatchOnBench, StopDuringAnUpdateFinishesThatBoardFirst)
+{
+    for (unsigned device : {0u, 1u, 2u})
+        bench.plug(device, rack::presets::oldStyle());
+    onEepromWrite = [this](std::uint32_t device) {
+        if (device == 1)
+            script->stop = true;
+    };
+
+    EXPECT_EQ(watch({}), kExitSuccess);
+
+    const std::vector<std::string> lines = outLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"index 0 (bus 0 port 1): updated", "index 1 (bus 0 port 2): updated",
+                                        "2 updated, 0 confirmed, 0 failed.",
+                                        "Unplug each updated board and plug it back in."}));
+    EXPECT_EQ(headerOf(1), kNewHeader);
+    EXPECT_EQ(vendorWritesTo(2), 0u);
+    EXPECT_TRUE(script->pauses.empty());
+    EXPECT_EQ(logLines().size(), 2u);
+}
+
+// The same through the program's own stop signals: SIGINT arrives during board 0's update.
+TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    onEepromWrite = [](std::uint32_t device) {
+        if (device == 0)
+            std::raise(SIGINT);
+    };
+
+    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+
+    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_EQ(vendorWritesTo(1), 0u);
+    EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
+}
+
+TEST(StopSignalsTest, TurnInterruptAndTerminateIntoARequestAndPutTheOldHandlersBack)
+{
+    struct sigaction before {};
+    sigaction(SIGTERM, nullptr, &before);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        StopSignals stopSignals;
+        EXPECT_FALSE(stopSignals.Requested());
+        std::raise(signal);
+        EXPECT_TRUE(stopSignals.Requested()) << signal;
+    }
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// --count 1 ends the watch at the first failure, before the boards after it; --count 2 ends it at
+// the scan that confirms the second board, without another pause.
+TEST_F(WatchOnBench, CountEndsItOnceThatManyBoardsWereConfirmedOrFailed)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    failCall(1, 3, kStatusIoError);
+    failCall(1, 4, kStatusIoError);
+    bench.plug(2, rack::presets::oldStyle());
+
+    EXPECT_EQ(watch({}, {"--count", "1"}), kExitSomeFailed);
+    EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 1 failed.");
+    EXPECT_EQ(vendorWritesTo(2), 0u);
+    EXPECT_TRUE(script->pauses.empty());
+
+    bench.removeAll();
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    out.str("");
+    EXPECT_EQ(watch({[&] { bench.replug(0); }, [&] { bench.replug(1); }, [] {}}, {"--count", "2"}), kExitSuccess);
+    EXPECT_EQ(outLines().end()[-1], "2 updated, 2 confirmed, 0 failed.");
+    EXPECT_EQ(script->pauses.size(), 2u);
+}
+
+} // namespace

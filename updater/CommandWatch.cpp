@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: MIT
+#include "CommandWatch.h"
+
+#include "BoardUpdate.h"
+#include "BoardWatch.h"
+#include "CommandUpdate.h"
+#include "DeviceAdvice.h"
+#include "JsonText.h"
+#include "ScanBoards.h"
+#include "StopSignals.h"
+#include "WatchPacing.h"
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+// How soon a stop request ends a pause between scans.
+constexpr std::chrono::milliseconds kStopPoll{50};
+
+class RealTimePacing : public WatchPacing {
+public:
+    bool StopRequested() override { return signals_.Requested(); }
+    void Pause(std::chrono::milliseconds period) override
+    {
+        const auto end = std::chrono::steady_clock::now() + period;
+        for (auto now = std::chrono::steady_clock::now(); now < end && !signals_.Requested();
+             now = std::chrono::steady_clock::now())
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStopPoll));
+    }
+
+private:
+    StopSignals signals_;
+};
+
+std::string eventName(WatchEvent::Kind kind)
+{
+    switch (kind) {
+    case WatchEvent::Kind::Appeared: return "appeared";
+    case WatchEvent::Kind::Updated: return "updated";
+    case WatchEvent::Kind::Failed: return "failed";
+    case WatchEvent::Kind::Skipped: return "skipped";
+    case WatchEvent::Kind::Confirmed: return "confirmed";
+    case WatchEvent::Kind::Left: break;
+    }
+    return "left";
+}
+
+// What the line about the board says after its name.
+std::string eventText(const WatchEvent& event)
+{
+    switch (event.What) {
+    case WatchEvent::Kind::Appeared: {
+        std::string text = "found " + BoardDescription(event.Board);
+        if (event.Board.Finding.Class == BoardClass::New)
+            text += "; already holds the new ID, left as it is: replug it";
+        return text;
+    }
+    case WatchEvent::Kind::Updated:
+    case WatchEvent::Kind::Failed:
+    case WatchEvent::Kind::Skipped: return event.Update.Text;
+    case WatchEvent::Kind::Confirmed: return "confirmed, " + ReportedId(event.Board);
+    case WatchEvent::Kind::Left: break;
+    }
+    return event.Unconfirmed ? "left the list after replug (new identity not visible here)" : "left the list";
+}
+
+std::string eventJson(const WatchEvent& event)
+{
+    const bool describesBoard = event.What == WatchEvent::Kind::Appeared || event.What == WatchEvent::Kind::Confirmed;
+    JsonMembers members = describesBoard ? BoardJson(event.Board)
+                                         : JsonMembers{{"index", std::to_string(event.Board.Device)},
+                                                       {"location", JsonString(event.Board.Place.Location)}};
+    members.emplace("event", JsonString(eventName(event.What)));
+    members.emplace("text", JsonString(eventText(event)));
+    if (event.What == WatchEvent::Kind::Failed) {
+        members.emplace("stage", std::to_string(event.Update.Result.Stage));
+        members.emplace("code", std::to_string(event.Update.Result.Code));
+    }
+    return JsonObject(members);
+}
+
+class Station {
+public:
+    Station(const Command& command, const CommandLineContext& context, WatchPacing& pacing)
+        // A library that says where boards are plugged in (libusb, the simulator) also lists them
+        // with the new identity; the maker's QORVEL.dll says neither.
+        : command_(command), context_(context), pacing_(pacing), watch_(context.Places.Location != nullptr)
+    {
+        // Standard output carries JSON Lines alone.
+        context_.ProgressLine = context.ProgressLine && !command.Json;
+    }
+
+    int Run()
+    {
+        std::optional<UpdateLogRecorder> recorder;
+        LogRoadsOf(recorder, boards_, context_);
+        tellStart();
+        for (;;) {
+            scan();
+            updateDueBoards();
+            if (ending())
+                break;
+            pacing_.Pause(kScanPeriod);
+            if (pacing_.StopRequested())
+                break;
+        }
+        return finish();
+    }
+
+private:
+    // Where the words for a person go: with --json, standard output carries the events alone.
+    std::ostream& people() { return command_.Json ? context_.Err : context_.Out; }
+
+    bool ending() { return pacing_.StopRequested() || (command_.Count > 0 && watch_.Done() >= command_.Count); }
+
+    void tellStart()
+    {
+        people() << "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged "
+                    "in; Ctrl+C ends.\n"
+                 << "Unplug each updated board and plug it back in"
+                 << (context_.Places.Location ? " to confirm it" : "") << ".\n"
+                 << std::flush;
+    }
+
+    void scan()
+    {
+        boards_ = ListBoards(SurveyBoards(), context_.Places);
+        for (const WatchEvent& event : watch_.Scanned(boards_))
+            report(event);
+        tellNotice();
+    }
+
+    void updateDueBoards()
+    {
+        for (const ListedBoard& board : watch_.Due()) {
+            if (ending())
+                return;
+            report(watch_.Finished(board, UpdateBoard(board, context_)));
+        }
+    }
+
+    void report(const WatchEvent& event)
+    {
+        if (command_.Json)
+            context_.Out << eventJson(event) << std::endl;
+        else
+            context_.Out << BoardName(event.Board) << ": " << eventText(event) << std::endl;
+    }
+
+    // The device library's advice (no USB, no permission), each time it changes.
+    void tellNotice()
+    {
+        const bool denied = std::any_of(boards_.begin(), boards_.end(),
+                                        [](const ListedBoard& board) { return LacksPermission(board.Finding); });
+        const std::string notice = denied ? NoPermissionNotice() : CurrentDeviceAdvice().Notice();
+        if (!notice.empty() && notice != lastNotice_)
+            context_.Err << notice << std::endl;
+        lastNotice_ = notice;
+    }
+
+    int finish()
+    {
+        const WatchTally& tally = watch_.Tally();
+        people() << tally.Updated << " updated, " << tally.Confirmed << " confirmed, " << tally.Failed << " failed";
+        if (tally.Skipped > 0)
+            people() << ", " << tally.Skipped << " skipped as not KV-4810 boards";
+        if (tally.LeftUnconfirmed > 0)
+            people() << ", " << tally.LeftUnconfirmed << " left the list unconfirmed";
+        people() << ".\n";
+        if (tally.Updated > tally.Confirmed + tally.LeftUnconfirmed)
+            people() << "Unplug each updated board and plug it back in.\n";
+        people() << std::flush;
+        if (tally.Denied)
+            return kExitNoBoard;
+        return tally.Failed > 0 ? kExitSomeFailed : kExitSuccess;
+    }
+
+    const Command& command_;
+    CommandLineContext context_;
+    WatchPacing& pacing_;
+    BoardWatch watch_;
+    std::vector<ListedBoard> boards_;
+    std::string lastNotice_;
+};
+
+} // namespace
+
+int RunWatch(const Command& command, CommandLineContext& context)
+{
+    if (context.Pacing)
+        return Station(command, context, *context.Pacing).Run();
+    RealTimePacing realTime;
+    return Station(command, context, realTime).Run();
+}

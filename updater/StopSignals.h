@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// Ctrl+C and its kin, turned into a request that a long-running command (--watch) ends at its
+// next safe point rather than the process ending at once: SIGINT and SIGTERM on Linux, Ctrl+C
+// and Ctrl+Break in the Windows console. One object at a time; it puts back what it replaced.
+#pragma once
+
+class StopSignals {
+public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // True once one of the signals arrived while this object lived.
+    bool Requested() const;
+};
