@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "BoardWatch.h"
 
+#include "BoardIds.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,18 +12,26 @@ bool sameIdentity(const ListedBoard& a, const ListedBoard& b)
     return a.Finding.ReportedProductId == b.Finding.ReportedProductId && a.Place.VendorId == b.Place.VendorId;
 }
 
-bool needsUpdate(const ListedBoard& board)
-{
-    return board.Finding.Class == BoardClass::Old ||
-           (board.Finding.Class == BoardClass::Corrupt && !LacksPermission(board.Finding));
-}
-
 bool byDevice(const WatchEvent& a, const WatchEvent& b)
 {
     return a.Board.Device < b.Board.Device;
 }
 
 } // namespace
+
+bool WatchUpdates(const ListedBoard& board)
+{
+    switch (board.Finding.Class) {
+    case BoardClass::Old: return true;
+    case BoardClass::Corrupt: return !LacksPermission(board.Finding);
+    // Its header's first byte was wiped, so the board can never come up with the new identity
+    // as it is: no replug will help.
+    case BoardClass::New: return board.Finding.ReportedProductId == board::kDefaultProductId;
+    case BoardClass::Updated:
+    case BoardClass::None: break;
+    }
+    return false;
+}
 
 std::string BoardWatch::keyOf(const ListedBoard& board) const
 {
@@ -83,7 +93,7 @@ WatchEvent BoardWatch::arrived(const std::string& key, const ListedBoard& board)
     }
     if (LacksPermission(board.Finding))
         tally_.Denied = true;
-    present_[key] = {board, needsUpdate(board) ? Phase::Due : Phase::LeftAlone};
+    present_[key] = {board, WatchUpdates(board) ? Phase::Due : Phase::LeftAlone};
     return {WatchEvent::Kind::Appeared, board};
 }
 

@@ -41,6 +41,11 @@ struct WatchTally {
     bool Denied = false;  // some board could not be opened for lack of permission
 };
 
+// Whether the watch updates `board`: old boards, corrupted ones that can be opened, and new-style
+// ones that came up as the bare controller. A new-style board still reporting the old identity
+// only needs its replug.
+bool WatchUpdates(const ListedBoard& board);
+
 class BoardWatch {
 public:
     // `confirms`: the library lists boards that came up with the new identity and says where
@@ -50,8 +55,8 @@ public:
     // One scan's boards, in device order. Returns what changed since the last scan: the boards
     // that left, then those that appeared or came back, each in device order.
     std::vector<WatchEvent> Scanned(const std::vector<ListedBoard>& boards);
-    // The boards of the last scan waiting for their update (old, and corrupted ones that can be
-    // opened), in device order; each is due once, until Finished.
+    // The boards of the last scan waiting for their update (WatchUpdates), in device order; each
+    // is due once, until Finished.
     std::vector<ListedBoard> Due() const;
     // Takes what the update of `board`, one of Due(), came to.
     WatchEvent Finished(const ListedBoard& board, const BoardUpdate& update);

@@ -54,7 +54,7 @@ std::string eventText(const WatchEvent& event)
     switch (event.What) {
     case WatchEvent::Kind::Appeared: {
         std::string text = "found " + BoardDescription(event.Board);
-        if (event.Board.Finding.Class == BoardClass::New)
+        if (event.Board.Finding.Class == BoardClass::New && !WatchUpdates(event.Board))
             text += "; already holds the new ID, left as it is: replug it";
         return text;
     }

@@ -117,8 +117,8 @@ const std::string kStart[] = {
 };
 
 // An old board, a corrupted KV-4810, one whose both attempts fail, a bare controller that is no
-// KV-4810 and a new-style board not yet replugged are there at the start; another old board comes
-// later. Updated boards are confirmed whether their replug falls between two scans or a scan sees
+// KV-4810, a new-style board not yet replugged and one whose wiped header keeps it the bare
+// controller are there at the start; another old board comes later. Updated boards are confirmed whether their replug falls between two scans or a scan sees
 // them gone; the failed board is left alone until it is replugged; the new-style board, once
 // replugged, is listed as updated but was not this run's to confirm.
 TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
@@ -132,6 +132,10 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
     bench.plug(3, rack::presets::corruptZeroFirstByte(helper));
     refused = {3};
     bench.plug(4, rack::presets::newStyleNotReplugged(helper));
+    // What an update cut short after the header's last bytes, and the wipe, leave: the board came
+    // up as the bare controller, its EEPROM holding the new product ID behind a cleared marker.
+    bench.plug(6, rack::presets::corruptZeroFirstByte(helper));
+    bench.writeEeprom(6, 3, std::vector<std::uint8_t>{0x07, 0xD1});
 
     const int status = watch({
         [&] {
@@ -158,11 +162,13 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
         "index 2 (bus 0 port 3): found old, 0547:5107",
         "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
         "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
+        "index 6 (bus 0 port 7): found new, 04b4:8613",
         "index 0 (bus 0 port 1): updated",
         "index 1 (bus 0 port 2): updated",
         std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
         "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds " + std::string(kForeignHolds) +
             "; if it is one, kv4810-idupdate --update 3 --force writes it",
+        "index 6 (bus 0 port 7): updated",
         // second: 0 replugged in between, 1 and 2 unplugged, 5 plugged in
         "index 0 (bus 0 port 1): left the list",
         "index 1 (bus 0 port 2): left the list",
@@ -178,7 +184,7 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
         "index 2 (bus 0 port 3): updated",
         // fourth: 0 unplugged
         "index 0 (bus 0 port 1): left the list",
-        "4 updated, 2 confirmed, 1 failed, 1 skipped as not KV-4810 boards.",
+        "5 updated, 2 confirmed, 1 failed, 1 skipped as not KV-4810 boards.",
         "Unplug each updated board and plug it back in.",
     });
     EXPECT_EQ(outLines(), expected);
@@ -187,12 +193,14 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
                               "bus 0 port 2\tcorrupted\t0\t0\tno wipe",
                               "bus 0 port 3\told\t2\t1\tno wipe",
                               "bus 0 port 4\tcorrupted\t0\t51\tno wipe",
+                              "bus 0 port 7\tnew\t0\t0\tno wipe",
                               "bus 0 port 6\told\t0\t0\tno wipe",
                               "bus 0 port 3\told\t0\t0\tno wipe",
                           }));
     EXPECT_EQ(vendorWritesTo(4), 0u) << "the new-style board is left alone";
     EXPECT_EQ(headerOf(2), kNewHeader);
     EXPECT_EQ(headerOf(5), kNewHeader);
+    EXPECT_EQ(headerOf(6), kNewHeader);
     EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kScanPeriod));
     EXPECT_EQ(err.str(), "");
 }
