@@ -69,5 +69,35 @@ index 5 (bus 0 port 6): updated
 2 updated, 0 failed, 1 new-style left as they are (--force rewrites them).
 Unplug each updated board and plug it back in."
 [ "$out" = "$expected" ] || fail "the demo's --update all prints: $out"
+
+# --watch, ended by a signal while it waits for its next scan: the demo's old and corrupted boards
+# are updated, the new-style one is left alone, and SIGINT and SIGTERM end it with its summary.
+watch_until_updated() {  # SIGNAL PROGRAM...
+    local signal=$1
+    shift
+    "$@" --watch >"$work/out" 2>"$work/err" &
+    local pid=$!
+    for _ in $(seq 100); do
+        grep -q "^Unplug each updated board" "$work/out" && [ "$(grep -c ': updated$' "$work/out")" -ge "$expected_updates" ] && break
+        sleep 0.1
+    done
+    kill "-$signal" "$pid"
+    set +e
+    wait "$pid"
+    status=$?
+    set -e
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+expected_updates=2
+watch_until_updated INT "$demo"
+expect 0 "the demo's --watch ended by SIGINT"
+[ "$(tail -n 2 <<<"$out")" = "2 updated, 0 confirmed, 0 failed.
+Unplug each updated board and plug it back in." ] || fail "the demo's --watch prints: $out"
+grep -q "^index 2 (bus 0 port 3): found new" <<<"$out" || fail "the demo's --watch does not show its new-style board: $out"
+expected_updates=0
+watch_until_updated TERM "$program"
+expect 0 "--watch with no board, ended by SIGTERM"
+[ "$(tail -n 1 <<<"$out")" = "0 updated, 0 confirmed, 0 failed." ] || fail "--watch with no board prints: $out"
 [ -z "$(ls -A "$work/state")" ] || fail "simulated updates reached the update log: $(find "$work/state")"
 echo "cli_programs: passed"
