@@ -160,6 +160,10 @@ const ConsoleCase kCases[] = {
      "index 0 (location unknown): Error 9 on write; click Update again to retry", "", {"\told\t0\t9\twipe 0"}},
     {"NewStyleWithoutForceExitsWith1", "new@2", L"--update 2", 1, "already holds the new ID; --force rewrites it", "",
      {}},
+    {"WatchCountEndsAtTheFirstFailureWith1", "old@0,old@1:fail-load=5,old@2", L"--watch --count 1", 1,
+     "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; click Update again to "
+     "retry, or contact the factory for assistance.\n1 updated, 0 confirmed, 1 failed.",
+     "", {"\told\t0\t0\tno wipe", "\told\t2\t5\tno wipe"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
     {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
