@@ -14,19 +14,19 @@ namespace {
 
 BoardRecipe board(std::string name, const sim::EepromPart& part, bool usbcsBit6, std::vector<std::uint8_t> eeprom)
 {
-    BoardRecipe spec;
-    spec.name = std::move(name);
-    spec.settings.chip.usbcsBit6 = usbcsBit6;
-    spec.settings.eeprom = part;
-    spec.eepromAtPowerUp = std::move(eeprom);
-    return spec;
+    BoardRecipe recipe;
+    recipe.name = std::move(name);
+    recipe.settings.chip.usbcsBit6 = usbcsBit6;
+    recipe.settings.eeprom = part;
+    recipe.eepromAtPowerUp = std::move(eeprom);
+    return recipe;
 }
 
 BoardRecipe oldWithHelper(std::string name, const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe spec = board(std::move(name), part, true, sim::bootHeader(kOldVendorId, kOldProductId));
-    spec.helper = helper;
-    return spec;
+    BoardRecipe recipe = board(std::move(name), part, true, sim::bootHeader(kOldVendorId, kOldProductId));
+    recipe.helper = helper;
+    return recipe;
 }
 
 } // namespace
@@ -43,38 +43,38 @@ BoardRecipe oldStyleWithHelper(const sim::FirmwareImage& helper, const sim::Eepr
 
 BoardRecipe newStyleNotReplugged(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe spec = oldWithHelper("new-style, not replugged", helper, part);
-    spec.eepromAfterPowerUp = sim::bootHeader(kNewVendorId, kNewProductId);
-    return spec;
+    BoardRecipe recipe = oldWithHelper("new-style, not replugged", helper, part);
+    recipe.eepromAfterPowerUp = sim::bootHeader(kNewVendorId, kNewProductId);
+    return recipe;
 }
 
 BoardRecipe corruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe spec = oldWithHelper("corrupted: EEPROM silent", helper, part);
-    spec.eepromDiesAfterPowerUp = true;
-    return spec;
+    BoardRecipe recipe = oldWithHelper("corrupted: EEPROM silent", helper, part);
+    recipe.eepromDiesAfterPowerUp = true;
+    return recipe;
 }
 
 BoardRecipe corruptErasedHeader(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe spec = oldWithHelper("corrupted: header erased", helper, part);
-    spec.eepromAfterPowerUp = std::vector<std::uint8_t>(8, 0xFF);
-    return spec;
+    BoardRecipe recipe = oldWithHelper("corrupted: header erased", helper, part);
+    recipe.eepromAfterPowerUp = std::vector<std::uint8_t>(8, 0xFF);
+    return recipe;
 }
 
 BoardRecipe corruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe spec = board("corrupted: header zeroed", part, true, std::vector<std::uint8_t>(8, 0x00));
-    spec.helper = helper;
-    return spec;
+    BoardRecipe recipe = board("corrupted: header zeroed", part, true, std::vector<std::uint8_t>(8, 0x00));
+    recipe.helper = helper;
+    return recipe;
 }
 
 BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId,
                             const sim::EepromPart& part)
 {
-    BoardRecipe spec = oldWithHelper("corrupted: other IDs", helper, part);
-    spec.eepromAfterPowerUp = sim::bootHeader(kOldVendorId, eepromProductId);
-    return spec;
+    BoardRecipe recipe = oldWithHelper("corrupted: other IDs", helper, part);
+    recipe.eepromAfterPowerUp = sim::bootHeader(kOldVendorId, eepromProductId);
+    return recipe;
 }
 
 BoardRecipe alreadyNew(const sim::EepromPart& part)
@@ -84,9 +84,9 @@ BoardRecipe alreadyNew(const sim::EepromPart& part)
 
 BoardRecipe foreignDevice(std::uint16_t vendorId, std::uint16_t productId)
 {
-    BoardRecipe spec = board("foreign", sim::k24C02, false, sim::bootHeader(vendorId, productId));
-    spec.foreign = true;
-    return spec;
+    BoardRecipe recipe = board("foreign", sim::k24C02, false, sim::bootHeader(vendorId, productId));
+    recipe.foreign = true;
+    return recipe;
 }
 
 } // namespace presets

@@ -19,23 +19,23 @@ const BoardRack::Slot& BoardRack::slot(unsigned index) const
     return slots_[index];
 }
 
-void BoardRack::plug(unsigned index, const BoardRecipe& spec)
+void BoardRack::plug(unsigned index, const BoardRecipe& recipe)
 {
     Slot& target = slot(index);
-    auto board = std::make_unique<sim::Board>(spec.settings, spec.eepromAtPowerUp);
+    auto board = std::make_unique<sim::Board>(recipe.settings, recipe.eepromAtPowerUp);
     board->powerUp();
     board->settleConnection();
-    if (spec.eepromAfterPowerUp && board->eeprom())
-        board->eeprom()->store(0, *spec.eepromAfterPowerUp);
-    if (!spec.helper.empty()) {
-        const sim::ControlResult load = sim::loadFirmware(*board, spec.helper);
+    if (recipe.eepromAfterPowerUp && board->eeprom())
+        board->eeprom()->store(0, *recipe.eepromAfterPowerUp);
+    if (!recipe.helper.empty()) {
+        const sim::ControlResult load = sim::loadFirmware(*board, recipe.helper);
         if (load.status != sim::TransferStatus::Ok)
-            throw std::runtime_error("loading the helper firmware into " + spec.name + " failed");
+            throw std::runtime_error("loading the helper firmware into " + recipe.name + " failed");
         board->advance(hostGap_);
     }
-    if (spec.eepromDiesAfterPowerUp && board->eeprom())
+    if (recipe.eepromDiesAfterPowerUp && board->eeprom())
         board->eeprom()->setResponding(false);
-    target = Slot{std::move(board), spec.name, spec.foreign, true, 0, {}};
+    target = Slot{std::move(board), recipe.name, recipe.foreign, true, 0, {}};
 }
 
 void BoardRack::unplug(unsigned index)

@@ -71,7 +71,7 @@ public:
     // Makes the board, powers it up, applies the BoardRecipe's after-power-up changes and starts
     // its helper firmware (then lets it run for one host gap). Replaces what was at `index`.
     // Throws std::out_of_range for an index past 31.
-    void plug(unsigned index, const BoardRecipe& spec);
+    void plug(unsigned index, const BoardRecipe& recipe);
     void unplug(unsigned index);
     void replug(unsigned index);
     void remove(unsigned index);

@@ -228,9 +228,9 @@ TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
 {
     rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    rack::BoardRecipe spec = HeldBoard(sim::k24C02, {});
-    spec.settings.eeprom.reset();
-    bench.plug(kDevice, spec);
+    rack::BoardRecipe recipe = HeldBoard(sim::k24C02, {});
+    recipe.settings.eeprom.reset();
+    bench.plug(kDevice, recipe);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
     EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);

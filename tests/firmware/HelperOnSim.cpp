@@ -13,12 +13,12 @@ namespace helper_on_sim {
 
 rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
 {
-    rack::BoardRecipe spec;
-    spec.name = "held";
-    spec.settings.chip.variant = sim::Fx2Variant::Fx2;
-    spec.settings.eeprom = part;
-    spec.eepromAtPowerUp = std::move(eeprom);
-    return spec;
+    rack::BoardRecipe recipe;
+    recipe.name = "held";
+    recipe.settings.chip.variant = sim::Fx2Variant::Fx2;
+    recipe.settings.eeprom = part;
+    recipe.eepromAtPowerUp = std::move(eeprom);
+    return recipe;
 }
 
 std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes)

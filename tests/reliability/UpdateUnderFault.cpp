@@ -54,11 +54,11 @@ bool listed(unsigned device)
 // drops faults the command never reached, which a replug would keep for later calls.
 rack::BoardRecipe replugged(rack::BoardRack& bench)
 {
-    rack::BoardRecipe spec;
-    spec.name = bench.name(kDevice) + ", replugged";
-    spec.settings = bench.board(kDevice).settings();
-    spec.eepromAtPowerUp = bench.eeprom(kDevice);
-    return spec;
+    rack::BoardRecipe recipe;
+    recipe.name = bench.name(kDevice) + ", replugged";
+    recipe.settings = bench.board(kDevice).settings();
+    recipe.eepromAtPowerUp = bench.eeprom(kDevice);
+    return recipe;
 }
 
 class CaseRun {

@@ -12,12 +12,12 @@ constexpr std::uint8_t kErased = 0xFF;
 
 rack::BoardRecipe bareBoard(std::string name, bool usbcsBit6, std::vector<std::uint8_t> eeprom)
 {
-    rack::BoardRecipe spec;
-    spec.name = std::move(name);
-    spec.settings.chip.usbcsBit6 = usbcsBit6;
-    spec.settings.eeprom = sim::k24C02;
-    spec.eepromAtPowerUp = std::move(eeprom);
-    return spec;
+    rack::BoardRecipe recipe;
+    recipe.name = std::move(name);
+    recipe.settings.chip.usbcsBit6 = usbcsBit6;
+    recipe.settings.eeprom = sim::k24C02;
+    recipe.eepromAtPowerUp = std::move(eeprom);
+    return recipe;
 }
 
 std::vector<std::uint8_t> clearedMarker(std::vector<std::uint8_t> header)
@@ -40,9 +40,9 @@ rack::BoardRecipe foreignHeader(std::uint16_t vendorId, std::uint16_t productId)
 
 rack::BoardRecipe noEeprom()
 {
-    rack::BoardRecipe spec = bareBoard("bare FX2, no EEPROM", false, {});
-    spec.settings.eeprom.reset();
-    return spec;
+    rack::BoardRecipe recipe = bareBoard("bare FX2, no EEPROM", false, {});
+    recipe.settings.eeprom.reset();
+    return recipe;
 }
 
 rack::BoardRecipe wipedKv4810()

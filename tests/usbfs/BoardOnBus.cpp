@@ -21,7 +21,7 @@ constexpr std::uint16_t kConfigurationHeaderLength = 9;
 
 } // namespace
 
-BoardOnBus::BoardOnBus(const rack::BoardRecipe& spec) : spec_(spec), board_(spec.settings, spec.eepromAtPowerUp) {}
+BoardOnBus::BoardOnBus(const rack::BoardRecipe& recipe) : recipe_(recipe), board_(recipe.settings, recipe.eepromAtPowerUp) {}
 
 std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
 {
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
     board_.powerUp();
     std::uint8_t none = 0;
     if (board_.control({kStandardOut, kSetAddress, address, 0, 0}, {&none, 0}).status != sim::TransferStatus::Ok)
-        throw std::runtime_error(spec_.name + " refused SET_ADDRESS");
+        throw std::runtime_error(recipe_.name + " refused SET_ADDRESS");
     std::vector<std::uint8_t> descriptors = descriptor(kDeviceDescriptor, kDeviceDescriptorLength);
     const std::vector<std::uint8_t> header = descriptor(kConfigurationDescriptor, kConfigurationHeaderLength);
     const auto totalLength = static_cast<std::uint16_t>(header.at(2) | header.at(3) << 8);
@@ -46,22 +46,22 @@ std::vector<std::uint8_t> BoardOnBus::descriptor(std::uint8_t type, std::uint16_
     const sim::SetupPacket setup{kStandardIn, kGetDescriptor, static_cast<std::uint16_t>(type << 8), 0, length};
     const sim::ControlResult result = board_.control(setup, bytes);
     if (result.status != sim::TransferStatus::Ok || result.transferred != length)
-        throw std::runtime_error(spec_.name + " did not give descriptor " + std::to_string(type));
+        throw std::runtime_error(recipe_.name + " did not give descriptor " + std::to_string(type));
     return bytes;
 }
 
-// What happened to the board between its power-up and its arrival on the bus, per its spec.
+// What happened to the board between its power-up and its arrival on the bus, per its recipe.
 void BoardOnBus::arrive()
 {
     arrived_ = true;
-    if (spec_.eepromAfterPowerUp && board_.eeprom())
-        board_.eeprom()->store(0, *spec_.eepromAfterPowerUp);
-    if (!spec_.helper.empty()) {
-        if (sim::loadFirmware(board_, spec_.helper).status != sim::TransferStatus::Ok)
-            throw std::runtime_error("loading the helper firmware into " + spec_.name + " failed");
+    if (recipe_.eepromAfterPowerUp && board_.eeprom())
+        board_.eeprom()->store(0, *recipe_.eepromAfterPowerUp);
+    if (!recipe_.helper.empty()) {
+        if (sim::loadFirmware(board_, recipe_.helper).status != sim::TransferStatus::Ok)
+            throw std::runtime_error("loading the helper firmware into " + recipe_.name + " failed");
         board_.advance(rack::BoardRack::kDefaultHostGap);
     }
-    if (spec_.eepromDiesAfterPowerUp && board_.eeprom())
+    if (recipe_.eepromDiesAfterPowerUp && board_.eeprom())
         board_.eeprom()->setResponding(false);
 }
 

@@ -18,7 +18,7 @@ namespace usbfs {
 class BoardOnBus {
 public:
     // The board starts without power.
-    explicit BoardOnBus(const rack::BoardRecipe& spec);
+    explicit BoardOnBus(const rack::BoardRecipe& recipe);
 
     // Power-up and enumeration at `address`, the way a hub port brings a device up; returns
     // the device descriptor followed by the configuration descriptor, as read from the board
@@ -33,8 +33,8 @@ public:
     // One control transfer on endpoint 0, after the host's pause between requests.
     sim::ControlResult transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
 
-    bool foreign() const { return spec_.foreign; }
-    const std::string& name() const { return spec_.name; }
+    bool foreign() const { return recipe_.foreign; }
+    const std::string& name() const { return recipe_.name; }
     sim::UsbIds ids() const;
     std::vector<std::uint8_t> eeprom();
     unsigned powerUps() const;
@@ -45,7 +45,7 @@ private:
     std::vector<std::uint8_t> descriptor(std::uint8_t type, std::uint16_t length);
     void arrive();
 
-    const rack::BoardRecipe spec_;
+    const rack::BoardRecipe recipe_;
     mutable std::mutex mutex_;
     sim::Board board_;
     bool arrived_ = false;

@@ -61,12 +61,12 @@ EmulatedUsbBus::Port& EmulatedUsbBus::at(unsigned port)
     return found->second;
 }
 
-void EmulatedUsbBus::plug(unsigned port, const rack::BoardRecipe& spec)
+void EmulatedUsbBus::plug(unsigned port, const rack::BoardRecipe& recipe)
 {
     const std::lock_guard lock(mutex_);
     if (port == 0 || ports_.contains(port))
         throw std::invalid_argument("port " + std::to_string(port) + " is not free");
-    ports_[port].board = std::make_shared<BoardOnBus>(spec);
+    ports_[port].board = std::make_shared<BoardOnBus>(recipe);
     attach(port);
 }
 

@@ -36,7 +36,7 @@ public:
 
     // Puts a new board at root hub port `port` (1 and up), powered up and enumerated.
     // A foreign BoardRecipe's board fails the running test as soon as anything opens it.
-    void plug(unsigned port, const rack::BoardRecipe& spec);
+    void plug(unsigned port, const rack::BoardRecipe& recipe);
     // Cuts the board's power and takes it off the bus; open handles fail from now on.
     void unplug(unsigned port);
     // A power cycle: the board comes back at the same port, at a new address, with the
