@@ -2,6 +2,7 @@
 #include "ClassifyBoard.h"
 
 #include "BoardIds.h"
+#include "DeviceStatus.h"
 #include "QORVEL.h"
 
 namespace {
@@ -43,6 +44,10 @@ BoardFinding ClassifyBoard(std::uint32_t device)
             GenericVendorRead(device, kFirmwareLoadRequest, kUsbcsAddress, 0, &length, &controllerByte);
         status != 0)
         return probeFailed(device, finding, status);
+    // A read that delivered no byte says nothing of the board: taking the zero the buffer started
+    // with would make any board old-style, due for an update.
+    if (length < 1)
+        return probeFailed(device, finding, kStatusShortRead);
     if ((controllerByte & kControllerByteEepromBit) == 0) {
         finding.Class = BoardClass::Old;
         return finding;

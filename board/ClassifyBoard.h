@@ -14,7 +14,7 @@ enum class BoardClass { None, Old, New, Corrupt, Updated };
 
 enum class CorruptReason {
     None,
-    ProbeFailed,      // reading the controller byte or the EEPROM's product ID failed
+    ProbeFailed,      // reading the controller byte (or delivering it) or the EEPROM's product ID failed
     UnknownEepromId,  // the EEPROM holds a product ID that is neither old nor new
 };
 

@@ -19,6 +19,7 @@ const char* DeviceStatusName(std::uint32_t status)
     case kStatusNotSupported: return "operation not supported";
     case kStatusShortWrite: return "device accepted fewer bytes than sent";
     case kStatusNotKv4810: return "not a KV-4810: its EEPROM holds another product's identity or none; nothing written";
+    case kStatusShortRead: return "device sent fewer bytes than asked for";
     default: return "other error";
     }
 }

@@ -21,6 +21,7 @@ enum DeviceStatus : std::uint32_t {
     kStatusNotSupported = 12,   // the operation is not supported here
     kStatusShortWrite = 50,     // the device accepted fewer bytes than were sent
     kStatusNotKv4810 = 51,      // EEPROM write refused: the bare controller's EEPROM holds no KV-4810 identity
+    kStatusShortRead = 52,      // the device sent fewer bytes than asked for
     kStatusOther = 99,          // any other failure
 };
 

@@ -87,6 +87,27 @@ TEST_P(ClassifyBoardCase, ReportsTheClassAndWhy)
 INSTANTIATE_TEST_SUITE_P(Findings, ClassifyBoardCase, testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
 
+// A controller-byte read that succeeds but delivers nothing is no answer: the zero the buffer
+// started with would make any board old-style, due for an update.
+TEST(ClassifyBoardShortRead, ControllerByteNotDeliveredIsAFailedProbe)
+{
+    auto& devices = ScriptedDevices::instance();
+    devices.clear();
+    devices.plug(9, board(0x8613, 0x00));
+    devices.script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        if (call.op == Op::VendorRead && call.request == 0xA0)
+            return Reply{0, 0, std::vector<std::uint8_t>{}};
+        return std::nullopt;
+    };
+
+    const BoardFinding finding = ClassifyBoard(9);
+
+    EXPECT_EQ(finding.Class, Corrupt);
+    EXPECT_EQ(finding.Reason, ProbeFailed);
+    EXPECT_EQ(finding.ProbeStatus, 52u);
+    EXPECT_EQ(devices.callsTo(9).back().op, Op::QueryDeviceInfo) << "a failed probe asks the library once more";
+}
+
 TEST(SurveyBoardsTest, FindsEachPresentBoardAfterOneDeviceMask)
 {
     auto& devices = ScriptedDevices::instance();
