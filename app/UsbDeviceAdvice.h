@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the libusb device library can tell the window beyond its status numbers: that boards
 // refused us for lack of permission, or that USB cannot be used at all, which board a failed
-// update never reached (so that no wipe is tried on it), and which board's EEPROM it refused to
-// write as no KV-4810's.
+// update never reached (so that no wipe is tried on it), and which board's EEPROM its own check
+// refused to write as no KV-4810's (the update road checks first, for every library).
 #pragma once
 
 #include "DeviceAdvice.h"
@@ -13,10 +13,6 @@
 // The notice for what the library reports (the refused boards' advice is PermissionAdvice.h's);
 // empty when USB works and no board refused us.
 std::string UsbNoticeText(int initError, std::uint32_t deniedBoards);
-
-// What the user reads after the library refused to write the EEPROM of the board at `device`,
-// which holds `holds` (QorvelUsbRefusal), and how to write a board known to be a KV-4810.
-std::string NotKv4810Text(std::uint32_t device, const std::string& holds);
 
 class UsbDeviceAdvice : public DeviceAdvice {
 public:

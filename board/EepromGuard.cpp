@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "EepromGuard.h"
 
-#include "fx2_boot.h"
+#include "BoardIds.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace qorvel_usb {
+namespace board {
 
 namespace {
 
-constexpr std::uint16_t kBareVendorId = 0x04B4;
-constexpr std::uint16_t kBareProductId = 0x8613;
 // Product IDs a KV-4810 header holds: old-style and new-style.
-constexpr std::array<std::uint16_t, 2> kOurProductIds{0x5107, 0xD107};
+constexpr std::array<std::uint32_t, 2> kOurProductIds{kOldProductId, kNewProductId};
 constexpr std::uint8_t kErasedByte = 0xFF;
 
 std::uint16_t wordAt(std::span<const std::uint8_t> header, std::size_t offset)
@@ -32,22 +30,22 @@ std::string headerFor(std::span<const std::uint8_t> header)
 
 } // namespace
 
-bool needsEepromCheck(std::uint16_t vendorId, std::uint16_t productId)
+bool CameUpBare(std::uint32_t productId)
 {
-    return vendorId == kBareVendorId && productId == kBareProductId;
+    return productId == kDefaultProductId;
 }
 
-EepromVerdict judgeEeprom(const HeaderRead& read)
+EepromVerdict JudgeEeprom(const HeaderRead& read)
 {
-    if (read.status != 0)
-        return {false, "no EEPROM that answers (status " + std::to_string(read.status) + ")"};
-    if (read.header.size() < BOOT_HEADER_LENGTH)
+    if (read.Status != 0)
+        return {false, "no EEPROM that answers (status " + std::to_string(read.Status) + ")"};
+    if (read.Header.size() < BOOT_HEADER_LENGTH)
         return {false, "a header that could not be read whole"};
-    if (std::ranges::all_of(read.header, [](std::uint8_t byte) { return byte == kErasedByte; }))
+    if (std::ranges::all_of(read.Header, [](std::uint8_t byte) { return byte == kErasedByte; }))
         return {false, "no boot header (blank)"};
-    if (std::ranges::find(kOurProductIds, wordAt(read.header, BOOT_PID_OFFSET)) != kOurProductIds.end())
+    if (std::ranges::find(kOurProductIds, wordAt(read.Header, BOOT_PID_OFFSET)) != kOurProductIds.end())
         return {true, {}};
-    return {false, headerFor(read.header)};
+    return {false, headerFor(read.Header)};
 }
 
-} // namespace qorvel_usb
+} // namespace board

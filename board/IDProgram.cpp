@@ -2,11 +2,13 @@
 #include "IDProgram.h"
 
 #include "BoardIds.h"
+#include "HeaderGuard.h"
 #include "QORVEL.h"
 #include "VendAxLoader.h"
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <thread>
 
 namespace {
@@ -26,13 +28,17 @@ static_assert(IDHeader[BOOT_MARKER_OFFSET] == BOOT_MARKER_IDS);
 static_assert(HeaderWord(BOOT_VID_OFFSET) == board::kNewVendorId);
 static_assert(HeaderWord(BOOT_PID_OFFSET) == board::kNewProductId);
 
-} // namespace
-
-UpdateResult UpdateID(std::uint32_t device)
+// UpdateID's steps; a guard, when there is one, is asked before the header write and told what
+// came back.
+UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
 {
     if (const std::uint32_t status = LoadVendAx(device); status != 0)
         return {kStageFirmwareLoad, status};
     std::this_thread::sleep_for(kEepromPause);
+    if (guard) {
+        if (const std::uint32_t status = guard->ClearToWrite(); status != 0)
+            return {kStageHeaderWrite, status};
+    }
 
     const std::uint32_t written = GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0,
                                                      IDHeader.size(), IDHeader.data());
@@ -49,8 +55,22 @@ UpdateResult UpdateID(std::uint32_t device)
 
     // A short (or negative) count leaves fewer bytes than the header holds, which never matches.
     const auto received = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, buffer.size()));
+    if (guard)
+        guard->NoteReadBack(std::span(buffer).first(received));
     const bool matches = received == IDHeader.size() && std::equal(IDHeader.begin(), IDHeader.end(), buffer.begin());
     return matches ? kUpdateSucceeded : UpdateResult{kStageMismatch, kMismatchCode};
+}
+
+} // namespace
+
+UpdateResult UpdateID(std::uint32_t device)
+{
+    return writeAndVerify(device, nullptr);
+}
+
+UpdateResult UpdateID(std::uint32_t device, HeaderGuard& guard)
+{
+    return writeAndVerify(device, &guard);
 }
 
 std::uint32_t EraseIDStatus(std::uint32_t device)

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+class HeaderGuard;
+
 // The FX2 boot header for a C0 load: marker, vendor 0x2E61, product 0xD107, device 0x0000,
 // configuration byte 0; 16-bit fields low byte first.
 inline constexpr std::array<std::uint8_t, 8> IDHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
@@ -34,6 +36,11 @@ inline constexpr std::uint32_t kMismatchCode = 1;
 // {255, 1} when the header read back is short or differs. Pauses 20 ms after the load and
 // 20 ms after the header write, so the EEPROM's write cycle is over before the read.
 UpdateResult UpdateID(std::uint32_t device);
+
+// UpdateID as the update road runs it: after the load, `guard` reads the header about to be
+// replaced and judges the board (HeaderGuard.h); a board it refuses is sent no header and gives
+// {0, kStatusNotKv4810}. The header read back is noted in `guard`.
+UpdateResult UpdateID(std::uint32_t device, HeaderGuard& guard);
 
 // Writes 0x00 over the header's first byte, so the board comes up as the bare controller
 // (which the program lists and can update) instead of with a half-written identity.

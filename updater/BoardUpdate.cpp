@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "BoardUpdate.h"
 
-#include "DeviceAdvice.h"
 #include "UpdateRoad.h"
 #include "WindowTextsCore.h"
 
@@ -19,10 +18,17 @@ std::string oneLine(std::string text)
     return text;
 }
 
-std::string notWrittenText(std::uint32_t device, const std::string& holds)
+std::string notWrittenText(const ListedBoard& board, const std::string& holds, const std::string& program)
 {
-    return "not written: not a KV-4810, its EEPROM holds " + holds + "; if it is one, kv4810-idupdate --update " +
-           std::to_string(device) + " --force writes it";
+    return "not written: not a KV-4810, its EEPROM holds " + holds + "; if it is one, " +
+           ConfirmingCommand(board, program) + " writes it";
+}
+
+std::string failedText(const RoadOutcome& outcome)
+{
+    const std::string text = oneLine(window::UpdateFailureText(outcome.Result));
+    return outcome.HeaderUnchanged() ? text + " (the EEPROM kept the header it held: write-protected, or no EEPROM)"
+                                     : text;
 }
 
 // Shows, on a terminal, what is happening to the board being written, in one line that the
@@ -57,15 +63,24 @@ private:
 
 } // namespace
 
-BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context)
+std::string ConfirmingCommand(const ListedBoard& board, const std::string& program)
+{
+    if (board.Place.Location.empty())
+        return program + " --update " + std::to_string(board.Device) + " --force (while it is the only bare controller listed)";
+    return program + " --update --at \"" + board.Place.Location + "\" --force";
+}
+
+BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, Confirmation confirmation)
 {
     ProgressLine progress(context, BoardName(board));
-    const UpdateResult result = RunUpdateRoad(board.Device, progress);
-    if (result.succeeded())
-        return {BoardUpdate::Outcome::Updated, result, "updated"};
-    if (const std::string holds = CurrentDeviceAdvice().Refusal(board.Device); !holds.empty())
-        return {BoardUpdate::Outcome::NotKv4810, result, notWrittenText(board.Device, holds)};
-    return {BoardUpdate::Outcome::Failed, result, oneLine(window::UpdateFailureText(result))};
+    RoadOutcome outcome = RunUpdateRoad(board.Device, progress, confirmation);
+    BoardUpdate update{BoardUpdate::Outcome::Updated, outcome.Result, "updated", {}};
+    if (outcome.Refused())
+        update = {BoardUpdate::Outcome::NotKv4810, outcome.Result, notWrittenText(board, outcome.Refusal, context.Program), {}};
+    else if (!outcome.Result.succeeded())
+        update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome), {}};
+    update.Road = std::move(outcome);
+    return update;
 }
 
 void LogRoadsOf(std::optional<UpdateLogRecorder>& recorder, const std::vector<ListedBoard>& boards,

@@ -7,6 +7,7 @@
 #include "IDProgram.h"
 #include "RunCommandLine.h"
 #include "UpdateLogRecorder.h"
+#include "UpdateRoad.h"
 
 #include <optional>
 #include <string>
@@ -21,11 +22,17 @@ struct BoardUpdate {
     Outcome What = Outcome::Failed;
     UpdateResult Result;
     std::string Text;  // "updated", the window's failure text on one line, or why nothing was written
+    RoadOutcome Road;  // all the road did, with the header before and after
 };
 
 // Runs the road for `board`. On a terminal (context.ProgressLine) its progress shows in one line,
 // cleared again before this returns, so that the caller's line about the board takes its place.
-BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context);
+BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context,
+                        Confirmation confirmation = Confirmation::None);
+
+// The command that writes `board` whatever its EEPROM holds: by its USB location, or, where the
+// library cannot say where boards are, by index while it is the only bare controller listed.
+std::string ConfirmingCommand(const ListedBoard& board, const std::string& program);
 
 // When the program keeps a log, makes `recorder` log every road run meanwhile, describing each
 // board as `boards` lists it then (the caller may refill the list between roads).

@@ -15,6 +15,7 @@ struct Tokens {
     bool json = false;
     bool force = false;
     std::optional<unsigned> count;
+    std::optional<std::string_view> location;
 };
 
 std::optional<unsigned> positiveNumber(std::string_view text)
@@ -59,6 +60,11 @@ std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> argu
             if (!tokens.count)
                 return UsageError{"--count needs a number of boards from 1 up"};
         }
+        else if (argument == "--at") {
+            if (++next == arguments.end() || next->empty())
+                return UsageError{"--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""};
+            tokens.location = *next;
+        }
         else if (argument.starts_with("-") && argument.size() > 1)
             return UsageError{"unknown option " + std::string(argument)};
         else
@@ -71,8 +77,14 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
 {
     Command command{Command::Kind::Update};
     command.Force = tokens.force;
+    if (tokens.location) {
+        if (!tokens.operands.empty())
+            return UsageError{"--at names the board: give no index or \"all\" with it"};
+        command.Location = *tokens.location;
+        return command;
+    }
     if (tokens.operands.empty())
-        return UsageError{"--update needs device indices or \"all\""};
+        return UsageError{"--update needs device indices, \"all\" or --at LOCATION"};
     if (tokens.operands.size() == 1 && tokens.operands.front() == "all") {
         command.AllBoards = true;
         return command;
@@ -114,6 +126,8 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
         return UsageError{"--force does not go with --watch, which leaves new-style boards alone"};
     if (tokens.force && kind != Command::Kind::Update)
         return UsageError{"--force goes with --update"};
+    if (tokens.location && kind != Command::Kind::Update)
+        return UsageError{"--at goes with --update"};
     if (tokens.count && kind != Command::Kind::Watch)
         return UsageError{"--count goes with --watch"};
     if (kind == Command::Kind::Update)
@@ -133,6 +147,7 @@ std::string UsageText(std::string_view program)
            "       " + name + " --list [--json]      list the KV-4810 boards\n" +
            "       " + name + " --update INDEX... [--force]\n" +
            "       " + name + " --update all [--force]\n" +
+           "       " + name + " --update --at LOCATION [--force]\n" +
            "       " + name + " --watch [--json] [--count N]\n" +
            "       " + name + " --help | --version\n"
            "\n"
@@ -141,7 +156,10 @@ std::string UsageText(std::string_view program)
            "it reports and, for a corrupted board, why.\n"
            "--update writes the new USB ID into the boards at the given device indices, one\n"
            "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
-           "rewritten only with --force.\n"
+           "rewritten only with --force. --at takes the board at a USB location as --list\n"
+           "shows it (\"bus 1 port 2\"). A board that came up as the bare FX2 controller\n"
+           "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n"
+           "named with --at and --force.\n"
            "--watch scans every second and updates each old or corrupted board once, as it\n"
            "is plugged in; new-style boards are left alone. Replug each updated board: back\n"
            "at the same USB location with the new ID, it is confirmed. A failed board is\n"

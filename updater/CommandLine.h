@@ -23,6 +23,7 @@ struct Command {
     bool Json = false;                    // --list --json, --watch --json
     bool AllBoards = false;               // --update all
     std::vector<std::uint32_t> Devices;   // --update INDEX..., in the order given, without repeats
+    std::string Location;                 // --update --at LOCATION: the board plugged in there
     bool Force = false;                   // --update also rewrites new-style boards
     unsigned Count = 0;                   // --watch --count N: end after N boards; 0: until stopped
 };

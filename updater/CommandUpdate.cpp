@@ -4,7 +4,9 @@
 #include "BoardListing.h"
 #include "BoardUpdate.h"
 #include "DeviceAdvice.h"
+#include "EepromGuard.h"
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -25,12 +27,31 @@ void tellAdvice(CommandLineContext& context)
         context.Err << notice << '\n';
 }
 
-void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
+bool cameUpBare(const ListedBoard& board)
 {
-    // An index named with --force is the user's word that the board is a KV-4810.
-    if (command.Force && !command.AllBoards)
+    return board::CameUpBare(board.Finding.ReportedProductId);
+}
+
+// --force is the user's word that a bare controller is a KV-4810 only where it cannot be meant for
+// another board: named by its USB location, or, where the library cannot say where boards are,
+// by index while it is the only bare controller listed. An index alone is not enough: another
+// process, or the window, may have given that index to another board.
+Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards)
+{
+    if (!command.Force || command.AllBoards || !cameUpBare(board))
+        return Confirmation::None;
+    if (!command.Location.empty())
+        return Confirmation::Given;
+    const bool placesUnknown = board.Place.Location.empty();
+    return placesUnknown && std::ranges::count_if(boards, cameUpBare) == 1 ? Confirmation::Given : Confirmation::None;
+}
+
+void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
+               Confirmation confirmation)
+{
+    if (confirmation == Confirmation::Given)
         CurrentDeviceAdvice().ConfirmBoard(board.Device);
-    const BoardUpdate update = UpdateBoard(board, context);
+    const BoardUpdate update = UpdateBoard(board, context, confirmation);
     switch (update.What) {
     case BoardUpdate::Outcome::Updated: ++tally.updated; break;
     case BoardUpdate::Outcome::NotKv4810: ++(command.AllBoards ? tally.notOurs : tally.failed); break;
@@ -40,7 +61,8 @@ void updateOne(const ListedBoard& board, const Command& command, CommandLineCont
 }
 
 // Says why a board asked for is not updated, or updates it.
-void takeBoard(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
+void takeBoard(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
+               Confirmation confirmation = Confirmation::None)
 {
     if (LacksPermission(board.Finding)) {
         ++tally.denied;
@@ -51,7 +73,7 @@ void takeBoard(const ListedBoard& board, const Command& command, CommandLineCont
         ++tally.failed;
         context.Out << BoardName(board) << ": already holds the new ID; --force rewrites it" << std::endl;
     } else {
-        updateOne(board, command, context, tally);
+        updateOne(board, command, context, tally, confirmation);
     }
 }
 
@@ -69,12 +91,31 @@ Tally updateAll(const std::vector<ListedBoard>& boards, const Command& command, 
     return tally;
 }
 
+Tally updateAt(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
+{
+    Tally tally;
+    const auto board = std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
+    if (board == boards.end()) {
+        ++tally.failed;
+        context.Out << command.Location << ": no KV-4810 board" << std::endl;
+    } else if (command.Force && !cameUpBare(*board)) {
+        ++tally.failed;
+        context.Out << BoardName(*board) << ": " << ReportedId(*board)
+                    << " is not the bare controller, so --force confirms nothing here; nothing written" << std::endl;
+    } else {
+        takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
+    }
+    return tally;
+}
+
 Tally updateNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
 {
+    if (!command.Location.empty())
+        return updateAt(boards, command, context);
     Tally tally;
     for (const std::uint32_t device : command.Devices) {
         if (const ListedBoard* board = FindBoard(boards, device)) {
-            takeBoard(*board, command, context, tally);
+            takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
         } else {
             ++tally.failed;
             context.Out << "index " << device << ": no KV-4810 board" << std::endl;
@@ -96,6 +137,16 @@ void summarize(const Tally& tally, CommandLineContext& context)
 }
 
 } // namespace
+
+void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineContext& context)
+{
+    for (const ListedBoard& board : boards) {
+        if (cameUpBare(board) && !LacksPermission(board.Finding))
+            context.Err << BoardName(board) << " came up as the bare FX2 controller: it is written only when its EEPROM "
+                        << "holds a KV-4810 identity; to write it as a KV-4810 whatever it holds: "
+                        << ConfirmingCommand(board, context.Program) << '\n';
+    }
+}
 
 void TellNoBoard(CommandLineContext& context)
 {

@@ -79,6 +79,12 @@ std::string eventJson(const WatchEvent& event)
         members.emplace("stage", std::to_string(event.Update.Result.Stage));
         members.emplace("code", std::to_string(event.Update.Result.Code));
     }
+    // What the header held and what it reads now, so that it can be put back.
+    if (event.What == WatchEvent::Kind::Updated || event.What == WatchEvent::Kind::Failed ||
+        event.What == WatchEvent::Kind::Skipped) {
+        members.emplace("header_before", JsonString(HeaderHex(event.Update.Road.HeaderBefore)));
+        members.emplace("header_after", JsonString(HeaderHex(event.Update.Road.HeaderAfter)));
+    }
     return JsonObject(members);
 }
 

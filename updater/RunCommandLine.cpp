@@ -22,6 +22,7 @@ int runList(const Command& command, CommandLineContext& context)
         for (const ListedBoard& board : boards)
             context.Out << ListLine(board) << '\n';
     }
+    TellBareControllers(boards, context);
     if (boards.empty()) {
         TellNoBoard(context);
         return kExitNoBoard;

@@ -41,6 +41,13 @@ std::string wipeField(const RoadOutcome& outcome)
     return outcome.WipeStatus ? "wipe " + std::to_string(*outcome.WipeStatus) : "no wipe";
 }
 
+// What the header held before and after, so that a board's old header can be put back.
+std::string headerFields(const RoadOutcome& outcome)
+{
+    return "before " + HeaderHex(outcome.HeaderBefore) + "\tafter " + HeaderHex(outcome.HeaderAfter) +
+           (outcome.HeaderUnchanged() ? "\twrite did not take" : "");
+}
+
 } // namespace
 
 std::filesystem::path UpdateLog::DefaultPath()
@@ -56,7 +63,7 @@ void UpdateLog::Append(const LoggedBoard& board, const RoadOutcome& outcome)
 {
     const std::string line = utcNow() + '\t' + field(board.Location) + '\t' + field(board.ClassBefore) + '\t' +
                              std::to_string(outcome.Result.Stage) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
-                             wipeField(outcome) + '\n';
+                             wipeField(outcome) + '\t' + headerFields(outcome) + '\n';
     const std::string problem = file_.empty() ? std::string(NoLogFileReason()) : AppendToLogFile(file_, line);
     if (problem.empty() || problemTold_)
         return;

@@ -2,6 +2,10 @@
 #include "UpdateRoad.h"
 
 #include "DeviceAdvice.h"
+#include "DeviceStatus.h"
+#include "HeaderGuard.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -15,19 +19,49 @@ bool reachedHeaderWrite(const UpdateResult& attempt)
     return attempt.Stage != kStageFirmwareLoad;
 }
 
-RoadOutcome updateWithRetry(std::uint32_t device, UpdateProgress& progress)
+// A refusal is final, whoever made it: the road's guard, or a device library's own check.
+bool refused(const UpdateResult& attempt)
 {
-    const UpdateResult first = UpdateID(device);
+    return attempt.Stage == kStageHeaderWrite && attempt.Code == kStatusNotKv4810;
+}
+
+std::optional<std::uint32_t> wipeAfter(std::uint32_t device, const UpdateResult& first, const UpdateResult& second,
+                                       const HeaderGuard& guard)
+{
+    if (CurrentDeviceAdvice().Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) ||
+        !guard.SameBoard())
+        return std::nullopt;
+    return EraseIDStatus(device);
+}
+
+RoadOutcome updateWithRetry(std::uint32_t device, UpdateProgress& progress, HeaderGuard& guard)
+{
+    const UpdateResult first = UpdateID(device, guard);
     if (first.succeeded())
-        return {first, std::nullopt};
+        return {first};
+    if (refused(first)) {
+        progress.FailedTwice(first);
+        return {first};
+    }
     progress.Retrying(first);
-    const UpdateResult second = UpdateID(device);
+    const UpdateResult second = UpdateID(device, guard);
     if (second.succeeded())
-        return {second, std::nullopt};
+        return {second};
     progress.FailedTwice(second);
-    if (CurrentDeviceAdvice().Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)))
-        return {second, std::nullopt};
-    return {second, EraseIDStatus(device)};
+    if (refused(second))
+        return {second};
+    return {second, wipeAfter(device, first, second, guard)};
+}
+
+std::string refusalOf(std::uint32_t device, const UpdateResult& result, const HeaderGuard& guard)
+{
+    if (!refused(result))
+        return {};
+    if (std::string holds = guard.Holds(); !holds.empty())
+        return holds;
+    // A device library's own check refused what the road's guard let through.
+    std::string holds = CurrentDeviceAdvice().Refusal(device);
+    return holds.empty() ? "what the device library would not overwrite" : holds;
 }
 
 } // namespace
@@ -37,13 +71,38 @@ void SetUpdateRecorder(UpdateRecorder* newRecorder)
     recorder = newRecorder;
 }
 
-UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress)
+std::string HeaderHex(const std::vector<std::uint8_t>& header)
+{
+    if (header.empty())
+        return "-";
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t byte : header) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
+bool RoadOutcome::HeaderUnchanged() const
+{
+    return !HeaderAfter.empty() && HeaderAfter == HeaderBefore &&
+           !std::equal(IDHeader.begin(), IDHeader.end(), HeaderAfter.begin(), HeaderAfter.end());
+}
+
+RoadOutcome RunUpdateRoad(std::uint32_t device, UpdateProgress& progress, Confirmation confirmation)
 {
     if (recorder)
         recorder->Starting(device);
-    const RoadOutcome outcome = updateWithRetry(device, progress);
+    HeaderGuard guard(device);
+    if (confirmation == Confirmation::Given)
+        guard.Confirm();
+    RoadOutcome outcome = updateWithRetry(device, progress, guard);
+    outcome.Refusal = refusalOf(device, outcome.Result, guard);
+    outcome.HeaderBefore = guard.Before();
+    outcome.HeaderAfter = guard.After();
     if (recorder)
         recorder->Record(device, outcome);
-    return outcome.Result;
+    return outcome;
 }
 

@@ -7,19 +7,34 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Told what happens along one update, so that a window can paint and a command line print.
 class UpdateProgress {
 public:
     virtual ~UpdateProgress() = default;
     virtual void Retrying(const UpdateResult& first) = 0;      // before the second UpdateID
-    virtual void FailedTwice(const UpdateResult& second) = 0;  // before the wipe, if there is one
+    // The road failed for good: after the second failure, before the wipe if there is one, or
+    // after a refusal.
+    virtual void FailedTwice(const UpdateResult& second) = 0;
 };
 
-// What one road did: the last UpdateID result, and the wipe's status when a wipe was sent.
+// What one road did: the last UpdateID result, the wipe's status when a wipe was sent, and what
+// the board's header held before the first write and read back after the last one (empty when
+// not read).
 struct RoadOutcome {
     UpdateResult Result;
     std::optional<std::uint32_t> WipeStatus;
+    // What the EEPROM of a board the road would not write as no KV-4810's holds; empty otherwise.
+    std::string Refusal;
+    std::vector<std::uint8_t> HeaderBefore;
+    std::vector<std::uint8_t> HeaderAfter;
+
+    bool Refused() const { return !Refusal.empty(); }
+    // The write did not take: what was read back is what the header held before, and that is
+    // not the new header (a write-protected or absent EEPROM).
+    bool HeaderUnchanged() const;
 };
 
 // Told of every update road, whoever runs it, so that the program can keep a record.
@@ -34,10 +49,19 @@ public:
 // nullptr, the default, records nothing. The recorder must outlive its use.
 void SetUpdateRecorder(UpdateRecorder* recorder);
 
-// UpdateID, once more at once if it failed, and EraseID after a second failure when either
-// attempt got as far as the header write (one that failed loading the helper left the EEPROM
-// as it was), unless the device library says the board could not be reached at all (a wipe
-// could not reach it either). Returns the last UpdateID result, after telling the
-// recorder what the road did.
-UpdateResult RunUpdateRoad(std::uint32_t device, UpdateProgress& progress);
+// "c0612e07d1000000": header bytes in hexadecimal, for the log and --json; "-" for none.
+std::string HeaderHex(const std::vector<std::uint8_t>& header);
+
+// Whether the user named the board as a KV-4810 whatever its EEPROM holds.
+enum class Confirmation { None, Given };
+
+// UpdateID with the header it replaces read and judged first (HeaderGuard.h), once more at once
+// if it failed, and EraseID after a second failure when either attempt got as far as the header
+// write (one that failed loading the helper left the EEPROM as it was), unless the device library
+// says the board could not be reached at all (a wipe could not reach it either) or another board
+// is at the index by then. A board that came up as the bare controller and holds no KV-4810
+// identity is refused for good: no retry, no wipe. Returns what the road did, after telling the
+// recorder.
+RoadOutcome RunUpdateRoad(std::uint32_t device, UpdateProgress& progress,
+                          Confirmation confirmation = Confirmation::None);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BoardPresets.h"
 
+#include "fx2_boot.h"
 #include "helper_protocol.h"
 
 namespace rack {
@@ -27,6 +28,12 @@ BoardRecipe oldWithHelper(std::string name, const sim::FirmwareImage& helper, co
     BoardRecipe recipe = board(std::move(name), part, true, sim::bootHeader(kOldVendorId, kOldProductId));
     recipe.helper = helper;
     return recipe;
+}
+
+std::vector<std::uint8_t> clearedMarker(std::vector<std::uint8_t> header)
+{
+    header[BOOT_MARKER_OFFSET] = BOOT_MARKER_BLANK;
+    return header;
 }
 
 } // namespace
@@ -69,6 +76,11 @@ BoardRecipe corruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::Ee
     return recipe;
 }
 
+BoardRecipe corruptWipedHeader(const sim::EepromPart& part)
+{
+    return board("corrupted: header wiped", part, true, clearedMarker(sim::bootHeader(kOldVendorId, kOldProductId)));
+}
+
 BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId,
                             const sim::EepromPart& part)
 {
@@ -86,6 +98,23 @@ BoardRecipe foreignDevice(std::uint16_t vendorId, std::uint16_t productId)
 {
     BoardRecipe recipe = board("foreign", sim::k24C02, false, sim::bootHeader(vendorId, productId));
     recipe.foreign = true;
+    return recipe;
+}
+
+BoardRecipe bareBlankEeprom()
+{
+    return board("bare FX2, blank EEPROM", sim::k24C02, false, std::vector<std::uint8_t>(sim::k24C02.size, 0xFF));
+}
+
+BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId)
+{
+    return board("bare FX2, foreign header", sim::k24C02, false, clearedMarker(sim::bootHeader(vendorId, productId)));
+}
+
+BoardRecipe bareNoEeprom()
+{
+    BoardRecipe recipe = board("bare FX2, no EEPROM", sim::k24C02, false, {});
+    recipe.settings.eeprom.reset();
     return recipe;
 }
 

@@ -50,8 +50,12 @@ BoardRecipe newStyleNotReplugged(const sim::FirmwareImage& helper, const sim::Ee
 BoardRecipe corruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, the header erased to FF.
 BoardRecipe corruptErasedHeader(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
-// Header of zeros, so the board came up as 0x04B4:0x8613; USBCS bit 6 set, helper running.
+// Header of zeros, so the board came up as 0x04B4:0x8613; USBCS bit 6 set, helper running. Its
+// EEPROM holds no KV-4810 identity: for an update it may as well be another product.
 BoardRecipe corruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
+// The old header with its first byte wiped, as a failed update leaves it, so the board came up
+// as 0x04B4:0x8613: a KV-4810 that any update may write. USBCS bit 6 set, core held.
+BoardRecipe corruptWipedHeader(const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107 but the EEPROM holds another product ID; USBCS bit 6 set, helper running.
 BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
                           const sim::EepromPart& part = sim::k24C02);
@@ -59,6 +63,16 @@ BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepr
 BoardRecipe alreadyNew(const sim::EepromPart& part = sim::k24C02);
 // Some other FX2 product; core held.
 BoardRecipe foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t productId = 0x0001);
+
+// Other FX2 products that come up as the bare controller (0x04B4:0x8613), as the boot ROM leaves
+// any board whose EEPROM gives it no identity (logic analysers and the like, whose software loads
+// them at run time); USBCS bit 6 clear, core held. Their EEPROM is never to be written unasked.
+// A blank EEPROM (all FF).
+BoardRecipe bareBlankEeprom();
+// An EEPROM that holds the product's own IDs with the marker cleared.
+BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId);
+// Nothing on the I2C bus.
+BoardRecipe bareNoEeprom();
 
 } // namespace presets
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UsbSession.h"
 
+#include "BoardIds.h"
 #include "DeviceFilter.h"
 #include "DeviceStatus.h"
 #include "EepromGuard.h"
@@ -160,7 +161,7 @@ std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
     if (const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
-            bare = needsEepromCheck(board.descriptor.idVendor, board.descriptor.idProduct);
+            bare = board.descriptor.idVendor == board::kDefaultVendorId && board::CameUpBare(board.descriptor.idProduct);
             return kStatusSuccess;
         });
         status != kStatusSuccess)
@@ -179,10 +180,10 @@ std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
             received);
     if (status == kStatusNoDevice || link.unreachable)
         return status;
-    const EepromVerdict verdict =
-        judgeEeprom({status, std::span<const std::uint8_t>(header).first(static_cast<std::size_t>(received))});
-    link.eepromCheck = verdict.kv4810 ? EepromCheck::Passed : EepromCheck::Refused;
-    link.refusal = verdict.holds;
+    const board::EepromVerdict verdict =
+        board::JudgeEeprom({status, std::span<const std::uint8_t>(header).first(static_cast<std::size_t>(received))});
+    link.eepromCheck = verdict.Kv4810 ? EepromCheck::Passed : EepromCheck::Refused;
+    link.refusal = verdict.Holds;
     return kStatusSuccess;
 }
 

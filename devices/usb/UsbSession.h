@@ -16,7 +16,8 @@
 // claimed; a second updater, in this process or another, then gets kStatusBusy and sends
 // nothing. Before the first EEPROM write of a session to a board that came up as the bare
 // controller, the header is read back and the write refused with kStatusNotKv4810 unless it is
-// a KV-4810's or the user confirmed the board (EepromGuard.h).
+// a KV-4810's or the user confirmed the board (board/EepromGuard.h). The update road makes the
+// same check above every library (board/HeaderGuard.h); this one is a second line.
 #pragma once
 
 #include "BoardHandle.h"

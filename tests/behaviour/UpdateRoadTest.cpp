@@ -73,7 +73,7 @@ TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
     ScriptedDevices::instance().script = failAttempts(c.attempts);
     LoggedProgress progress;
 
-    const UpdateResult result = RunUpdateRoad(kDevice, progress);
+    const UpdateResult result = RunUpdateRoad(kDevice, progress).Result;
 
     EXPECT_EQ(describe(result), c.result);
     EXPECT_EQ(progress.log, c.progress);
@@ -128,7 +128,7 @@ TEST_P(UpdateRoadWipeTest, WipesOnlyWhenAnAttemptReachedTheHeaderWrite)
     ScriptedDevices::instance().script = failAttempts({c.first, c.second});
     LoggedProgress progress;
 
-    const UpdateResult result = RunUpdateRoad(kDevice, progress);
+    const UpdateResult result = RunUpdateRoad(kDevice, progress).Result;
 
     EXPECT_FALSE(result.succeeded());
     EXPECT_TRUE(wipedAsTheRoadShould(kDevice, c.wiped));
@@ -152,6 +152,149 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
 
     EXPECT_EQ(progress.wipesBefore, 0u);
     EXPECT_EQ(countCalls(isWipe), 1u);
+}
+
+// A board that came up as the bare controller (0x8613) is written only when its EEPROM holds a
+// KV-4810 identity, whichever device library runs: the road reads the header after the helper
+// load and judges it before the first write. A refusal is final: one helper load, no header
+// write, no retry, no wipe.
+struct BareCase {
+    const char* name;
+    std::vector<std::uint8_t> header;  // the EEPROM's first bytes; empty: the EEPROM does not answer
+    Confirmation confirmation;
+    const char* refusal;  // what the road says the EEPROM holds; empty when it writes the board
+};
+
+void PrintTo(const BareCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<std::uint8_t> kWipedOldHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
+const std::vector<std::uint8_t> kOtherProductHeader{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00};
+
+const BareCase kBareCases[] = {
+    {"BlankEeprom", std::vector<std::uint8_t>(8, 0xFF), Confirmation::None, "no boot header (blank)"},
+    {"OtherProductsHeader", kOtherProductHeader, Confirmation::None, "a boot header for 0925:3881 (first byte 00)"},
+    {"AllZeroHeader", std::vector<std::uint8_t>(8, 0x00), Confirmation::None,
+     "a boot header for 0000:0000 (first byte 00)"},
+    {"NoEeprom", {}, Confirmation::None, "no EEPROM that answers (status 9)"},
+    {"WipedKv4810", kWipedOldHeader, Confirmation::None, ""},
+    {"OtherProductConfirmed", kOtherProductHeader, Confirmation::Given, ""},
+};
+
+class BareControllerRoadTest : public testing::TestWithParam<BareCase> {
+protected:
+    void SetUp() override { ScriptedDevices::instance().clear(); }
+};
+
+TEST_P(BareControllerRoadTest, WritesOnlyAKv4810OrWhatTheUserConfirmed)
+{
+    const BareCase& c = GetParam();
+    Board bare;
+    bare.productId = 0x8613;
+    bare.controllerByte = 0x40;
+    if (c.header.empty())
+        bare.eepromStatus = 9;
+    else
+        std::copy(c.header.begin(), c.header.end(), bare.eeprom.begin());
+    ScriptedDevices::instance().plug(kDevice, bare);
+    LoggedProgress progress;
+
+    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress, c.confirmation);
+
+    EXPECT_EQ(outcome.Refusal, c.refusal);
+    if (outcome.Refused()) {
+        EXPECT_EQ(describe(outcome.Result), "0/51");
+        EXPECT_EQ(countCalls(isHold), 1u) << "a refused board gets the helper once";
+        EXPECT_EQ(countCalls(isHeaderWrite) + countCalls(isWipe), 0u);
+        EXPECT_EQ(progress.log, std::vector<std::string>{"failed twice with 0/51"});
+        EXPECT_EQ(outcome.HeaderBefore, c.header);
+    } else {
+        EXPECT_TRUE(outcome.Result.succeeded()) << describe(outcome.Result);
+        EXPECT_EQ(outcome.HeaderAfter, std::vector<std::uint8_t>(IDHeader.begin(), IDHeader.end()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Eeproms, BareControllerRoadTest, testing::ValuesIn(kBareCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Between the attempts of one road another board takes the index: what the road knew of the
+// first, the user's word included, does not carry over to it.
+TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
+{
+    ScriptedDevices& devices = ScriptedDevices::instance();
+    devices.clear();
+    Board wiped;
+    wiped.productId = 0x8613;
+    std::copy(kWipedOldHeader.begin(), kWipedOldHeader.end(), wiped.eeprom.begin());
+    devices.plug(kDevice, wiped);
+    int holds = 0;
+    devices.script = failAttempts({Fault{isHeaderWrite, Reply{4}}}, [&](const Call& call) {
+        // Before the retry's load.
+        if (isHold(call) && ++holds == 2) {
+            Board foreign;
+            foreign.productId = 0x8613;
+            std::copy(kOtherProductHeader.begin(), kOtherProductHeader.end(), foreign.eeprom.begin());
+            devices.plug(kDevice, foreign);
+        }
+    });
+    LoggedProgress progress;
+
+    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress, Confirmation::Given);
+
+    EXPECT_EQ(describe(outcome.Result), "0/51");
+    EXPECT_EQ(outcome.Refusal, "a boot header for 0925:3881 (first byte 00)");
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(std::vector<std::uint8_t>(devices.board(kDevice).eeprom.begin(), devices.board(kDevice).eeprom.begin() + 8),
+              kOtherProductHeader);
+}
+
+TEST(UpdateRoadSwapTest, NoWipeReachesABoardThatReplacedTheFailedOne)
+{
+    ScriptedDevices& devices = ScriptedDevices::instance();
+    devices.clear();
+    devices.plug(kDevice, presets::oldStyle());
+    devices.script = failAttempts({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
+    // Another old-style board, whose header no write of ours made.
+    struct SwapBeforeWipe : UpdateProgress {
+        void Retrying(const UpdateResult&) override {}
+        void FailedTwice(const UpdateResult&) override
+        {
+            Board other = presets::oldStyle();
+            other.eeprom[1] = 0x99;
+            ScriptedDevices::instance().plug(kDevice, other);
+        }
+    } progress;
+
+    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress);
+
+    EXPECT_FALSE(outcome.WipeStatus);
+    EXPECT_EQ(countCalls(isWipe), 0u);
+}
+
+// What the header held, next to what was read back: equal and not the new header, the write did
+// not take.
+TEST(UpdateRoadRecordTest, HeaderThatKeptItsBytesIsNamedUnchanged)
+{
+    ScriptedDevices& devices = ScriptedDevices::instance();
+    devices.clear();
+    Board old = presets::oldStyle();
+    const std::vector<std::uint8_t> oldHeader{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
+    std::copy(oldHeader.begin(), oldHeader.end(), old.eeprom.begin());
+    devices.plug(kDevice, old);
+    // A write-protected EEPROM acknowledges and keeps what it held.
+    devices.script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        return isHeaderWrite(call) || isWipe(call) ? std::optional<Reply>(Reply{0}) : std::nullopt;
+    };
+    LoggedProgress progress;
+
+    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress);
+
+    EXPECT_EQ(describe(outcome.Result), "255/1");
+    EXPECT_EQ(outcome.HeaderBefore, oldHeader);
+    EXPECT_EQ(outcome.HeaderAfter, oldHeader);
+    EXPECT_TRUE(outcome.HeaderUnchanged());
 }
 
 struct FailureTextCase {

@@ -21,6 +21,7 @@ struct ListCase {
     std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
     std::vector<std::string> lines;
     int status;
+    std::string err;  // what standard error says beside the listing, when it ends in success
 };
 
 void PrintTo(const ListCase& c, std::ostream* os)
@@ -43,7 +44,10 @@ const ListCase kListings[] = {
     {"ErasedHeader", [](auto& b, auto& h) { b.plug(5, rack::presets::corruptErasedHeader(h)); },
      {"index 5 (bus 0 port 6): corrupted, 0547:5107: unknown product ID in EEPROM (ffff)"}, kExitSuccess},
     {"BareController", [](auto& b, auto& h) { b.plug(31, rack::presets::corruptZeroFirstByte(h)); },
-     {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"}, kExitSuccess},
+     {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"}, kExitSuccess,
+     "index 31 (bus 0 port 32) came up as the bare FX2 controller: it is written only when its EEPROM holds a "
+     "KV-4810 identity; to write it as a KV-4810 whatever it holds: kv4810-idupdate --update --at \"bus 0 port 32\" "
+     "--force\n"},
     {"SilentEeprom", [](auto& b, auto& h) { b.plug(7, rack::presets::corruptSilentEeprom(h)); },
      {"index 7 (bus 0 port 8): corrupted, 0547:5107: probe failed with status 9"}, kExitSuccess},
     {"NoPermission",
@@ -83,7 +87,7 @@ TEST_P(ListsBoards, OneLinePerBoardAndTheExitStatus)
     if (c.status == kExitNoBoard)
         EXPECT_FALSE(err.str().empty()) << "a listing that ends in status 3 says why";
     else
-        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(err.str(), c.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ListsBoards, testing::ValuesIn(kListings),
@@ -188,7 +192,7 @@ void PrintTo(const OtherCase& c, std::ostream* os)
 const OtherCase kOthers[] = {
     {"Version", {"--version"}, kExitSuccess, "kv4810-idupdate " KV4810_VERSION "\n", ""},
     {"UsageError", {"--update"}, kExitUsage, "",
-     "kv4810-idupdate: --update needs device indices or \"all\"\nTry 'kv4810-idupdate --help'.\n"},
+     "kv4810-idupdate: --update needs device indices, \"all\" or --at LOCATION\nTry 'kv4810-idupdate --help'.\n"},
     {"Window", {}, -1, "", ""},
 };
 

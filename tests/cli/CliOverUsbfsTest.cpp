@@ -5,7 +5,7 @@
 // our firmware on the simulated boards.
 #include "UsbfsTest.h"
 
-#include "BareControllers.h"
+#include "BoardPresets.h"
 #include "BoardPresets.h"
 #include "CommandLine.h"
 #include "HelperFirmware.h"
@@ -112,17 +112,19 @@ TEST_F(CommandLineOverUsbfs, BoardPulledDuringItsUpdateFailsAndTheRunSaysSo)
     EXPECT_EQ(out.str().rfind("index 0 (bus 1 port 3): Error 4 on Vend_Ax;", 0), 0u) << out.str();
 }
 
-// A bare controller whose EEPROM holds another product's header is not written by "all"; named
-// with --force, it is. A wiped KV-4810 beside it is updated either way.
-TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceWritesIt)
+// A bare controller whose EEPROM holds another product's header is not written by "all", nor by
+// its index with --force; named by its USB location with --force, it is. A wiped KV-4810 beside
+// it is updated either way.
+TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceAtItsPlaceWritesIt)
 {
-    bus.plug(2, bare::foreignHeader(0x0925, 0x3881));
-    bus.plug(3, bare::wipedKv4810());
+    bus.plug(2, rack::presets::bareForeignHeader(0x0925, 0x3881));
+    bus.plug(3, rack::presets::corruptWipedHeader());
     const std::vector<std::uint8_t> foreign = headerAt(2);
 
     EXPECT_EQ(run({"--update", "all"}), kExitSuccess) << err.str();
     EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): not written: not a KV-4810, its EEPROM holds a boot header for "
-                         "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update 0 --force writes it\n"
+                         "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update --at \"bus 1 port 2\" --force "
+                         "writes it\n"
                          "index 1 (bus 1 port 3): updated\n"
                          "1 updated, 0 failed, 1 skipped as not KV-4810 boards.\n"
                          "Unplug each updated board and plug it back in.\n");
@@ -132,8 +134,39 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceWrites
     EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);
     EXPECT_EQ(headerAt(2), foreign);
 
-    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSuccess) << out.str() << err.str();
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(headerAt(2), foreign);
+
+    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSuccess) << out.str() << err.str();
     EXPECT_EQ(headerAt(2), kNewHeader);
+}
+
+// The confirmation a refusal advises names the place of the board refused: a foreign board
+// plugged in since, which takes the refused board's index in a new process, is not written by it.
+TEST_F(CommandLineOverUsbfs, ConfirmationLandsOnTheBoardItsPlaceNames)
+{
+    bus.plug(3, rack::presets::bareBlankEeprom());
+    ASSERT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    EXPECT_NE(out.str().find("kv4810-idupdate --update --at \"bus 1 port 3\" --force"), std::string::npos) << out.str();
+    bus.plug(2, rack::presets::bareForeignHeader(0x0925, 0x3881));
+    const std::vector<std::uint8_t> foreign = headerAt(2);
+
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(headerAt(2), foreign);
+    EXPECT_EQ(run({"--update", "--at", "bus 1 port 3", "--force"}), kExitSuccess) << out.str() << err.str();
+    EXPECT_EQ(headerAt(2), foreign);
+    EXPECT_EQ(headerAt(3), kNewHeader);
+}
+
+TEST_F(CommandLineOverUsbfs, ForceAtAPlaceRefusesABoardThatIsNoBareController)
+{
+    bus.plug(2, rack::presets::oldStyle());
+    const std::vector<std::uint8_t> before = headerAt(2);
+
+    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(headerAt(2), before);
+    EXPECT_EQ(run({"--update", "--at", "bus 9 port 9"}), kExitSomeFailed);
+    EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 1 failed.\n");
 }
 
 // libusb knows the replugged board as another device, at another address, which reports the new

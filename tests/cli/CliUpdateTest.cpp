@@ -20,9 +20,11 @@ constexpr char kGuidance[] = "; click Update again to retry, or contact the fact
 // An old-style board without the EEPROM bit costs a scan two calls (the query and the controller
 // byte); an update attempt starts with the load's hold write.
 constexpr unsigned kFirstUpdateCall = 3;
-// The calls of one UpdateID attempt: the load (hold, chunks, release), the header write and the
-// read-back.
-constexpr unsigned kAttemptCalls = kRAMImageChunkCount + 4;
+// The calls of one attempt of the road: the load (hold, chunks, release), the product ID and the
+// header read before the write, the header write and the read-back.
+constexpr unsigned kAttemptCalls = kRAMImageChunkCount + 6;
+constexpr unsigned kHeaderWriteCall = kRAMImageChunkCount + 4;
+constexpr unsigned kReadBackCall = kRAMImageChunkCount + 5;
 
 struct UpdateCase {
     std::string name;
@@ -101,8 +103,9 @@ const UpdateCase kUpdates[] = {
      [](auto& b, auto&) {
          b.plug(0, rack::presets::oldStyle());
          b.plug(1, rack::presets::oldStyle());
-         failCall(b, 0, kFirstUpdateCall + kRAMImageChunkCount + 2, kStatusPipe);
-         failCall(b, 0, kFirstUpdateCall + kAttemptCalls + kRAMImageChunkCount + 1, kStatusPipe);
+         failCall(b, 0, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+         // The first attempt, stopped at its header write, made no read-back.
+         failCall(b, 0, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
      },
      {"--update", "all"},
      {std::string("index 0 (bus 0 port 1): Error 9 on write") + kGuidance, "index 1 (bus 0 port 2): updated",
@@ -150,8 +153,8 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
 {
     bench.plug(0, rack::presets::oldStyle());
     bench.plug(1, rack::presets::oldStyle());
-    failCall(bench, 0, kFirstUpdateCall + kRAMImageChunkCount + 3, kStatusPipe);
-    failCall(bench, 0, kFirstUpdateCall + kAttemptCalls + kRAMImageChunkCount + 3, kStatusPipe);
+    failCall(bench, 0, kFirstUpdateCall + kReadBackCall, kStatusPipe);
+    failCall(bench, 0, kFirstUpdateCall + kAttemptCalls + kReadBackCall, kStatusPipe);
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 

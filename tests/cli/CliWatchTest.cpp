@@ -167,7 +167,7 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
         "index 1 (bus 0 port 2): updated",
         std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
         "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds " + std::string(kForeignHolds) +
-            "; if it is one, kv4810-idupdate --update 3 --force writes it",
+            "; if it is one, kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
         "index 6 (bus 0 port 7): updated",
         // second: 0 replugged in between, 1 and 2 unplugged, 5 plugged in
         "index 0 (bus 0 port 1): left the list",
@@ -189,13 +189,13 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
     });
     EXPECT_EQ(outLines(), expected);
     EXPECT_EQ(logLines(), (std::vector<std::string>{
-                              "bus 0 port 1\told\t0\t0\tno wipe",
-                              "bus 0 port 2\tcorrupted\t0\t0\tno wipe",
-                              "bus 0 port 3\told\t2\t1\tno wipe",
-                              "bus 0 port 4\tcorrupted\t0\t51\tno wipe",
-                              "bus 0 port 7\tnew\t0\t0\tno wipe",
-                              "bus 0 port 6\told\t0\t0\tno wipe",
-                              "bus 0 port 3\told\t0\t0\tno wipe",
+                              "bus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+                              "bus 0 port 2\tcorrupted\t0\t0\tno wipe\tbefore ffffffffffffffff\tafter c0612e07d1000000",
+                              "bus 0 port 3\told\t2\t1\tno wipe\tbefore -\tafter -",
+                              "bus 0 port 4\tcorrupted\t0\t51\tno wipe\tbefore 0000000000000000\tafter -",
+                              "bus 0 port 7\tnew\t0\t0\tno wipe\tbefore 00000007d1000000\tafter c0612e07d1000000",
+                              "bus 0 port 6\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+                              "bus 0 port 3\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                           }));
     EXPECT_EQ(vendorWritesTo(4), 0u) << "the new-style board is left alone";
     EXPECT_EQ(headerOf(2), kNewHeader);

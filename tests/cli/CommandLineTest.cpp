@@ -17,6 +17,7 @@ struct ParseCase {
     std::vector<std::uint32_t> devices;
     bool force;
     unsigned count = 0;
+    std::string location;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)
@@ -36,6 +37,8 @@ const ParseCase kCommands[] = {
     {"UpdateAll", {"--update", "all"}, Kind::Update, false, true, {}, false},
     {"UpdateAllForced", {"--update", "all", "--force"}, Kind::Update, false, true, {}, true},
     {"ForceFirst", {"--force", "--update", "2"}, Kind::Update, false, false, {2}, true},
+    {"UpdateAtAPlace", {"--update", "--at", "bus 1 port 2.4", "--force"}, Kind::Update, false, false, {}, true, 0,
+     "bus 1 port 2.4"},
     {"Watch", {"--watch"}, Kind::Watch, false, false, {}, false},
     {"WatchJsonCount", {"--watch", "--json", "--count", "12"}, Kind::Watch, true, false, {}, false, 12},
     {"CountFirst", {"--count", "1", "--watch"}, Kind::Watch, false, false, {}, false, 1},
@@ -58,6 +61,7 @@ TEST_P(ParsesCommand, IntoItsKindAndOptions)
     EXPECT_EQ(command.Devices, c.devices);
     EXPECT_EQ(command.Force, c.force);
     EXPECT_EQ(command.Count, c.count);
+    EXPECT_EQ(command.Location, c.location);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ParsesCommand, testing::ValuesIn(kCommands),
@@ -78,7 +82,10 @@ const UsageCase kUsageErrors[] = {
     {"UnknownOption", {"--lsit"}, "unknown option --lsit"},
     {"OperandWithoutCommand", {"3"}, "no command given"},
     {"TwoCommands", {"--list", "--update", "1"}, "give one command at a time"},
-    {"UpdateWithoutBoards", {"--update"}, "--update needs device indices or \"all\""},
+    {"UpdateWithoutBoards", {"--update"}, "--update needs device indices, \"all\" or --at LOCATION"},
+    {"AtWithoutPlace", {"--update", "--at"}, "--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""},
+    {"AtWithAnIndex", {"--update", "3", "--at", "bus 1 port 2"}, "--at names the board: give no index or \"all\" with it"},
+    {"AtWithList", {"--list", "--at", "bus 1 port 2"}, "--at goes with --update"},
     {"IndexPastTheLast", {"--update", "32"}, "not a device index (0 to 31): 32"},
     {"NegativeIndex", {"--update", "-1"}, "unknown option -1"},
     {"IndexWithText", {"--update", "3x"}, "not a device index (0 to 31): 3x"},

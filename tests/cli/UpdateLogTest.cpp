@@ -110,21 +110,27 @@ TEST_P(LogPath, FollowsTheStateDirectory)
 INSTANTIATE_TEST_SUITE_P(Environment, LogPath, testing::ValuesIn(kPaths),
                          [](const auto& info) { return info.param.name; });
 
-TEST(UpdateLogLine, HoldsTimeLocationClassResultAndWipe)
+TEST(UpdateLogLine, HoldsTimeLocationClassResultWipeAndHeaders)
 {
     LogPlace place;
     std::ostringstream problems;
     const fs::path file = place.dir() / "deep" / "updates.log";
     UpdateLog log(file, problems);
+    const std::vector<std::uint8_t> oldHeader{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
 
-    log.Append({"bus 1 port 2.4", "old"}, {UpdateResult{0, 0}, std::nullopt});
+    log.Append({"bus 1 port 2.4", "old"},
+               {UpdateResult{0, 0}, std::nullopt, {}, oldHeader, {IDHeader.begin(), IDHeader.end()}});
     log.Append({"bus 1\tport\n3", "corrupted"}, {UpdateResult{255, 1}, kStatusNoDevice});
+    // A read-back equal to what was there before: the write did not take.
+    log.Append({"bus 1 port 4", "old"}, {UpdateResult{255, 1}, 0, {}, oldHeader, oldHeader});
 
     const std::vector<std::string> lines = linesOf(file);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-    const std::vector<std::pair<std::string, std::string>> expected = {{"bus 1 port 2.4", "old\t0\t0\tno wipe"},
-                                                                       {"bus 1 port 3", "corrupted\t255\t1\twipe 4"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"bus 1 port 2.4", "old\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"},
+        {"bus 1 port 3", "corrupted\t255\t1\twipe 4\tbefore -\tafter -"},
+        {"bus 1 port 4", "old\t255\t1\twipe 0\tbefore c047050751000000\tafter c047050751000000\twrite did not take"}};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::size_t tab = lines[n].find('\t');
         ASSERT_NE(tab, std::string::npos);
@@ -172,8 +178,9 @@ TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 
     const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe")) << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9")) << lines[1];
+    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"))
+        << lines[0];
+    EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9\tbefore -\tafter -")) << lines[1];
 }
 
 TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
@@ -186,7 +193,7 @@ TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
 
     const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\tno wipe")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\tno wipe\tbefore -\tafter -")) << lines[0];
 }
 
 TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)

@@ -45,8 +45,9 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line.substr(line.find('\t') + 1));
-    EXPECT_EQ(lines, (std::vector<std::string>{"bus 0 port 4\tcorrupted\t0\t0\tno wipe",
-                                              "bus 0 port 4\tnew\t2\t7\tno wipe"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "bus 0 port 4\tcorrupted\t0\t0\tno wipe\tbefore ffffffffffffffff\tafter c0612e07d1000000",
+                         "bus 0 port 4\tnew\t2\t7\tno wipe\tbefore -\tafter -"}));
     EXPECT_EQ(problems.str(), "");
     bench.removeAll();
     fs::remove_all(dir);

@@ -29,11 +29,11 @@ const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 const QString kGuidance = AsShown(kRetryGuidance);
 const QString kUpdated = AsShown(kUpdatedText);
 
-// The calls of one UpdateID attempt: the load's writes (hold, chunks, release), the header
-// write and the read-back.
+// The calls of one attempt of the road: the load's writes (hold, chunks, release), the product
+// ID and the header the road reads before it writes, the header write and the read-back.
 constexpr unsigned kLoadWrites = kRAMImageChunkCount + 2;
-constexpr unsigned kHeaderWrite = kLoadWrites + 1;
-constexpr unsigned kReadBack = kLoadWrites + 2;
+constexpr unsigned kHeaderWrite = kLoadWrites + 3;
+constexpr unsigned kReadBack = kLoadWrites + 4;
 
 std::vector<std::uint8_t> headerOf(BoardRack& bench, unsigned index)
 {
@@ -84,7 +84,8 @@ const RoadCase kRoads[] = {
     {"CorruptErasedHeader", [](const auto& h) { return rack::presets::corruptErasedHeader(h); }, "??? @&3"},
     {"CorruptErasedTwoByteEeprom", [](const auto& h) { return rack::presets::corruptErasedHeader(h, sim::k24C64); },
      "??? @&3"},
-    {"CorruptBareController", [](const auto& h) { return rack::presets::corruptZeroFirstByte(h); }, "??? @&3"},
+    // What a failed update leaves: came up as the bare controller, the old IDs behind a wiped marker.
+    {"WipedBareController", [](const auto&) { return rack::presets::corruptWipedHeader(); }, "??? @&3"},
     {"NewStyleRewrittenOnPurpose", [](const auto& h) { return rack::presets::newStyleNotReplugged(h); }, "New @&3"},
 };
 

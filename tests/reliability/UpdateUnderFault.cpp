@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "UpdateUnderFault.h"
 
+#include "EepromGuard.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "SimDevices.h"
+#include "UpdateRoad.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 
@@ -147,9 +149,32 @@ private:
             return;
         }
         form.UpdateButton->click();
-        if (!checkCommandEnd(form, "the further update") || currentHeader() != IDHeader)
+        const bool updated = checkCommandEnd(form, "the further update");
+        if (!updated && refusedAsForeign(form))
+            updateConfirmed();
+        if (currentHeader() != IDHeader)
             problems_.push_back("the further update did not write the new header");
         checkHeader("after the further update");
+    }
+
+    // A board that came up as the bare controller with no KV-4810 identity in its EEPROM (a
+    // header the fault left erased, as it was before the update) may be another product: the
+    // window refuses it, and it is written once the user confirms it.
+    bool refusedAsForeign(const TForm1& form)
+    {
+        const BootHeader header = currentHeader();
+        return form.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 51 on write")) &&
+               !board::JudgeEeprom({0, header}).Kv4810;
+    }
+
+    void updateConfirmed()
+    {
+        class Unwatched : public UpdateProgress {
+            void Retrying(const UpdateResult&) override {}
+            void FailedTwice(const UpdateResult&) override {}
+        } progress;
+        if (!RunUpdateRoad(kDevice, progress, Confirmation::Given).Result.succeeded())
+            problems_.push_back("the confirmed update failed");
     }
 
     rack::BoardRack& bench_ = rack::theRack();

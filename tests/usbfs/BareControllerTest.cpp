@@ -2,12 +2,16 @@
 // Boards that came up as the bare FX2 controller, updated through the window's road with the
 // libusb library's advice: the EEPROM of another product (blank, holding its own header, or
 // absent) is never written, the wipe after the second failure included, unless the user
-// confirmed the board; a KV-4810 whose header was wiped is updated without a question.
+// confirmed the board; a KV-4810 whose header was wiped is updated without a question. The road
+// refuses such a board itself; the library's own check is a second line behind it.
 #include "UsbfsTest.h"
 
-#include "BareControllers.h"
+#include "BoardPresets.h"
 #include "DeviceAdvice.h"
 #include "DeviceStatus.h"
+#include "VendAxLoader.h"
+#include "fx2_boot.h"
+#include "helper_protocol.h"
 #include "HelperFirmware.h"
 #include "IDProgram.h"
 #include "QORVEL.h"
@@ -15,15 +19,13 @@
 #include "UpdateRoad.h"
 #include "UsbDeviceAdvice.h"
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 namespace usbfs {
 namespace {
-
-using testing::HasSubstr;
 
 constexpr unsigned kPort = 4;
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
@@ -47,10 +49,10 @@ protected:
         UsbfsTest::TearDown();
     }
 
-    UpdateResult update()
+    RoadOutcome update(Confirmation confirmation = Confirmation::None)
     {
         Silent progress;
-        return RunUpdateRoad(0, progress);
+        return RunUpdateRoad(0, progress, confirmation);
     }
 
     UsbDeviceAdvice advice;
@@ -68,33 +70,47 @@ void PrintTo(const ForeignCase& c, std::ostream* os)
 }
 
 const ForeignCase kForeign[] = {
-    {"BlankEeprom", bare::blankEeprom, "no boot header (blank)"},
-    {"LogicAnalyserHeader", [] { return bare::foreignHeader(0x0925, 0x3881); },
+    {"BlankEeprom", rack::presets::bareBlankEeprom, "no boot header (blank)"},
+    {"LogicAnalyserHeader", [] { return rack::presets::bareForeignHeader(0x0925, 0x3881); },
      "a boot header for 0925:3881 (first byte 00)"},
     // A KV-4810 header never holds product 0000.
     {"ZeroedHeader", [] { return rack::presets::corruptZeroFirstByte(rack::HelperFirmware()); },
      "a boot header for 0000:0000 (first byte 00)"},
-    {"NoEeprom", bare::noEeprom, "no EEPROM that answers (status 9)"},
+    {"NoEeprom", rack::presets::bareNoEeprom, "no EEPROM that answers (status 9)"},
 };
 
 class ForeignBareController : public BareController, public testing::WithParamInterface<ForeignCase> {};
 
-TEST_P(ForeignBareController, IsNeitherWrittenNorWipedAndTheNoticeSaysWhatItHolds)
+TEST_P(ForeignBareController, IsNeitherWrittenNorWipedAndTheRoadSaysWhatItHolds)
 {
     const ForeignCase& c = GetParam();
     bus.plug(kPort, c.make());
     ASSERT_EQ(GetDevices(), 1u);
     const std::vector<std::uint8_t> before = bus.board(kPort).eeprom();
 
-    const UpdateResult result = update();
+    const RoadOutcome outcome = update();
 
-    EXPECT_EQ(result.Stage, kStageHeaderWrite);
-    EXPECT_EQ(result.Code, kStatusNotKv4810);
+    EXPECT_EQ(outcome.Result.Stage, kStageHeaderWrite);
+    EXPECT_EQ(outcome.Result.Code, kStatusNotKv4810);
+    EXPECT_EQ(outcome.Refusal, c.holds);
+    EXPECT_FALSE(outcome.WipeStatus);
+    EXPECT_EQ(bus.board(kPort).eeprom(), before);
+}
+
+// Whoever writes the header without the road's check meets the library's own.
+TEST_P(ForeignBareController, LibraryRefusesAHeaderWriteOfItsOwn)
+{
+    const ForeignCase& c = GetParam();
+    bus.plug(kPort, c.make());
+    ASSERT_EQ(GetDevices(), 1u);
+    const std::vector<std::uint8_t> before = bus.board(kPort).eeprom();
+
+    ASSERT_EQ(LoadVendAx(0), 0u);
+    EXPECT_EQ(GenericVendorWrite(0, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, IDHeader.size(), IDHeader.data()),
+              kStatusNotKv4810);
+
     EXPECT_EQ(bus.board(kPort).eeprom(), before);
     EXPECT_EQ(advice.Refusal(0), c.holds);
-    ASSERT_EQ(GetDevices(), 1u);
-    EXPECT_THAT(advice.Notice(), HasSubstr(std::string("its EEPROM holds ") + c.holds));
-    EXPECT_THAT(advice.Notice(), HasSubstr("kv4810-idupdate --update 0 --force"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ForeignBareController, testing::ValuesIn(kForeign),
@@ -109,11 +125,12 @@ TEST_P(ConfirmedBareController, IsWrittenOnceTheUserConfirmedIt)
     ASSERT_EQ(GetDevices(), 1u);
 
     advice.ConfirmBoard(0);
-    const UpdateResult result = update();
+    const RoadOutcome outcome = update(Confirmation::Given);
 
-    EXPECT_TRUE(result.succeeded()) << result.Stage << "/" << result.Code;
+    EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.Stage << "/" << outcome.Result.Code;
     const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
+    EXPECT_EQ(outcome.Refusal, "");
     EXPECT_EQ(advice.Refusal(0), "");
 }
 
@@ -123,15 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Boards, ConfirmedBareController, testing::ValuesIn(kFor
 
 TEST_F(BareController, WipedKv4810IsUpdatedWithoutAQuestion)
 {
-    bus.plug(kPort, bare::wipedKv4810());
+    bus.plug(kPort, rack::presets::corruptWipedHeader());
     ASSERT_EQ(GetDevices(), 1u);
 
-    const UpdateResult result = update();
+    const RoadOutcome outcome = update();
 
-    EXPECT_TRUE(result.succeeded()) << result.Stage << "/" << result.Code;
+    EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.Stage << "/" << outcome.Result.Code;
     const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
-    EXPECT_EQ(advice.Notice(), "");
+    EXPECT_EQ(outcome.Refusal, "");
 }
 
 TEST_F(BareController, ConfirmingAnEmptyIndexIsRefused)

@@ -5,7 +5,7 @@
 // controller whose EEPROM is no KV-4810's is not written, and the notice says how to force it.
 #include "UsbfsTest.h"
 
-#include "BareControllers.h"
+#include "BoardPresets.h"
 #include "BoardPresets.h"
 #include "DeviceAdvice.h"
 #include "MainUnit.h"
@@ -132,9 +132,9 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     EXPECT_NE(shownNotice(form), nullptr);
 }
 
-TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsHowToForceIt)
+TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsWhereToConfirmIt)
 {
-    bus.plug(2, bare::blankEeprom());
+    bus.plug(2, rack::presets::bareBlankEeprom());
     const std::vector<std::uint8_t> before = bus.board(2).eeprom();
 
     TForm1& form = window.open();
@@ -147,7 +147,14 @@ TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsHowT
     QMessageBox* notice = shownNotice(form);
     ASSERT_NE(notice, nullptr);
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
-    EXPECT_THAT(notice->text().toStdString(), HasSubstr("kv4810-idupdate --update 0 --force"));
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("run kv4810-idupdate --list"));
+
+    // The notice stays while the board is listed, and goes with it.
+    form.ScanTimeTimer();
+    EXPECT_NE(shownNotice(form), nullptr);
+    bus.unplug(2);
+    form.ScanTimeTimer();
+    EXPECT_EQ(shownNotice(form), nullptr);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // an update shows as error 4 and the scan goes on.
 #include "UsbfsTest.h"
 
-#include "BareControllers.h"
+#include "BoardPresets.h"
 #include "BoardPresets.h"
 #include "HelperFirmware.h"
 #include "IDProgram.h"
@@ -66,7 +66,7 @@ const UpdateCase kUpdates[] = {
     {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old @&0"},
     {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old @&0"},
     // What a wipe leaves: the old header with its first byte cleared.
-    {"CorruptBareController", [](const auto&) { return bare::wipedKv4810(); }, "??? @&0"},
+    {"CorruptBareController", [](const auto&) { return rack::presets::corruptWipedHeader(); }, "??? @&0"},
 };
 
 class UpdateThroughTheWindow : public WindowOverUsbfs, public testing::WithParamInterface<UpdateCase> {};

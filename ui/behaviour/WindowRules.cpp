@@ -73,9 +73,24 @@ bool sameMasks(const BoardMasks& masks, const WindowState& state)
            masks.CorruptMask == state.LastCorruptMask;
 }
 
-void showNoticeIfChanged(WindowView& view, WindowState& state)
+// The device library's notice, then one for each board an update would not write.
+std::string noticeFor(const WindowState& state)
 {
     std::string notice = CurrentDeviceAdvice().Notice();
+    for (const auto& [device, holds] : state.Refusals)
+        notice += (notice.empty() ? "" : "\n\n") + NotWrittenNotice(device, holds);
+    return notice;
+}
+
+void forgetBoardsGone(WindowState& state, const BoardMasks& masks)
+{
+    const std::uint32_t listed = masks.OldMask | masks.NewMask | masks.CorruptMask;
+    std::erase_if(state.Refusals, [listed](const auto& refusal) { return (listed >> refusal.first & 1) == 0; });
+}
+
+void showNoticeIfChanged(WindowView& view, WindowState& state)
+{
+    std::string notice = noticeFor(state);
     if (notice == state.ShownNotice)
         return;
     state.ShownNotice = std::move(notice);
@@ -142,6 +157,7 @@ void RunScanCycle(WindowView& view, WindowState& state)
     if (!view.ScanRunning())
         return;
     const BoardMasks masks = ScanBoards();
+    forgetBoardsGone(state, masks);
     showNoticeIfChanged(view, state);
     if (sameMasks(masks, state))
         return;
@@ -186,10 +202,13 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
         view.Repaint();
 
         PaintedProgress progress(view);
-        if (RunUpdateRoad(device, progress).succeeded()) {
+        const RoadOutcome outcome = RunUpdateRoad(device, progress);
+        if (outcome.Result.succeeded()) {
             view.ShowText(kUpdatedText);
             view.ShowLight(Light::Green);
         }
+        if (outcome.Refused())
+            state.Refusals[device] = outcome.Refusal;
         state.KeepBlurb = true;
         ForceRebuild(state);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace window {
@@ -16,7 +17,10 @@ struct WindowState {
     std::uint32_t LastCorruptMask = 0;
     std::int32_t SelectedIndex = -1;  // position of the selected device button, -1 for none
     bool KeepBlurb = false;           // the next rebuild leaves text and light alone
-    std::string ShownNotice;          // the device library's notice the view shows now, empty for none
+    std::string ShownNotice;          // the notice the view shows now, empty for none
+    // What the EEPROM of each board an update would not write holds, by device index, for the
+    // notice; kept while the board stays listed.
+    std::map<std::uint32_t, std::string> Refusals;
 };
 
 } // namespace window

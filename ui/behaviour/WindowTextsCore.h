@@ -2,6 +2,7 @@
 // Every text the window shows in its memo and label.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct UpdateResult;
@@ -25,5 +26,9 @@ inline constexpr char kNoneDetectedLabel[] = "None Detected";
 
 // The memo text after a second failed update: what failed, then the guidance.
 std::string UpdateFailureText(const UpdateResult& result);
+
+// The notice after an update would not write the board at `device`, whose EEPROM holds `holds`:
+// why, and how a board known to be a KV-4810 is written.
+std::string NotWrittenNotice(std::uint32_t device, const std::string& holds);
 
 } // namespace window

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "HeaderGuard.h"
+
+#include "BoardIds.h"
+#include "DeviceStatus.h"
+#include "IDProgram.h"
+#include "QORVEL.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+std::uint32_t reportedProductId(std::uint32_t device, std::uint32_t& productId)
+{
+    return QueryDeviceInfo(device, &productId, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The header as the helper reads it; empty when the read failed.
+std::vector<std::uint8_t> readHeader(std::uint32_t device, std::uint32_t& status)
+{
+    std::array<std::uint8_t, BOOT_HEADER_LENGTH> header{};
+    std::int32_t count = header.size();
+    status = GenericVendorRead(device, board::kEepromRequest, board::kBootHeaderAddress, 0, &count, header.data());
+    if (status != kStatusSuccess)
+        return {};
+    return {header.begin(), header.begin() + std::clamp<std::int32_t>(count, 0, header.size())};
+}
+
+// Whether our writes can have turned `before` into `now`: each byte as it was or as the new header
+// has it, the first also cleared (the helper clears it first and writes it last). Anything else
+// is another board's EEPROM. Headers that were not read whole tell nothing.
+bool couldBecome(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now)
+{
+    if (before.size() != IDHeader.size() || now.size() != IDHeader.size())
+        return true;
+    for (std::size_t n = 0; n < now.size(); ++n) {
+        const bool cleared = n == BOOT_MARKER_OFFSET && now[n] == board::kBlankBootMarker;
+        if (now[n] != before[n] && now[n] != IDHeader[n] && !cleared)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint32_t HeaderGuard::ClearToWrite()
+{
+    refused_ = false;
+    std::uint32_t productId = 0;
+    if (const std::uint32_t status = reportedProductId(device_, productId); status != kStatusSuccess)
+        return status;
+    std::uint32_t status = kStatusSuccess;
+    std::vector<std::uint8_t> header = readHeader(device_, status);
+    if (status == kStatusNoDevice)
+        return status;
+    if (found_ && !sameBoard(productId, header))
+        *this = HeaderGuard(device_);
+    if (!found_) {
+        board::EepromVerdict verdict = board::JudgeEeprom({status, header});
+        found_ = Finding{productId, std::move(header), std::move(verdict)};
+    }
+    if (!board::CameUpBare(productId) || confirmed_ || found_->Verdict.Kv4810)
+        return kStatusSuccess;
+    refused_ = true;
+    return kStatusNotKv4810;
+}
+
+bool HeaderGuard::SameBoard() const
+{
+    std::uint32_t productId = 0;
+    if (!found_ || reportedProductId(device_, productId) != kStatusSuccess)
+        return false;
+    std::uint32_t status = kStatusSuccess;
+    return sameBoard(productId, readHeader(device_, status));
+}
+
+bool HeaderGuard::sameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const
+{
+    return productId == found_->ProductId && couldBecome(found_->Header, header);
+}

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// What one update road knows of the board it writes, kept across its attempts and its wipe: the
+// boot header the board held before the first header write (the record of what was there), the
+// verdict on a board that came up as the bare controller (EepromGuard.h), and the user's word
+// that it is a KV-4810. The verdict of the first attempt holds for the retry, which may meet a
+// header the first write left mixed. When another board turns up at the index (it reports
+// another product ID, or its header is none our writes can have made of the first), all of it is
+// forgotten, the user's word included. The four functions say no more of which device is at an
+// index, so a board swapped for one with the same product ID and header is not told apart: it
+// would be the same for any write.
+#pragma once
+
+#include "EepromGuard.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class HeaderGuard {
+public:
+    explicit HeaderGuard(std::uint32_t device) : device_(device) {}
+
+    // The user named this very board as a KV-4810: its EEPROM is written whatever it holds.
+    void Confirm() { confirmed_ = true; }
+
+    // With the helper running, before a header write: asks the board's product ID and reads the
+    // header about to be replaced (through the helper's EEPROM request). The first read, and the
+    // first after another board turned up at the index, is kept and judged for a board that came
+    // up bare. Returns 0 when the header may be written;
+    // kStatusNotKv4810 when it may not (nothing is to be sent); the status of the query, or
+    // kStatusNoDevice from the read, when the board is gone.
+    std::uint32_t ClearToWrite();
+
+    // Before the wipe, with the helper running: true when the board at the index is still the one
+    // the road judged.
+    bool SameBoard() const;
+
+    // The header as read back after a write: the bytes that arrived.
+    void NoteReadBack(std::span<const std::uint8_t> bytes) { after_.assign(bytes.begin(), bytes.end()); }
+
+    // Whether the last ClearToWrite refused the board, and what its EEPROM holds then.
+    bool Refused() const { return refused_; }
+    std::string Holds() const { return refused_ ? found_->Verdict.Holds : std::string(); }
+
+    // The header before the first write (empty when it could not be read) and as read back after
+    // the last write (empty when no read-back arrived).
+    std::vector<std::uint8_t> Before() const { return found_ ? found_->Header : std::vector<std::uint8_t>(); }
+    const std::vector<std::uint8_t>& After() const { return after_; }
+
+private:
+    struct Finding {
+        std::uint32_t ProductId;           // what the board reported when its header was read
+        std::vector<std::uint8_t> Header;  // what the read delivered; empty when it failed
+        board::EepromVerdict Verdict;      // for a board that came up bare
+    };
+    bool sameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const;
+
+    std::uint32_t device_;
+    bool confirmed_ = false;
+    bool refused_ = false;
+    std::optional<Finding> found_;
+    std::vector<std::uint8_t> after_;
+};
