@@ -5,6 +5,7 @@
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateRoad.h"
+#include "UpdaterLock.h"
 #include "WindowTextsCore.h"
 
 #include <chrono>
@@ -123,6 +124,22 @@ private:
     WindowView& view_;
 };
 
+// The update road for the board of the button at `position`, each step shown before it runs,
+// and the result.
+void runRoad(WindowView& view, std::size_t position)
+{
+    view.ShowLight(Light::Blue);
+    const std::uint32_t device = view.DeviceOfButton(position);
+    view.ShowText(kUpdatingText);
+    view.Repaint();
+
+    PaintedProgress progress(view);
+    if (RunUpdateRoad(device, progress).succeeded()) {
+        view.ShowText(kUpdatedText);
+        view.ShowLight(Light::Green);
+    }
+}
+
 } // namespace
 
 void ForceRebuild(WindowState& state)
@@ -180,15 +197,12 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
         return;
     {
         const ScanPause pause(view);
-        view.ShowLight(Light::Blue);
-        const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
-        view.ShowText(kUpdatingText);
-        view.Repaint();
-
-        PaintedProgress progress(view);
-        if (RunUpdateRoad(device, progress).succeeded()) {
-            view.ShowText(kUpdatedText);
-            view.ShowLight(Light::Green);
+        const UpdaterTurn turn(state.Lock);
+        if (turn.Held()) {
+            runRoad(view, static_cast<std::size_t>(state.SelectedIndex));
+        } else {
+            view.ShowText(kAnotherUpdaterText);
+            view.ShowLight(Light::Red);
         }
         state.KeepBlurb = true;
         ForceRebuild(state);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class UpdaterLock;
+
 namespace window {
 
 struct WindowState {
@@ -17,6 +19,7 @@ struct WindowState {
     std::int32_t SelectedIndex = -1;  // position of the selected device button, -1 for none
     bool KeepBlurb = false;           // the next rebuild leaves text and light alone
     std::string ShownNotice;          // the device library's notice the view shows now, empty for none
+    UpdaterLock* Lock = nullptr;      // held for each update, given by the program; null: none needed
 };
 
 } // namespace window
