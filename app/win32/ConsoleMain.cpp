@@ -8,6 +8,7 @@
 #include "QorvelDll.h"
 #include "RunCommandLine.h"
 #include "SimulatedBoardsAdvice.h"
+#include "UpdaterMutex.h"
 
 #include <windows.h>
 
@@ -79,6 +80,9 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "%s\n", kSimulatedBoardsNotice);
         }
     }
+    // The window's updates and this program's keep apart by the lock they share.
+    win32ui::UpdaterMutex updaterLock;
     // QORVEL.dll says nothing of where a board is plugged in.
-    return RunCommandLine(argc, argv, kProgram, BoardPlaces{nullptr, nullptr}, true).value_or(kExitUsage);
+    return RunCommandLine(argc, argv, kProgram, BoardPlaces{nullptr, nullptr}, true, &updaterLock)
+        .value_or(kExitUsage);
 }

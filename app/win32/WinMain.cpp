@@ -8,6 +8,7 @@
 #include "SimulatedBoardsAdvice.h"
 #include "SingleInstance.h"
 #include "SingleInstanceMutex.h"
+#include "UpdaterMutex.h"
 #include "Win32View.h"
 
 #include <windows.h>
@@ -76,7 +77,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     SimulatedBoardsAdvice simulated;
     if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
         SetDeviceAdvice(&simulated);
-    win32ui::MainWindow window(instance);
+    win32ui::UpdaterMutex updaterLock;
+    win32ui::MainWindow window(instance, &updaterLock);
     ShowWindow(window.Handle(), show);
     UpdateWindow(window.Handle());
     return window.Run();

@@ -6,7 +6,7 @@
 #   KIND=library: it exports exactly the device library's four functions, under their plain
 #                 C names (no "_" in front, no "@n" behind), as the maker's QORVEL.dll does.
 # Usage: cmake -DOBJDUMP=... -DFILE=... -DKIND=program|library -DFORMAT=pei-i386|pei-x86-64 -P CheckPeTables.cmake
-set(windows_dlls KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll COMCTL32.dll VERSION.dll)
+set(windows_dlls KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll COMCTL32.dll VERSION.dll ADVAPI32.dll)
 set(functions GenericVendorRead GenericVendorWrite GetDevices QueryDeviceInfo)
 
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE tables RESULT_VARIABLE failed)
