@@ -48,6 +48,10 @@ int PointToConsoleTwin()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+    if (const std::wstring problem = qorvel_dll::RestrictDllSearch(); !problem.empty()) {
+        MessageBoxW(nullptr, problem.c_str(), kProgramName, MB_OK | MB_ICONERROR);
+        return kNoDeviceLibrary;
+    }
     if (__argc > 1)
         return PointToConsoleTwin();
 

@@ -337,14 +337,23 @@ TEST(WindowStart, QorvelDllInTheCurrentFolderIsNeverTaken)
     EXPECT_EQ(program.WaitForExit(20s), std::optional<DWORD>(2));
 }
 
-TEST(WindowStart, QorvelDllOnPathIsTakenWhenNoneIsBesideTheProgram)
+// Under Wine every folder belongs to the user, never to the administration: a QORVEL.dll on PATH
+// is never taken here, and the message names it. (Which owners and permissions pass is tested on
+// security descriptors in windows_dll_tests.)
+TEST(WindowStart, QorvelDllOnPathInAFolderTheUserCanChangeIsNotTakenAndNamed)
 {
     const LoneProgram alone("path-folder");
     const PathVariable path(alone.Other().wstring());
     RunningProgram program(alone.Program(), "old@0");
-    ASSERT_NE(program.WaitForWindow(), nullptr);
-    EXPECT_EQ(Captions(program.DeviceButtons()), std::vector<std::wstring>{L"Old @&0"});
-    EXPECT_EQ(program.Close(), 0u);
+    const HWND box = program.WaitForTopLevel(L"#32770", 20s);
+    ASSERT_NE(box, nullptr) << "no message box";
+    const std::wstring message = RunningProgram::TextOf(GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(message.find(L"QORVEL.dll was not found"), std::wstring::npos) << message;
+    EXPECT_NE(message.find(L"Not taken, since users other than the administrators can change"), std::wstring::npos)
+        << message;
+    EXPECT_NE(message.find((alone.Other() / "QORVEL.dll").wstring()), std::wstring::npos) << message;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<DWORD>(2));
 }
 
 TEST(WindowStart, TheFirstCopyHoldsTheMachineWideName)
