@@ -6,6 +6,7 @@
 #include "CommandWatch.h"
 #include "Terminal.h"
 #include "UpdateLog.h"
+#include "UpdaterLock.h"
 
 #include <algorithm>
 #include <iostream>
@@ -34,6 +35,17 @@ int runList(const Command& command, CommandLineContext& context)
     return kExitSuccess;
 }
 
+// --update and --watch write boards: while another updater holds the lock, neither starts.
+int runUpdater(const Command& command, CommandLineContext& context)
+{
+    const UpdaterTurn turn(context.Lock);
+    if (!turn.Held()) {
+        context.Err << context.Program << ": " << kAnotherUpdaterText << '\n';
+        return kExitSomeFailed;
+    }
+    return command.What == Command::Kind::Watch ? RunWatch(command, context) : RunUpdate(command, context);
+}
+
 } // namespace
 
 int RunCommand(const Command& command, CommandLineContext& context)
@@ -42,8 +54,8 @@ int RunCommand(const Command& command, CommandLineContext& context)
     case Command::Kind::Help: context.Out << UsageText(context.Program); return kExitSuccess;
     case Command::Kind::Version: context.Out << context.Program << ' ' << KV4810_VERSION << '\n'; return kExitSuccess;
     case Command::Kind::List: return runList(command, context);
-    case Command::Kind::Update: return RunUpdate(command, context);
-    case Command::Kind::Watch: return RunWatch(command, context);
+    case Command::Kind::Update:
+    case Command::Kind::Watch: return runUpdater(command, context);
     case Command::Kind::Window: break;
     }
     return kExitUsage;
@@ -63,11 +75,11 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
 }
 
 std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
-                                  bool keepLog)
+                                  bool keepLog, UpdaterLock* lock)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
     CommandLineContext context{program, places, std::cout, std::cerr, ProgressLineFits(),
-                               keepLog ? &log : nullptr};
+                               keepLog ? &log : nullptr, nullptr, lock};
     return RunArguments(arguments, context);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 class UpdateLog;
+class UpdaterLock;
 class WatchPacing;
 
 struct CommandLineContext {
@@ -23,6 +24,7 @@ struct CommandLineContext {
     bool ProgressLine = false;  // standard output is a terminal: show a board's progress in place
     UpdateLog* Log = nullptr;   // null: updates are not recorded (simulated boards)
     WatchPacing* Pacing = nullptr;  // null: --watch waits in real time and stops on Ctrl+C
+    UpdaterLock* Lock = nullptr;    // held for --update and --watch; null: they need none
 };
 
 int RunCommand(const Command& command, CommandLineContext& context);
@@ -32,6 +34,6 @@ int RunCommand(const Command& command, CommandLineContext& context);
 std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context);
 
 // For main(): the exit status of the command given by argv[1...], or nothing when there is none
-// and the window is to open. The log is kept when `keepLog` is set.
+// and the window is to open. The log is kept when `keepLog` is set; updates hold `lock`, if any.
 std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
-                                  bool keepLog);
+                                  bool keepLog, UpdaterLock* lock = nullptr);

@@ -8,6 +8,7 @@
 #include "QorvelDll.h"
 #include "RunCommandLine.h"
 #include "SimulatedBoardsAdvice.h"
+#include "UpdaterMutex.h"
 
 #include <windows.h>
 
@@ -62,6 +63,7 @@ int OpenWindowProgram()
 
 int main(int argc, char* argv[])
 {
+    const std::wstring dllSearchProblem = qorvel_dll::RestrictDllSearch();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ParseCommandLine(arguments);
     if (const Command* command = std::get_if<Command>(&parsed)) {
@@ -69,7 +71,8 @@ int main(int argc, char* argv[])
             return OpenWindowProgram();
         // --help and --version need no device library.
         if (ReachesBoards(*command)) {
-            if (const std::wstring problem = qorvel_dll::Load(); !problem.empty()) {
+            if (const std::wstring problem = dllSearchProblem.empty() ? qorvel_dll::Load() : dllSearchProblem;
+                !problem.empty()) {
                 std::fprintf(stderr, "%s\n", ForConsole(problem).c_str());
                 return kExitNoBoard;
             }
@@ -79,6 +82,9 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "%s\n", kSimulatedBoardsNotice);
         }
     }
+    // The window's updates and this program's keep apart by the lock they share.
+    win32ui::UpdaterMutex updaterLock;
     // QORVEL.dll says nothing of where a board is plugged in.
-    return RunCommandLine(argc, argv, kProgram, BoardPlaces{nullptr, nullptr}, true).value_or(kExitUsage);
+    return RunCommandLine(argc, argv, kProgram, BoardPlaces{nullptr, nullptr}, true, &updaterLock)
+        .value_or(kExitUsage);
 }

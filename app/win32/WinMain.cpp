@@ -8,6 +8,7 @@
 #include "SimulatedBoardsAdvice.h"
 #include "SingleInstance.h"
 #include "SingleInstanceMutex.h"
+#include "UpdaterMutex.h"
 #include "Win32View.h"
 
 #include <windows.h>
@@ -47,6 +48,10 @@ int PointToConsoleTwin()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
+    if (const std::wstring problem = qorvel_dll::RestrictDllSearch(); !problem.empty()) {
+        MessageBoxW(nullptr, problem.c_str(), kProgramName, MB_OK | MB_ICONERROR);
+        return kNoDeviceLibrary;
+    }
     if (__argc > 1)
         return PointToConsoleTwin();
 
@@ -76,7 +81,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     SimulatedBoardsAdvice simulated;
     if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
         SetDeviceAdvice(&simulated);
-    win32ui::MainWindow window(instance);
+    win32ui::UpdaterMutex updaterLock;
+    win32ui::MainWindow window(instance, &updaterLock);
     ShowWindow(window.Handle(), show);
     UpdateWindow(window.Handle());
     return window.Run();

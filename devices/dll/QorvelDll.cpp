@@ -2,6 +2,7 @@
 #include "QorvelDll.h"
 
 #include "DeviceLibrary.h"
+#include "TrustedPlace.h"
 
 #include <array>
 #include <filesystem>
@@ -71,27 +72,39 @@ std::vector<std::filesystem::path> AbsolutePathFolders()
 
 // QORVEL.dll from the program's own folder or the system folder, never from the current folder.
 // The maker's driver package may instead put its folder on PATH, which is searched last, by
-// full names; those folders are the system's or the administrator's to write to as a rule, and
-// the program asks for no elevation, so a DLL planted there could do no more than the user can.
+// full names, and only where the administration alone can change the folder and the file: the
+// others are left out and named in `passedOver`, so that the user learns why the DLL there was
+// not taken. PATH folders on the network or on mapped drives are not even looked at.
 // The folder a DLL is taken from is searched for the DLLs it needs itself.
-HMODULE LoadHardened()
+HMODULE LoadHardened(std::vector<std::filesystem::path>& passedOver)
 {
-    // From here on the process's own searches leave out the current folder and PATH too.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (const HMODULE module =
             LoadLibraryExW(qorvel_dll::kFileName, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
         return module;
     for (const std::filesystem::path& folder : AbsolutePathFolders()) {
         const std::filesystem::path file = folder / qorvel_dll::kFileName;
-        if (!std::filesystem::is_regular_file(file))
+        std::error_code unreadable;
+        if (!qorvel_dll::OnFixedLocalDrive(folder) || !std::filesystem::is_regular_file(file, unreadable))
             continue;
-        if (const HMODULE module = LoadLibraryExW(file.c_str(), nullptr,
-                                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
-            return module;
-        return nullptr;
+        if (!qorvel_dll::OnlyAdministratorsCanChange(folder) || !qorvel_dll::OnlyAdministratorsCanChange(file)) {
+            passedOver.push_back(file);
+            continue;
+        }
+        return LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
+}
+
+std::wstring NotFoundText(const std::vector<std::filesystem::path>& passedOver)
+{
+    std::wstring text = std::wstring(L"The KV-4810 device library ") + qorvel_dll::kFileName + L" was not found.";
+    if (!passedOver.empty()) {
+        text += L"\r\n\r\nNot taken, since users other than the administrators can change the file or its folder:";
+        for (const std::filesystem::path& file : passedOver)
+            text += L"\r\n" + file.wstring();
+    }
+    return text + L"\r\n\r\n" + kInstallAdvice;
 }
 
 // The function's address as the pointer type the DLL's maker documents.
@@ -124,14 +137,29 @@ std::wstring Bind(HMODULE module)
     return {};
 }
 
+std::wstring RestrictDllSearch()
+{
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const auto restrict = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (restrict == nullptr)
+        return L"This program needs the Windows update KB2533623, which lets a program keep Windows from loading its "
+               L"DLLs from the current folder or from PATH. Windows 7 has it only once the update is installed: "
+               L"install it from Windows Update, then start this program again.";
+    if (!restrict(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
+        return L"Windows did not let this program restrict where it loads DLLs from (Windows error " +
+               std::to_wstring(GetLastError()) + L"), so it does not load " + kFileName + L".";
+    return {};
+}
+
 std::wstring Load()
 {
-    const HMODULE module = LoadHardened();
+    std::vector<std::filesystem::path> passedOver;
+    const HMODULE module = LoadHardened(passedOver);
     if (module == nullptr) {
         const DWORD error = GetLastError();
         if (error == ERROR_MOD_NOT_FOUND)
-            return std::wstring(L"The KV-4810 device library ") + kFileName + L" was not found.\r\n\r\n" +
-                   kInstallAdvice;
+            return NotFoundText(passedOver);
         return std::wstring(kFileName) + L" could not be loaded (Windows error " + std::to_wstring(error) +
                L").\r\n\r\n" + kInstallAdvice;
     }

@@ -11,8 +11,16 @@
 namespace qorvel_dll {
 
 // The file the program looks for: beside the program, in the system folder, then in the
-// absolute folders on PATH; never in the current folder.
+// absolute folders on PATH that only the administration can change (TrustedPlace.h); never in
+// the current folder.
 inline constexpr wchar_t kFileName[] = L"QORVEL.dll";
+
+// Restricts every DLL search of the process to the program's folder and the system folder, so
+// that no DLL comes from the current folder or PATH; the first thing each program does. Looked
+// up at run time: Windows 7 has it only with update KB2533623, and a program that imported it
+// would not start at all without it. Returns an empty string when done, otherwise the message
+// for the user (what is missing); QORVEL.dll must not be loaded then.
+std::wstring RestrictDllSearch();
 
 // Loads QORVEL.dll, binds its four functions and installs them as the board code's device
 // library (DeviceLibrary.h). Returns an empty string when they are installed; otherwise the

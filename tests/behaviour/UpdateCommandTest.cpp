@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "CountingLock.h"
 #include "FakeAdvice.h"
 #include "IDProgram.h"
 #include "RecordingView.h"
@@ -172,6 +173,43 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
 
     EXPECT_EQ(ScriptedDevices::instance().board(5).eeprom[3], 0x07);
     EXPECT_EQ(ScriptedDevices::instance().board(3).eeprom[3], 0xFF);
+}
+
+TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
+{
+    ScriptedDevices::instance().plug(2, presets::oldStyle());
+    open();
+    CountingLock lock(true);
+    state.Lock = &lock;
+    std::vector<int> heldAtCalls;
+    ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}, std::nullopt},
+                                                      [&](const Call&) { heldAtCalls.push_back(lock.held); });
+
+    RunUpdateCommand(view, state);
+
+    EXPECT_EQ(heldAtCalls, (std::vector<int>{1, 1})) << "both attempts run under the lock";
+    EXPECT_EQ(lock.tries, 1);
+    EXPECT_EQ(lock.held, 0);
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+}
+
+TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWindowSaysWhy)
+{
+    ScriptedDevices::instance().plug(2, presets::oldStyle());
+    open();
+    CountingLock lock(false);
+    state.Lock = &lock;
+    const std::size_t calls = ScriptedDevices::instance().calls().size();
+
+    RunUpdateCommand(view, state);
+
+    EXPECT_EQ(lock.tries, 1);
+    EXPECT_EQ(countCalls(isHold), 0u);
+    EXPECT_EQ(countCalls(isHeaderWrite), 0u);
+    EXPECT_GT(ScriptedDevices::instance().calls().size(), calls) << "the closing scan still runs";
+    EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0xFF);
+    EXPECT_EQ(view.shown, (Shown{kAnotherUpdaterText, Light::Red}));
+    EXPECT_TRUE(view.scanRunning);
 }
 
 TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)

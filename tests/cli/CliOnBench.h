@@ -16,6 +16,7 @@
 #include <vector>
 
 class UpdateLog;
+class UpdaterLock;
 class WatchPacing;
 
 class CliOnBench : public testing::Test {
@@ -39,4 +40,5 @@ protected:
     BoardPlaces places{QorvelSimLocation, QorvelSimVendorId};  // {nullptr, nullptr}: as with the maker's DLL
     UpdateLog* log = nullptr;
     WatchPacing* pacing = nullptr;
+    UpdaterLock* lock = nullptr;
 };

@@ -2,11 +2,14 @@
 # Reads a Windows program's or DLL's import and export tables with objdump -p and checks that
 # it needs only Windows' own DLLs (the C++ runtime, libgcc and winpthread linked in), and:
 #   KIND=program: QORVEL.dll is not imported (it is bound at start, by the names checked
-#                 here), so that a missing DLL gets the program's own message;
+#                 here), so that a missing DLL gets the program's own message; nor is
+#                 SetDefaultDllDirectories, which Windows 7 lacks without update KB2533623: the
+#                 program looks it up and says what is missing, where an import would keep it
+#                 from starting at all;
 #   KIND=library: it exports exactly the device library's four functions, under their plain
 #                 C names (no "_" in front, no "@n" behind), as the maker's QORVEL.dll does.
 # Usage: cmake -DOBJDUMP=... -DFILE=... -DKIND=program|library -DFORMAT=pei-i386|pei-x86-64 -P CheckPeTables.cmake
-set(windows_dlls KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll COMCTL32.dll VERSION.dll)
+set(windows_dlls KERNEL32.dll USER32.dll GDI32.dll msvcrt.dll COMCTL32.dll VERSION.dll ADVAPI32.dll)
 set(functions GenericVendorRead GenericVendorWrite GetDevices QueryDeviceInfo)
 
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE tables RESULT_VARIABLE failed)
@@ -35,6 +38,9 @@ foreach(dll IN LISTS imports)
 endforeach()
 
 if(KIND STREQUAL "program")
+    if(tables MATCHES "SetDefaultDllDirectories")
+        message(FATAL_ERROR "${FILE} imports SetDefaultDllDirectories instead of looking it up")
+    endif()
     file(STRINGS ${FILE} names REGEX "^(GenericVendorRead|GenericVendorWrite|GetDevices|QueryDeviceInfo)$")
     list(REMOVE_DUPLICATES names)
     list(SORT names)

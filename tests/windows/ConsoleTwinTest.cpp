@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The console twin kv4810-idupdate.com as it is typed in a console: every exit status, --json,
-// the update log under %LOCALAPPDATA%, and a start without QORVEL.dll, through the simulated
-// QORVEL.dll beside it.
+// the update log under %LOCALAPPDATA%, a start without QORVEL.dll, and one updater at a time,
+// through the simulated QORVEL.dll beside it.
+#include "BackgroundProgram.h"
+#include "EepromDump.h"
 #include "ProgramFolder.h"
+#include "UpdaterLock.h"
+#include "UpdaterMutex.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -232,6 +238,142 @@ TEST(ConsoleTwin, WithoutQorvelDllExitsWith3AndSaysWhatToInstall)
     EXPECT_NE(listed.err.find("driver package"), std::string::npos) << listed.err;
     EXPECT_EQ(helped.status, 0u) << "--help needs no device library";
     fs::remove_all(folder);
+}
+
+constexpr char kStationGreeting[] = "Watching for KV-4810 boards";
+
+// Runs the twin as RunInConsole does, and returns the simulated boards' EEPROMs as it left them.
+EepromDump EepromsAfter(const std::wstring& arguments, const std::string& bench, Finished& finished)
+{
+    const fs::path dump =
+        fs::temp_directory_path() / ("kv4810-console-" + std::to_string(GetCurrentProcessId()) + ".txt");
+    fs::remove(dump);
+    SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", dump.c_str());
+    finished = RunInConsole(ConsoleTwin(), arguments, bench);
+    SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", nullptr);
+    EepromDump eeproms = ReadEepromDump(dump);
+    fs::remove(dump);
+    return eeproms;
+}
+
+struct SecondUpdaterCase {
+    std::string name;
+    std::wstring arguments;
+};
+
+void PrintTo(const SecondUpdaterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecondUpdater : public testing::TestWithParam<SecondUpdaterCase> {};
+
+TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
+{
+    const LocalAppData appData;
+    Finished listed;
+    const EepromDump untouched = EepromsAfter(L"--list", "old@1", listed);
+    ASSERT_EQ(untouched.size(), 1u);
+    BackgroundProgram station(ConsoleTwin(), L"--watch", "new@0");
+    ASSERT_TRUE(station.WaitForOutput(kStationGreeting)) << "the station did not start";
+
+    Finished second;
+    const EepromDump eeproms = EepromsAfter(GetParam().arguments, "old@1", second);
+
+    EXPECT_EQ(second.status, 1u) << second.out << second.err;
+    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
+    EXPECT_EQ(second.out, "");
+    // Refused before the device library was asked anything, or at least before any write.
+    EXPECT_TRUE(eeproms.empty() || eeproms == untouched);
+    EXPECT_EQ(appData.LogLines(), std::vector<std::string>{});
+
+    // A station that dies holding the lock leaves it to the next updater.
+    station.Kill();
+    const Finished after = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+    EXPECT_EQ(after.status, 0u) << after.out << after.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
+                         testing::Values(SecondUpdaterCase{"UpdateAll", L"--update all"},
+                                         SecondUpdaterCase{"UpdateIndex", L"--update 1 --force"},
+                                         SecondUpdaterCase{"Station", L"--watch --count 1"}),
+                         [](const auto& info) { return info.param.name; });
+
+// A mutex that another user made first under `name`, as they would make it: owned by them, and
+// open to them alone or to everyone. Held for the test's life. (Wine lets the test name another
+// user as the owner; on Windows only that user could.)
+class Squatter {
+public:
+    Squatter(const std::wstring& name, bool shutOut)
+    {
+        const std::wstring other = L"S-1-5-21-0-0-0-2000";
+        const std::wstring sddl = L"O:" + other + L"D:P(A;;GA;;;" + (shutOut ? other : L"WD") + L")";
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        mutex_ = CreateMutexW(&attributes, TRUE, name.c_str());
+        LocalFree(descriptor);
+    }
+    ~Squatter()
+    {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+    Squatter(const Squatter&) = delete;
+    Squatter& operator=(const Squatter&) = delete;
+    bool Holds() const { return mutex_ != nullptr; }
+
+private:
+    HANDLE mutex_;
+};
+
+struct SquatCase {
+    std::string name;
+    bool sessionName;  // the session's name is squatted too, not only the user's
+    bool shutOut;      // the squatter's mutex is open to the squatter alone
+};
+
+void PrintTo(const SquatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SquattedLock : public testing::TestWithParam<SquatCase> {};
+
+TEST_P(SquattedLock, DoesNotStopTheProgram)
+{
+    const SquatCase& c = GetParam();
+    const LocalAppData appData;
+    const Squatter user(win32ui::UserUpdaterMutexName(), c.shutOut);
+    std::optional<Squatter> session;
+    if (c.sessionName)
+        session.emplace(win32ui::SessionUpdaterMutexName(), c.shutOut);
+    ASSERT_TRUE(user.Holds() && (!session || session->Holds()));
+
+    const Finished updated = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+
+    EXPECT_EQ(updated.status, 0u) << updated.out << updated.err;
+    EXPECT_NE(updated.out.find("index 1 (location unknown): updated"), std::string::npos) << updated.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Squatters, SquattedLock,
+                         testing::Values(SquatCase{"UserNameOpenToAll", false, false},
+                                         SquatCase{"UserNameShutOut", false, true},
+                                         SquatCase{"BothNamesOpenToAll", true, false},
+                                         SquatCase{"BothNamesShutOut", true, true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SquattedLock, LeavesTheSessionsNameToKeepUpdatersApart)
+{
+    const Squatter user(win32ui::UserUpdaterMutexName(), false);
+    ASSERT_TRUE(user.Holds());
+    BackgroundProgram station(ConsoleTwin(), L"--watch", "new@0");
+    ASSERT_TRUE(station.WaitForOutput(kStationGreeting)) << "the station did not start";
+
+    const Finished second = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+
+    EXPECT_EQ(second.status, 1u) << second.out << second.err;
+    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
 }
 
 } // namespace

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The Windows program end to end under Wine on a real X server: started as a user starts it,
 // over the simulated QORVEL.dll, read through the Win32 API and driven by the mouse pointer.
+#include "BackgroundProgram.h"
 #include "ControlIds.h"
 #include "IDProgram.h"
 #include "ProgramFolder.h"
 #include "RunningProgram.h"
 #include "SimulatedBoardsAdvice.h"
 #include "SingleInstanceMutex.h"
+#include "UpdaterLock.h"
+#include "UserMutex.h"
 #include "WindowTextsCore.h"
 #include "Win32View.h"
 
 #include <gtest/gtest.h>
+
+#include <sddl.h>
 
 #include <cstdlib>
 #include <thread>
@@ -332,14 +337,23 @@ TEST(WindowStart, QorvelDllInTheCurrentFolderIsNeverTaken)
     EXPECT_EQ(program.WaitForExit(20s), std::optional<DWORD>(2));
 }
 
-TEST(WindowStart, QorvelDllOnPathIsTakenWhenNoneIsBesideTheProgram)
+// Under Wine every folder belongs to the user, never to the administration: a QORVEL.dll on PATH
+// is never taken here, and the message names it. (Which owners and permissions pass is tested on
+// security descriptors in windows_dll_tests.)
+TEST(WindowStart, QorvelDllOnPathInAFolderTheUserCanChangeIsNotTakenAndNamed)
 {
     const LoneProgram alone("path-folder");
     const PathVariable path(alone.Other().wstring());
     RunningProgram program(alone.Program(), "old@0");
-    ASSERT_NE(program.WaitForWindow(), nullptr);
-    EXPECT_EQ(Captions(program.DeviceButtons()), std::vector<std::wstring>{L"Old @&0"});
-    EXPECT_EQ(program.Close(), 0u);
+    const HWND box = program.WaitForTopLevel(L"#32770", 20s);
+    ASSERT_NE(box, nullptr) << "no message box";
+    const std::wstring message = RunningProgram::TextOf(GetDlgItem(box, 0xFFFF));
+    EXPECT_NE(message.find(L"QORVEL.dll was not found"), std::wstring::npos) << message;
+    EXPECT_NE(message.find(L"Not taken, since users other than the administrators can change"), std::wstring::npos)
+        << message;
+    EXPECT_NE(message.find((alone.Other() / "QORVEL.dll").wstring()), std::wstring::npos) << message;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(20s), std::optional<DWORD>(2));
 }
 
 TEST(WindowStart, TheFirstCopyHoldsTheMachineWideName)
@@ -355,16 +369,57 @@ TEST(WindowStart, TheFirstCopyHoldsTheMachineWideName)
 
 TEST(WindowStart, ACopyRunningInAnotherSessionIsNamedAndLeftAlone)
 {
-    // Another session's copy holds the machine's name but not this session's.
-    const HANDLE otherSession = CreateMutexW(nullptr, FALSE, L"Global\\kv4810-idupdate");
-    ASSERT_NE(otherSession, nullptr);
+    // The user's copy in another session holds the machine's name but not this session's.
+    const win32ui::UserMutex otherSession(L"Global\\kv4810-idupdate");
+    ASSERT_NE(otherSession.Handle(), nullptr);
     RunningProgram second(kProgram, "old@0");
     const HWND box = second.WaitForTopLevel(L"#32770", 20s);
     ASSERT_NE(box, nullptr) << "no message box";
     EXPECT_EQ(RunningProgram::TextOf(GetDlgItem(box, 0xFFFF)), win32ui::kRunningInAnotherSessionText);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(second.WaitForExit(20s), std::optional<DWORD>(0));
-    CloseHandle(otherSession);
+}
+
+// Another user who makes the machine's name first, however they make it, keeps no one's copy from
+// starting. (Wine lets the test name another user as the owner; on Windows only that user could.)
+TEST(WindowStart, TheMachinesNameMadeFirstByAnotherUserIsIgnored)
+{
+    const std::wstring other = L"S-1-5-21-0-0-0-2000";
+    for (const bool shutOut : {false, true}) {
+        SCOPED_TRACE(shutOut ? "open to that user alone" : "open to everyone");
+        const std::wstring sddl = L"O:" + other + L"D:P(A;;GA;;;" + (shutOut ? other : L"WD") + L")";
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                         nullptr));
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        const HANDLE squatted = CreateMutexW(&attributes, TRUE, L"Global\\kv4810-idupdate");
+        LocalFree(descriptor);
+        ASSERT_NE(squatted, nullptr);
+        {
+            RunningProgram program(kProgram, "old@0");
+            EXPECT_NE(program.WaitForWindow(), nullptr);
+            EXPECT_EQ(program.Close(), 0u);
+        }
+        ReleaseMutex(squatted);
+        CloseHandle(squatted);
+    }
+}
+
+// The window's Update while a console twin's --watch station runs: refused, the board untouched.
+TEST(WindowUpdate, IsRefusedWhileAStationRunsAndTheBoardIsLeftAlone)
+{
+    BackgroundProgram station(ProgramFolder() / "kv4810-idupdate.com", L"--watch", "new@0");
+    ASSERT_TRUE(station.WaitForOutput("Watching for KV-4810 boards")) << "the station did not start";
+    RunningProgram program(kProgram, "old@3");
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+
+    ASSERT_TRUE(program.WaitForMemo(Wide(kAnotherUpdaterText)));
+    EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
+    station.Kill();
+    EXPECT_EQ(program.Close(), 0u);
+    EXPECT_NE(HeaderOf(program.Eeproms(), 3), kNewHeader);
 }
 
 TEST(WindowStart, ASecondCopyLeavesTheFirstOneAlone)

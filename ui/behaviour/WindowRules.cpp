@@ -5,6 +5,7 @@
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateRoad.h"
+#include "UpdaterLock.h"
 #include "WindowTextsCore.h"
 
 #include <chrono>
@@ -138,6 +139,25 @@ private:
     WindowView& view_;
 };
 
+// The update road for the board of the button at `position`, each step shown before it runs,
+// and the result.
+void runRoad(WindowView& view, WindowState& state)
+{
+    view.ShowLight(Light::Blue);
+    const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
+    view.ShowText(kUpdatingText);
+    view.Repaint();
+
+    PaintedProgress progress(view);
+    const RoadOutcome outcome = RunUpdateRoad(device, progress);
+    if (outcome.Result.succeeded()) {
+        view.ShowText(kUpdatedText);
+        view.ShowLight(Light::Green);
+    }
+    if (outcome.Refused())
+        state.Refusals[device] = outcome.Refusal;
+}
+
 } // namespace
 
 void ForceRebuild(WindowState& state)
@@ -196,19 +216,13 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
         return;
     {
         const ScanPause pause(view);
-        view.ShowLight(Light::Blue);
-        const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
-        view.ShowText(kUpdatingText);
-        view.Repaint();
-
-        PaintedProgress progress(view);
-        const RoadOutcome outcome = RunUpdateRoad(device, progress);
-        if (outcome.Result.succeeded()) {
-            view.ShowText(kUpdatedText);
-            view.ShowLight(Light::Green);
+        const UpdaterTurn turn(state.Lock);
+        if (turn.Held()) {
+            runRoad(view, state);
+        } else {
+            view.ShowText(kAnotherUpdaterText);
+            view.ShowLight(Light::Red);
         }
-        if (outcome.Refused())
-            state.Refusals[device] = outcome.Refusal;
         state.KeepBlurb = true;
         ForceRebuild(state);
     }

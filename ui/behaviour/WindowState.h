@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+class UpdaterLock;
+
 namespace window {
 
 struct WindowState {
@@ -21,6 +23,7 @@ struct WindowState {
     // What the EEPROM of each board an update would not write holds, by device index, for the
     // notice; kept while the board stays listed.
     std::map<std::uint32_t, std::string> Refusals;
+    UpdaterLock* Lock = nullptr;      // held for each update, given by the program; null: none needed
 };
 
 } // namespace window

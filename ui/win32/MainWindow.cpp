@@ -58,8 +58,9 @@ void Guarded(HWND window, Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance)
+MainWindow::MainWindow(HINSTANCE instance, UpdaterLock* lock)
 {
+    state_.Lock = lock;
     RegisterContainerClasses(instance);
     RegisterWindowClass(instance, kMainWindowClass, WindowProc, LoadIconW(instance, MAKEINTRESOURCEW(KV4810_ICON_ID)));
     // WM_CREATE lays the controls out at the DPI of the window's screen and runs the first scan;

@@ -18,7 +18,8 @@ namespace win32ui {
 class MainWindow {
 public:
     // Makes the window and its controls and runs the first scan; the window is not shown yet.
-    explicit MainWindow(HINSTANCE instance);
+    // Each update holds `lock`, if one is given.
+    explicit MainWindow(HINSTANCE instance, UpdaterLock* lock = nullptr);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

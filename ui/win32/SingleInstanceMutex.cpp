@@ -3,6 +3,7 @@
 
 #include "ControlIds.h"
 #include "SingleInstance.h"
+#include "Win32View.h"
 
 #include <string>
 
@@ -10,16 +11,9 @@ namespace win32ui {
 
 namespace {
 
-// A mutex another user made is there all the same, though theirs to open.
-bool Taken(HANDLE mutex)
+std::wstring Name(const wchar_t* scope)
 {
-    const DWORD error = GetLastError();
-    return error == ERROR_ALREADY_EXISTS || (mutex == nullptr && error == ERROR_ACCESS_DENIED);
-}
-
-HANDLE Create(const char* scope)
-{
-    return CreateMutexA(nullptr, FALSE, (std::string(scope) + window::kInstanceName).c_str());
+    return scope + Wide(window::kInstanceName);
 }
 
 } // namespace
@@ -27,19 +21,10 @@ HANDLE Create(const char* scope)
 // The session's mutex first: a copy that finds the machine's taken then knows the earlier copy
 // runs in another session, never one of its own that has not made the machine's yet.
 SingleInstanceMutex::SingleInstanceMutex()
-    : session_(Create("Local\\")), sessionTaken_(Taken(session_)), machine_(Create("Global\\")),
-      machineTaken_(Taken(machine_)),
-      earlier_(sessionTaken_ ? EarlierCopy::ThisSession
-                             : (machineTaken_ ? EarlierCopy::OtherSession : EarlierCopy::None))
+    : session_(Name(L"Local\\")), machine_(Name(L"Global\\")),
+      earlier_(session_.Existed() ? EarlierCopy::ThisSession
+                                  : (machine_.Existed() ? EarlierCopy::OtherSession : EarlierCopy::None))
 {
-}
-
-SingleInstanceMutex::~SingleInstanceMutex()
-{
-    if (machine_ != nullptr)
-        CloseHandle(machine_);
-    if (session_ != nullptr)
-        CloseHandle(session_);
 }
 
 bool RaiseFirstCopy()

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// One running copy of the Windows program per machine: with fast user switching, two users'
-// copies could otherwise drive one board at once. The first copy owns two named mutexes, one
-// for the machine and one for its logon session; a later copy finds them taken and says where
-// the first one runs.
+// One running copy of the Windows program per user on a machine: the first copy owns two of this
+// user's named mutexes (UserMutex.h), one for the machine and one for its logon session; a later
+// copy finds them taken and says where the first one runs. A name another user made first does
+// not count, so no other user can keep the program from starting.
 #pragma once
+
+#include "UserMutex.h"
 
 #include <windows.h>
 
@@ -18,19 +20,14 @@ enum class EarlierCopy { None, ThisSession, OtherSession };
 class SingleInstanceMutex {
 public:
     SingleInstanceMutex();
-    ~SingleInstanceMutex();
-    SingleInstanceMutex(const SingleInstanceMutex&) = delete;
-    SingleInstanceMutex& operator=(const SingleInstanceMutex&) = delete;
 
     // Where a copy that started earlier runs. None in the first copy, and where no mutex could
     // be made at all (a copy that cannot tell must not refuse to run).
     EarlierCopy Earlier() const { return earlier_; }
 
 private:
-    HANDLE session_;
-    bool sessionTaken_;
-    HANDLE machine_;
-    bool machineTaken_;
+    UserMutex session_;
+    UserMutex machine_;
     EarlierCopy earlier_;
 };
 

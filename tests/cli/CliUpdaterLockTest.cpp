@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// The updater lock a program hands the command line: --update and --watch run only while they
+// hold it, from the first board to the last; --list needs none.
+#include "CliOnBench.h"
+#include "CommandLine.h"
+#include "CountingLock.h"
+#include "UpdaterLock.h"
+
+#include <string>
+
+namespace {
+
+struct LockCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UpdaterLockTaken : public CliOnBench, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(UpdaterLockTaken, RefusesBeforeTheFirstCallToTheLibrary)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    CountingLock taken(false);
+    lock = &taken;
+
+    EXPECT_EQ(run(GetParam().arguments), kExitSomeFailed);
+
+    EXPECT_EQ(taken.tries, 1);
+    EXPECT_TRUE(bench.log().empty()) << "the boards were asked something";
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), std::string("kv4810-idupdate: ") + kAnotherUpdaterText + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UpdaterLockTaken,
+                         testing::Values(LockCase{"UpdateIndex", {"--update", "0"}},
+                                         LockCase{"UpdateAll", {"--update", "all", "--force"}},
+                                         LockCase{"Watch", {"--watch", "--count", "1"}}),
+                         [](const auto& info) { return info.param.name; });
+
+class UpdaterLockFree : public CliOnBench {};
+
+TEST_F(UpdaterLockFree, IsHeldThroughTheUpdateAndGivenBack)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    CountingLock free(true);
+    lock = &free;
+
+    EXPECT_EQ(run({"--update", "0"}), kExitSuccess);
+
+    EXPECT_EQ(free.tries, 1);
+    EXPECT_EQ(free.held, 0);
+    EXPECT_EQ(outLines().front(), "index 0 (bus 0 port 1): updated");
+}
+
+TEST_F(UpdaterLockFree, ListingNeedsNone)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    CountingLock taken(false);
+    lock = &taken;
+
+    EXPECT_EQ(run({"--list"}), kExitSuccess);
+
+    EXPECT_EQ(taken.tries, 0);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// An updater lock for tests: free, or held by another updater; counts what is taken and given.
+#pragma once
+
+#include "UpdaterLock.h"
+
+class CountingLock : public UpdaterLock {
+public:
+    explicit CountingLock(bool free) : free_(free) {}
+    bool TryTake() override
+    {
+        ++tries;
+        held += free_ ? 1 : 0;
+        return free_;
+    }
+    void Release() override { --held; }
+
+    int tries = 0;  // how often it was asked for
+    int held = 0;   // how many turns hold it now
+
+private:
+    bool free_;
+};
