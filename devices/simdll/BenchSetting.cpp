@@ -24,7 +24,11 @@ constexpr std::pair<std::string_view, BoardKind> kKinds[] = {
     {"corrupt-zero", BoardKind::CorruptZero},
     {"corrupt-other", BoardKind::CorruptOther},
     {"already-new", BoardKind::AlreadyNew},
+    {"corrupt-wiped", BoardKind::CorruptWiped},
     {"foreign", BoardKind::Foreign},
+    {"bare-blank", BoardKind::BareBlank},
+    {"bare-foreign", BoardKind::BareForeign},
+    {"bare-no-eeprom", BoardKind::BareNoEeprom},
 };
 
 constexpr std::pair<std::string_view, FaultTarget> kFailures[] = {
@@ -197,9 +201,17 @@ bool Hits(const StandingFault& fault, const VendorRequest& call)
     switch (fault.target) {
     case FaultTarget::FirmwareLoad: return call.write && call.request == kFirmwareRequest;
     case FaultTarget::HeaderWrite: return call.write && call.request == kEepromRequest && call.length > 1;
-    case FaultTarget::ReadBack: return !call.write && call.request == kEepromRequest && call.value == 0;
+    case FaultTarget::ReadBack:
+        return !call.write && call.request == kEepromRequest && call.value == 0 && call.afterHeaderWrite;
     }
     return false;
+}
+
+bool HeaderWrittenAfter(const VendorRequest& call, bool before)
+{
+    if (call.write && call.request == kFirmwareRequest)
+        return false;
+    return before || (call.write && call.request == kEepromRequest && call.length > 1);
 }
 
 } // namespace simdll

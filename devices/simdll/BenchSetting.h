@@ -28,9 +28,13 @@ enum class BoardKind {
     Corrupt,        // boot header erased
     CorruptSilent,  // EEPROM no longer answers
     CorruptZero,    // header of zeros: came up as the bare controller
+    CorruptWiped,   // the old header with its first byte wiped: came up as the bare controller
     CorruptOther,   // EEPROM holds another product ID
     AlreadyNew,     // came up with the new identity (not listed)
     Foreign,        // another FX2 product (never touched)
+    BareBlank,      // another FX2 product that came up as the bare controller: blank EEPROM
+    BareForeign,    // ... its EEPROM holding its own header with the marker cleared
+    BareNoEeprom,   // ... no EEPROM at all
 };
 
 // The calls a standing fault hits.
@@ -81,9 +85,16 @@ struct VendorRequest {
     std::uint32_t request = 0;
     std::uint32_t value = 0;
     std::uint32_t length = 0;
+    // A header write went to the board since its firmware was last loaded: a read of the header
+    // now is the read-back, not the read of what the header held before.
+    bool afterHeaderWrite = false;
 };
 
 // True when `fault` is aimed at requests like `call`.
 bool Hits(const StandingFault& fault, const VendorRequest& call);
+
+// Whether a header write has gone to a board since its firmware was last loaded, once `call`
+// has, given whether one had before.
+bool HeaderWrittenAfter(const VendorRequest& call, bool before);
 
 } // namespace simdll

@@ -24,7 +24,11 @@ rack::BoardRecipe SpecOf(const BoardSetting& board, const sim::FirmwareImage& he
     case BoardKind::CorruptZero: return presets::corruptZeroFirstByte(helper, board.part);
     case BoardKind::CorruptOther: return presets::corruptOtherIds(helper, 0x1234, board.part);
     case BoardKind::AlreadyNew: return presets::alreadyNew(board.part);
+    case BoardKind::CorruptWiped: return presets::corruptWipedHeader(board.part);
     case BoardKind::Foreign: return presets::foreignDevice();
+    case BoardKind::BareBlank: return presets::bareBlankEeprom();
+    case BoardKind::BareForeign: return presets::bareForeignHeader(0x0925, 0x3881);
+    case BoardKind::BareNoEeprom: return presets::bareNoEeprom();
     }
     return presets::oldStyle(board.part);
 }
@@ -54,9 +58,12 @@ void SimulatedBench::ArmFault(std::uint32_t device, const VendorRequest& call)
 {
     if (device >= faults_.size())
         return;
+    VendorRequest seen = call;
+    seen.afterHeaderWrite = headerWritten_[device];
+    headerWritten_[device] = HeaderWrittenAfter(call, headerWritten_[device]);
     std::vector<StandingFault>& faults = faults_[device];
     const auto due = std::find_if(faults.begin(), faults.end(), [&](const StandingFault& fault) {
-        return Hits(fault, call) && fault.times.value_or(1) > 0;
+        return Hits(fault, seen) && fault.times.value_or(1) > 0;
     });
     if (due == faults.end())
         return;

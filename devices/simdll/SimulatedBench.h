@@ -26,6 +26,7 @@ public:
 
 private:
     std::array<std::vector<StandingFault>, kDeviceCount> faults_;
+    std::array<bool, kDeviceCount> headerWritten_{};  // VendorRequest::afterHeaderWrite, by board
 };
 
 } // namespace simdll

@@ -24,8 +24,9 @@ using simdll::VendorRequest;
 // A board as "kind@index part faults" so that a whole setting compares as one string.
 std::string Describe(const BenchSetting& setting)
 {
-    static const char* const kKinds[] = {"old", "new", "corrupt", "corrupt-silent", "corrupt-zero",
-                                         "corrupt-other", "already-new", "foreign"};
+    static const char* const kKinds[] = {"old",          "new",     "corrupt",    "corrupt-silent",
+                                         "corrupt-zero", "corrupt-wiped", "corrupt-other", "already-new",
+                                         "foreign",      "bare-blank",    "bare-foreign",  "bare-no-eeprom"};
     static const char* const kTargets[] = {"load", "write", "readback"};
     std::ostringstream text;
     for (const auto& board : setting.boards) {
@@ -178,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HitCase{"WriteHeader", kWrite, {true, 0xA2, 0, 8}, true},
                     HitCase{"WriteMissesWipe", kWrite, {true, 0xA2, 0, 1}, false},
                     HitCase{"WriteMissesRamWrite", kWrite, {true, 0xA0, 0, 8}, false},
-                    HitCase{"ReadBack", kReadBack, {false, 0xA2, 0, 8}, true},
+                    HitCase{"ReadBack", kReadBack, {false, 0xA2, 0, 8, true}, true},
+                    HitCase{"ReadBackMissesTheReadBeforeTheWrite", kReadBack, {false, 0xA2, 0, 8, false}, false},
                     HitCase{"ReadBackMissesClassification", kReadBack, {false, 0xA2, 3, 2}, false},
                     HitCase{"ReadBackMissesWrite", kReadBack, {true, 0xA2, 0, 8}, false}),
     [](const auto& info) { return std::string(info.param.name); });
