@@ -10,7 +10,6 @@
 #include "SingleInstance.h"
 #include "UpdateLog.h"
 #include "UsbDeviceAdvice.h"
-#include "WindowUpdateLog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,9 +46,10 @@ int main(int argc, char* argv[])
         return 0;
     }
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
-    const WindowUpdateLog windowLog(log, places);
     TForm1 form;
     Form1 = &form;
+    UnitState.Log = &log;
+    UnitState.Places = places;
     instance.RaiseWhenAsked(form);
     form.show();
     return QApplication::exec();

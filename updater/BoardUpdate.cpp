@@ -2,6 +2,7 @@
 #include "BoardUpdate.h"
 
 #include "UpdateRoad.h"
+#include "UpdateLog.h"
 #include "WindowTextsCore.h"
 
 #include <algorithm>
@@ -74,6 +75,8 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, C
 {
     ProgressLine progress(context, BoardName(board));
     RoadOutcome outcome = RunUpdateRoad(board.Device, progress, confirmation);
+    if (context.Log)
+        context.Log->Append({board.Place.Location, ClassName(board.Finding.Class)}, outcome);
     BoardUpdate update{BoardUpdate::Outcome::Updated, outcome.Result, "updated", {}};
     if (outcome.Refused())
         update = {BoardUpdate::Outcome::NotKv4810, outcome.Result, notWrittenText(board, outcome.Refusal, context.Program), {}};
@@ -81,16 +84,4 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, C
         update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome), {}};
     update.Road = std::move(outcome);
     return update;
-}
-
-void LogRoadsOf(std::optional<UpdateLogRecorder>& recorder, const std::vector<ListedBoard>& boards,
-                CommandLineContext& context)
-{
-    if (!context.Log)
-        return;
-    // The road runs only for listed boards.
-    recorder.emplace(*context.Log, [&boards](std::uint32_t device) {
-        const ListedBoard& board = *FindBoard(boards, device);
-        return LoggedBoard{board.Place.Location, ClassName(board.Finding.Class)};
-    });
 }

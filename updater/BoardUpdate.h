@@ -6,7 +6,6 @@
 #include "BoardListing.h"
 #include "IDProgram.h"
 #include "RunCommandLine.h"
-#include "UpdateLogRecorder.h"
 #include "UpdateRoad.h"
 
 #include <optional>
@@ -25,7 +24,7 @@ struct BoardUpdate {
     RoadOutcome Road;  // all the road did, with the header before and after
 };
 
-// Runs the road for `board`. On a terminal (context.ProgressLine) its progress shows in one line,
+// Runs the road for `board` and adds its line to the log, if the program keeps one. On a terminal (context.ProgressLine) its progress shows in one line,
 // cleared again before this returns, so that the caller's line about the board takes its place.
 BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context,
                         Confirmation confirmation = Confirmation::None);
@@ -33,8 +32,3 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context,
 // The command that writes `board` whatever its EEPROM holds: by its USB location, or, where the
 // library cannot say where boards are, by index while it is the only bare controller listed.
 std::string ConfirmingCommand(const ListedBoard& board, const std::string& program);
-
-// When the program keeps a log, makes `recorder` log every road run meanwhile, describing each
-// board as `boards` lists it then (the caller may refill the list between roads).
-void LogRoadsOf(std::optional<UpdateLogRecorder>& recorder, const std::vector<ListedBoard>& boards,
-                CommandLineContext& context);

@@ -173,8 +173,6 @@ int RunUpdate(const Command& command, CommandLineContext& context)
         TellNoBoard(context);
         return kExitNoBoard;
     }
-    std::optional<UpdateLogRecorder> recorder;
-    LogRoadsOf(recorder, boards, context);
     const Tally tally = command.AllBoards ? updateAll(boards, command, context) : updateNamed(boards, command, context);
     summarize(tally, context);
     if (tally.denied > 0) {

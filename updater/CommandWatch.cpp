@@ -101,8 +101,6 @@ public:
 
     int Run()
     {
-        std::optional<UpdateLogRecorder> recorder;
-        LogRoadsOf(recorder, boards_, context_);
         tellStart();
         for (;;) {
             scan();

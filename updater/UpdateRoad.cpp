@@ -9,8 +9,6 @@
 
 namespace {
 
-UpdateRecorder* recorder = nullptr;
-
 // Only a header write can leave a mixed header behind. An attempt that failed loading the
 // helper sent nothing to the EEPROM, so its header is as it was, and wiping it would destroy
 // an identity that may well be valid.
@@ -66,11 +64,6 @@ std::string refusalOf(std::uint32_t device, const UpdateResult& result, const He
 
 } // namespace
 
-void SetUpdateRecorder(UpdateRecorder* newRecorder)
-{
-    recorder = newRecorder;
-}
-
 std::string HeaderHex(const std::vector<std::uint8_t>& header)
 {
     if (header.empty())
@@ -92,8 +85,6 @@ bool RoadOutcome::HeaderUnchanged() const
 
 RoadOutcome RunUpdateRoad(std::uint32_t device, UpdateProgress& progress, Confirmation confirmation)
 {
-    if (recorder)
-        recorder->Starting(device);
     HeaderGuard guard(device);
     if (confirmation == Confirmation::Given)
         guard.Confirm();
@@ -101,8 +92,6 @@ RoadOutcome RunUpdateRoad(std::uint32_t device, UpdateProgress& progress, Confir
     outcome.Refusal = refusalOf(device, outcome.Result, guard);
     outcome.HeaderBefore = guard.Before();
     outcome.HeaderAfter = guard.After();
-    if (recorder)
-        recorder->Record(device, outcome);
     return outcome;
 }
 

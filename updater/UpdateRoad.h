@@ -37,18 +37,6 @@ struct RoadOutcome {
     bool HeaderUnchanged() const;
 };
 
-// Told of every update road, whoever runs it, so that the program can keep a record.
-class UpdateRecorder {
-public:
-    virtual ~UpdateRecorder() = default;
-    // Before the first UpdateID, while the board is still where it was listed.
-    virtual void Starting(std::uint32_t device) = 0;
-    virtual void Record(std::uint32_t device, const RoadOutcome& outcome) = 0;
-};
-
-// nullptr, the default, records nothing. The recorder must outlive its use.
-void SetUpdateRecorder(UpdateRecorder* recorder);
-
 // "c0612e07d1000000": header bytes in hexadecimal, for the log and --json; "-" for none.
 std::string HeaderHex(const std::vector<std::uint8_t>& header);
 

@@ -8,6 +8,7 @@
 #include "SimulatedBoardsAdvice.h"
 #include "SingleInstance.h"
 #include "SingleInstanceMutex.h"
+#include "UpdateLog.h"
 #include "UpdaterMutex.h"
 #include "Win32View.h"
 
@@ -15,6 +16,7 @@
 
 #include <commctrl.h>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -82,7 +84,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
         SetDeviceAdvice(&simulated);
     win32ui::UpdaterMutex updaterLock;
-    win32ui::MainWindow window(instance, &updaterLock);
+    // The maker's library says nothing of where boards are: the log's location field stays empty.
+    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    win32ui::MainWindow window(instance, &updaterLock, &log);
     ShowWindow(window.Handle(), show);
     UpdateWindow(window.Handle());
     return window.Run();

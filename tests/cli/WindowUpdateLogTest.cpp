@@ -7,7 +7,6 @@
 #include "SimLocation.h"
 #include "UpdateLog.h"
 #include "WindowUnderTest.h"
-#include "WindowUpdateLog.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +29,12 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     bench.plug(3, rack::presets::corruptErasedHeader(rack::HelperFirmware()));
     std::ostringstream problems;
     UpdateLog log(dir / "updates.log", problems);
-    const WindowUpdateLog windowLog(log, {QorvelSimLocation, QorvelSimVendorId});
 
     WindowUnderTest window;
     window.open();
+    // As the program hands them to its window.
+    UnitState.Log = &log;
+    UnitState.Places = {QorvelSimLocation, QorvelSimVendorId};
     window.clickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
     bench.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});

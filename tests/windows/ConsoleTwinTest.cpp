@@ -4,6 +4,7 @@
 // through the simulated QORVEL.dll beside it.
 #include "BackgroundProgram.h"
 #include "EepromDump.h"
+#include "LocalAppData.h"
 #include "ProgramFolder.h"
 #include "UpdaterLock.h"
 #include "UpdaterMutex.h"
@@ -99,40 +100,6 @@ fs::path ConsoleTwin()
     return ProgramFolder() / "kv4810-idupdate.com";
 }
 
-// %LOCALAPPDATA% of a scratch folder for the run, put back afterwards.
-class LocalAppData {
-public:
-    LocalAppData() : dir_(fs::temp_directory_path() / ("kv4810-appdata-" + std::to_string(GetCurrentProcessId())))
-    {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        wchar_t saved[MAX_PATH]{};
-        if (GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH) > 0)
-            saved_ = saved;
-        SetEnvironmentVariableW(L"LOCALAPPDATA", dir_.c_str());
-    }
-    ~LocalAppData()
-    {
-        SetEnvironmentVariableW(L"LOCALAPPDATA", saved_ ? saved_->c_str() : nullptr);
-        fs::remove_all(dir_);
-    }
-    LocalAppData(const LocalAppData&) = delete;
-    LocalAppData& operator=(const LocalAppData&) = delete;
-
-    std::vector<std::string> LogLines() const
-    {
-        std::ifstream in(dir_ / "kv4810-idupdate" / "updates.log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.substr(line.find('\t') + 1));
-        return lines;
-    }
-
-private:
-    fs::path dir_;
-    std::optional<std::wstring> saved_;
-};
-
 struct ConsoleCase {
     std::string name;
     std::string bench;
@@ -161,15 +128,16 @@ const ConsoleCase kCases[] = {
      "", {}},
     {"NoBoardExitsWith3", "", L"--list", 3, "\n", "No KV-4810 board found.", {}},
     {"UpdateExitsWith0AndIsLogged", "old@1", L"--update 1", 0, "index 1 (location unknown): updated", "",
-     {"\told\t0\t0\tno wipe"}},
+     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
     {"FailedUpdateExitsWith1", "old@0:fail-write=9", L"--update all", 1,
-     "index 0 (location unknown): Error 9 on write; click Update again to retry", "", {"\told\t0\t9\twipe 0"}},
+     "index 0 (location unknown): Error 9 on write; click Update again to retry", "", {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
     {"NewStyleWithoutForceExitsWith1", "new@2", L"--update 2", 1, "already holds the new ID; --force rewrites it", "",
      {}},
     {"WatchCountEndsAtTheFirstFailureWith1", "old@0,old@1:fail-load=5,old@2", L"--watch --count 1", 1,
      "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; click Update again to "
      "retry, or contact the factory for assistance.\n1 updated, 0 confirmed, 1 failed.",
-     "", {"\told\t0\t0\tno wipe", "\told\t2\t5\tno wipe"}},
+     "",
+     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000", "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
     {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
@@ -291,6 +259,39 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
     station.Kill();
     const Finished after = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
     EXPECT_EQ(after.status, 0u) << after.out << after.err;
+}
+
+// Over the maker's library, which binds every bare FX2, a board that came up as the bare controller
+// is written only when its EEPROM holds a KV-4810 identity: the blank, foreign, all-zero and absent
+// EEPROMs stay as they were, and only the wiped KV-4810 is updated.
+TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
+{
+    const LocalAppData appData;
+    const std::string bench = "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4";
+    Finished listed;
+    const EepromDump before = EepromsAfter(L"--list", bench, listed);
+
+    Finished update;
+    const EepromDump after = EepromsAfter(L"--update all", bench, update);
+
+    EXPECT_EQ(update.status, 0u) << update.out << update.err;
+    EXPECT_NE(update.out.find("index 4 (location unknown): updated"), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find("1 updated, 0 failed, 4 skipped as not KV-4810 boards."), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find("kv4810-idupdate --update 1 --force (while it is the only bare controller listed)"),
+              std::string::npos)
+        << update.out;
+    // The board without an EEPROM has none to dump.
+    for (unsigned board : {0u, 1u, 2u})
+        EXPECT_EQ(after.at(board), before.at(board)) << "board " << board << " was written";
+    EXPECT_EQ(std::vector<std::uint8_t>(after.at(4).begin(), after.at(4).begin() + 3),
+              (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}));
+    // Named by index with --force among other bare controllers, a board is still not written.
+    Finished forced;
+    EXPECT_EQ(EepromsAfter(L"--update 1 --force", bench, forced).at(1), before.at(1));
+    EXPECT_EQ(forced.status, 1u) << forced.out;
+    // Alone, it is: nothing else can be meant.
+    EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));
+    EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,

@@ -8,6 +8,7 @@
 #include "RunningProgram.h"
 #include "SimulatedBoardsAdvice.h"
 #include "SingleInstanceMutex.h"
+#include "LocalAppData.h"
 #include "UpdaterLock.h"
 #include "UserMutex.h"
 #include "WindowTextsCore.h"
@@ -247,6 +248,33 @@ TEST(WindowUpdate, RealClicksSelectABoardAndUpdateIt)
     EXPECT_EQ(program.Light(), ScreenLight::Green);
     EXPECT_EQ(program.Close(), 0u);
     EXPECT_EQ(HeaderOf(program.Eeproms(), 3), kNewHeader);
+}
+
+// The window's updates go to the same log as the console twin's, in %LOCALAPPDATA%.
+TEST(WindowUpdate, AddsItsLineToTheUpdateLog)
+{
+    const LocalAppData appData;
+    RunningProgram program(kProgram, "old@3");
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+    ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
+    EXPECT_EQ(program.Close(), 0u);
+    EXPECT_EQ(appData.LogLines(),
+              std::vector<std::string>{"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"});
+}
+
+// Over the maker's library a bare FX2 of another product is listed too: the window refuses to write
+// it, says so under the red light and in its notice, and leaves its EEPROM as it was.
+TEST(WindowUpdate, ABareControllerOfAnotherProductIsNotWritten)
+{
+    RunningProgram program(kProgram, "bare-foreign@2");
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+    ASSERT_TRUE(program.WaitForMemo(L"Error 51 on write" + Wide(window::kRetryGuidance)));
+    EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
+    EXPECT_EQ(program.Close(), 0u);
+    EXPECT_EQ(HeaderOf(program.Eeproms(), 2),
+              (std::vector<std::uint8_t>{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00}));
 }
 
 TEST(WindowUpdate, AFailingBoardShowsTheErrorUnderTheRedLightAndIsWiped)

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "WindowRules.h"
 
+#include "BoardListing.h"
 #include "DeviceAdvice.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateRoad.h"
+#include "UpdateLog.h"
 #include "UpdaterLock.h"
 #include "WindowTextsCore.h"
 
@@ -141,6 +143,17 @@ private:
 
 // The update road for the board of the button at `position`, each step shown before it runs,
 // and the result.
+// The class the window last listed the board at `device` under.
+BoardClass listedClass(const WindowState& state, std::uint32_t device)
+{
+    const std::uint32_t bit = std::uint32_t{1} << device;
+    if (state.LastOldMask & bit)
+        return BoardClass::Old;
+    if (state.LastNewMask & bit)
+        return BoardClass::New;
+    return (state.LastCorruptMask & bit) ? BoardClass::Corrupt : BoardClass::None;
+}
+
 void runRoad(WindowView& view, WindowState& state)
 {
     view.ShowLight(Light::Blue);
@@ -148,8 +161,12 @@ void runRoad(WindowView& view, WindowState& state)
     view.ShowText(kUpdatingText);
     view.Repaint();
 
+    // Taken before the road: a board pulled midway has no place any more.
+    const LoggedBoard logged{PlaceOf(state.Places, device).Location, ClassName(listedClass(state, device))};
     PaintedProgress progress(view);
     const RoadOutcome outcome = RunUpdateRoad(device, progress);
+    if (state.Log)
+        state.Log->Append(logged, outcome);
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
         view.ShowLight(Light::Green);

@@ -3,10 +3,13 @@
 // it for its window and hands it to each rule; the rules alone change it.
 #pragma once
 
+#include "BoardPlaces.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 
+class UpdateLog;
 class UpdaterLock;
 
 namespace window {
@@ -23,7 +26,10 @@ struct WindowState {
     // What the EEPROM of each board an update would not write holds, by device index, for the
     // notice; kept while the board stays listed.
     std::map<std::uint32_t, std::string> Refusals;
-    UpdaterLock* Lock = nullptr;      // held for each update, given by the program; null: none needed
+    // Given by the program at start; the rules only use them.
+    UpdaterLock* Lock = nullptr;  // held for each update; null: none needed
+    UpdateLog* Log = nullptr;     // takes each update's line; null: updates are not recorded
+    BoardPlaces Places{};         // where boards are plugged in, for the log; null functions: unknown
 };
 
 } // namespace window

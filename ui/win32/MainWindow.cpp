@@ -58,9 +58,10 @@ void Guarded(HWND window, Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, UpdaterLock* lock)
+MainWindow::MainWindow(HINSTANCE instance, UpdaterLock* lock, UpdateLog* log)
 {
     state_.Lock = lock;
+    state_.Log = log;
     RegisterContainerClasses(instance);
     RegisterWindowClass(instance, kMainWindowClass, WindowProc, LoadIconW(instance, MAKEINTRESOURCEW(KV4810_ICON_ID)));
     // WM_CREATE lays the controls out at the DPI of the window's screen and runs the first scan;

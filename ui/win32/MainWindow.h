@@ -13,13 +13,15 @@
 
 #include <memory>
 
+class UpdateLog;
+
 namespace win32ui {
 
 class MainWindow {
 public:
     // Makes the window and its controls and runs the first scan; the window is not shown yet.
-    // Each update holds `lock`, if one is given.
-    explicit MainWindow(HINSTANCE instance, UpdaterLock* lock = nullptr);
+    // Each update holds `lock` and goes to `log`, where they are given.
+    explicit MainWindow(HINSTANCE instance, UpdaterLock* lock = nullptr, UpdateLog* log = nullptr);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
