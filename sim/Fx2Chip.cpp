@@ -277,7 +277,7 @@ std::uint8_t Fx2Chip::readRegister(std::uint16_t address)
     case fx2::reg::USBFRAMEL: return static_cast<std::uint8_t>(now() / kFrame & 0xFF);
     case fx2::reg::MICROFRAME: return static_cast<std::uint8_t>(now() / kMicroframe % 8);
     case fx2::reg::I2CS: return i2c_.readI2cs(now());
-    case fx2::reg::I2DAT: return i2c_.readI2dat(now());
+    case fx2::reg::I2DAT: return i2c_.readI2dat(now(), core_.instructions());
     case fx2::reg::I2CTL: return i2c_.readI2ctl();
     default: break;
     }
@@ -301,7 +301,7 @@ void Fx2Chip::writeRegister(std::uint16_t address, std::uint8_t value)
     case fx2::reg::USBFRAMEL:
     case fx2::reg::MICROFRAME:
         return;  // read-only
-    case fx2::reg::I2CS: i2c_.writeI2cs(value, now()); return;
+    case fx2::reg::I2CS: i2c_.writeI2cs(value, now(), core_.instructions()); return;
     case fx2::reg::I2DAT: i2c_.writeI2dat(value, now()); return;
     case fx2::reg::I2CTL: i2c_.writeI2ctl(value); return;
     case fx2::reg::UART230:
