@@ -38,6 +38,9 @@ public:
     // STALL cleared. Happens for every request, whoever answers it.
     void receiveSetup(const SetupPacket& setup);
 
+    // How many times firmware has written EP0CS with STALL set, since power-up.
+    unsigned stallWrites() const { return stallWrites_; }
+
     enum class Progress { Pending, Completed, Stalled, Overflow };
     // One look by the host at a transfer handed to the firmware; `done` counts the data-stage
     // bytes moved so far and is advanced here.
@@ -59,6 +62,7 @@ private:
     bool busy_ = false;
     bool stall_ = false;
     bool dataStageOver_ = false;
+    unsigned stallWrites_ = 0;
     std::uint8_t sudptrHigh_ = 0;
     std::uint8_t sudptrLow_ = 0;
     std::uint8_t sudptrControl_ = 1;
