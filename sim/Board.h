@@ -33,6 +33,8 @@
 
 namespace sim {
 
+// A board's own choices: its chip (ChipSettings) and which EEPROM sits on the I2C bus. The
+// timings of the host and the USB core below are the simulator's.
 struct BoardSettings {
     ChipSettings chip;
     std::optional<EepromPart> eeprom;  // none: nothing on the I2C bus

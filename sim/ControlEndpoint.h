@@ -56,8 +56,10 @@ private:
     std::function<std::uint8_t(std::uint16_t)> readTable_;
     std::array<std::uint8_t, 8> setupData_{};
     std::array<std::uint8_t, kPacketSize> buffer_{};
-    std::uint8_t byteCountHigh_ = 0;
-    std::uint8_t byteCountLow_ = 0;
+    // The manual gives EP0BCH and EP0BCL no reset value (xxxxxxxx); these are the simulator's,
+    // no count at all, so firmware that arms without writing EP0BCH first is refused.
+    std::uint8_t byteCountHigh_ = 0xFF;
+    std::uint8_t byteCountLow_ = 0xFF;
     bool handshakeNak_ = true;
     bool busy_ = false;
     bool stall_ = false;

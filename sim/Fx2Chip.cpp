@@ -13,9 +13,10 @@ namespace {
 constexpr std::size_t kFx2LpRamSize = 16 * 1024;
 constexpr std::size_t kFx2RamSize = 8 * 1024;
 constexpr unsigned kClocksPerCycle = 4;
-// Revision reported in REVID; the value of a given silicon revision is UNCONFIRMED.
+// Revision reported in REVID, the simulator's choice: the register summary gives revision A as
+// 0x01; what later silicon reports is UNCONFIRMED.
 constexpr std::uint8_t kRevisionId = 0x04;
-// USBCS bit 6 is reserved in the manual; boards differ there (a board setting).
+// USBCS bit 6 is reserved in the manual; boards differ there (ChipSettings::usbcsBit6).
 constexpr std::uint8_t kUsbcsBoardBit = 1 << 6;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);
@@ -33,10 +34,12 @@ bool inScratch(std::uint16_t address)
 }
 
 // Registers kept as storage only: nothing in the model depends on them. Their reset values
-// are taken as 0 (UNCONFIRMED).
+// are the register summary's (IFCONFIG 1000 0000, the others 0).
+constexpr std::uint8_t kIfconfigReset = 0x80;
+
 std::map<std::uint16_t, std::uint8_t> plainRegisters(Fx2Variant variant)
 {
-    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, 0}, {fx2::reg::UART230, 0}, {fx2::reg::REVCTL, 0},
+    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, kIfconfigReset}, {fx2::reg::UART230, 0}, {fx2::reg::REVCTL, 0},
                                                     {fx2::reg::PORTACFG, 0}, {fx2::reg::PORTCCFG, 0}, {fx2::reg::PORTECFG, 0}};
     if (variant == Fx2Variant::Fx2Lp)
         registers.emplace(fx2::reg::GPCR2, 0);
