@@ -39,8 +39,9 @@ constexpr std::uint8_t kIfconfigReset = 0x80;
 
 std::map<std::uint16_t, std::uint8_t> plainRegisters(Fx2Variant variant)
 {
-    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, kIfconfigReset}, {fx2::reg::UART230, 0}, {fx2::reg::REVCTL, 0},
-                                                    {fx2::reg::PORTACFG, 0}, {fx2::reg::PORTCCFG, 0}, {fx2::reg::PORTECFG, 0}};
+    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, kIfconfigReset}, {fx2::reg::UART230, 0},
+                                                    {fx2::reg::REVCTL, 0},         {fx2::reg::PORTACFG, 0},
+                                                    {fx2::reg::PORTCCFG, 0},       {fx2::reg::PORTECFG, 0}};
     if (variant == Fx2Variant::Fx2Lp)
         registers.emplace(fx2::reg::GPCR2, 0);
     return registers;
