@@ -14,6 +14,6 @@ struct TRAMChunk {
     std::span<const std::uint8_t> Data;
 };
 
-inline constexpr std::size_t kRAMImageChunkCount = 75;
+inline constexpr std::size_t kRAMImageChunkCount = 76;
 
 extern const std::array<TRAMChunk, kRAMImageChunkCount> RAMImage;

@@ -11,6 +11,9 @@
 #   code and constants from 0x0000; the generator refuses data at or above kRamSize. The
 #   code is built with --acall-ajmp (two-byte calls and jumps, which reach only inside the
 #   2 KB block they are in), so --code-size makes the link fail past 2 KB.
+#   The USB descriptors sit at kDescriptorsAt, at the top of those 2 KB: the setup data
+#   pointer that sends them needs even addresses. The linker does not keep the code out of
+#   them, so the build fails when the code (CSEG, which follows the start-up) reaches them.
 #   No XDATA: --xram-size 0 makes any XDATA variable a link error, so the firmware never
 #   writes RAM that the load did not fill. Variables and the stack live in the 8051's
 #   256 bytes of internal RAM.
@@ -19,7 +22,9 @@ cmake_minimum_required(VERSION 3.25)
 set(sources main.c startup.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
 set(kRamSize 0x2000)
 set(common_flags -mmcs51 --model-small --std-c11 --opt-code-size --acall-ajmp)
-set(compile_flags ${common_flags} --Werror -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../fx2
+set(kDescriptorsAt 0x07DC)
+set(compile_flags ${common_flags} --Werror -DDESCRIPTORS_AT=${kDescriptorsAt}
+    -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../fx2
     -I${CMAKE_CURRENT_LIST_DIR}/../protocol)
 set(kCodeSize 0x800)
 set(link_flags ${common_flags} --code-loc 0x0000 --code-size ${kCodeSize}
@@ -48,6 +53,14 @@ foreach(source IN LISTS sources)
 endforeach()
 # SDCC wants the module holding main() first.
 run_step("sdcc link" ${SDCC} ${link_flags} ${objects} -o ${WORK_DIR}/kv4810_helper.ihx)
+file(STRINGS ${WORK_DIR}/kv4810_helper.map code_area REGEX "^CSEG +[0-9A-F]+ +[0-9A-F]+")
+string(REGEX REPLACE "^CSEG +([0-9A-F]+) +([0-9A-F]+).*" "0x\\1;0x\\2" code_area "${code_area}")
+list(GET code_area 0 code_start)
+list(GET code_area 1 code_length)
+math(EXPR code_end "${code_start} + ${code_length}" OUTPUT_FORMAT HEXADECIMAL)
+if(code_end GREATER kDescriptorsAt)
+    message(FATAL_ERROR "the code reaches ${code_end}, into the descriptors at ${kDescriptorsAt}")
+endif()
 run_step("ihex_to_table" ${GENERATOR} ${WORK_DIR}/kv4810_helper.ihx ${kRamSize}
          ${WORK_DIR}/VendAxes.h ${WORK_DIR}/VendAxes.cpp)
 

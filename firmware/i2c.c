@@ -46,9 +46,13 @@ void i2c_init(void)
     I2CTL = 0;
 }
 
+// I2CS is always written as a whole value, never read-modify-written: STOP and LASTRD read
+// back as set until the controller is done with them, and writing them back would send START
+// and STOP together after a bus error, or carry LASTRD into the next read so that its first
+// byte goes unacknowledged.
 __bit i2c_start(uint8_t address_byte)
 {
-    I2CS |= I2CS_START;
+    I2CS = I2CS_START;
     return i2c_write(address_byte);
 }
 
@@ -60,10 +64,29 @@ __bit i2c_write(uint8_t value)
     return status & I2CS_ACK;
 }
 
+// Sets STOP and reads the final byte from I2DAT in the very next instruction, as the manual's
+// read sequence asks: read any later, I2DAT would clock one more byte (nine SCL pulses) after
+// the STOP. Two MOVX in a row need two pointers: DPTR holds I2CS, MPAGE:R0 I2DAT.
+static uint8_t stop_and_read_final(void) __naked
+{
+    // clang-format off
+    __asm
+    mov     _MPAGE,#(_I2DAT >> 8)
+    mov     r0,#(_I2DAT & 0xFF)
+    mov     dptr,#_I2CS
+    mov     a,#I2CS_STOP
+    movx    @dptr,a
+    movx    a,@r0
+    mov     dpl,a
+    ret
+    __endasm;
+    // clang-format on
+}
+
 __bit i2c_read(uint8_t count)
 {
     // Kept out of registers, which a call would make the caller save.
-    static uint8_t left, i;
+    static uint8_t left, i, byte;
     static __bit final;
 
     // Each read of I2DAT starts the next byte; LASTRD must be set before the read that
@@ -71,16 +94,18 @@ __bit i2c_read(uint8_t count)
     left = count - 1;  // bytes still to start after the one the next read starts
     i = 0;
     if (left == 0)
-        I2CS |= I2CS_LASTRD;
+        I2CS = I2CS_LASTRD;
     (void)I2DAT;
     while (wait_done()) {
-        // The final byte is read after STOP is set, so that the read clocks no new byte.
         final = left == 0;
-        if (final)
-            I2CS |= I2CS_STOP;
-        else if (--left == 0)
-            I2CS |= I2CS_LASTRD;
-        EP0BUF[i++] = I2DAT;
+        if (final) {
+            byte = stop_and_read_final();
+        } else {
+            if (--left == 0)
+                I2CS = I2CS_LASTRD;
+            byte = I2DAT;
+        }
+        EP0BUF[i++] = byte;
         if (final) {
             wait_stop_sent();
             return !i2c_failed;
@@ -92,6 +117,6 @@ __bit i2c_read(uint8_t count)
 
 void i2c_stop(void)
 {
-    I2CS |= I2CS_STOP;
+    I2CS = I2CS_STOP;
     wait_stop_sent();
 }

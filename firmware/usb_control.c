@@ -8,6 +8,7 @@
 #include "usb_control.h"
 
 #include "eeprom_request.h"
+#include "fx2_boot.h"
 #include "fx2regs.h"
 #include "usb_ch9.h"
 #include "usb_standard.h"
@@ -18,8 +19,8 @@ struct setup_packet setup;
 
 void usb_control_take_over(void)
 {
-    // Read-modify-write keeps DISCON at 0: the host keeps the enumeration it made.
-    USBCS |= USBCS_RENUM;
+    // DISCON stays 0: the host keeps the enumeration it made.
+    USBCS = USBCS_RENUM;
     // The 0xA0 request that released the core left a SETUP flagged; it is not ours.
     EXIF &= (uint8_t)~EXIF_USBINT;
     USBIRQ = NEW_SETUP;
@@ -31,26 +32,46 @@ void usb_control_take_over(void)
     EP0BCH = 0;
 }
 
+// Copies SETUPDAT into `setup`. In assembly for the image's size: SETUPDAT is read with
+// MOVX @R1 from the page MPAGE selects.
+static void copy_setup(void) __naked
+{
+    // clang-format off
+    __asm
+    mov     _MPAGE,#(_SETUPDAT >> 8)
+    mov     r1,#_SETUPDAT
+    mov     r0,#_setup
+00001$:
+    movx    a,@r1
+    mov     @r0,a
+    inc     r1
+    inc     r0
+    cjne    r0,#(_setup + 8),00001$
+    ret
+    __endasm;
+    // clang-format on
+}
+
 void usb_control_poll(void)
 {
-    __xdata uint8_t* from = SETUPDAT;
-    __data uint8_t* to = (__data uint8_t*)&setup;
     uint8_t kind;
 
     if (!(USBIRQ & USBIRQ_SUDAV))
         return;
     USBIRQ = NEW_SETUP;
-    do
-        *to++ = *from++;
-    while (to != (__data uint8_t*)&setup + sizeof setup);
+    copy_setup();
 
     kind = setup.request_type & USB_TYPE_MASK;
-    if (kind == USB_TYPE_STANDARD)
+    if (kind == USB_TYPE_STANDARD) {
         usb_standard_serve();
-    else if (kind == USB_TYPE_VENDOR)
-        eeprom_request_serve();
-    else
+    } else if (kind == USB_TYPE_VENDOR) {
+        // The USB core serves 0xA0 itself, also with RENUM=1, while its SETUP still raises
+        // SUDAV here: endpoint 0 is left alone, since a STALL would fail the core's transfer.
+        if (setup.request != FX2_REQ_RAM)
+            eeprom_request_serve();
+    } else {
         ep0_stall();
+    }
 }
 
 __bit ep0_wait_buffer(void)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Standard requests on EP0 (USB 2.0 chapter 9), each answered at once without waiting on
 // anything but EP0 itself. What this device does not have (strings, endpoints besides EP0,
-// remote wake-up, test modes, other configurations or alternate settings) is refused with a
-// STALL. SET_ADDRESS is served by the core and never arrives here.
+// remote wake-up, test modes, other configurations, the device qualifier) is refused with a
+// STALL. SET_ADDRESS is served by the core and, as the manual says, raises no SUDAV.
 #include "usb_standard.h"
 
 #include "fx2_boot.h"
@@ -18,9 +18,16 @@ _Static_assert(USB_DT_CONFIGURATION_LENGTH + USB_DT_INTERFACE_LENGTH == DESCRIPT
                "the configuration with its interface is as long as the device descriptor");
 #define REFUSE 0xFF
 
+// The setup data pointer sends tables from even addresses only (TRM 8.7). The build places
+// them at DESCRIPTORS_AT, at the end of the 2 KB the code may fill, and checks that the code
+// stays below them; both lie in one 256-byte page, so that one high byte serves both.
+_Static_assert(DESCRIPTORS_AT + 2 * DESCRIPTOR_LENGTH == 0x0800, "the descriptors end the 2 KB");
+_Static_assert(DESCRIPTORS_AT % 2 == 0 && DESCRIPTOR_LENGTH % 2 == 0, "word-aligned tables");
+_Static_assert((DESCRIPTORS_AT & 0xFF) + 2 * DESCRIPTOR_LENGTH <= 0x100, "one page");
+
 // The bare controller's bcdDevice depends on the silicon revision; this is the one seen on a
 // board of ours' kind (UNCONFIRMED for other revisions).
-static const __code uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
+static const __code __at(DESCRIPTORS_AT) uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
     // device: the bare controller's identity until the start-up puts the boot header's in
     DESCRIPTOR_LENGTH, USB_DT_DEVICE,
     0x00, 0x02,          // USB 2.0
@@ -50,14 +57,24 @@ static const __code uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
 #define DEVICE_IDS_LENGTH 6
 #define HEADER_IDS BOOT_VID_OFFSET  // the same three words, in the same order
 
-// The FX2's code RAM is also its data RAM, so the descriptor's IDs are written in place.
-void usb_standard_adopt_ids(void)
+// The FX2's code RAM is also its data RAM, so the descriptor's IDs are written in place. In
+// assembly for the image's size: the header is read with MOVX @R1 from the page MPAGE selects.
+void usb_standard_adopt_ids(void) __naked
 {
-    __xdata uint8_t* ids = (__xdata uint8_t*)(uint16_t)(descriptors + DEVICE_IDS - HEADER_IDS);
-    uint8_t i = HEADER_IDS;
-    do
-        ids[i] = EP0BUF[i];
-    while (++i != HEADER_IDS + DEVICE_IDS_LENGTH);
+    // clang-format off
+    __asm
+    mov     _MPAGE,#(_EP0BUF >> 8)
+    mov     r1,#(_EP0BUF + HEADER_IDS)
+    mov     dptr,#(DESCRIPTORS_AT + DEVICE_IDS)
+00001$:
+    movx    a,@r1
+    movx    @dptr,a
+    inc     r1
+    inc     dptr
+    cjne    r1,#(_EP0BUF + HEADER_IDS + DEVICE_IDS_LENGTH),00001$
+    ret
+    __endasm;
+    // clang-format on
 }
 
 // The host configured the core's device before it loaded this firmware, and no register
@@ -65,20 +82,27 @@ void usb_standard_adopt_ids(void)
 // is whether the host has since set configuration 0 (a bit starts at 0 without any code).
 static __bit unconfigured;
 
-static uint8_t copy_descriptor(void)
+// The host enumerated the core's Default USB Device, whose interface 0 has alternate settings
+// 0-3 (TRM Appendix A). A driver bound to it keeps those descriptors and may select any of
+// them, so they are accepted and remembered; this firmware has no endpoints to switch.
+#define DEFAULT_ALTERNATE_SETTINGS 4
+static uint8_t alternate_setting;
+
+// The setup data pointer sends the descriptor by itself, as long as the descriptor says and no
+// longer than the host asked, in as many packets as it takes (TRM 2.3.4.1, 8.7).
+static uint8_t send_descriptor(void)
 {
-    uint8_t i = 0;
-    uint8_t from = (uint8_t)(setup.value >> 8);
-    if (from == USB_DT_CONFIGURATION)
-        from = DESCRIPTOR_LENGTH;
-    else if (from == USB_DT_DEVICE)
-        from = 0;
-    else
+    uint8_t table = (uint8_t)DESCRIPTORS_AT;
+    uint8_t type = (uint8_t)(setup.value >> 8);
+    if (type == USB_DT_CONFIGURATION)
+        table += DESCRIPTOR_LENGTH;
+    else if (type != USB_DT_DEVICE)
         return REFUSE;
-    do
-        EP0BUF[i] = descriptors[from + i];
-    while (++i != DESCRIPTOR_LENGTH);
-    return DESCRIPTOR_LENGTH;
+    if (setup.length == 0)
+        return 0;  // no data stage for the core to send
+    SUDPTRH = DESCRIPTORS_AT >> 8;
+    SUDPTRL = table;
+    return 0;
 }
 
 // What a request answers: the number of bytes placed in EP0BUF for a request that reads, 0
@@ -108,7 +132,7 @@ static uint8_t answer(void)
             return 0;
         break;
     case USB_REQ_GET_DESCRIPTOR:
-        return copy_descriptor();
+        return send_descriptor();
     case USB_REQ_GET_CONFIGURATION:
         EP0BUF[0] = !unconfigured;
         return 1;
@@ -119,12 +143,16 @@ static uint8_t answer(void)
         }
         break;
     case USB_REQ_GET_INTERFACE:
-        if (present)
+        if (present) {
+            EP0BUF[0] = alternate_setting;
             return 1;
+        }
         break;
     case USB_REQ_SET_INTERFACE:
-        if (present && setup.value == 0)
+        if (present && setup.value < DEFAULT_ALTERNATE_SETTINGS) {
+            alternate_setting = (uint8_t)setup.value;
             return 0;
+        }
         break;
     }
     return REFUSE;

@@ -206,18 +206,20 @@ ControlResult Board::control(const SetupPacket& setup, std::span<std::uint8_t> d
 
 ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    chip_->receiveSetup(setup);
+    const bool setAddress = setup.isStandard() && setup.bRequest == USB_REQ_SET_ADDRESS;
+    if (!setAddress)
+        chip_->receiveSetup(setup);
     if (!answering_) {
         advance(kTransferTimeout);
         return {powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
     }
     if (setup.isVendor() && setup.bRequest == kFirmwareLoadRequest)
-        return firmwareLoad(setup, data);
-    if (setup.isStandard() && setup.bRequest == USB_REQ_SET_ADDRESS) {
-        // The USB core answers SET_ADDRESS itself, whoever has endpoint 0.
-        chip_->setFunctionAddress(static_cast<std::uint8_t>(setup.wValue & 0x7F));
-        advance(kCoreTransferTime);
-        return {TransferStatus::Ok, 0};
+        return coreServed([&] { return firmwareLoad(setup, data); });
+    if (setAddress) {
+        return coreServed([&] {
+            chip_->setFunctionAddress(static_cast<std::uint8_t>(setup.wValue & 0x7F));
+            return std::size_t{0};
+        });
     }
     if (chip_->renumerated())
         return firmwareServed(setup, data);
@@ -226,7 +228,24 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
     return result;
 }
 
-ControlResult Board::firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data)
+// The core's transfer takes its bus time while the firmware runs: the data stage moves half way
+// (`moveData` returns the bytes moved), the status stage ends it.
+ControlResult Board::coreServed(const std::function<std::size_t()>& moveData)
+{
+    const unsigned stallsBefore = chip_->endpoint0().stallWrites();
+    advance(kCoreTransferTime / 2);
+    if (!powered())
+        return {TransferStatus::NoDevice, 0};
+    const std::size_t moved = moveData();
+    advance(kCoreTransferTime / 2);
+    if (!powered())
+        return {TransferStatus::NoDevice, 0};
+    if (chip_->endpoint0().stallWrites() != stallsBefore)
+        return {TransferStatus::Stall, 0};
+    return {TransferStatus::Ok, moved};
+}
+
+std::size_t Board::firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     for (std::size_t i = 0; i < setup.wLength; ++i) {
         const auto address = static_cast<std::uint16_t>(setup.wValue + i);
@@ -235,8 +254,7 @@ ControlResult Board::firmwareLoad(const SetupPacket& setup, std::span<std::uint8
         else
             chip_->hostWrite(address, data[i]);
     }
-    advance(kCoreTransferTime);
-    return {TransferStatus::Ok, setup.wLength};
+    return setup.wLength;
 }
 
 // What the USB core refuses while it serves the host stems from what the firmware did last.

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
-// One KV-4810-like board: an FX2 and, optionally, a boot EEPROM on its I2C bus, with power,
-// the boot ROM and the host's side of the USB connection and of endpoint 0. The board's
-// simulated time advances only when the host talks to it or advance() is called, which keeps
-// every run the same.
+// One board: an FX2 and, optionally, a boot EEPROM on its I2C bus, with power, the boot ROM
+// and the host's side of the USB connection and of endpoint 0. The board's simulated time
+// advances only when the host talks to it or advance() is called, which keeps every run the
+// same.
 //
 // Each time the chip connects (at power-up, and when firmware clears USBCS.DISCON) the host
 // resets the board and enumerates it: GET_DESCRIPTOR for the device and the configuration,
 // SET_ADDRESS and SET_CONFIGURATION, answered by the Default USB Device or, with USBCS.RENUM
 // set, by the firmware. Until that is done, and while the board is disconnected, the board is
 // not on the bus and requests to it find no device.
+//
+// The USB core serves request 0xA0 and SET_ADDRESS itself whoever has endpoint 0. With
+// RENUM=1 every request but SET_ADDRESS still reaches the firmware as SUDAV, 0xA0 included
+// (EZ-USB TRM 7.2, Table 7-2): the firmware runs on during the core's transfer, and a STALL
+// it writes to EP0CS meanwhile meets the core's handshake and fails the transfer.
 #pragma once
 
 #include "DefaultDevice.h"
@@ -19,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +33,8 @@
 
 namespace sim {
 
+// A board's own choices: its chip (ChipSettings) and which EEPROM sits on the I2C bus. The
+// timings of the host and the USB core below are the simulator's.
 struct BoardSettings {
     ChipSettings chip;
     std::optional<EepromPart> eeprom;  // none: nothing on the I2C bus
@@ -86,7 +94,8 @@ private:
     void enumerate();
     std::string enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data);
     ControlResult transfer(const SetupPacket& setup, std::span<std::uint8_t> data);
-    ControlResult firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data);
+    ControlResult coreServed(const std::function<std::size_t()>& moveData);
+    std::size_t firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data);
     ControlEndpoint::Progress serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
                                                std::size_t& done);
     ControlResult firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);

@@ -52,6 +52,7 @@ void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
         if (value & fx2::reg::EP0CS_HSNAK)
             handshakeNak_ = false;
         stall_ = (value & fx2::reg::EP0CS_STALL) != 0;
+        stallWrites_ += stall_ ? 1 : 0;
         break;
     case fx2::reg::SUDPTRH: sudptrHigh_ = value; break;
     case fx2::reg::SUDPTRCTL: sudptrControl_ = value & fx2::reg::SUDPTRCTL_SDPAUTO; break;

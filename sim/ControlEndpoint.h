@@ -38,6 +38,9 @@ public:
     // STALL cleared. Happens for every request, whoever answers it.
     void receiveSetup(const SetupPacket& setup);
 
+    // How many times firmware has written EP0CS with STALL set, since power-up.
+    unsigned stallWrites() const { return stallWrites_; }
+
     enum class Progress { Pending, Completed, Stalled, Overflow };
     // One look by the host at a transfer handed to the firmware; `done` counts the data-stage
     // bytes moved so far and is advanced here.
@@ -53,12 +56,15 @@ private:
     std::function<std::uint8_t(std::uint16_t)> readTable_;
     std::array<std::uint8_t, 8> setupData_{};
     std::array<std::uint8_t, kPacketSize> buffer_{};
-    std::uint8_t byteCountHigh_ = 0;
-    std::uint8_t byteCountLow_ = 0;
+    // The manual gives EP0BCH and EP0BCL no reset value (xxxxxxxx); these are the simulator's,
+    // no count at all, so firmware that arms without writing EP0BCH first is refused.
+    std::uint8_t byteCountHigh_ = 0xFF;
+    std::uint8_t byteCountLow_ = 0xFF;
     bool handshakeNak_ = true;
     bool busy_ = false;
     bool stall_ = false;
     bool dataStageOver_ = false;
+    unsigned stallWrites_ = 0;
     std::uint8_t sudptrHigh_ = 0;
     std::uint8_t sudptrLow_ = 0;
     std::uint8_t sudptrControl_ = 1;

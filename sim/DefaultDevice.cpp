@@ -41,7 +41,11 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
     }
     case USB_REQ_CLEAR_FEATURE:
     case USB_REQ_SET_FEATURE:
+        return kNoData;
     case USB_REQ_SET_INTERFACE:
+        if (setup.wValue >= kAlternateSettings)
+            return kStall;
+        alternateSetting_ = low(setup.wValue);
         return kNoData;
     case USB_REQ_GET_DESCRIPTOR:
         return getDescriptor(setup, data);
@@ -55,7 +59,7 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
         configuration_ = low(setup.wValue);
         return kNoData;
     case USB_REQ_GET_INTERFACE: {
-        const std::array<std::uint8_t, 1> alternate{0};
+        const std::array<std::uint8_t, 1> alternate{alternateSetting_};
         return reply(alternate, data, setup.wLength);
     }
     default:

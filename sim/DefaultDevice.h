@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The FX2's built-in "Default USB Device" that answers EP0 while USBCS.RENUM is 0 (fx2-notes
 // §1, §4): standard requests with the identity of the last power-up. Its descriptors are
-// reduced to one configuration with one interface without endpoints; the chip's full
-// alternate-setting table is not modelled.
+// reduced to one configuration with one interface without endpoints; of the chip's table only
+// the number of alternate settings of interface 0 is kept: 0-3 (FX2 TRM Appendix A), which
+// SET_INTERFACE selects and GET_INTERFACE reports.
 #pragma once
 
 #include "UsbTypes.h"
@@ -24,8 +25,11 @@ public:
 private:
     ControlResult getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const;
 
+    static constexpr std::uint16_t kAlternateSettings = 4;
+
     UsbIds ids_;
     std::uint8_t configuration_ = 0;
+    std::uint8_t alternateSetting_ = 0;
 };
 
 } // namespace sim

@@ -61,12 +61,16 @@ void Eeprom24::load(std::uint8_t byte)
     pointer_ = (pointer_ & ~(part_.pageSize - 1)) | ((offset + 1) & (part_.pageSize - 1));
 }
 
-std::uint8_t Eeprom24::read(bool, SimTime)
+std::uint8_t Eeprom24::read(bool masterAcks, SimTime)
 {
     if (phase_ != Phase::Reading)
         return 0xFF;  // nobody drives SDA; the pull-up reads as ones
     const std::uint8_t value = memory_[pointer_];
     pointer_ = (pointer_ + 1) & (part_.size - 1);
+    // A byte the master does not acknowledge ends the read: the part lets SDA go and waits
+    // for a STOP or a new START.
+    if (!masterAcks)
+        phase_ = Phase::Idle;
     return value;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A 24xx-series I2C EEPROM (fx2-notes §6): byte and page writes with wrap-around inside the
 // page, an internal write cycle started by STOP during which the part acknowledges nothing,
-// current-address, random and sequential reads.
+// current-address, random and sequential reads; a byte the master does not acknowledge ends a
+// read.
 #pragma once
 
 #include "I2cTarget.h"

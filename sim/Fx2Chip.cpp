@@ -13,9 +13,10 @@ namespace {
 constexpr std::size_t kFx2LpRamSize = 16 * 1024;
 constexpr std::size_t kFx2RamSize = 8 * 1024;
 constexpr unsigned kClocksPerCycle = 4;
-// Revision reported in REVID; the value of a given silicon revision is UNCONFIRMED.
+// Revision reported in REVID, the simulator's choice: the register summary gives revision A as
+// 0x01; what later silicon reports is UNCONFIRMED.
 constexpr std::uint8_t kRevisionId = 0x04;
-// USBCS bit 6 is reserved in the manual; boards differ there (a board setting).
+// USBCS bit 6 is reserved in the manual; boards differ there (ChipSettings::usbcsBit6).
 constexpr std::uint8_t kUsbcsBoardBit = 1 << 6;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);
@@ -33,11 +34,14 @@ bool inScratch(std::uint16_t address)
 }
 
 // Registers kept as storage only: nothing in the model depends on them. Their reset values
-// are taken as 0 (UNCONFIRMED).
+// are the register summary's (IFCONFIG 1000 0000, the others 0).
+constexpr std::uint8_t kIfconfigReset = 0x80;
+
 std::map<std::uint16_t, std::uint8_t> plainRegisters(Fx2Variant variant)
 {
-    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, 0}, {fx2::reg::UART230, 0}, {fx2::reg::REVCTL, 0},
-                                                    {fx2::reg::PORTACFG, 0}, {fx2::reg::PORTCCFG, 0}, {fx2::reg::PORTECFG, 0}};
+    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, kIfconfigReset}, {fx2::reg::UART230, 0},
+                                                    {fx2::reg::REVCTL, 0},         {fx2::reg::PORTACFG, 0},
+                                                    {fx2::reg::PORTCCFG, 0},       {fx2::reg::PORTECFG, 0}};
     if (variant == Fx2Variant::Fx2Lp)
         registers.emplace(fx2::reg::GPCR2, 0);
     return registers;
@@ -277,7 +281,7 @@ std::uint8_t Fx2Chip::readRegister(std::uint16_t address)
     case fx2::reg::USBFRAMEL: return static_cast<std::uint8_t>(now() / kFrame & 0xFF);
     case fx2::reg::MICROFRAME: return static_cast<std::uint8_t>(now() / kMicroframe % 8);
     case fx2::reg::I2CS: return i2c_.readI2cs(now());
-    case fx2::reg::I2DAT: return i2c_.readI2dat(now());
+    case fx2::reg::I2DAT: return i2c_.readI2dat(now(), core_.instructions());
     case fx2::reg::I2CTL: return i2c_.readI2ctl();
     default: break;
     }
@@ -301,7 +305,7 @@ void Fx2Chip::writeRegister(std::uint16_t address, std::uint8_t value)
     case fx2::reg::USBFRAMEL:
     case fx2::reg::MICROFRAME:
         return;  // read-only
-    case fx2::reg::I2CS: i2c_.writeI2cs(value, now()); return;
+    case fx2::reg::I2CS: i2c_.writeI2cs(value, now(), core_.instructions()); return;
     case fx2::reg::I2DAT: i2c_.writeI2dat(value, now()); return;
     case fx2::reg::I2CTL: i2c_.writeI2ctl(value); return;
     case fx2::reg::UART230:

@@ -28,9 +28,15 @@ enum class Fx2Variant {
     Fx2,    // 8 KB
 };
 
+// What differs from board to board. Everything else the chip model does follows the manual
+// (the reset values of the register summary, 100 kHz I2C, the USB core's requests), except
+// where the manual leaves a value open: there the simulator's choice is named where it is made
+// (REVID, the power-up RAM pattern, EP0BCH:L before firmware writes them).
 struct ChipSettings {
+    // Which part is fitted: the manual covers both. Defaults to the larger one.
     Fx2Variant variant = Fx2Variant::Fx2Lp;
-    // What USBCS bit 6 reads on this board (the manual shows it as reserved).
+    // What USBCS bit 6 reads on this board. The manual shows it as reserved, reading 0, which
+    // is the default; boards have been seen to differ.
     bool usbcsBit6 = false;
 };
 

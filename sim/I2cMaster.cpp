@@ -53,14 +53,18 @@ std::uint8_t I2cMaster::readI2cs(SimTime now)
     return value;
 }
 
-void I2cMaster::writeI2cs(std::uint8_t value, SimTime now)
+void I2cMaster::writeI2cs(std::uint8_t value, SimTime now, std::uint64_t instruction)
 {
     update(now);
     startPending_ = (value & fx2::reg::I2CS_START) != 0;
+    // LASTRD holds what was written last. Whether and when the chip clears it by itself is
+    // UNCONFIRMED, so it is kept: a firmware that writes back the LASTRD it read would carry it
+    // into the next read, whose first byte then goes unacknowledged.
     lastRead_ = (value & fx2::reg::I2CS_LASTRD) != 0;
     // A STOP asked for during a byte goes on the bus once the byte is over.
     if ((value & fx2::reg::I2CS_STOP) && !stopRequested_) {
         stopRequested_ = true;
+        stopWrittenBy_ = instruction;
         if (action_ == BusAction::None)
             beginStop(now);
     }
@@ -83,11 +87,11 @@ void I2cMaster::writeI2dat(std::uint8_t value, SimTime now)
             busError_ = true;
             acked_ = false;
             inTransfer_ = false;
+            receiving_ = false;
         } else {
             acked_ = target_ != nullptr && target_->start(value, end);
             inTransfer_ = true;
             receiving_ = (value & 1) != 0;
-            finalByteClocked_ = false;
         }
     } else if (inTransfer_ && !receiving_) {
         acked_ = target_ != nullptr && target_->write(value, end);
@@ -98,27 +102,46 @@ void I2cMaster::writeI2dat(std::uint8_t value, SimTime now)
     actionEnd_ = end;
 }
 
-std::uint8_t I2cMaster::readI2dat(SimTime now)
+std::uint8_t I2cMaster::readI2dat(SimTime now, std::uint64_t instruction)
 {
     update(now);
     const std::uint8_t value = data_;
-    // Each read hands over the last byte and clocks the next one, except once STOP is set or
-    // the byte under LASTRD has been clocked: then the read only returns what arrived.
-    if (action_ == BusAction::None && inTransfer_ && receiving_ && !stopRequested_ && !finalByteClocked_)
+    if (action_ == BusAction::Byte || !receiving_)
+        return value;
+    // Each read hands over the last byte and clocks the next one (the byte after the one under
+    // LASTRD included), except the read in the instruction right after the one that set STOP.
+    if (stopRequested_ || !inTransfer_) {
+        if (stopRequested_ && instruction == stopWrittenBy_ + 1)
+            return value;
+        if (action_ == BusAction::Stop)
+            strayBytePending_ = true;
+        else
+            beginStrayByte(now);
+    } else {
         beginByteRead(now);
+    }
     return value;
 }
 
 void I2cMaster::beginByteRead(SimTime now)
 {
     const SimTime end = now + bitTime() * kBitsPerByte;
-    const bool masterAcks = !lastRead_;
-    finalByteClocked_ = !masterAcks;
-    received_ = target_ != nullptr ? target_->read(masterAcks, end) : 0xFF;
+    received_ = target_ != nullptr ? target_->read(!lastRead_, end) : 0xFF;
     done_ = false;
     byteIsRead_ = true;
     action_ = BusAction::Byte;
     actionEnd_ = end;
+}
+
+// Nine SCL pulses with no START before them: no target answers, so the byte reads as ones.
+void I2cMaster::beginStrayByte(SimTime now)
+{
+    ++strayBytes_;
+    received_ = 0xFF;
+    done_ = false;
+    byteIsRead_ = true;
+    action_ = BusAction::Byte;
+    actionEnd_ = now + bitTime() * kBitsPerByte;
 }
 
 void I2cMaster::beginStop(SimTime now)
@@ -156,9 +179,12 @@ void I2cMaster::update(SimTime now)
             action_ = BusAction::None;
             stopRequested_ = false;
             inTransfer_ = false;
-            lastRead_ = false;  // UNCONFIRMED: taken as cleared by the STOP it preceded
             if (target_ != nullptr)
                 target_->stop(end);
+            if (strayBytePending_) {
+                strayBytePending_ = false;
+                beginStrayByte(end);
+            }
         }
     }
 }

@@ -2,6 +2,12 @@
 // The FX2's I2C master, driven through I2CS, I2DAT and I2CTL as fx2-notes §3 describes: a
 // byte moves when I2DAT is written (or, when receiving, read), takes 9 bit times on the bus
 // and raises DONE when it is over.
+//
+// The manual's read sequence ends with STOP and then the final byte read from I2DAT "immediately
+// (the next instruction)": only that read hands the byte over without clocking nine more SCL
+// pulses. Every register access therefore names the instruction that made it, and a read of
+// I2DAT one instruction later than that starts a further byte once the STOP is out, with no
+// START before it (strayBytes() counts them).
 #pragma once
 
 #include "I2cTarget.h"
@@ -26,14 +32,18 @@ public:
     // pending (I2CS.STOP reads 1) until the bus is let go.
     void setBusHeld(bool held) { busHeld_ = held; }
 
+    // `instruction` counts the core's instructions: consecutive instructions differ by one.
     std::uint8_t readI2cs(SimTime now);
-    void writeI2cs(std::uint8_t value, SimTime now);
-    std::uint8_t readI2dat(SimTime now);
+    void writeI2cs(std::uint8_t value, SimTime now, std::uint64_t instruction);
+    std::uint8_t readI2dat(SimTime now, std::uint64_t instruction);
     // I2DAT without starting a bus read, as the host sees it through request 0xA0.
     std::uint8_t peekI2dat() const { return data_; }
     void writeI2dat(std::uint8_t value, SimTime now);
     std::uint8_t readI2ctl() const { return control_; }
     void writeI2ctl(std::uint8_t value);
+
+    // Bytes clocked on the bus outside any transfer, by a late read of the final byte.
+    unsigned strayBytes() const { return strayBytes_; }
 
     // When the byte or STOP on the bus ends, if one is under way.
     std::optional<SimTime> nextEvent() const;
@@ -45,6 +55,7 @@ private:
 
     SimDuration bitTime() const;
     void beginByteRead(SimTime now);
+    void beginStrayByte(SimTime now);
     void beginStop(SimTime now);
     [[noreturn]] static void unmodelled(const char* what);
 
@@ -64,8 +75,10 @@ private:
 
     bool inTransfer_ = false;       // between START and STOP
     bool receiving_ = false;        // the address byte had R/W = 1
-    bool finalByteClocked_ = false; // the byte read under LASTRD has been started
     bool byteIsRead_ = false;
+    std::uint64_t stopWrittenBy_ = 0;   // the instruction that set STOP
+    bool strayBytePending_ = false;     // clocked as soon as the STOP is out
+    unsigned strayBytes_ = 0;
 
     BusAction action_ = BusAction::None;
     SimTime actionEnd_{};

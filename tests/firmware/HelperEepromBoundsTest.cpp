@@ -163,10 +163,11 @@ TEST_P(HelperEepromTest, ZeroLengthRequestsTouchNeitherTheBusNorTheHeader)
     EXPECT_EQ(EepromRead(0, 8).bytes, kOldHeader);
 }
 
-// A fault put on the bus of a board, before or after the firmware starts.
+// A fault put on the bus of a board, before or after the firmware starts, and taken away.
 struct BusFault {
     const char* name;
     void (*apply)(sim::Board&);
+    void (*clear)(sim::Board&);
 };
 
 std::ostream& operator<<(std::ostream& out, const BusFault& fault)
@@ -175,8 +176,10 @@ std::ostream& operator<<(std::ostream& out, const BusFault& fault)
 }
 
 const BusFault kFaults[] = {
-    {"EepromSilent", [](sim::Board& board) { board.eeprom()->setResponding(false); }},
-    {"SdaHeldLow", [](sim::Board& board) { board.chip().i2c().setBusHeld(true); }},
+    {"EepromSilent", [](sim::Board& board) { board.eeprom()->setResponding(false); },
+     [](sim::Board& board) { board.eeprom()->setResponding(true); }},
+    {"SdaHeldLow", [](sim::Board& board) { board.chip().i2c().setBusHeld(true); },
+     [](sim::Board& board) { board.chip().i2c().setBusHeld(false); }},
 };
 
 // Endpoint 0 is never left without an answer for longer than this; the host's own timeout
@@ -239,6 +242,20 @@ TEST_P(HelperBusFaultTest, ArisingWhileRunningEveryRequestStallsPromptly)
     applyFault();
     EXPECT_LE(longestStalledRequestMs(), kLongestSilenceMs);
     EXPECT_EQ(Control(board(), {0x80, 0x00, 0, 0, 2}).result.status, sim::TransferStatus::Ok);
+}
+
+// Nothing of the failed transfers is carried into the next one (a STOP still pending, LASTRD
+// left set): an 8-byte read before the fault and a 2-byte read after it give the stored bytes.
+TEST_P(HelperBusFaultTest, OnceClearedReadsGiveTheStoredBytesAgain)
+{
+    ASSERT_TRUE(LoadAndStart(bench));
+    EXPECT_EQ(EepromRead(0, 8).bytes, kOldHeader);
+    applyFault();
+    EXPECT_NE(EepromRead(3, 2).status, kStatusSuccess);
+    std::get<1>(GetParam()).clear(board());
+    const ReadResult read = EepromRead(3, 2);
+    EXPECT_EQ(read.status, kStatusSuccess);
+    EXPECT_EQ(read.bytes, Bytes(kOldHeader.begin() + 3, kOldHeader.begin() + 5));
 }
 
 TEST_P(HelperBusFaultTest, ArisingInAWriteCycleStallsTheWritePromptly)

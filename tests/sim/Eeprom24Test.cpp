@@ -166,4 +166,19 @@ INSTANTIATE_TEST_SUITE_P(Cuts, EepromPowerCut,
                                            PowerCut{Eeprom24::kWriteCycle * 7 / 8 - SimDuration{1}, 6},
                                            PowerCut{Eeprom24::kWriteCycle, 8}));
 
+TEST(Eeprom24, ByteTheMasterDoesNotAcknowledgeEndsTheRead)
+{
+    Eeprom24 eeprom(k24C02, {0x11, 0x22, 0x33});
+    Master master(eeprom);
+    master.addressWord(0, 0ms);
+    ASSERT_TRUE(eeprom.start(master.readByte(), 0ms));
+
+    EXPECT_EQ(eeprom.read(false, 0ms), 0x11);
+    EXPECT_EQ(eeprom.read(true, 0ms), 0xFF) << "SDA is let go: the pull-up reads as ones";
+    EXPECT_EQ(eeprom.read(false, 0ms), 0xFF);
+
+    ASSERT_TRUE(eeprom.start(master.readByte(), 0ms));
+    EXPECT_EQ(eeprom.read(false, 0ms), 0x22) << "a new START reads on from where the part stopped";
+}
+
 } // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The board's USB connection as firmware sees it: the bus reset and high-speed grant the host
 // gives at every connect, renumeration by USBCS.DISCON with the firmware's own descriptors
-// served through SUDPTR, what the firmware prints on its serial port, the scratch RAM pattern
-// and the instruction trace of a refusal.
+// served through SUDPTR, the requests the USB core serves while firmware owns endpoint 0, what
+// the firmware prints on its serial port, the scratch RAM pattern and the instruction trace of
+// a refusal.
 #include "Board.h"
 #include "BootRom.h"
 #include "FirmwareLoad.h"
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 constexpr std::uint8_t kVendorIn = 0xC0;
 constexpr std::uint8_t kVendorOut = 0x40;
 constexpr std::uint8_t kStandardIn = 0x80;
+constexpr std::uint8_t kStandardOut = 0x00;
+constexpr std::uint8_t kSetAddress = 5;
 constexpr std::uint8_t kGetDescriptor = 6;
 constexpr UsbIds kFirmwareIds{0x1234, 0x5678, 0x0102};
 // Firmware record (see renumerating_device.c).
@@ -252,6 +255,28 @@ TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)
             << trace;
         EXPECT_EQ(trace.substr(trace.size() - 12), "MOVX @DPTR,A") << "the refused instruction is the last";
     }
+}
+
+// With RENUM set, 0xA0 still raises SUDAV while the core serves it; SET_ADDRESS raises none.
+TEST(CoreServedRequests, AFirmwareStallFailsTheCoresTransfer)
+{
+    const auto board = poweredBoard();
+    // Takes endpoint 0 and clears the SETUP that released it, then stalls every SETUP it sees.
+    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74, 0x01, 0xF0,
+                                            0xE0, 0x30, 0xE0, 0xFC, 0xF0, 0x90, 0xE6, 0xA0, 0x74, 0x81, 0xF0, 0x90,
+                                            0xE6, 0x5D, 0x80, 0xF0};
+    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+    board->advance(1ms);
+    ASSERT_TRUE(board->chip().renumerated());
+    const unsigned stallsBefore = board->chip().endpoint0().stallWrites();
+    std::vector<std::uint8_t> data(1);
+
+    EXPECT_EQ(board->control({kStandardOut, kSetAddress, 5, 0, 0}, data).status, TransferStatus::Ok);
+    EXPECT_EQ(board->chip().hostRead(fx2::reg::FNADDR), 5);
+    EXPECT_EQ(board->chip().endpoint0().stallWrites(), stallsBefore) << "SET_ADDRESS raised no SUDAV";
+
+    EXPECT_EQ(board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data).status, TransferStatus::Stall);
+    EXPECT_EQ(board->chip().endpoint0().stallWrites(), stallsBefore + 1);
 }
 
 TEST(Refusal, WhatTheCoreRefusesWhileServingTheHostCarriesTheTraceToo)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A minimal EEPROM reader for the bench's presets: takes endpoint 0 over and, polling
 // USBIRQ.SUDAV instead of taking the interrupt, answers vendor request 0xA2 IN (wValue =
-// EEPROM address, up to 64 bytes) from the boot EEPROM. Everything else, and an EEPROM that
-// does not answer, is stalled.
+// EEPROM address, up to 64 bytes) from the boot EEPROM. Request 0xA0 is left to the USB core;
+// everything else, and an EEPROM that does not answer, is stalled.
 #include "program.h"
 #include "i2c.h"
 
@@ -18,6 +18,8 @@ static void serve(void)
     unsigned int address = SETUPDAT[2] | (SETUPDAT[3] << 8);
     unsigned char length = SETUPDAT[6];
     unsigned char i;
+    if (SETUPDAT[1] == 0xA0)
+        return;
     if (SETUPDAT[0] != 0xC0 || SETUPDAT[1] != 0xA2 || SETUPDAT[7] != 0 || length > 64 || length == 0) {
         stall();
         return;

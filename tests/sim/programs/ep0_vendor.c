@@ -5,6 +5,7 @@
 //   0xB2 OUT: wLength bytes stored at 0x3100, their count at 0x3002..3
 //   0xB3:     STALL
 //   0xB4:     never answered
+//   0xA0:     left to the USB core, which serves it
 // 0x3000 = 1 when a SETUP was already latched at start-up, 0x3001 = SETUPs served.
 #include "program.h"
 
@@ -82,7 +83,8 @@ static void serve(void)
     switch (SETUPDAT[1]) {
     case 0xB1: sendCounting(SETUPDAT[2], setupWord(6)); break;
     case 0xB2: receive(setupWord(6)); break;
-    case 0xB4: break;
+    case 0xB4:
+    case 0xA0: break;
     default: EP0CS = EP0CS_STALL | EP0CS_HSNAK; break;
     }
     ++SERVED;

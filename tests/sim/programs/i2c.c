@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The write and read sequences of fx2-notes §3: DONE after each byte, a dummy read to start
-// receiving, LASTRD before the second-to-last read, STOP then the final read.
+// receiving, LASTRD before the second-to-last read, STOP then the final read in the very next
+// instruction. I2CS is written whole: STOP and LASTRD read back while they are pending.
 #include "i2c.h"
 
 #include "program.h"
@@ -17,7 +18,7 @@ static void waitDone(void)
 
 static void stop(void)
 {
-    I2CS |= I2CS_STOP;
+    I2CS = I2CS_STOP;
     while (I2CS & I2CS_STOP)
         ;
 }
@@ -32,7 +33,7 @@ static void send(unsigned char byte)
 
 static void begin(unsigned char addressByte)
 {
-    I2CS |= I2CS_START;
+    I2CS = I2CS_START;
     send(addressByte);
 }
 
@@ -67,7 +68,7 @@ unsigned int eepromWaitWritten(void)
     unsigned int polls = 0;
     for (;;) {
         ++polls;
-        I2CS |= I2CS_START;
+        I2CS = I2CS_START;
         I2DAT = control;
         waitDone();
         if (I2CS & I2CS_ACK)
@@ -76,6 +77,23 @@ unsigned int eepromWaitWritten(void)
     }
     stop();
     return polls;
+}
+
+// STOP, then I2DAT in the next instruction: the first autopointer walks from I2CS to I2DAT,
+// which follows it.
+static unsigned char stopAndReadFinal(void) __naked
+{
+    __asm
+    mov     _AUTOPTRSETUP,#(AUTOPTRSETUP_APTREN | AUTOPTRSETUP_APTR1INC)
+    mov     _AUTOPTRH1,#(_I2CS >> 8)
+    mov     _AUTOPTRL1,#(_I2CS & 0xFF)
+    mov     dptr,#_XAUTODAT1
+    mov     a,#I2CS_STOP
+    movx    @dptr,a
+    movx    a,@dptr
+    mov     dpl,a
+    ret
+    __endasm;
 }
 
 unsigned char eepromRead(unsigned int address, __xdata unsigned char* bytes, unsigned char count)
@@ -91,18 +109,17 @@ unsigned char eepromRead(unsigned int address, __xdata unsigned char* bytes, uns
         return 0;
     }
     if (count == 1)
-        I2CS |= I2CS_LASTRD;
+        I2CS = I2CS_LASTRD;
     (void)I2DAT;
     while (count > 1) {
         waitDone();
         if (count == 2)
-            I2CS |= I2CS_LASTRD;
+            I2CS = I2CS_LASTRD;
         *bytes++ = I2DAT;
         --count;
     }
     waitDone();
-    I2CS |= I2CS_STOP;
-    *bytes = I2DAT;
+    *bytes = stopAndReadFinal();
     while (I2CS & I2CS_STOP)
         ;
     return 1;

@@ -134,8 +134,8 @@ static void serve(void)
         EP0CS = EP0CS_HSNAK;
     } else if (type == 0xC0 && request == 0xB8) {
         renumerate = 1;
-    } else {
-        stall();
+    } else if ((type & 0x60) != 0x40 || request != 0xA0) {
+        stall();  // 0xA0 is the USB core's
     }
 }
 
