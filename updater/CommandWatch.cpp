@@ -6,6 +6,7 @@
 #include "CommandUpdate.h"
 #include "DeviceAdvice.h"
 #include "JsonText.h"
+#include "QORVEL.h"
 #include "ScanBoards.h"
 #include "StopSignals.h"
 #include "WatchPacing.h"
@@ -98,23 +99,31 @@ public:
         std::optional<UpdateLogRecorder> recorder;
         LogRoadsOf(recorder, boards_, context_);
         tellStart();
-        for (;;) {
+        while (!ending()) {
             scan();
             updateDueBoards();
             if (ending())
                 break;
             pacing_.Pause(kScanPeriod);
-            if (pacing_.StopRequested())
-                break;
         }
+        // The closing scan ends the last board's update session, so that the board is free (and
+        // given back to a kernel driver the libusb library took it from) before the program ends.
+        GetDevices();
         return finish();
     }
 
 private:
-    // Where the words for a person go: with --json, standard output carries the events alone.
-    std::ostream& people() { return command_.Json ? context_.Err : context_.Out; }
+    // Where the words for a person go: with --json, standard output carries the events alone;
+    // once it cannot be written, the summary still reaches standard error.
+    std::ostream& people() { return command_.Json || outputLost() ? context_.Err : context_.Out; }
 
-    bool ending() { return pacing_.StopRequested() || (command_.Count > 0 && watch_.Done() >= command_.Count); }
+    // A reader that went away (| head, a tee ended by Ctrl+C) or a closed terminal: a stop request.
+    bool outputLost() const { return context_.Out.fail(); }
+
+    bool ending()
+    {
+        return pacing_.StopRequested() || outputLost() || (command_.Count > 0 && watch_.Done() >= command_.Count);
+    }
 
     void tellStart()
     {

@@ -167,5 +167,20 @@ TEST_F(CommandLineOverUsbfs, WatchConfirmsAnUpdatedBoardBackAtItsPortWithTheNewI
     EXPECT_EQ(pacing.pauses.size(), 2u);
 }
 
+// The watch ends with its last board's update session: the board is free, and the kernel driver
+// it took the board from (usbtest binds the bare controller) has it back, before the program ends.
+TEST_F(CommandLineOverUsbfs, WatchEndsItsLastUpdateSessionBeforeItEnds)
+{
+    bus.plug(3, bare::wipedKv4810());
+    bus.holdInterface(3, InterfaceHolder::KernelDriver);
+    ScriptedPacing stopAtOnce;
+
+    EXPECT_EQ(run({"--watch"}, &stopAtOnce), kExitSuccess) << err.str();
+
+    EXPECT_NE(out.str().find("index 0 (bus 1 port 3): updated\n"), std::string::npos) << out.str();
+    EXPECT_FALSE(bus.interfaceClaimed(3));
+    EXPECT_EQ(bus.interfaceHolder(3), InterfaceHolder::KernelDriver);
+}
+
 } // namespace
 } // namespace usbfs

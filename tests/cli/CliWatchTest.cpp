@@ -9,6 +9,7 @@
 #include "DeviceLibrary.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
+#include "RunCommandLine.h"
 #include "ScanBoards.h"
 #include "ScriptedPacing.h"
 #include "StopSignals.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <streambuf>
 
 #include <unistd.h>
 
@@ -313,19 +315,64 @@ TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
     EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
 }
 
-TEST(StopSignalsTest, TurnInterruptAndTerminateIntoARequestAndPutTheOldHandlersBack)
+// SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
+TEST(StopSignalsTest, TurnInterruptTerminateAndHangupIntoARequestAndPutTheOldHandlersBack)
 {
     struct sigaction before {};
     sigaction(SIGTERM, nullptr, &before);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         StopSignals stopSignals;
         EXPECT_FALSE(stopSignals.Requested());
         std::raise(signal);
         EXPECT_TRUE(stopSignals.Requested()) << signal;
+        std::raise(SIGPIPE);
     }
     struct sigaction after {};
     sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
+    sigaction(SIGPIPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+}
+
+// Standard output whose reader goes away after `lines` lines, as `| head -n lines` does: every
+// later write fails.
+class ReaderGoesAway : public std::streambuf {
+public:
+    explicit ReaderGoesAway(unsigned lines) : linesLeft_(lines) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (linesLeft_ == 0)
+            return traits_type::eof();
+        if (c == '\n')
+            --linesLeft_;
+        return c;
+    }
+
+private:
+    unsigned linesLeft_;
+};
+
+// The reader goes away just before board 0's `updated` line: board 0 is done, board 1 is not
+// started, and the summary reaches standard error; the status is the watch's own.
+TEST_F(WatchOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    ReaderGoesAway head(2);
+    std::ostream closedPipe(&head);
+    ScriptedPacing never;
+    CommandLineContext context{"kv4810-idupdate", places, closedPipe, err, false, log, &never};
+    const std::vector<std::string_view> arguments{"--watch", "--json"};
+
+    EXPECT_EQ(RunArguments(arguments, context), kExitSuccess);
+
+    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_EQ(vendorWritesTo(1), 0u);
+    EXPECT_TRUE(never.pauses.empty());
+    EXPECT_NE(err.str().find("1 updated, 0 confirmed, 0 failed."), std::string::npos) << err.str();
+    EXPECT_EQ(logLines().size(), 1u);
 }
 
 // --count 1 ends the watch at the first failure, before the boards after it; --count 2 ends it at
