@@ -12,6 +12,7 @@
 #include "WatchPacing.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -24,12 +25,17 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 class RealTimePacing : public WatchPacing {
 public:
     bool StopRequested() override { return signals_.Requested(); }
-    void Pause(std::chrono::milliseconds period) override
+    void Pause(std::chrono::milliseconds period, BoardEvents* events) override
     {
         const auto end = std::chrono::steady_clock::now() + period;
         for (auto now = std::chrono::steady_clock::now(); now < end && !signals_.Requested();
-             now = std::chrono::steady_clock::now())
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStopPoll));
+             now = std::chrono::steady_clock::now()) {
+            const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(end - now), kStopPoll);
+            if (!events)
+                std::this_thread::sleep_for(wait);
+            else if (events->WaitForChange(wait))
+                return;
+        }
     }
 
 private:
@@ -98,13 +104,16 @@ public:
     {
         std::optional<UpdateLogRecorder> recorder;
         LogRoadsOf(recorder, boards_, context_);
+        // Listening before the first scan, so that no board plugged in meanwhile goes unheard.
+        const std::unique_ptr<BoardEvents> events = context_.Events ? context_.Events() : nullptr;
+        const std::chrono::milliseconds period = events ? kScanPeriod : kQuickScanPeriod;
         tellStart();
         while (!ending()) {
             scan();
             updateDueBoards();
             if (ending())
                 break;
-            pacing_.Pause(kScanPeriod);
+            pacing_.Pause(period, events.get());
         }
         // The closing scan ends the last board's update session, so that the board is free (and
         // given back to a kernel driver the libusb library took it from) before the program ends.

@@ -3,6 +3,7 @@
 // the exit status, with no window and no display.
 #pragma once
 
+#include "BoardEvents.h"
 #include "BoardPlaces.h"
 #include "CommandLine.h"
 
@@ -23,6 +24,8 @@ struct CommandLineContext {
     bool ProgressLine = false;  // standard output is a terminal: show a board's progress in place
     UpdateLog* Log = nullptr;   // null: updates are not recorded (simulated boards)
     WatchPacing* Pacing = nullptr;  // null: --watch waits in real time and stops on Ctrl+C
+    // The device library's hot-plug events, which --watch scans on; empty where it has none.
+    StartBoardEvents Events;
 };
 
 int RunCommand(const Command& command, CommandLineContext& context);
@@ -34,4 +37,4 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
 // For main(): the exit status of the command given by argv[1...], or nothing when there is none
 // and the window is to open. The log is kept when `keepLog` is set.
 std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
-                                  bool keepLog);
+                                  bool keepLog, StartBoardEvents events = {});

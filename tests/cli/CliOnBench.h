@@ -3,6 +3,7 @@
 // prints captured.
 #pragma once
 
+#include "BoardEvents.h"
 #include "BoardPlaces.h"
 #include "HelperFirmware.h"
 #include "SimDevices.h"
@@ -39,4 +40,5 @@ protected:
     BoardPlaces places{QorvelSimLocation, QorvelSimVendorId};  // {nullptr, nullptr}: as with the maker's DLL
     UpdateLog* log = nullptr;
     WatchPacing* pacing = nullptr;
+    StartBoardEvents events;  // none, as with the maker's QORVEL.dll
 };

@@ -11,9 +11,11 @@
 #include "IDProgram.h"
 #include "RunCommandLine.h"
 #include "ScanBoards.h"
+#include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
 #include "StopSignals.h"
 #include "UpdateLog.h"
+#include "WatchPacing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -203,7 +205,7 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
     EXPECT_EQ(headerOf(2), kNewHeader);
     EXPECT_EQ(headerOf(5), kNewHeader);
     EXPECT_EQ(headerOf(6), kNewHeader);
-    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kScanPeriod));
+    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kQuickScanPeriod));
     EXPECT_EQ(err.str(), "");
 }
 
@@ -316,6 +318,62 @@ TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
 }
 
 // SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
+// Where the library tells of boards arriving and leaving, the watch scans on its events and once
+// a second to catch what they missed; where it does not, every kQuickScanPeriod.
+TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
+{
+    watch({});
+    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{kQuickScanPeriod});
+    events = qorvel_sim::StartBoardEvents;
+    watch({});
+    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{kScanPeriod});
+}
+
+// In real time: a board plugged while the watch waits for its next scan is scanned and updated at
+// once, before the watch waits again.
+TEST_F(WatchOnBench, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
+{
+    bool updatedBeforeTheNextWait = false;
+    events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+        if (wait == 1)
+            bench.plug(0, rack::presets::oldStyle());
+        else
+            updatedBeforeTheNextWait = out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos;
+        if (wait == 2)
+            std::raise(SIGINT);
+        return true;
+    });
+
+    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+
+    EXPECT_TRUE(updatedBeforeTheNextWait) << out.str();
+    EXPECT_EQ(headerOf(0), kNewHeader);
+}
+
+// The event of a board plugged while the watch waits is lost: the scan a second later finds it.
+TEST_F(WatchOnBench, ABoardWhoseEventWasLostIsFoundByTheNextScan)
+{
+    constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
+    unsigned foundAtWait = 0;
+    events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+        if (wait == 1) {
+            bench.plug(0, rack::presets::oldStyle());
+            return false;
+        }
+        if (out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos || wait == kGiveUp) {
+            foundAtWait = wait;
+            std::raise(SIGINT);
+        }
+        return true;
+    });
+
+    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+
+    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_GT(foundAtWait, 2u) << "the lost event ended the wait";
+    EXPECT_LT(foundAtWait, kGiveUp);
+}
+
 TEST(StopSignalsTest, TurnInterruptTerminateAndHangupIntoARequestAndPutTheOldHandlersBack)
 {
     struct sigaction before {};
