@@ -11,9 +11,9 @@ class BoardEvents;
 
 // How often --watch scans where the device library tells nothing of boards arriving and leaving
 // (the maker's QORVEL.dll, a libusb without hot-plug support). An unchanged scan of 32 boards
-// costs about 0.4 ms of CPU (scan_unchanged_ms in scripts/bench): at this period an idle station
-// stays below 1 % of one core even then. With events the watch scans every kScanPeriod, as the
-// window does, to catch what no event told.
+// costs about 0.3 ms of CPU (scan_unchanged_ms in scripts/bench): at this period an idle station
+// with 32 boards takes about 0.6 % of one core (watch_idle_cpu_percent), below 1 %. With events
+// the watch scans every kScanPeriod, as the window does, to catch what no event told.
 inline constexpr std::chrono::milliseconds kQuickScanPeriod{100};
 
 class WatchPacing {
