@@ -319,14 +319,20 @@ TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
 
 // SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
 // Where the library tells of boards arriving and leaving, the watch scans on its events and once
-// a second to catch what they missed; where it does not, every kQuickScanPeriod.
+// a second to catch what they missed; where it has none (the maker's QORVEL.dll) or cannot start
+// them (a libusb without hot-plug support), every kQuickScanPeriod.
 TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 {
-    watch({});
-    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{kQuickScanPeriod});
-    events = qorvel_sim::StartBoardEvents;
-    watch({});
-    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{kScanPeriod});
+    const std::pair<StartBoardEvents, std::chrono::milliseconds> cases[] = {
+        {{}, kQuickScanPeriod},
+        {[] { return std::unique_ptr<BoardEvents>(); }, kQuickScanPeriod},
+        {qorvel_sim::StartBoardEvents, kScanPeriod},
+    };
+    for (const auto& [start, period] : cases) {
+        events = start;
+        watch({});
+        EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{period});
+    }
 }
 
 // In real time: a board plugged while the watch waits for its next scan is scanned and updated at
