@@ -36,10 +36,14 @@ public:
             LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, onHotplug, this, nullptr);
         if (result != LIBUSB_SUCCESS)
             return false;
-        // Blocks in poll() until an event or the interruption above: no wake-ups while idle.
+        // Blocks in poll() until an event or the interruption above: no wake-ups while idle. A
+        // failing event loop ends rather than spins; the scan once a second goes on without it.
         events_ = std::thread([this] {
-            while (!stopping_)
-                libusb_handle_events(context_);
+            while (!stopping_) {
+                const int result = libusb_handle_events(context_);
+                if (result != LIBUSB_SUCCESS && result != LIBUSB_ERROR_INTERRUPTED)
+                    return;
+            }
         });
         return true;
     }
