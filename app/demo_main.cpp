@@ -24,8 +24,9 @@ int main(int argc, char* argv[])
     // Before the window exists: it scans as it opens.
     PlugStartingBoards(bench, helper);
     // Simulated updates stay out of the user's update log.
-    if (const std::optional<int> status =
-            RunCommandLine(argc, argv, "kv4810-idupdate-demo", {QorvelSimLocation, QorvelSimVendorId}, false))
+    if (const std::optional<int> status = RunCommandLine(argc, argv, "kv4810-idupdate-demo",
+                                                         {QorvelSimLocation, QorvelSimVendorId}, false, nullptr,
+                                                         qorvel_sim::StartBoardEvents))
         return *status;
 
     QApplication application(argc, argv);

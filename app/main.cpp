@@ -2,6 +2,7 @@
 // The program: one window that lists the KV-4810 boards and rewrites their ID, or, given a
 // command, the same work from the command line.
 #include "DeviceLibrary.h"
+#include "HotplugEvents.h"
 #include "InstanceLock.h"
 #include "MainUnit.h"
 #include "QorvelUsb.h"
@@ -32,7 +33,8 @@ int main(int argc, char* argv[])
     // Before any QApplication: a command needs no display. A command takes no instance lock, so
     // boards can be listed while the window is open; the device library keeps two programs from
     // driving one board at once.
-    if (const std::optional<int> status = RunCommandLine(argc, argv, "kv4810-idupdate", places, true))
+    if (const std::optional<int> status =
+            RunCommandLine(argc, argv, "kv4810-idupdate", places, true, nullptr, qorvel_usb::StartBoardEvents))
         return *status;
 
     QApplication application(argc, argv);

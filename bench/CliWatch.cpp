@@ -1,82 +1,119 @@
 // SPDX-License-Identifier: MIT
-// What `--watch` costs when 32 simulated old-style boards are plugged in at once, from the
-// moment they are plugged to the 32nd `updated` line: wall time, and wall time less the pauses
-// the watch must make (the wait for its next scan and the 40 ms each board's update sleeps).
+// What `--watch` costs on simulated boards, through the command line's own entry, in real time
+// and with the simulated library's hot-plug events, as the demo runs it:
+// - boards plugged in while the station waits (by another thread, as a person would), from the
+//   plug to the last `updated` line: one board, and 32 at once, also less the 40 ms each board's
+//   update sleeps;
+// - the CPU an idle station takes with 32 boards plugged in that need nothing (new-style, not yet
+//   replugged, so each scan probes them), with the events and their one-second scan, and without
+//   (every kQuickScanPeriod, as over the maker's QORVEL.dll).
 // Prints one `key: value` line per figure; medians of several runs.
 #include "CommandLine.h"
 #include "DeviceLibrary.h"
+#include "HelperFirmware.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
 #include "SimDevices.h"
 #include "SimLocation.h"
-#include "WatchPacing.h"
 
-#include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <sstream>
+#include <mutex>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <thread>
 
 namespace {
 
 constexpr int kRuns = 3;
-constexpr unsigned kBoards = 32;
+constexpr unsigned kManyBoards = 32;
 constexpr double kPausesPerBoardMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
+// Long enough for the station's first scan to be over: it waits when the boards come.
+constexpr std::chrono::milliseconds kBeforePlug{300};
+constexpr std::chrono::seconds kIdleSpan{5};
 
-// The first pause after the watch's first scan (no board yet) plugs the boards and waits for the
-// next scan as the program does; the next pause comes once every board was updated, and ends it.
-class PlugAllAtOnce : public WatchPacing {
+// Standard output that notes when the expected number of `updated` lines has come, then asks the
+// watch to stop, as Ctrl+C would.
+class UpdatedLines : public std::streambuf {
 public:
-    explicit PlugAllAtOnce(rack::BoardRack& bench) : bench_(bench) {}
+    explicit UpdatedLines(unsigned expected) : expected_(expected) {}
+    double lastMs() const { return lastMs_; }
+    unsigned count() const { return count_; }
 
-    bool StopRequested() override { return endMs_ > 0; }
-    void Pause(std::chrono::milliseconds period) override
+protected:
+    int_type overflow(int_type c) override
     {
-        if (pluggedMs_ > 0) {
-            endMs_ = bench::wallMs();
-            return;
+        if (c != '\n') {
+            line_ += static_cast<char>(c);
+            return c;
         }
-        for (unsigned slot = 0; slot < kBoards; ++slot)
-            bench_.plug(slot, rack::presets::oldStyle());
-        pluggedMs_ = bench::wallMs();
-        std::this_thread::sleep_for(period);
-        scanWaitMs_ = bench::wallMs() - pluggedMs_;
+        if (line_.ends_with(": updated") && ++count_ == expected_) {
+            lastMs_ = bench::wallMs();
+            std::raise(SIGINT);
+        }
+        line_.clear();
+        return c;
     }
 
-    double totalMs() const { return endMs_ - pluggedMs_; }
-    double pausesMs() const { return scanWaitMs_ + kBoards * kPausesPerBoardMs; }
-
 private:
-    rack::BoardRack& bench_;
-    double pluggedMs_ = 0;
-    double scanWaitMs_ = 0;
-    double endMs_ = 0;
+    unsigned expected_;
+    unsigned count_ = 0;
+    std::string line_;
+    double lastMs_ = 0;
 };
 
-struct Sample {
-    double totalMs;
-    double overheadMs;
-};
+int runWatch(std::ostream& out, StartBoardEvents events)
+{
+    std::ostream err(nullptr);
+    CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, false, nullptr,
+                               nullptr, nullptr, std::move(events)};
+    const std::vector<std::string_view> arguments{"--watch"};
+    return RunArguments(arguments, context).value_or(-1);
+}
 
-Sample watchAllMs(rack::BoardRack& bench)
+// Wall milliseconds from plugging `boards` old-style boards into a waiting station to the last
+// one's `updated` line.
+double plugToUpdatedMs(rack::BoardRack& bench, unsigned boards)
 {
     bench.removeAll();
-    std::ostringstream out;
-    std::ostringstream err;
-    PlugAllAtOnce pacing(bench);
-    CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, false, nullptr,
-                               &pacing};
-    const std::vector<std::string_view> arguments{"--watch"};
-    const int status = RunArguments(arguments, context).value_or(-1);
-    const std::string text = out.str();
-    std::size_t updated = 0;
-    for (std::size_t at = text.find(": updated\n"); at != std::string::npos; at = text.find(": updated\n", at + 1))
-        ++updated;
-    if (status != kExitSuccess || updated != kBoards)
+    UpdatedLines lines(boards);
+    std::ostream out(&lines);
+    double pluggedMs = 0;
+    std::thread person([&] {
+        std::this_thread::sleep_for(kBeforePlug);
+        const std::lock_guard lock(bench.mutex());
+        for (unsigned slot = 0; slot < boards; ++slot)
+            bench.plug(slot, rack::presets::oldStyle());
+        pluggedMs = bench::wallMs();
+    });
+    const int status = runWatch(out, qorvel_sim::StartBoardEvents);
+    person.join();
+    if (status != kExitSuccess || lines.count() != boards)
         throw std::runtime_error("--watch ended with status " + std::to_string(status) + " after " +
-                                 std::to_string(updated) + " updates: " + text);
-    return {pacing.totalMs(), pacing.totalMs() - pacing.pausesMs()};
+                                 std::to_string(lines.count()) + " of " + std::to_string(boards) + " updates");
+    return lines.lastMs() - pluggedMs;
+}
+
+// Percent of one core a station takes over kIdleSpan with 32 boards that need nothing.
+double idleCpuPercent(rack::BoardRack& bench, StartBoardEvents events)
+{
+    bench.removeAll();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
+    for (unsigned slot = 0; slot < kManyBoards; ++slot)
+        bench.plug(slot, rack::presets::newStyleNotReplugged(helper));
+    UpdatedLines lines(1);
+    std::ostream out(&lines);
+    const double startMs = bench::processCpuMs();
+    std::thread stopper([] {
+        std::this_thread::sleep_for(kIdleSpan);
+        std::raise(SIGINT);
+    });
+    runWatch(out, std::move(events));
+    stopper.join();
+    const double spanMs = std::chrono::duration<double, std::milli>(kIdleSpan).count();
+    return 100 * (bench::processCpuMs() - startMs) / spanMs;
 }
 
 } // namespace
@@ -85,14 +122,25 @@ int main()
 {
     InstallDeviceLibrary(qorvel_sim::Library());
     rack::BoardRack& bench = rack::theRack();
-    std::vector<double> totals;
-    std::vector<double> overheads;
+    std::vector<double> one;
+    std::vector<double> many;
+    std::vector<double> idleQuick;
+    std::vector<double> idleEvents;
     for (int run = 0; run < kRuns; ++run) {
-        const Sample sample = watchAllMs(bench);
-        totals.push_back(sample.totalMs);
-        overheads.push_back(sample.overheadMs);
+        one.push_back(plugToUpdatedMs(bench, 1));
+        many.push_back(plugToUpdatedMs(bench, kManyBoards));
     }
-    std::printf("watch_32_boards_ms: %.1f\n", bench::median(totals));
-    std::printf("watch_32_boards_overhead_ms: %.1f\n", bench::median(overheads));
+    // Each scan's simulated boards run one microframe before each transfer, as for the window's
+    // scan figures (BoardCosts.cpp), so that the figure is the program's and not the simulator's.
+    bench.setHostGap(sim::Board::kCoreTransferTime);
+    for (int run = 0; run < kRuns; ++run) {
+        idleQuick.push_back(idleCpuPercent(bench, {}));
+        idleEvents.push_back(idleCpuPercent(bench, qorvel_sim::StartBoardEvents));
+    }
+    std::printf("watch_plug_to_updated_ms: %.1f\n", bench::median(one));
+    std::printf("watch_32_boards_ms: %.1f\n", bench::median(many));
+    std::printf("watch_32_boards_overhead_ms: %.1f\n", bench::median(many) - kManyBoards * kPausesPerBoardMs);
+    std::printf("watch_idle_cpu_percent: %.2f\n", bench::median(idleQuick));
+    std::printf("watch_idle_hotplug_cpu_percent: %.2f\n", bench::median(idleEvents));
     return 0;
 }

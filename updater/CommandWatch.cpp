@@ -6,11 +6,13 @@
 #include "CommandUpdate.h"
 #include "DeviceAdvice.h"
 #include "JsonText.h"
+#include "QORVEL.h"
 #include "ScanBoards.h"
 #include "StopSignals.h"
 #include "WatchPacing.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -23,12 +25,17 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 class RealTimePacing : public WatchPacing {
 public:
     bool StopRequested() override { return signals_.Requested(); }
-    void Pause(std::chrono::milliseconds period) override
+    void Pause(std::chrono::milliseconds period, BoardEvents* events) override
     {
         const auto end = std::chrono::steady_clock::now() + period;
         for (auto now = std::chrono::steady_clock::now(); now < end && !signals_.Requested();
-             now = std::chrono::steady_clock::now())
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStopPoll));
+             now = std::chrono::steady_clock::now()) {
+            const auto wait = std::min(std::chrono::ceil<std::chrono::milliseconds>(end - now), kStopPoll);
+            if (!events)
+                std::this_thread::sleep_for(wait);
+            else if (events->WaitForChange(wait))
+                return;
+        }
     }
 
 private:
@@ -101,24 +108,35 @@ public:
 
     int Run()
     {
+        // Listening before the first scan, so that no board plugged in meanwhile goes unheard.
+        const std::unique_ptr<BoardEvents> events = context_.Events ? context_.Events() : nullptr;
+        const std::chrono::milliseconds period = events ? kScanPeriod : kQuickScanPeriod;
         tellStart();
-        for (;;) {
+        while (!ending()) {
             scan();
             updateDueBoards();
             if (ending())
                 break;
-            pacing_.Pause(kScanPeriod);
-            if (pacing_.StopRequested())
-                break;
+            pacing_.Pause(period, events.get());
         }
+        // The closing scan ends the last board's update session, so that the board is free (and
+        // given back to a kernel driver the libusb library took it from) before the program ends.
+        GetDevices();
         return finish();
     }
 
 private:
-    // Where the words for a person go: with --json, standard output carries the events alone.
-    std::ostream& people() { return command_.Json ? context_.Err : context_.Out; }
+    // Where the words for a person go: with --json, standard output carries the events alone;
+    // once it cannot be written, the summary still reaches standard error.
+    std::ostream& people() { return command_.Json || outputLost() ? context_.Err : context_.Out; }
 
-    bool ending() { return pacing_.StopRequested() || (command_.Count > 0 && watch_.Done() >= command_.Count); }
+    // A reader that went away (| head, a tee ended by Ctrl+C) or a closed terminal: a stop request.
+    bool outputLost() const { return context_.Out.fail(); }
+
+    bool ending()
+    {
+        return pacing_.StopRequested() || outputLost() || (command_.Count > 0 && watch_.Done() >= command_.Count);
+    }
 
     void tellStart()
     {

@@ -75,11 +75,11 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
 }
 
 std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
-                                  bool keepLog, UpdaterLock* lock)
+                                  bool keepLog, UpdaterLock* lock, StartBoardEvents events)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
     CommandLineContext context{program, places, std::cout, std::cerr, ProgressLineFits(),
-                               keepLog ? &log : nullptr, nullptr, lock};
+                               keepLog ? &log : nullptr, nullptr, lock, std::move(events)};
     return RunArguments(arguments, context);
 }

@@ -3,6 +3,7 @@
 // the exit status, with no window and no display.
 #pragma once
 
+#include "BoardEvents.h"
 #include "BoardPlaces.h"
 #include "CommandLine.h"
 
@@ -25,6 +26,8 @@ struct CommandLineContext {
     UpdateLog* Log = nullptr;   // null: updates are not recorded (simulated boards)
     WatchPacing* Pacing = nullptr;  // null: --watch waits in real time and stops on Ctrl+C
     UpdaterLock* Lock = nullptr;    // held for --update and --watch; null: they need none
+    // The device library's hot-plug events, which --watch scans on; empty where it has none.
+    StartBoardEvents Events;
 };
 
 int RunCommand(const Command& command, CommandLineContext& context);
@@ -36,4 +39,4 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
 // For main(): the exit status of the command given by argv[1...], or nothing when there is none
 // and the window is to open. The log is kept when `keepLog` is set; updates hold `lock`, if any.
 std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
-                                  bool keepLog, UpdaterLock* lock = nullptr);
+                                  bool keepLog, UpdaterLock* lock = nullptr, StartBoardEvents events = {});

@@ -36,6 +36,7 @@ void BoardRack::plug(unsigned index, const BoardRecipe& recipe)
     if (recipe.eepromDiesAfterPowerUp && board->eeprom())
         board->eeprom()->setResponding(false);
     target = Slot{std::move(board), recipe.name, recipe.foreign, true, 0, {}};
+    changes_.Raise();
 }
 
 void BoardRack::unplug(unsigned index)
@@ -44,6 +45,7 @@ void BoardRack::unplug(unsigned index)
     if (target.board)
         target.board->powerDown();
     target.plugged = false;
+    changes_.Raise();
 }
 
 void BoardRack::replug(unsigned index)
@@ -55,11 +57,13 @@ void BoardRack::replug(unsigned index)
     target.board->powerUp();
     target.board->settleConnection();
     target.plugged = true;
+    changes_.Raise();
 }
 
 void BoardRack::remove(unsigned index)
 {
     slot(index) = Slot{};
+    changes_.Raise();
 }
 
 void BoardRack::removeAll()
@@ -68,6 +72,7 @@ void BoardRack::removeAll()
         each = Slot{};
     log_.clear();
     foreignRequests_ = 0;
+    changes_.Raise();
 }
 
 bool BoardRack::occupied(unsigned index) const

@@ -14,6 +14,7 @@
 
 #include "Board.h"
 #include "BoardPresets.h"
+#include "ChangeFlag.h"
 #include "QORVEL.h"
 #include "SimTime.h"
 #include "UsbTypes.h"
@@ -113,6 +114,9 @@ public:
     unsigned foreignRequests() const { return foreignRequests_; }
 
     std::mutex& mutex() { return mutex_; }
+    // Raised whenever a board is plugged, unplugged, replugged or removed: the hot-plug events of
+    // the simulated device library (SimDevices.h). Safe from any thread.
+    ChangeFlag& changes() { return changes_; }
 
 private:
     struct Slot {
@@ -132,6 +136,7 @@ private:
     unsigned foreignRequests_ = 0;
     sim::SimDuration hostGap_ = kDefaultHostGap;
     std::mutex mutex_;
+    ChangeFlag changes_;
 };
 
 } // namespace rack

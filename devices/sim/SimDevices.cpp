@@ -225,3 +225,21 @@ DeviceLibrary Library()
 }
 
 } // namespace qorvel_sim
+
+namespace {
+
+class BenchEvents : public BoardEvents {
+public:
+    BenchEvents() { rack::theRack().changes().Lower(); }
+    bool WaitForChange(std::chrono::milliseconds timeout) override
+    {
+        return rack::theRack().changes().WaitForChange(timeout);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<BoardEvents> qorvel_sim::StartBoardEvents()
+{
+    return std::make_unique<BenchEvents>();
+}

@@ -8,6 +8,7 @@
 // says what).
 #pragma once
 
+#include "BoardEvents.h"
 #include "BoardRack.h"
 #include "DeviceLibrary.h"
 
@@ -22,5 +23,8 @@ namespace qorvel_sim {
 
 // The four functions, for InstallDeviceLibrary.
 DeviceLibrary Library();
+
+// Every plug, unplug, replug and removal on the bench from now on, as hot-plug events.
+std::unique_ptr<BoardEvents> StartBoardEvents();
 
 } // namespace qorvel_sim

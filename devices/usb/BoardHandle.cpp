@@ -18,7 +18,6 @@ std::uint32_t BoardHandle::open(libusb_device* board)
         return kStatusSuccess;
     handle_.reset();
     claimed_ = false;
-    driverDetached_ = false;
     libusb_device_handle* opened = nullptr;
     const int result = libusb_open(board, &opened);
     if (result != LIBUSB_SUCCESS)
@@ -32,20 +31,14 @@ std::uint32_t BoardHandle::claim(bool forUpdate)
     if (claimed_)
         return kStatusSuccess;
     libusb_device_handle* handle = handle_.get();
-    int result = libusb_claim_interface(handle, kInterface);
-    if (result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(handle, kInterface) == 1) {
-        if (!forUpdate)
-            return kStatusSuccess;
-        if (libusb_detach_kernel_driver(handle, kInterface) == LIBUSB_SUCCESS) {
-            driverDetached_ = true;
-            result = libusb_claim_interface(handle, kInterface);
-        }
-    }
+    libusb_set_auto_detach_kernel_driver(handle, forUpdate ? 1 : 0);
+    const int result = libusb_claim_interface(handle, kInterface);
     if (result == LIBUSB_SUCCESS) {
         claimed_ = true;
         return kStatusSuccess;
     }
-    giveDriverBack();
+    if (!forUpdate && result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(handle, kInterface) == 1)
+        return kStatusSuccess;
     return statusFromLibusb(result);
 }
 
@@ -54,7 +47,6 @@ void BoardHandle::release()
     if (claimed_)
         libusb_release_interface(handle_.get(), kInterface);
     claimed_ = false;
-    giveDriverBack();
 }
 
 int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds timeout)
@@ -65,14 +57,6 @@ int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds tim
     return libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
                                    transfer.data, static_cast<std::uint16_t>(transfer.length),
                                    static_cast<unsigned>(timeout.count()));
-}
-
-void BoardHandle::giveDriverBack()
-{
-    if (!driverDetached_)
-        return;
-    libusb_attach_kernel_driver(handle_.get(), kInterface);
-    driverDetached_ = false;
 }
 
 } // namespace qorvel_usb

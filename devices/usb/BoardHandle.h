@@ -35,11 +35,14 @@ public:
     // session) that claimed the interface gets its transfers through undisturbed: the claim
     // fails with kStatusBusy. A kernel driver bound to the board (usbtest binds the bare FX2)
     // also holds the interface, but it sends nothing unless asked: without `forUpdate` the
-    // handle goes on unclaimed beside it, while for an update the driver is detached, so that our
+    // handle goes on unclaimed beside it, while for an update libusb unbinds the driver and
+    // claims the interface in one step (no other program can claim it in between), so that our
     // claim keeps every other updater out until release().
     std::uint32_t claim(bool forUpdate);
 
-    // Gives up the claim, and the board back to a kernel driver that claim() detached.
+    // Gives up the claim; libusb binds a kernel driver that claim() unbound again. A process
+    // killed before this leaves the driver unbound until the board is replugged: the kernel
+    // does not bind it again when the handle closes.
     void release();
 
     // Sends `transfer` on the open handle, waiting at most `timeout`; returns libusb's result:
@@ -51,11 +54,8 @@ private:
         void operator()(libusb_device_handle* handle) const { libusb_close(handle); }
     };
 
-    void giveDriverBack();
-
     std::unique_ptr<libusb_device_handle, Closer> handle_;
     bool claimed_ = false;
-    bool driverDetached_ = false;
 };
 
 } // namespace qorvel_usb

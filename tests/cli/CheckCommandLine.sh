@@ -96,8 +96,25 @@ expect 0 "the demo's --watch ended by SIGINT"
 Unplug each updated board and plug it back in." ] || fail "the demo's --watch prints: $out"
 grep -q "^index 2 (bus 0 port 3): found new" <<<"$out" || fail "the demo's --watch does not show its new-style board: $out"
 expected_updates=0
-watch_until_updated TERM "$program"
-expect 0 "--watch with no board, ended by SIGTERM"
-[ "$(tail -n 1 <<<"$out")" = "0 updated, 0 confirmed, 0 failed." ] || fail "--watch with no board prints: $out"
+for signal in TERM HUP; do
+    watch_until_updated "$signal" "$program"
+    expect 0 "--watch with no board, ended by SIG$signal"
+    [ "$(tail -n 1 <<<"$out")" = "0 updated, 0 confirmed, 0 failed." ] || fail "--watch with no board prints: $out"
+done
+
+# Standard output is a pipe whose reader has gone (as after `| head -1`): the first event cannot be
+# written, so the watch ends there, with its own status and its summary on standard error.
+mkfifo "$work/pipe"
+exec 4<>"$work/pipe" 5>"$work/pipe"
+exec 4<&-
+set +e
+"$demo" --watch --json >&5 2>"$work/err"
+status=$?
+set -e
+exec 5>&-
+out=""
+err=$(cat "$work/err")
+expect 0 "the demo's --watch --json into a pipe nobody reads"
+[ "$(tail -n 1 <<<"$err")" = "0 updated, 0 confirmed, 0 failed." ] || fail "the demo's --watch into a closed pipe says: $err"
 [ -z "$(ls -A "$work/state")" ] || fail "simulated updates reached the update log: $(find "$work/state")"
 echo "cli_programs: passed"

@@ -3,6 +3,7 @@
 // prints captured.
 #pragma once
 
+#include "BoardEvents.h"
 #include "BoardPlaces.h"
 #include "HelperFirmware.h"
 #include "SimDevices.h"
@@ -41,4 +42,5 @@ protected:
     UpdateLog* log = nullptr;
     WatchPacing* pacing = nullptr;
     UpdaterLock* lock = nullptr;
+    StartBoardEvents events;  // none, as with the maker's QORVEL.dll
 };

@@ -9,11 +9,13 @@
 #include "BoardPresets.h"
 #include "CommandLine.h"
 #include "HelperFirmware.h"
+#include "HotplugEvents.h"
 #include "IDProgram.h"
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
+#include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
 #include "UsbDeviceAdvice.h"
 
@@ -21,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
 #include <sstream>
 
 namespace usbfs {
@@ -37,7 +40,7 @@ protected:
         err.str("");
         const NoDacOverride asAUser;
         CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr,
-                                   pacing};
+                                   pacing, nullptr, events};
         SetDeviceAdvice(&advice);
         return RunArguments(arguments, context).value_or(-1);
     }
@@ -56,6 +59,7 @@ protected:
 
     const sim::FirmwareImage helper = rack::HelperFirmware();
     UsbDeviceAdvice advice;  // as the program installs it
+    StartBoardEvents events;
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -198,6 +202,48 @@ TEST_F(CommandLineOverUsbfs, WatchConfirmsAnUpdatedBoardBackAtItsPortWithTheNewI
     EXPECT_EQ(bus.openAttempts(2), 1u) << "the board that came with it was probed, and --count ended the watch "
                                           "before its update";
     EXPECT_EQ(pacing.pauses.size(), 2u);
+}
+
+// The watch ends with its last board's update session: the board is free, and the kernel driver
+// it took the board from (usbtest binds the bare controller) has it back, before the program ends.
+TEST_F(CommandLineOverUsbfs, WatchEndsItsLastUpdateSessionBeforeItEnds)
+{
+    bus.plug(3, rack::presets::corruptWipedHeader());
+    bus.holdInterface(3, InterfaceHolder::KernelDriver);
+    ScriptedPacing stopAtOnce;
+
+    EXPECT_EQ(run({"--watch"}, &stopAtOnce), kExitSuccess) << err.str();
+
+    EXPECT_NE(out.str().find("index 0 (bus 1 port 3): updated\n"), std::string::npos) << out.str();
+    EXPECT_FALSE(bus.interfaceClaimed(3));
+    EXPECT_EQ(bus.interfaceHolder(3), InterfaceHolder::KernelDriver);
+}
+
+// In real time, through libusb's hot-plug callbacks (umockdev sends udev's "add" event): the
+// wait for the next scan ends on the event of a board plugged meanwhile, and that board is
+// updated before the watch waits again.
+TEST_F(CommandLineOverUsbfs, WatchScansAsTheHotPlugEventOfABoardArrives)
+{
+    ASSERT_NE(qorvel_usb::StartBoardEvents(), nullptr) << "this libusb has no hot-plug events";
+    constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
+    bool updated = false;
+    bool heardThenUpdated = false;
+    events = ScriptedEvents::Starting(qorvel_usb::StartBoardEvents, [&](unsigned wait, bool lastWaitHeard) {
+        updated = out.str().find("index 0 (bus 1 port 2): updated\n") != std::string::npos;
+        if (wait == 1)
+            bus.plug(2, rack::presets::oldStyle());
+        if (updated || wait == kGiveUp) {
+            heardThenUpdated = updated && lastWaitHeard;
+            std::raise(SIGINT);
+        }
+        return true;
+    });
+
+    EXPECT_EQ(run({"--watch"}), kExitSuccess) << err.str();
+
+    EXPECT_TRUE(updated) << out.str();
+    EXPECT_TRUE(heardThenUpdated) << "the board was found by the scan once a second, not on its event";
+    EXPECT_EQ(headerAt(2), kNewHeader);
 }
 
 } // namespace

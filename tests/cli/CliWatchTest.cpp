@@ -9,10 +9,13 @@
 #include "DeviceLibrary.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
+#include "RunCommandLine.h"
 #include "ScanBoards.h"
+#include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
 #include "StopSignals.h"
 #include "UpdateLog.h"
+#include "WatchPacing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <streambuf>
 
 #include <unistd.h>
 
@@ -201,7 +205,7 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
     EXPECT_EQ(headerOf(2), kNewHeader);
     EXPECT_EQ(headerOf(5), kNewHeader);
     EXPECT_EQ(headerOf(6), kNewHeader);
-    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kScanPeriod));
+    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kQuickScanPeriod));
     EXPECT_EQ(err.str(), "");
 }
 
@@ -313,19 +317,126 @@ TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
     EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
 }
 
-TEST(StopSignalsTest, TurnInterruptAndTerminateIntoARequestAndPutTheOldHandlersBack)
+// SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
+// Where the library tells of boards arriving and leaving, the watch scans on its events and once
+// a second to catch what they missed; where it has none (the maker's QORVEL.dll) or cannot start
+// them (a libusb without hot-plug support), every kQuickScanPeriod.
+TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
+{
+    const std::pair<StartBoardEvents, std::chrono::milliseconds> cases[] = {
+        {{}, kQuickScanPeriod},
+        {[] { return std::unique_ptr<BoardEvents>(); }, kQuickScanPeriod},
+        {qorvel_sim::StartBoardEvents, kScanPeriod},
+    };
+    for (const auto& [start, period] : cases) {
+        events = start;
+        watch({});
+        EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{period});
+    }
+}
+
+// In real time: a board plugged while the watch waits for its next scan is scanned and updated at
+// once, before the watch waits again.
+TEST_F(WatchOnBench, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
+{
+    bool updatedBeforeTheNextWait = false;
+    events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+        if (wait == 1)
+            bench.plug(0, rack::presets::oldStyle());
+        else
+            updatedBeforeTheNextWait = out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos;
+        if (wait == 2)
+            std::raise(SIGINT);
+        return true;
+    });
+
+    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+
+    EXPECT_TRUE(updatedBeforeTheNextWait) << out.str();
+    EXPECT_EQ(headerOf(0), kNewHeader);
+}
+
+// The event of a board plugged while the watch waits is lost: the scan a second later finds it.
+TEST_F(WatchOnBench, ABoardWhoseEventWasLostIsFoundByTheNextScan)
+{
+    constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
+    unsigned foundAtWait = 0;
+    events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+        if (wait == 1) {
+            bench.plug(0, rack::presets::oldStyle());
+            return false;
+        }
+        if (out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos || wait == kGiveUp) {
+            foundAtWait = wait;
+            std::raise(SIGINT);
+        }
+        return true;
+    });
+
+    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+
+    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_GT(foundAtWait, 2u) << "the lost event ended the wait";
+    EXPECT_LT(foundAtWait, kGiveUp);
+}
+
+TEST(StopSignalsTest, TurnInterruptTerminateAndHangupIntoARequestAndPutTheOldHandlersBack)
 {
     struct sigaction before {};
     sigaction(SIGTERM, nullptr, &before);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         StopSignals stopSignals;
         EXPECT_FALSE(stopSignals.Requested());
         std::raise(signal);
         EXPECT_TRUE(stopSignals.Requested()) << signal;
+        std::raise(SIGPIPE);
     }
     struct sigaction after {};
     sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
+    sigaction(SIGPIPE, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+}
+
+// Standard output whose reader goes away after `lines` lines, as `| head -n lines` does: every
+// later write fails.
+class ReaderGoesAway : public std::streambuf {
+public:
+    explicit ReaderGoesAway(unsigned lines) : linesLeft_(lines) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (linesLeft_ == 0)
+            return traits_type::eof();
+        if (c == '\n')
+            --linesLeft_;
+        return c;
+    }
+
+private:
+    unsigned linesLeft_;
+};
+
+// The reader goes away just before board 0's `updated` line: board 0 is done, board 1 is not
+// started, and the summary reaches standard error; the status is the watch's own.
+TEST_F(WatchOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    ReaderGoesAway head(2);
+    std::ostream closedPipe(&head);
+    ScriptedPacing never;
+    CommandLineContext context{"kv4810-idupdate", places, closedPipe, err, false, log, &never};
+    const std::vector<std::string_view> arguments{"--watch", "--json"};
+
+    EXPECT_EQ(RunArguments(arguments, context), kExitSuccess);
+
+    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_EQ(vendorWritesTo(1), 0u);
+    EXPECT_TRUE(never.pauses.empty());
+    EXPECT_NE(err.str().find("1 updated, 0 confirmed, 0 failed."), std::string::npos) << err.str();
+    EXPECT_EQ(logLines().size(), 1u);
 }
 
 // --count 1 ends the watch at the first failure, before the boards after it; --count 2 ends it at

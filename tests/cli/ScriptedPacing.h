@@ -14,7 +14,7 @@ public:
     explicit ScriptedPacing(std::vector<std::function<void()>> steps = {}) : steps_(std::move(steps)) {}
 
     bool StopRequested() override { return stop; }
-    void Pause(std::chrono::milliseconds period) override
+    void Pause(std::chrono::milliseconds period, BoardEvents*) override
     {
         pauses.push_back(period);
         if (pauses.size() > steps_.size())

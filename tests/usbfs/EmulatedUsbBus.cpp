@@ -156,6 +156,13 @@ bool EmulatedUsbBus::plugged(unsigned port)
     return found != ports_.end() && found->second.node != nullptr;
 }
 
+unsigned EmulatedUsbBus::unguardedUnbinds(unsigned port)
+{
+    const std::lock_guard lock(mutex_);
+    const UsbfsNode* node = at(port).node;
+    return node ? node->unguardedUnbinds() : 0;
+}
+
 unsigned EmulatedUsbBus::openAttempts(unsigned port)
 {
     const std::lock_guard lock(mutex_);

@@ -54,6 +54,9 @@ public:
     InterfaceHolder interfaceHolder(unsigned port);
     // Whether our program holds the board's interface 0 now.
     bool interfaceClaimed(unsigned port);
+    // How often a program unbound the board's kernel driver without claiming interface 0 in the
+    // same step (UsbfsNode::unguardedUnbinds).
+    unsigned unguardedUnbinds(unsigned port);
     // Unplugs and forgets every board.
     void clear();
     // Waits until boards that vanished by themselves are off sysfs.

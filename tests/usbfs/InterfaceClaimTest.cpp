@@ -6,9 +6,10 @@
 // update, whose claim then keeps a second updater out until the session ends.
 //
 // The emulated kernel driver is a name that usbfs reports for the interface and that holds it
-// against claims until a program unbinds it (USBDEVFS_DISCONNECT); asked to bind again
-// (USBDEVFS_CONNECT), it does so while no program holds the interface. Whatever a real driver
-// does while bound (usbtest sends nothing unless asked) is not emulated.
+// against claims until a program unbinds it (USBDEVFS_DISCONNECT, or USBDEVFS_DISCONNECT_CLAIM,
+// which claims the interface in the same step); asked to bind again (USBDEVFS_CONNECT), it does
+// so while no program holds the interface. Whatever a real driver does while bound (usbtest
+// sends nothing unless asked) is not emulated.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
@@ -107,6 +108,8 @@ TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSends
     ASSERT_EQ(first.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
     EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::Nobody);
     EXPECT_TRUE(bus.interfaceClaimed(kPort));
+    EXPECT_EQ(bus.unguardedUnbinds(kPort), 0u) << "the driver was unbound before the claim, so that another "
+                                                  "program could have claimed the board in between";
     const unsigned reached = bus.board(kPort).transfers();
 
     std::uint8_t controllerByte = 0;

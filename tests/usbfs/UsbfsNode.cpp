@@ -154,6 +154,7 @@ UsbfsNode::Reply UsbfsNode::dispatch(UMockdevIoctlClient* client, unsigned long 
     case USBDEVFS_CLAIMINTERFACE: return claimInterface(client);
     case USBDEVFS_RELEASEINTERFACE: return releaseInterface(client);
     case USBDEVFS_IOCTL: return driverRequest(arg);
+    case USBDEVFS_DISCONNECT_CLAIM: return disconnectAndClaim(client, arg);
     case USBDEVFS_SETINTERFACE:
     case USBDEVFS_SETCONFIGURATION:
     case USBDEVFS_CLEAR_HALT:
@@ -201,15 +202,20 @@ UsbfsNode::Reply UsbfsNode::releaseInterface(UMockdevIoctlClient* client)
 }
 
 // usbfs names itself as the driver of an interface a program has claimed.
+const char* UsbfsNode::driverName() const
+{
+    if (holder_ == InterfaceHolder::KernelDriver)
+        return "usbtest";
+    if (holder_ == InterfaceHolder::OtherProgram || claimedBy_)
+        return "usbfs";
+    return nullptr;
+}
+
 UsbfsNode::Reply UsbfsNode::driverOf(UMockdevIoctlData* arg) const
 {
     if (disconnected_)
         return {-1, ENODEV};
-    const char* name = nullptr;
-    if (holder_ == InterfaceHolder::KernelDriver)
-        name = "usbtest";
-    else if (holder_ == InterfaceHolder::OtherProgram || claimedBy_)
-        name = "usbfs";
+    const char* name = driverName();
     if (!name)
         return {-1, ENODATA};
     const DataRef driver(umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr));
@@ -239,8 +245,8 @@ UsbfsNode::Reply UsbfsNode::driverRequest(UMockdevIoctlData* arg)
     case USBDEVFS_DISCONNECT:
         if (holder_ != InterfaceHolder::KernelDriver)
             return {-1, ENODATA};
-        holder_ = InterfaceHolder::Nobody;
-        driverUnbound_ = true;
+        unbindDriver();
+        ++unguardedUnbinds_;
         return {0, 0};
     case USBDEVFS_CONNECT:
         if (driverUnbound_ && !claimedBy_) {
@@ -250,6 +256,40 @@ UsbfsNode::Reply UsbfsNode::driverRequest(UMockdevIoctlData* arg)
         return {0, 0};
     default: return {-1, ENOTTY};
     }
+}
+
+void UsbfsNode::unbindDriver()
+{
+    holder_ = InterfaceHolder::Nobody;
+    driverUnbound_ = true;
+}
+
+// Unbinds the interface's driver and claims the interface in one step, unless the driver is the
+// one the flags name (IF_DRIVER) or spare (EXCEPT_DRIVER). Only a kernel driver can be unbound
+// here: the claim of another program (usbfs) is never taken.
+UsbfsNode::Reply UsbfsNode::disconnectAndClaim(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
+{
+    if (disconnected_)
+        return {-1, ENODEV};
+    const DataRef request(umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_disconnect_claim), nullptr));
+    if (!request)
+        return {-1, EFAULT};
+    const auto& claim = *reinterpret_cast<const usbdevfs_disconnect_claim*>(request->data);
+    if (const char* driver = claimedBy_ == client ? nullptr : driverName()) {
+        const bool named = std::strncmp(claim.driver, driver, sizeof claim.driver) == 0;
+        if (((claim.flags & USBDEVFS_DISCONNECT_CLAIM_IF_DRIVER) && !named) ||
+            ((claim.flags & USBDEVFS_DISCONNECT_CLAIM_EXCEPT_DRIVER) && named) ||
+            holder_ != InterfaceHolder::KernelDriver)
+            return {-1, EBUSY};
+        unbindDriver();
+    }
+    return claimInterface(client);
+}
+
+unsigned UsbfsNode::unguardedUnbinds() const
+{
+    const std::lock_guard lock(mutex_);
+    return unguardedUnbinds_;
 }
 
 UsbfsNode::Reply UsbfsNode::capabilities(UMockdevIoctlData* arg)

@@ -50,6 +50,9 @@ public:
     InterfaceHolder holder() const;
     // Whether one of our open files has claimed interface 0.
     bool interfaceClaimed() const;
+    // How often a program unbound the kernel driver without claiming the interface in the same
+    // step, leaving it free for any other program to claim first.
+    unsigned unguardedUnbinds() const;
 
 private:
     struct DataUnref {
@@ -81,8 +84,11 @@ private:
     Reply deviceRequest() const;
     Reply claimInterface(UMockdevIoctlClient* client);
     Reply releaseInterface(UMockdevIoctlClient* client);
+    const char* driverName() const;
     Reply driverOf(UMockdevIoctlData* arg) const;
     Reply driverRequest(UMockdevIoctlData* arg);
+    Reply disconnectAndClaim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void unbindDriver();
     sim::ControlResult runOnBoard(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
     void disconnectLocked();
     void updateGate();
@@ -99,6 +105,7 @@ private:
     unsigned openAttempts_ = 0;
     InterfaceHolder holder_ = InterfaceHolder::Nobody;
     bool driverUnbound_ = false;  // a program unbound the kernel driver, which may come back
+    unsigned unguardedUnbinds_ = 0;
     UMockdevIoctlClient* claimedBy_ = nullptr;
 };
 
