@@ -5,6 +5,7 @@
 #include "BoardUpdate.h"
 #include "DeviceAdvice.h"
 #include "EepromGuard.h"
+#include "StopSignals.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,7 +20,16 @@ struct Tally {
     unsigned denied = 0;
     unsigned leftAlone = 0;  // new-style boards of "all" without --force
     unsigned notOurs = 0;    // boards of "all" the library would not write as no KV-4810
+    unsigned notReached = 0;  // boards left once a stop was asked for
+    const StopSignals* signals = nullptr;
 };
+
+// Ctrl+C, SIGTERM or SIGHUP, or a reader of standard output that went away: the board in progress
+// is finished, no further one begun.
+bool stopAsked(Tally& tally, const CommandLineContext& context)
+{
+    return tally.notReached > 0 || !context.Out || (tally.signals && tally.signals->Requested());
+}
 
 void tellAdvice(CommandLineContext& context)
 {
@@ -64,7 +74,9 @@ void updateOne(const ListedBoard& board, const Command& command, CommandLineCont
 void takeBoard(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
                Confirmation confirmation = Confirmation::None)
 {
-    if (LacksPermission(board.Finding)) {
+    if (stopAsked(tally, context)) {
+        ++tally.notReached;
+    } else if (LacksPermission(board.Finding)) {
         ++tally.denied;
         context.Out << BoardName(board) << ": no permission to open the board" << std::endl;
     } else if (board.Finding.Class == BoardClass::Updated) {
@@ -77,9 +89,8 @@ void takeBoard(const ListedBoard& board, const Command& command, CommandLineCont
     }
 }
 
-Tally updateAll(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
+void updateAll(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context, Tally& tally)
 {
-    Tally tally;
     for (const ListedBoard& board : boards) {
         if (board.Finding.Class == BoardClass::Updated)
             continue;
@@ -88,12 +99,10 @@ Tally updateAll(const std::vector<ListedBoard>& boards, const Command& command, 
         else
             takeBoard(board, command, context, tally);
     }
-    return tally;
 }
 
-Tally updateAt(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
+void updateAt(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context, Tally& tally)
 {
-    Tally tally;
     const auto board = std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
     if (board == boards.end()) {
         ++tally.failed;
@@ -105,14 +114,13 @@ Tally updateAt(const std::vector<ListedBoard>& boards, const Command& command, C
     } else {
         takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
     }
-    return tally;
 }
 
-Tally updateNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context)
+void updateNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
+                 Tally& tally)
 {
     if (!command.Location.empty())
-        return updateAt(boards, command, context);
-    Tally tally;
+        return updateAt(boards, command, context, tally);
     for (const std::uint32_t device : command.Devices) {
         if (const ListedBoard* board = FindBoard(boards, device)) {
             takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
@@ -121,19 +129,22 @@ Tally updateNamed(const std::vector<ListedBoard>& boards, const Command& command
             context.Out << "index " << device << ": no KV-4810 board" << std::endl;
         }
     }
-    return tally;
 }
 
+// On standard output, or on standard error once its reader went away.
 void summarize(const Tally& tally, CommandLineContext& context)
 {
-    context.Out << tally.updated << " updated, " << tally.failed + tally.denied << " failed";
+    std::ostream& out = context.Out ? context.Out : context.Err;
+    out << tally.updated << " updated, " << tally.failed + tally.denied << " failed";
     if (tally.leftAlone > 0)
-        context.Out << ", " << tally.leftAlone << " new-style left as they are (--force rewrites them)";
+        out << ", " << tally.leftAlone << " new-style left as they are (--force rewrites them)";
     if (tally.notOurs > 0)
-        context.Out << ", " << tally.notOurs << " skipped as not KV-4810 boards";
-    context.Out << ".\n";
+        out << ", " << tally.notOurs << " skipped as not KV-4810 boards";
+    if (tally.notReached > 0)
+        out << ", " << tally.notReached << " not begun: stopped";
+    out << ".\n";
     if (tally.updated > 0)
-        context.Out << "Unplug each updated board and plug it back in.\n";
+        out << "Unplug each updated board and plug it back in.\n";
 }
 
 } // namespace
@@ -173,11 +184,16 @@ int RunUpdate(const Command& command, CommandLineContext& context)
         TellNoBoard(context);
         return kExitNoBoard;
     }
-    const Tally tally = command.AllBoards ? updateAll(boards, command, context) : updateNamed(boards, command, context);
+    const StopSignals signals;
+    Tally tally{.signals = &signals};
+    if (command.AllBoards)
+        updateAll(boards, command, context, tally);
+    else
+        updateNamed(boards, command, context, tally);
     summarize(tally, context);
     if (tally.denied > 0) {
         TellNoPermission(context);
         return kExitNoBoard;
     }
-    return tally.failed > 0 ? kExitSomeFailed : kExitSuccess;
+    return tally.failed + tally.notReached > 0 ? kExitSomeFailed : kExitSuccess;
 }

@@ -5,6 +5,8 @@
 #include "CommandLine.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
+#include "ReaderGoesAway.h"
+#include "RunCommandLine.h"
 #include "VendAxes.h"
 
 #include <algorithm>
@@ -175,6 +177,26 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
     ASSERT_NE(firstToSecond, calls.end());
     const auto lastCallToFirst = std::prev(lastToFirst.base());
     EXPECT_LT(lastCallToFirst - calls.begin(), firstToSecond - calls.begin());
+}
+
+// `--update all | head -1`: once the reader went away, the board in progress is finished and no
+// further one begun; the summary goes to standard error and the status says not all were done.
+TEST_F(UpdateOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
+{
+    bench.plug(0, rack::presets::oldStyle());
+    bench.plug(1, rack::presets::oldStyle());
+    const auto untouched = bench.eeprom(1);
+    ReaderGoesAway head(0);
+    std::ostream closedPipe(&head);
+    CommandLineContext context{"kv4810-idupdate", places, closedPipe, err};
+    const std::vector<std::string_view> arguments{"--update", "all"};
+
+    EXPECT_EQ(RunArguments(arguments, context), kExitSomeFailed);
+
+    const auto updated = bench.eeprom(0);
+    EXPECT_EQ(std::vector<std::uint8_t>(updated.begin(), updated.begin() + 8), kNewHeader);
+    EXPECT_EQ(bench.eeprom(1), untouched);
+    EXPECT_NE(err.str().find("1 updated, 0 failed, 1 not begun: stopped."), std::string::npos) << err.str();
 }
 
 TEST_F(UpdateOnBench, TerminalShowsEachBoardsProgressInPlace)

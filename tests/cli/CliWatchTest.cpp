@@ -4,6 +4,7 @@
 // and --count.
 #include "BoardIds.h"
 #include "CliOnBench.h"
+#include "ReaderGoesAway.h"
 #include "CommandLine.h"
 #include "DeviceAdvice.h"
 #include "DeviceLibrary.h"
@@ -397,26 +398,6 @@ TEST(StopSignalsTest, TurnInterruptTerminateAndHangupIntoARequestAndPutTheOldHan
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_DFL);
 }
-
-// Standard output whose reader goes away after `lines` lines, as `| head -n lines` does: every
-// later write fails.
-class ReaderGoesAway : public std::streambuf {
-public:
-    explicit ReaderGoesAway(unsigned lines) : linesLeft_(lines) {}
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (linesLeft_ == 0)
-            return traits_type::eof();
-        if (c == '\n')
-            --linesLeft_;
-        return c;
-    }
-
-private:
-    unsigned linesLeft_;
-};
 
 // The reader goes away just before board 0's `updated` line: board 0 is done, board 1 is not
 // started, and the summary reaches standard error; the status is the watch's own.
