@@ -263,30 +263,42 @@ TEST(WindowUpdate, AddsItsLineToTheUpdateLog)
               std::vector<std::string>{"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"});
 }
 
-// Over the maker's library a bare FX2 of another product is listed too: the window refuses to write
-// it, says so under the red light and in its notice, and leaves its EEPROM as it was.
-TEST(WindowUpdate, ABareControllerOfAnotherProductIsNotWritten)
+struct FailedUpdateCase {
+    const char* name;
+    const char* bench;
+    std::wstring text;
+    unsigned index;
+    std::vector<std::uint8_t> header;  // after the update
+};
+
+void PrintTo(const FailedUpdateCase& c, std::ostream* os)
 {
-    RunningProgram program(kProgram, "bare-foreign@2");
-    ASSERT_NE(program.WaitForWindow(), nullptr);
-    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
-    ASSERT_TRUE(program.WaitForMemo(L"Error 51 on write" + Wide(window::kRetryGuidance)));
-    EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
-    EXPECT_EQ(program.Close(), 0u);
-    EXPECT_EQ(HeaderOf(program.Eeproms(), 2),
-              (std::vector<std::uint8_t>{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00}));
+    *os << c.name;
 }
 
-TEST(WindowUpdate, AFailingBoardShowsTheErrorUnderTheRedLightAndIsWiped)
+class WindowFailedUpdate : public testing::TestWithParam<FailedUpdateCase> {};
+
+TEST_P(WindowFailedUpdate, ShowsTheErrorUnderTheRedLightAndLeavesTheHeaderAsItShould)
 {
-    RunningProgram program(kProgram, "old@3:fail-write=9");
+    const FailedUpdateCase& c = GetParam();
+    RunningProgram program(kProgram, c.bench);
     ASSERT_NE(program.WaitForWindow(), nullptr);
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
-    ASSERT_TRUE(program.WaitForMemo(L"Error 9 on write" + Wide(window::kRetryGuidance)));
+    ASSERT_TRUE(program.WaitForMemo(c.text + Wide(window::kRetryGuidance)));
     EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
     EXPECT_EQ(program.Close(), 0u);
-    EXPECT_EQ(HeaderOf(program.Eeproms(), 3), kWipedOldHeader);
+    EXPECT_EQ(HeaderOf(program.Eeproms(), c.index), c.header);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, WindowFailedUpdate,
+    testing::Values(
+        // A failing write: wiped after the second failure.
+        FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3, kWipedOldHeader},
+        // Over the maker's library a bare FX2 of another product is listed too: not written at all.
+        FailedUpdateCase{"BareControllerOfAnotherProductIsNotWritten", "bare-foreign@2", L"Error 51 on write", 2,
+                         {0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowStart, WithoutQorvelDllSaysWhatIsMissingAndWhatToInstall)
 {
