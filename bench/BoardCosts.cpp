@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kScanRuns = 21;
 constexpr int kUpdateRuns = 7;
-constexpr double kUpdatePausesMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
+constexpr double kUpdatePausesMs = std::chrono::duration<double, std::milli>(kUpdateIDPauses).count();
 constexpr unsigned kUpdatedSlot = 0;
 
 // Every kind of board the window lists, taking turns over the 32 slots.

@@ -4,11 +4,13 @@
 // `key: value` line per figure; medians of several runs, the boards plugged afresh for each.
 #include "CommandLine.h"
 #include "DeviceLibrary.h"
+#include "IDProgram.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
 #include "SimDevices.h"
 #include "SimLocation.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -17,7 +19,7 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr unsigned kBoards = 8;
-constexpr double kPausesPerBoardMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
+constexpr double kPausesPerBoardMs = std::chrono::duration<double, std::milli>(kUpdateIDPauses).count();
 
 double updateAllMs(rack::BoardRack& bench)
 {

@@ -10,12 +10,14 @@
 // Prints one `key: value` line per figure; medians of several runs.
 #include "CommandLine.h"
 #include "DeviceLibrary.h"
+#include "IDProgram.h"
 #include "HelperFirmware.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
 #include "SimDevices.h"
 #include "SimLocation.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr unsigned kManyBoards = 32;
-constexpr double kPausesPerBoardMs = 40;  // the two 20 ms pauses UpdateID makes for the EEPROM
+constexpr double kPausesPerBoardMs = std::chrono::duration<double, std::milli>(kUpdateIDPauses).count();
 // Long enough for the station's first scan to be over: it waits when the boards come.
 constexpr std::chrono::milliseconds kBeforePlug{300};
 constexpr std::chrono::seconds kIdleSpan{5};

@@ -13,9 +13,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto kEepromPause = 20ms;
 constexpr std::uint32_t kHeaderAddress = board::kBootHeaderAddress;
 
 constexpr std::uint32_t HeaderWord(std::size_t offset)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 class HeaderGuard;
@@ -20,6 +21,11 @@ struct UpdateResult {
     std::uint64_t value() const { return (std::uint64_t{Stage} << 32) | Code; }
     bool succeeded() const { return value() == 0; }
 };
+
+// The pause before and after each EEPROM write, so that a write cycle is over before the next
+// request; UpdateID makes two of them.
+inline constexpr std::chrono::milliseconds kEepromPause{20};
+inline constexpr std::chrono::milliseconds kUpdateIDPauses = 2 * kEepromPause;
 
 // What UpdateID returns when the header is written and reads back equal.
 inline constexpr UpdateResult kUpdateSucceeded{0, 0};

@@ -25,8 +25,6 @@ _Static_assert(DESCRIPTORS_AT + 2 * DESCRIPTOR_LENGTH == 0x0800, "the descriptor
 _Static_assert(DESCRIPTORS_AT % 2 == 0 && DESCRIPTOR_LENGTH % 2 == 0, "word-aligned tables");
 _Static_assert((DESCRIPTORS_AT & 0xFF) + 2 * DESCRIPTOR_LENGTH <= 0x100, "one page");
 
-// The bare controller's bcdDevice depends on the silicon revision; this is the one seen on a
-// board of ours' kind (UNCONFIRMED for other revisions).
 static const __code __at(DESCRIPTORS_AT) uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
     // device: the bare controller's identity until the start-up puts the boot header's in
     DESCRIPTOR_LENGTH, USB_DT_DEVICE,
@@ -35,7 +33,7 @@ static const __code __at(DESCRIPTORS_AT) uint8_t descriptors[2 * DESCRIPTOR_LENG
     EP0BUF_SIZE,         // bMaxPacketSize0
     FX2_DEFAULT_VENDOR_ID & 0xFF, FX2_DEFAULT_VENDOR_ID >> 8,
     FX2_DEFAULT_PRODUCT_ID & 0xFF, FX2_DEFAULT_PRODUCT_ID >> 8,
-    0x01, 0xA0,          // bcdDevice 0xA001
+    FX2_DEFAULT_DEVICE_RELEASE & 0xFF, FX2_DEFAULT_DEVICE_RELEASE >> 8,
     0, 0, 0,             // no strings
     1,                   // one configuration
     // configuration

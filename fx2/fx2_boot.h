@@ -13,6 +13,9 @@
 /* The bare controller's identity, with no valid boot header (fx2-notes §4). */
 #define FX2_DEFAULT_VENDOR_ID 0x04B4
 #define FX2_DEFAULT_PRODUCT_ID 0x8613
+/* The bare controller's bcdDevice depends on the silicon revision; this is the one seen on a
+ * board of ours' kind (UNCONFIRMED for other revisions). */
+#define FX2_DEFAULT_DEVICE_RELEASE 0xA001
 
 /* The boot header at EEPROM address 0 (fx2-notes §4): a marker, then vendor, product and device
  * IDs low byte first, then the configuration byte. */

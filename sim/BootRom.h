@@ -16,7 +16,7 @@ namespace sim {
 
 // The Default USB Device's identity; its device ID depends on the silicon revision
 // (the value, from one kit's lsusb output, is UNCONFIRMED for other revisions).
-inline constexpr UsbIds kDefaultIds{FX2_DEFAULT_VENDOR_ID, FX2_DEFAULT_PRODUCT_ID, 0xA001};
+inline constexpr UsbIds kDefaultIds{FX2_DEFAULT_VENDOR_ID, FX2_DEFAULT_PRODUCT_ID, FX2_DEFAULT_DEVICE_RELEASE};
 
 // The boot header C0 VIDL VIDH PIDL PIDH DIDL DIDH 00, which makes the board enumerate with
 // these IDs.

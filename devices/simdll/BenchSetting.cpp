@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BenchSetting.h"
 
+#include "BoardIds.h"
 #include "QORVEL.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace simdll {
 
 namespace {
 
-constexpr std::uint32_t kFirmwareRequest = 0xA0;
-constexpr std::uint32_t kEepromRequest = 0xA2;
 constexpr unsigned kSlots = kDeviceCount;
 
 constexpr std::pair<std::string_view, BoardKind> kKinds[] = {
@@ -199,19 +198,19 @@ std::optional<std::string> ReadBenchFile(const std::filesystem::path& path)
 bool Hits(const StandingFault& fault, const VendorRequest& call)
 {
     switch (fault.target) {
-    case FaultTarget::FirmwareLoad: return call.write && call.request == kFirmwareRequest;
-    case FaultTarget::HeaderWrite: return call.write && call.request == kEepromRequest && call.length > 1;
+    case FaultTarget::FirmwareLoad: return call.write && call.request == board::kFirmwareLoadRequest;
+    case FaultTarget::HeaderWrite: return call.write && call.request == board::kEepromRequest && call.length > 1;
     case FaultTarget::ReadBack:
-        return !call.write && call.request == kEepromRequest && call.value == 0 && call.afterHeaderWrite;
+        return !call.write && call.request == board::kEepromRequest && call.value == 0 && call.afterHeaderWrite;
     }
     return false;
 }
 
 bool HeaderWrittenAfter(const VendorRequest& call, bool before)
 {
-    if (call.write && call.request == kFirmwareRequest)
+    if (call.write && call.request == board::kFirmwareLoadRequest)
         return false;
-    return before || (call.write && call.request == kEepromRequest && call.length > 1);
+    return before || (call.write && call.request == board::kEepromRequest && call.length > 1);
 }
 
 } // namespace simdll

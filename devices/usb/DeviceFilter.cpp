@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DeviceFilter.h"
 
+#include "BoardIds.h"
+
 #include <algorithm>
 #include <array>
 
@@ -10,9 +12,10 @@ namespace {
 
 // The old-style board's vendor ID is not known, so its product ID alone identifies it.
 constexpr std::array kBoardIdentities{
-    BoardIdentity{0x04B4, 0x8613, true},        // bare FX2 controller (EEPROM empty or unreadable)
-    BoardIdentity{0x2E61, 0xD107, false},       // new-style
-    BoardIdentity{std::nullopt, 0x5107, true},  // old-style
+    // bare FX2 controller (EEPROM empty or unreadable)
+    BoardIdentity{board::kDefaultVendorId, board::kDefaultProductId, true},
+    BoardIdentity{board::kNewVendorId, board::kNewProductId, false},  // new-style
+    BoardIdentity{std::nullopt, board::kOldProductId, true},          // old-style
 };
 
 const BoardIdentity* identityOf(std::uint16_t vendorId, std::uint16_t productId)
