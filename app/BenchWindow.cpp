@@ -2,7 +2,7 @@
 #include "BenchWindow.h"
 
 #include "BoardRack.h"
-#include "BenchPresets.h"
+#include "BoardKinds.h"
 #include "DeviceStatus.h"
 
 #include <QComboBox>
@@ -86,9 +86,9 @@ BenchWindow::BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWid
         slotTable_->item(index, IndexColumn)->setText(QString::number(index));
     }
 
-    for (const BenchPreset& preset : BenchPresets())
-        presetChoice_->addItem(QString::fromLatin1(preset.label));
-    for (const sim::EepromPart& part : BenchEepromParts())
+    for (const rack::BoardKind& kind : rack::BoardKinds())
+        presetChoice_->addItem(QString::fromLatin1(kind.label.data(), static_cast<qsizetype>(kind.label.size())));
+    for (const sim::EepromPart& part : rack::EepromParts())
         eepromChoice_->addItem(QString::fromLatin1(part.name.data(), static_cast<qsizetype>(part.name.size())));
 
     auto* choices = new QFormLayout;
@@ -170,11 +170,11 @@ void BenchWindow::plugChosenBoard()
     const int index = selectedIndex();
     if (index < 0)
         return;
-    const BenchPreset& preset = BenchPresets()[static_cast<std::size_t>(presetChoice_->currentIndex())];
-    const sim::EepromPart& part = BenchEepromParts()[static_cast<std::size_t>(eepromChoice_->currentIndex())];
+    const rack::BoardKind& kind = rack::BoardKinds()[static_cast<std::size_t>(presetChoice_->currentIndex())];
+    const sim::EepromPart& part = rack::EepromParts()[static_cast<std::size_t>(eepromChoice_->currentIndex())];
     {
         const std::scoped_lock lock(bench_.mutex());
-        preset.plug(bench_, static_cast<unsigned>(index), helper_, part);
+        bench_.plug(static_cast<unsigned>(index), kind.recipe(helper_, part));
     }
     report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
 }

@@ -101,14 +101,14 @@ BoardRecipe foreignDevice(std::uint16_t vendorId, std::uint16_t productId)
     return recipe;
 }
 
-BoardRecipe bareBlankEeprom()
+BoardRecipe bareBlankEeprom(const sim::EepromPart& part)
 {
-    return board("bare FX2, blank EEPROM", sim::k24C02, false, std::vector<std::uint8_t>(sim::k24C02.size, 0xFF));
+    return board("bare FX2, blank EEPROM", part, false, std::vector<std::uint8_t>(part.size, 0xFF));
 }
 
-BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId)
+BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId, const sim::EepromPart& part)
 {
-    return board("bare FX2, foreign header", sim::k24C02, false, clearedMarker(sim::bootHeader(vendorId, productId)));
+    return board("bare FX2, foreign header", part, false, clearedMarker(sim::bootHeader(vendorId, productId)));
 }
 
 BoardRecipe bareNoEeprom()

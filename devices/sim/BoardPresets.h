@@ -68,9 +68,10 @@ BoardRecipe foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t product
 // any board whose EEPROM gives it no identity (logic analysers and the like, whose software loads
 // them at run time); USBCS bit 6 clear, core held. Their EEPROM is never to be written unasked.
 // A blank EEPROM (all FF).
-BoardRecipe bareBlankEeprom();
+BoardRecipe bareBlankEeprom(const sim::EepromPart& part = sim::k24C02);
 // An EEPROM that holds the product's own IDs with the marker cleared.
-BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId);
+BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId,
+                              const sim::EepromPart& part = sim::k24C02);
 // Nothing on the I2C bus.
 BoardRecipe bareNoEeprom();
 

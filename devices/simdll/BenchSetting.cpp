@@ -15,20 +15,6 @@ namespace {
 
 constexpr unsigned kSlots = kDeviceCount;
 
-constexpr std::pair<std::string_view, BoardKind> kKinds[] = {
-    {"old", BoardKind::Old},
-    {"new", BoardKind::New},
-    {"corrupt", BoardKind::Corrupt},
-    {"corrupt-silent", BoardKind::CorruptSilent},
-    {"corrupt-zero", BoardKind::CorruptZero},
-    {"corrupt-other", BoardKind::CorruptOther},
-    {"already-new", BoardKind::AlreadyNew},
-    {"corrupt-wiped", BoardKind::CorruptWiped},
-    {"foreign", BoardKind::Foreign},
-    {"bare-blank", BoardKind::BareBlank},
-    {"bare-foreign", BoardKind::BareForeign},
-    {"bare-no-eeprom", BoardKind::BareNoEeprom},
-};
 
 constexpr std::pair<std::string_view, FaultTarget> kFailures[] = {
     {"fail-load", FaultTarget::FirmwareLoad},
@@ -122,14 +108,14 @@ std::string Quoted(std::string_view entry)
 std::optional<BoardSetting> BoardOf(std::string_view entry, std::string& error)
 {
     const std::string_view head = Before(entry, ':');
-    const auto kind = Lookup(kKinds, Before(head, '@'));
+    const rack::BoardKind* kind = rack::FindBoardKind(Before(head, '@'));
     const auto indexText = After(head, '@');
     const auto index = indexText ? NumberOf<unsigned>(*indexText) : std::nullopt;
     if (!kind || !index || *index >= kSlots) {
         error = "not a board (kind@index, index 0 to 31): " + Quoted(entry);
         return std::nullopt;
     }
-    BoardSetting board{*index, *kind};
+    BoardSetting board{*index, kind};
     for (auto rest = After(entry, ':'); rest; rest = After(*rest, ':')) {
         const std::string_view option = Before(*rest, ':');
         if (!ApplyOption(board, option)) {

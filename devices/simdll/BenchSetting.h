@@ -10,6 +10,7 @@
 // Entries are separated by commas, spaces or line breaks; "#" starts a comment to the line's end.
 #pragma once
 
+#include "BoardKinds.h"
 #include "Eeprom24.h"
 
 #include <cstddef>
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace simdll {
-
-enum class BoardKind {
-    Old,            // old-style board as from the factory, core held
-    New,            // EEPROM already holds the new ID, not yet replugged
-    Corrupt,        // boot header erased
-    CorruptSilent,  // EEPROM no longer answers
-    CorruptZero,    // header of zeros: came up as the bare controller
-    CorruptWiped,   // the old header with its first byte wiped: came up as the bare controller
-    CorruptOther,   // EEPROM holds another product ID
-    AlreadyNew,     // came up with the new identity (not listed)
-    Foreign,        // another FX2 product (never touched)
-    BareBlank,      // another FX2 product that came up as the bare controller: blank EEPROM
-    BareForeign,    // ... its EEPROM holding its own header with the marker cleared
-    BareNoEeprom,   // ... no EEPROM at all
-};
 
 // The calls a standing fault hits.
 enum class FaultTarget { FirmwareLoad, HeaderWrite, ReadBack };
@@ -49,7 +35,7 @@ struct StandingFault {
 
 struct BoardSetting {
     unsigned index = 0;
-    BoardKind kind = BoardKind::Old;
+    const rack::BoardKind* kind = nullptr;  // never null in a parsed setting
     sim::EepromPart part = sim::k24C02;
     std::vector<StandingFault> faults;
 };

@@ -13,26 +13,6 @@ namespace simdll {
 
 namespace {
 
-rack::BoardRecipe SpecOf(const BoardSetting& board, const sim::FirmwareImage& helper)
-{
-    namespace presets = rack::presets;
-    switch (board.kind) {
-    case BoardKind::Old: return presets::oldStyle(board.part);
-    case BoardKind::New: return presets::newStyleNotReplugged(helper, board.part);
-    case BoardKind::Corrupt: return presets::corruptErasedHeader(helper, board.part);
-    case BoardKind::CorruptSilent: return presets::corruptSilentEeprom(helper, board.part);
-    case BoardKind::CorruptZero: return presets::corruptZeroFirstByte(helper, board.part);
-    case BoardKind::CorruptOther: return presets::corruptOtherIds(helper, 0x1234, board.part);
-    case BoardKind::AlreadyNew: return presets::alreadyNew(board.part);
-    case BoardKind::CorruptWiped: return presets::corruptWipedHeader(board.part);
-    case BoardKind::Foreign: return presets::foreignDevice();
-    case BoardKind::BareBlank: return presets::bareBlankEeprom();
-    case BoardKind::BareForeign: return presets::bareForeignHeader(0x0925, 0x3881);
-    case BoardKind::BareNoEeprom: return presets::bareNoEeprom();
-    }
-    return presets::oldStyle(board.part);
-}
-
 rack::CallFault CallFaultOf(const StandingFault& fault)
 {
     if (fault.garble)
@@ -49,7 +29,7 @@ SimulatedBench::SimulatedBench(const BenchSetting& setting)
     const std::scoped_lock lock(bench.mutex());
     bench.removeAll();
     for (const BoardSetting& board : setting.boards) {
-        bench.plug(board.index, SpecOf(board, helper));
+        bench.plug(board.index, board.kind->recipe(helper, board.part));
         faults_[board.index] = board.faults;
     }
 }

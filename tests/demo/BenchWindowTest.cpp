@@ -2,7 +2,7 @@
 // The bench window on a bench of its own: what its table shows and what its buttons do to
 // the boards.
 #include "BoardRack.h"
-#include "BenchPresets.h"
+#include "BoardKinds.h"
 #include "BenchWindow.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
@@ -142,8 +142,15 @@ const PlugCase kPlugCases[] = {
     {"Old-style", "old-style", "0547:5107", true},
     {"New-style, not yet replugged", "new-style, not replugged", "0547:5107", true},
     {"Corrupted (header erased)", "corrupted: header erased", "0547:5107", true},
+    {"Corrupted (EEPROM silent)", "corrupted: EEPROM silent", "0547:5107", true},
+    {"Bare controller, header of zeros", "corrupted: header zeroed", "04B4:8613", true},
+    {"Corrupted (header wiped)", "corrupted: header wiped", "04B4:8613", true},
+    {"Corrupted (other IDs)", "corrupted: other IDs", "0547:5107", true},
     {"Already new", "already new", "2E61:D107", true},
     {"Foreign device", "foreign", "1209:0001", false},
+    {"Other product, bare, blank EEPROM", "bare FX2, blank EEPROM", "04B4:8613", true},
+    {"Other product, bare, own header", "bare FX2, foreign header", "04B4:8613", true},
+    {"Other product, bare, no EEPROM", "bare FX2, no EEPROM", "04B4:8613", false},
 };
 
 class PlugTest : public BenchWindowTest, public testing::WithParamInterface<std::tuple<PlugCase, std::size_t>> {};
@@ -151,11 +158,12 @@ class PlugTest : public BenchWindowTest, public testing::WithParamInterface<std:
 TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
 {
     const auto& [expected, partChoice] = GetParam();
-    const sim::EepromPart& part = BenchEepromParts()[partChoice];
-    const auto presetChoice = std::find_if(BenchPresets().begin(), BenchPresets().end(), [&](const BenchPreset& p) {
-        return std::string(p.label) == expected.preset;
-    }) - BenchPresets().begin();
-    ASSERT_LT(presetChoice, std::ssize(BenchPresets()));
+    const sim::EepromPart& part = rack::EepromParts()[partChoice];
+    const auto kinds = rack::BoardKinds();
+    const auto presetChoice =
+        std::find_if(kinds.begin(), kinds.end(), [&](const rack::BoardKind& k) { return k.label == expected.preset; }) -
+        kinds.begin();
+    ASSERT_LT(presetChoice, std::ssize(kinds));
     bench.plug(11, rack::presets::alreadyNew());  // replaced by the plug
     window->refreshSlots();
 
@@ -181,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(EveryPresetAndPart, PlugTest,
 
 TEST(BenchPresets, OfferEveryPresetOnce)
 {
-    ASSERT_EQ(BenchPresets().size(), std::size(kPlugCases));
-    for (std::size_t n = 0; n < BenchPresets().size(); ++n)
-        EXPECT_STREQ(BenchPresets()[n].label, kPlugCases[n].preset);
+    ASSERT_EQ(rack::BoardKinds().size(), std::size(kPlugCases));
+    for (std::size_t n = 0; n < rack::BoardKinds().size(); ++n)
+        EXPECT_EQ(rack::BoardKinds()[n].label, kPlugCases[n].preset);
 }
 
 } // namespace

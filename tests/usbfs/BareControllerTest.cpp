@@ -70,7 +70,7 @@ void PrintTo(const ForeignCase& c, std::ostream* os)
 }
 
 const ForeignCase kForeign[] = {
-    {"BlankEeprom", rack::presets::bareBlankEeprom, "no boot header (blank)"},
+    {"BlankEeprom", [] { return rack::presets::bareBlankEeprom(); }, "no boot header (blank)"},
     {"LogicAnalyserHeader", [] { return rack::presets::bareForeignHeader(0x0925, 0x3881); },
      "a boot header for 0925:3881 (first byte 00)"},
     // A KV-4810 header never holds product 0000.

@@ -15,7 +15,6 @@
 namespace {
 
 using simdll::BenchSetting;
-using simdll::BoardKind;
 using simdll::FaultTarget;
 using simdll::ParseBenchSetting;
 using simdll::StandingFault;
@@ -24,13 +23,10 @@ using simdll::VendorRequest;
 // A board as "kind@index part faults" so that a whole setting compares as one string.
 std::string Describe(const BenchSetting& setting)
 {
-    static const char* const kKinds[] = {"old",          "new",     "corrupt",    "corrupt-silent",
-                                         "corrupt-zero", "corrupt-wiped", "corrupt-other", "already-new",
-                                         "foreign",      "bare-blank",    "bare-foreign",  "bare-no-eeprom"};
     static const char* const kTargets[] = {"load", "write", "readback"};
     std::ostringstream text;
     for (const auto& board : setting.boards) {
-        text << kKinds[static_cast<int>(board.kind)] << '@' << board.index << ' ' << board.part.name;
+        text << board.kind->key << '@' << board.index << ' ' << board.part.name;
         for (const StandingFault& fault : board.faults) {
             text << ' ' << kTargets[static_cast<int>(fault.target)];
             if (fault.garble)
