@@ -132,16 +132,13 @@ std::vector<std::string> BoardServer::track()
 
 std::string BoardServer::offer(unsigned index)
 {
-    sim::UsbIds ids;
-    {
-        std::lock_guard lock(rack_.mutex());
-        ids = rack_.board(index).ids();
-    }
     const std::string where = std::to_string(index) + " " + busId(index);
-    offered_[index] = server_.offer(busId(index), std::make_shared<RackBoard>(rack_, index, faults_[index]));
-    if (!offered_[index])
+    const auto summary = server_.offer(busId(index), std::make_shared<RackBoard>(rack_, index, faults_[index]));
+    offered_[index] = summary.has_value();
+    if (!summary)
         return "error: " + where + ": its descriptors could not be read";
-    const std::string offered = "offered " + where + " " + hex4(ids.vendorId) + ":" + hex4(ids.productId);
+    // The identity its descriptors give now: a board left running firmware shows the firmware's.
+    const std::string offered = "offered " + where + " " + hex4(summary->vendorId) + ":" + hex4(summary->productId);
     if (!attach_)
         return offered;
     const std::string failure = usbip::attachToVhci(server_.port(), busId(index), index);

@@ -44,11 +44,21 @@ int main(int argc, char* argv[])
     try {
         boardserver::BoardServer boards(port, attach, rack::HelperFirmware());
         say("listening on 127.0.0.1:" + std::to_string(boards.port()));
-        std::string line;
+        // Read unbuffered: lines that arrive together must not wait in a stream's buffer
+        // while poll() sees nothing more to read.
+        std::string pending;
         for (;;) {
             pollfd input{STDIN_FILENO, POLLIN, 0};
             if (::poll(&input, 1, static_cast<int>(kTrackInterval.count())) > 0) {
-                if (!std::getline(std::cin, line) || line == "quit")
+                char chunk[512];
+                const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+                if (got <= 0)
+                    return 0;
+                pending.append(chunk, static_cast<std::size_t>(got));
+            }
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                const std::string line = pending.substr(0, end);
+                if (line == "quit")
                     return 0;
                 if (!line.empty())
                     say(boards.command(line));

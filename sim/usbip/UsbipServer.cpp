@@ -278,19 +278,19 @@ void Server::endImport(const std::string& busId, const Connection& connection)
         found->second.importer = nullptr;
 }
 
-bool Server::offer(const std::string& busId, std::shared_ptr<ExportedDevice> device)
+std::optional<DeviceSummary> Server::offer(const std::string& busId, std::shared_ptr<ExportedDevice> device)
 {
     withdraw(busId);
     DeviceSummary summary;
     if (!readSummary(*device, summary))
-        return false;
+        return std::nullopt;
     summary.busId = busId;
     summary.path = "/sys/devices/simulated/" + busId;
     summary.busNumber = 1;
     std::lock_guard lock(mutex_);
     summary.deviceNumber = nextDeviceNumber_++;
-    exports_[busId] = Export{std::move(device), std::move(summary), nullptr};
-    return true;
+    exports_[busId] = Export{std::move(device), summary, nullptr};
+    return summary;
 }
 
 void Server::withdraw(const std::string& busId)

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -46,9 +47,9 @@ public:
     std::uint16_t port() const { return port_; }
 
     // Lists the device at `busId` ("1-1", ...) with the identity its descriptors give, read
-    // through it now; replaces (and unplugs) what was offered there. False, and nothing
-    // offered, when its descriptors cannot be read.
-    bool offer(const std::string& busId, std::shared_ptr<ExportedDevice> device);
+    // through it now, as a host would; replaces (and unplugs) what was offered there. Returns
+    // what it lists, or nothing (and offers nothing) when the descriptors cannot be read.
+    std::optional<DeviceSummary> offer(const std::string& busId, std::shared_ptr<ExportedDevice> device);
     // Takes the device off the list; an import of it ends as an unplug would.
     void withdraw(const std::string& busId);
     bool offered(const std::string& busId) const;
