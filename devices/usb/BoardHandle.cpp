@@ -62,9 +62,16 @@ int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds tim
     const auto requestType =
         static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
     const VendorSetup& request = transfer.request;
-    return libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
-                                   transfer.data, static_cast<std::uint16_t>(transfer.length),
-                                   static_cast<unsigned>(timeout.count()));
+    const int result =
+        libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
+                                transfer.data, static_cast<std::uint16_t>(transfer.length),
+                                static_cast<unsigned>(timeout.count()));
+    // When a board is pulled mid-transfer the kernel cancels the transfer as it unbinds usbfs,
+    // which libusb reports as an I/O error. By then the kernel has marked the device gone, and
+    // asking for its driver (no bus traffic) says so.
+    if (result == LIBUSB_ERROR_IO && libusb_kernel_driver_active(handle_.get(), kInterface) == LIBUSB_ERROR_NO_DEVICE)
+        return LIBUSB_ERROR_NO_DEVICE;
+    return result;
 }
 
 void BoardHandle::giveDriverBack()

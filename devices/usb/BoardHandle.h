@@ -43,7 +43,8 @@ public:
     void release();
 
     // Sends `transfer` on the open handle, waiting at most `timeout`; returns libusb's result:
-    // the bytes moved, or a libusb error.
+    // the bytes moved, or a libusb error. A board pulled in the middle of the transfer gives
+    // LIBUSB_ERROR_NO_DEVICE, as one pulled before it does.
     int control(const Transfer& transfer, std::chrono::milliseconds timeout);
 
 private:
