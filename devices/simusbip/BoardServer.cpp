@@ -51,7 +51,8 @@ const char* const BoardServer::kUsage =
     "commands, one a line:\n"
     "  plug INDEX KIND [24c02|24c64]  KIND: old new corrupt silent-eeprom wiped updated bare foreign\n"
     "  unplug INDEX | replug INDEX | remove INDEX\n"
-    "  silence INDEX                  the board stops answering until replugged\n"
+    "faults, each until the board is replugged:\n"
+    "  silence INDEX                  the board stops answering\n"
     "  unplug-at INDEX N              the board is unplugged as the Nth next transfer reaches it\n"
     "  stall INDEX REQUEST            the board stalls vendor request REQUEST (e.g. 0xa0)\n"
     "  quit\n";
@@ -79,7 +80,7 @@ std::string BoardServer::command(const std::string& line)
         if (verb == "unplug")
             rack_.unplug(index);
         else if (verb == "replug")
-            rack_.replug(index);
+            replug(index);
         else if (verb == "remove")
             rack_.remove(index);
         else if (verb == "silence")
@@ -105,6 +106,12 @@ std::string BoardServer::plug(unsigned index, const std::string& kind, const std
     faults_[index] = {};
     rack_.plug(index, recipe->second(helper_, eeprom->second));
     return "ok";
+}
+
+void BoardServer::replug(unsigned index)
+{
+    rack_.replug(index);
+    faults_[index] = {};
 }
 
 std::vector<std::string> BoardServer::track()

@@ -33,6 +33,8 @@ public:
 
 private:
     std::string plug(unsigned index, const std::string& kind, const std::string& part);
+    // A power cycle, which ends the faults set on the board.
+    void replug(unsigned index);
     std::string offer(unsigned index);
 
     rack::BoardRack rack_;
