@@ -9,8 +9,10 @@ source=$kv_source build=$kv_build results=$kv_results
 program=$build/app/kv4810-idupdate
 server=$build/devices/simusbip/kv4810-board-server
 user=65534
-export HOME=/tmp/root-home XDG_STATE_HOME=/tmp/root-home/state QT_QPA_PLATFORM=offscreen
+export HOME=/tmp/root-home XDG_STATE_HOME=/tmp/root-home/state XDG_RUNTIME_DIR=/run/user/0
+export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
 # Waits up to $1 seconds for the command that follows to succeed.
 wait_until() {
@@ -266,6 +268,13 @@ test_watch_confirms() {
     cat /tmp/watch
     grep -F "($(location_of 0)): confirmed, 2e61:d107" /tmp/watch
     grep -F "($(location_of 1)): confirmed, 2e61:d107" /tmp/watch
+}
+
+# The Qt window (offscreen) updates the board, which then comes back as 2e61:d107.
+test_window_updates() {
+    plug 0 old 0547:5107
+    "$build/tests/kernel/kernel_window_test"
+    replug 0 2e61:d107
 }
 
 # --- the guest
