@@ -4,11 +4,32 @@
 #include "DeviceStatus.h"
 #include "UsbStatus.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 namespace qorvel_usb {
 
 namespace {
 
 constexpr int kInterface = 0;  // the boards' only interface
+
+// Whether the kernel has let the board go while libusb still lists it. Its usbfs node then
+// refuses to open with ENODEV, which libusb_open reports as a mere I/O error.
+bool departed(libusb_device* board)
+{
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(board),
+                  libusb_get_device_address(board));
+    const int fd = ::open(node, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == ENODEV || errno == ENOENT;
+}
 
 } // namespace
 
@@ -21,6 +42,8 @@ std::uint32_t BoardHandle::open(libusb_device* board)
     driverDetached_ = false;
     libusb_device_handle* opened = nullptr;
     const int result = libusb_open(board, &opened);
+    if (result == LIBUSB_ERROR_IO && departed(board))
+        return kStatusNoDevice;
     if (result != LIBUSB_SUCCESS)
         return statusFromLibusb(result);
     handle_.reset(opened);
