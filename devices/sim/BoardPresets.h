@@ -22,8 +22,9 @@ struct BoardRecipe {
     std::string name;
     sim::BoardSettings settings;
     std::vector<std::uint8_t> eepromAtPowerUp;
-    // Written over the start of the EEPROM after the first power-up: the board still reports
-    // the identity it came up with.
+    // Written over the start of the EEPROM after the first power-up and the helper's start, as
+    // an earlier session left it: the board still reports the identity it came up with, on the
+    // bus and in the helper's descriptors.
     std::optional<std::vector<std::uint8_t>> eepromAfterPowerUp;
     bool eepromDiesAfterPowerUp = false;
     sim::FirmwareImage helper;  // empty: the core stays held in reset

@@ -25,14 +25,15 @@ void BoardRack::plug(unsigned index, const BoardRecipe& recipe)
     auto board = std::make_unique<sim::Board>(recipe.settings, recipe.eepromAtPowerUp);
     board->powerUp();
     board->settleConnection();
-    if (recipe.eepromAfterPowerUp && board->eeprom())
-        board->eeprom()->store(0, *recipe.eepromAfterPowerUp);
     if (!recipe.helper.empty()) {
         const sim::ControlResult load = sim::loadFirmware(*board, recipe.helper);
         if (load.status != sim::TransferStatus::Ok)
             throw std::runtime_error("loading the helper firmware into " + recipe.name + " failed");
         board->advance(hostGap_);
     }
+    // After the helper has started: it takes its descriptors' IDs from the header it finds then.
+    if (recipe.eepromAfterPowerUp && board->eeprom())
+        board->eeprom()->store(0, *recipe.eepromAfterPowerUp);
     if (recipe.eepromDiesAfterPowerUp && board->eeprom())
         board->eeprom()->setResponding(false);
     target = Slot{std::move(board), recipe.name, recipe.foreign, true, 0, {}};

@@ -4,11 +4,32 @@
 #include "DeviceStatus.h"
 #include "UsbStatus.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 namespace qorvel_usb {
 
 namespace {
 
 constexpr int kInterface = 0;  // the boards' only interface
+
+// Whether the kernel has let the board go while libusb still lists it. Its usbfs node then
+// refuses to open with ENODEV, which libusb_open reports as a mere I/O error.
+bool departed(libusb_device* board)
+{
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(board),
+                  libusb_get_device_address(board));
+    const int fd = ::open(node, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == ENODEV || errno == ENOENT;
+}
 
 } // namespace
 
@@ -20,6 +41,8 @@ std::uint32_t BoardHandle::open(libusb_device* board)
     claimed_ = false;
     libusb_device_handle* opened = nullptr;
     const int result = libusb_open(board, &opened);
+    if (result == LIBUSB_ERROR_IO && departed(board))
+        return kStatusNoDevice;
     if (result != LIBUSB_SUCCESS)
         return statusFromLibusb(result);
     handle_.reset(opened);
@@ -54,9 +77,16 @@ int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds tim
     const auto requestType =
         static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
     const VendorSetup& request = transfer.request;
-    return libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
-                                   transfer.data, static_cast<std::uint16_t>(transfer.length),
-                                   static_cast<unsigned>(timeout.count()));
+    const int result =
+        libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
+                                transfer.data, static_cast<std::uint16_t>(transfer.length),
+                                static_cast<unsigned>(timeout.count()));
+    // When a board is pulled mid-transfer the kernel cancels the transfer as it unbinds usbfs,
+    // which libusb reports as an I/O error. By then the kernel has marked the device gone, and
+    // asking for its driver (no bus traffic) says so.
+    if (result == LIBUSB_ERROR_IO && libusb_kernel_driver_active(handle_.get(), kInterface) == LIBUSB_ERROR_NO_DEVICE)
+        return LIBUSB_ERROR_NO_DEVICE;
+    return result;
 }
 
 } // namespace qorvel_usb

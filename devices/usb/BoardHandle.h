@@ -28,7 +28,8 @@ class BoardHandle {
 public:
     // Opens `board` unless the handle is on it already; returns a status (DeviceStatus.h). The
     // libusb_device behind a slot changes when its board re-enumerates at the same port; the old
-    // handle then talks to a device that is gone, so it is replaced.
+    // handle then talks to a device that is gone, so it is replaced. A board the kernel has
+    // already let go (libusb may list it a little longer) gives kStatusNoDevice.
     std::uint32_t open(libusb_device* board);
 
     // Claims interface 0 of the open board; returns a status. Another program (or another
@@ -46,7 +47,8 @@ public:
     void release();
 
     // Sends `transfer` on the open handle, waiting at most `timeout`; returns libusb's result:
-    // the bytes moved, or a libusb error.
+    // the bytes moved, or a libusb error. A board pulled in the middle of the transfer gives
+    // LIBUSB_ERROR_NO_DEVICE, as one pulled before it does.
     int control(const Transfer& transfer, std::chrono::milliseconds timeout);
 
 private:

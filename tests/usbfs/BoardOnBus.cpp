@@ -54,13 +54,14 @@ std::vector<std::uint8_t> BoardOnBus::descriptor(std::uint8_t type, std::uint16_
 void BoardOnBus::arrive()
 {
     arrived_ = true;
-    if (recipe_.eepromAfterPowerUp && board_.eeprom())
-        board_.eeprom()->store(0, *recipe_.eepromAfterPowerUp);
     if (!recipe_.helper.empty()) {
         if (sim::loadFirmware(board_, recipe_.helper).status != sim::TransferStatus::Ok)
             throw std::runtime_error("loading the helper firmware into " + recipe_.name + " failed");
         board_.advance(rack::BoardRack::kDefaultHostGap);
     }
+    // After the helper has started: it takes its descriptors' IDs from the header it finds then.
+    if (recipe_.eepromAfterPowerUp && board_.eeprom())
+        board_.eeprom()->store(0, *recipe_.eepromAfterPowerUp);
     if (recipe_.eepromDiesAfterPowerUp && board_.eeprom())
         board_.eeprom()->setResponding(false);
 }

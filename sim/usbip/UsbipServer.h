@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// A USB/IP server for simulated devices: the Linux kernel's vhci-hcd (through `usbip attach`)
+// imports them and its USB core, drivers and usbfs then talk to them as to devices on a port.
+//
+// It serves control transfers on endpoint 0 and refuses transfers on any other endpoint with a
+// stall. vhci-hcd serves SET_ADDRESS itself; every other request goes to the device. A transfer
+// the device does not finish (TransferStatus::Timeout) stays pending, as a device that NAKs,
+// until the host unlinks it. A device that leaves the bus (TransferStatus::NoDevice, or
+// withdraw()) ends its import: the kernel sees it unplugged. The server listens on the loopback
+// address only.
+#pragma once
+
+#include "UsbTypes.h"
+#include "UsbipWire.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+
+namespace usbip {
+
+// A device the server exports. Its calls come from the server's threads, one at a time per
+// device.
+class ExportedDevice {
+public:
+    virtual ~ExportedDevice() = default;
+    // One control transfer on endpoint 0; `data` holds wLength bytes (read into or sent from).
+    virtual sim::ControlResult control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) = 0;
+};
+
+class Server {
+public:
+    // Listens on 127.0.0.1:`port` (0: any free port); throws std::system_error when it cannot.
+    explicit Server(std::uint16_t port);
+    // Ends every import.
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+    // Lists the device at `busId` ("1-1", ...) with the identity its descriptors give, read
+    // through it now, as a host would; replaces (and unplugs) what was offered there. Returns
+    // what it lists, or nothing (and offers nothing) when the descriptors cannot be read.
+    std::optional<DeviceSummary> offer(const std::string& busId, std::shared_ptr<ExportedDevice> device);
+    // Takes the device off the list; an import of it ends as an unplug would.
+    void withdraw(const std::string& busId);
+    bool offered(const std::string& busId) const;
+    bool imported(const std::string& busId) const;
+
+private:
+    struct Connection {
+        int socket = -1;
+        std::atomic<bool> finished{false};
+        std::thread thread;
+    };
+    struct Export {
+        std::shared_ptr<ExportedDevice> device;
+        DeviceSummary summary;
+        Connection* importer = nullptr;
+    };
+
+    void acceptLoop();
+    void serve(Connection& connection);
+    void listDevices(int socket);
+    void import(Connection& connection);
+    void forwardUrbs(int socket, const std::string& busId, ExportedDevice& device);
+    void endImport(const std::string& busId, const Connection& connection);
+    void reapFinished();
+
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::uint16_t port_ = 0;
+    std::uint32_t nextDeviceNumber_ = 2;
+    mutable std::mutex mutex_;
+    std::map<std::string, Export> exports_;
+    std::list<Connection> connections_;
+    std::thread acceptor_;
+};
+
+} // namespace usbip

@@ -1,0 +1,309 @@
+#!/bin/bash
+# The tests that run inside the guest (scripts/test-kernel), as its first process after /init:
+# real systemd-udevd with our installed rule, vhci-hcd, kv4810-board-server on the guest's
+# loopback, and the programs from the build tree, as root and as an unprivileged user. Each test
+# leaves NAME.status (0 passed, 1 failed) and NAME.log in the results folder, then the guest
+# powers off.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+source=$kv_source build=$kv_build results=$kv_results
+program=$build/app/kv4810-idupdate
+server=$build/devices/simusbip/kv4810-board-server
+user=65534
+export HOME=/tmp/root-home XDG_STATE_HOME=/tmp/root-home/state XDG_RUNTIME_DIR=/run/user/0
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$HOME"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_until() {
+    { local limit=$1; shift; } 2>/dev/null
+    echo "waiting up to $limit s for: $*"
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || { echo "gave up after $limit s"; return 1; }
+        sleep 0.2
+    done 2>/dev/null
+}
+
+# A command to the board server.
+board() {
+    echo "$*" >&3
+}
+
+# The sysfs folder of the board at rack index $1 (vhci port $1 of the high-speed bus).
+usb_path() {
+    echo "/sys/bus/usb/devices/$hs_bus-$(($1 + 1))"
+}
+has_ids() {
+    [ "$(cat "$(usb_path "$1")/idVendor" 2>/dev/null):$(cat "$(usb_path "$1")/idProduct" 2>/dev/null)" = "$2" ]
+}
+gone() {
+    [ ! -e "$(usb_path "$1")" ]
+}
+# Plugs a board of kind $2 at index $1 and waits until the kernel and udev have it as $3.
+plug() {
+    board plug "$1" "$2" ${4:-}
+    wait_until 60 has_ids "$1" "$3" && udevadm settle
+}
+# Unplugs and plugs back the board at $1, waiting until it is back as $2.
+replug() {
+    board unplug "$1"
+    wait_until 30 gone "$1"
+    board replug "$1"
+    wait_until 60 has_ids "$1" "$2" && udevadm settle
+}
+unplug_all() {
+    local index
+    for index in 0 1 2 3 4 5; do board remove "$index"; done
+    for index in 0 1 2 3 4 5; do wait_until 30 gone "$index"; done
+}
+# Whether the kernel driver bound to interface 0 of the board at $1 is $2.
+driver_is() {
+    local interface
+    interface=$(usb_path "$1")/$(basename "$(usb_path "$1")"):1.0
+    [ "$(basename "$(readlink "$interface/driver")")" = "$2" ]
+}
+node_of() {
+    printf '/dev/bus/usb/%03d/%03d' "$(cat "$(usb_path "$1")/busnum")" "$(cat "$(usb_path "$1")/devnum")"
+}
+# What the kernel logged since the test began, and whether it complained about a device.
+kernel_log() {
+    dmesg | tail -n +$((log_start + 1))
+}
+kernel_content() {
+    ! kernel_log | grep -iE 'descriptor|unable to enumerate|not accepting address|device not responding|error -[0-9]'
+}
+as_user() {
+    setpriv --reuid=$user --regid=$user --clear-groups env HOME=/tmp/user-home XDG_STATE_HOME=/tmp/user-home/state "$@"
+}
+location_of() {
+    echo "bus $(cat "$(usb_path "$1")/busnum") port $(cat "$(usb_path "$1")/devpath")"
+}
+
+run_test() {
+    local name=$1 started=$SECONDS status
+    log_start=$(dmesg | wc -l)
+    # Not on the left of || (which would turn errexit off inside).
+    (set -ex; "test_$name") >"$results/$name.log" 2>&1
+    status=$?
+    echo "--- kernel log during the test" >>"$results/$name.log"
+    kernel_log >>"$results/$name.log"
+    echo "took $((SECONDS - started)) s" >>"$results/$name.log"
+    echo "$status" >"$results/$name.status"
+    echo "kv4810: $name: status $status in $((SECONDS - started)) s" >/dev/console
+    unplug_all >/dev/null 2>&1
+}
+
+# --- the tests
+
+# `usbip attach`, the user tool, imports a board from a server without --attach; the kernel
+# enumerates the old-style board and the bare controller without complaint.
+test_usbip_attach() {
+    local fifo=/tmp/plain.fifo
+    mkfifo $fifo
+    "$server" --port 3241 <$fifo >/tmp/plain.log 2>&1 &
+    exec 4>$fifo
+    echo "plug 0 old" >&4
+    echo "plug 1 bare-blank" >&4
+    wait_until 30 grep -q "offered 1" /tmp/plain.log
+    usbip --tcp-port 3241 list -r 127.0.0.1
+    usbip --tcp-port 3241 attach -r 127.0.0.1 -b 1-1
+    usbip --tcp-port 3241 attach -r 127.0.0.1 -b 1-2
+    wait_until 60 sh -c 'grep -l 5107 /sys/bus/usb/devices/*/idProduct'
+    wait_until 60 sh -c 'grep -l 8613 /sys/bus/usb/devices/*/idProduct'
+    usbip port
+    kernel_content
+    usbip detach -p 0
+    usbip detach -p 1
+    exec 4>&-
+    wait
+}
+
+# The old-style board (0547:5107), the bare controller (04b4:8613) and a board already updated
+# (2e61:d107) enumerate; --list names each at the USB location sysfs gives it.
+test_list_matches_sysfs() {
+    plug 0 old 0547:5107
+    plug 1 corrupt-wiped 04b4:8613
+    plug 2 already-new 2e61:d107 24c64
+    kernel_content
+    "$program" --list | tee /tmp/list
+    grep -F "($(location_of 0)): old, 0547:5107" /tmp/list
+    grep -F "($(location_of 1)): corrupted, 04b4:8613" /tmp/list
+    grep -F "($(location_of 2)): updated, 2e61:d107" /tmp/list
+    "$program" --list --json | tee /tmp/list.json
+    grep -F "\"location\":\"$(location_of 0)\",\"product_id\":\"5107\",\"vendor_id\":\"0547\"" /tmp/list.json
+}
+
+# The installed rule tags the boards the tool opens for seat access, and not the new-style one.
+test_udev_rule_tags() {
+    plug 0 old 0547:5107
+    plug 1 bare-blank 04b4:8613
+    plug 2 already-new 2e61:d107
+    udevadm info "$(node_of 0)" | tee /tmp/info0 | grep -E '^E: (CURRENT_)?TAGS=.*:uaccess:'
+    udevadm info "$(node_of 1)" | tee /tmp/info1 | grep -E '^E: (CURRENT_)?TAGS=.*:uaccess:'
+    ! udevadm info "$(node_of 2)" | grep uaccess
+}
+
+# --update all loads the helper, writes the header and reads it back through usbfs (24C02 and
+# 24C64); after a replug each board comes back at the same place as 2e61:d107, which the kernel
+# takes without complaint.
+test_update_and_replug() {
+    plug 0 old 0547:5107
+    plug 1 old 0547:5107 24c64
+    local before
+    before=$(location_of 0)
+    "$program" --update all | tee /tmp/update
+    grep -F "($before): updated" /tmp/update
+    grep -F "($(location_of 1)): updated" /tmp/update
+    replug 0 2e61:d107
+    replug 1 2e61:d107
+    [ "$(location_of 0)" = "$before" ]
+    kernel_content
+    "$program" --list | tee /tmp/list
+    grep -F "($before): updated, 2e61:d107" /tmp/list
+}
+
+# An unprivileged user without access gets the permission notice (status 3); given access as
+# the rule's uaccess tag gives it to the user at the seat (the node becomes theirs to read and
+# write; there is no seat in the guest), the same user updates the board.
+test_permission() {
+    plug 0 old 0547:5107
+    local status=0
+    as_user "$program" --update all >/tmp/denied 2>&1 || status=$?
+    cat /tmp/denied
+    [ "$status" -eq 3 ]
+    grep -F "70-kv4810.rules" /tmp/denied
+    chown $user "$(node_of 0)"
+    as_user "$program" --update all | tee /tmp/update
+    grep -F "($(location_of 0)): updated" /tmp/update
+    replug 0 2e61:d107
+}
+
+# usbtest binds the bare controller; an update detaches it for its session and gives it back.
+test_driver_detach() {
+    plug 0 corrupt-wiped 04b4:8613
+    wait_until 30 driver_is 0 usbtest
+    # A KV-4810 whose header's first byte was wiped: the program writes it without a question.
+    "$program" --update 0 | tee /tmp/update
+    grep -F "($(location_of 0)): updated" /tmp/update
+    wait_until 10 driver_is 0 usbtest
+    replug 0 2e61:d107
+}
+
+# A board another program holds (it has claimed the interface through usbfs, as an updater's
+# session does) gets Error 6; once it lets go, the board is updated.
+test_held_board() {
+    plug 0 old 0547:5107
+    local holder status=0
+    perl -e 'open(my $node, "+<", $ARGV[0]) or die "$!";
+             my $interface = pack("I", 0);
+             ioctl($node, 0x8004550f, $interface) or die "claim: $!";  # USBDEVFS_CLAIMINTERFACE
+             print "held\n"; $| = 1; sleep 600' "$(node_of 0)" >/tmp/holder &
+    holder=$!
+    wait_until 30 grep -q held /tmp/holder
+    "$program" --update all >/tmp/second 2>&1 || status=$?
+    cat /tmp/second
+    [ "$status" -eq 1 ]
+    grep -F "Error 6" /tmp/second
+    kill $holder
+    wait $holder || true
+    "$program" --update all | tee /tmp/update
+    grep -F "($(location_of 0)): updated" /tmp/update
+}
+
+# A board pulled in the middle of its update: status 4, and it is listed again after a replug.
+test_unplug_mid_update() {
+    plug 0 old 0547:5107
+    board unplug-at 0 40
+    local status=0
+    "$program" --update all >/tmp/update 2>&1 || status=$?
+    cat /tmp/update
+    [ "$status" -eq 1 ]
+    grep -F "Error 4" /tmp/update
+    wait_until 30 gone 0
+    board replug 0
+    wait_until 60 sh -c "[ -e $(usb_path 0)/idVendor ]"
+    udevadm settle
+    "$program" --list | tee /tmp/list
+    grep -F "($(location_of 0)):" /tmp/list
+}
+
+# A board that stops answering fails with the timeout status, in bounded time.
+test_silent_board() {
+    plug 0 old 0547:5107
+    board silence 0
+    local status=0 started=$SECONDS
+    timeout 120 "$program" --update all >/tmp/update 2>&1 || status=$?
+    cat /tmp/update
+    echo "took $((SECONDS - started)) s"
+    [ "$status" -eq 1 ]
+    grep -F "Error 7" /tmp/update
+}
+
+# A firmware load the controller stalls is reported, and the board is left as it was.
+test_stalled_firmware_load() {
+    plug 0 old 0547:5107
+    board stall 0 0xa0
+    local status=0
+    "$program" --update all >/tmp/update 2>&1 || status=$?
+    cat /tmp/update
+    [ "$status" -eq 1 ]
+    grep -F "Error 9" /tmp/update
+    replug 0 0547:5107
+    "$program" --list | tee /tmp/list
+    grep -F "($(location_of 0)): old, 0547:5107" /tmp/list
+}
+
+# --watch updates each board as it appears and confirms it after its replug at the same place.
+# It is ended with SIGINT rather than --count: a scan that meets a board in the middle of its
+# departure can list it once more, unreachable, and count it as failed (see the report in
+# tests/README.md), which would end --count early.
+test_watch_confirms() {
+    "$program" --watch >/tmp/watch 2>&1 &
+    local watcher=$! status=0
+    plug 0 old 0547:5107
+    plug 1 old 0547:5107 24c64
+    wait_until 120 sh -c "[ \$(grep -c ': updated' /tmp/watch) -eq 2 ]"
+    replug 0 2e61:d107
+    replug 1 2e61:d107
+    wait_until 60 sh -c "[ \$(grep -c ': confirmed' /tmp/watch) -eq 2 ]"
+    kill -INT $watcher
+    wait $watcher || status=$?
+    cat /tmp/watch
+    echo "--watch ended with status $status"
+    grep -F "($(location_of 0)): confirmed, 2e61:d107" /tmp/watch
+    grep -F "($(location_of 1)): confirmed, 2e61:d107" /tmp/watch
+    grep -F "2 updated, 2 confirmed" /tmp/watch
+}
+
+# The Qt window (offscreen) updates the board, which then comes back as 2e61:d107.
+test_window_updates() {
+    plug 0 old 0547:5107
+    "$build/tests/kernel/kernel_window_test"
+    replug 0 2e61:d107
+}
+
+# --- the guest
+
+cp "$source/devices/usb/70-kv4810.rules" /usr/lib/udev/rules.d/
+/lib/systemd/systemd-udevd --daemon
+udevadm trigger --action=add >/dev/null 2>&1
+udevadm settle
+ip link set lo up
+hs_bus=$(basename "$(dirname "$(grep -lx 480 /sys/devices/platform/vhci_hcd.0/usb*/speed | head -1)")")
+hs_bus=${hs_bus#usb}
+mkfifo /tmp/server.fifo
+"$server" --attach </tmp/server.fifo >/tmp/server.log 2>&1 &
+exec 3>/tmp/server.fifo
+echo "kv4810: guest ready $(cut -d ' ' -f 1 /proc/uptime) s after boot" >/dev/console
+
+# kv_tests: the tests to run, separated by commas; all by default.
+tests=${kv_tests//,/ }
+for name in ${tests:-$(declare -F | awk '/ test_/ { sub(/^test_/, "", $3); print $3 }')}; do
+    run_test "$name"
+done
+cp /tmp/server.log "$results/server.log"
+touch "$results/finished"
+sync
+echo o >/proc/sysrq-trigger
+sleep 10

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// A USB/IP client for tests, written from the kernel's Documentation/usb/usbip_protocol.rst
+// (offsets as the documentation gives them, not from the server's encoder).
+#pragma once
+
+#include "UsbTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace usbip::client {
+
+std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at);
+std::uint16_t get16(const std::vector<std::uint8_t>& in, std::size_t at);
+
+class Client {
+public:
+    explicit Client(std::uint16_t port, const char* address = "127.0.0.1");
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    void send(const std::vector<std::uint8_t>& bytes);
+    // Exactly `size` bytes, or what came before the server closed the connection (5 s at most).
+    std::vector<std::uint8_t> receive(std::size_t size);
+    // True when nothing arrives within 200 ms.
+    bool quiet();
+
+    // OP_REQ_IMPORT; returns the reply's status, and keeps the device it describes.
+    std::uint32_t import(const std::string& busId);
+    void submit(std::uint32_t seqnum, std::uint32_t endpoint, const sim::SetupPacket& setup,
+                const std::vector<std::uint8_t>& out = {});
+    void unlink(std::uint32_t seqnum, std::uint32_t victim);
+
+    std::vector<std::uint8_t> device;
+
+private:
+    void setReceiveLimit(long microseconds);
+
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+struct Reply {
+    std::uint32_t command = 0;
+    std::uint32_t seqnum = 0;
+    std::int32_t status = 0;
+    std::uint32_t actualLength = 0;
+    std::vector<std::uint8_t> data;
+};
+
+// A RET_SUBMIT (with its data, for an IN transfer) or RET_UNLINK; all zero when none came.
+Reply receiveReply(Client& client, bool in);
+
+} // namespace usbip::client
