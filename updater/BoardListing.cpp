@@ -24,6 +24,13 @@ std::string reasonText(const BoardFinding& finding)
     return "unknown product ID in EEPROM (" + hex4(finding.EepromProductId) + ")";
 }
 
+// A board leaves the system in steps: a scan between its disconnect and its going from the
+// library's list still finds it, but its probe says it is gone.
+bool leaving(const BoardFinding& finding)
+{
+    return finding.Reason == CorruptReason::ProbeFailed && finding.ProbeStatus == kStatusNoDevice;
+}
+
 } // namespace
 
 std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places)
@@ -31,7 +38,7 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces
     std::vector<ListedBoard> boards;
     for (std::uint32_t device = 0; device < survey.Findings.size(); ++device) {
         const BoardFinding& finding = survey.Findings[device];
-        if (finding.Class != BoardClass::None)
+        if (finding.Class != BoardClass::None && !leaving(finding))
             boards.push_back({device, finding, PlaceOf(places, device)});
     }
     return boards;

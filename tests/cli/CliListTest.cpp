@@ -57,6 +57,14 @@ const ListCase kListings[] = {
      },
      {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"}, kExitNoBoard},
     {"NoBoard", [](auto&, auto&) {}, {}, kExitNoBoard},
+    // Met by the scan in the middle of its departure: the library still lists it, its probe
+    // finds it gone.
+    {"BoardLeaving",
+     [](auto& b, auto&) {
+         b.plug(2, rack::presets::oldStyle());
+         b.injectFault(2, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusNoDevice});
+     },
+     {}, kExitNoBoard},
     {"OnlyBoardsNotOurs", [](auto& b, auto&) { b.plug(1, rack::presets::foreignDevice()); }, {}, kExitNoBoard},
     {"UpdatedAndReplugged",
      [](auto& b, auto&) {

@@ -254,26 +254,25 @@ test_stalled_firmware_load() {
     grep -F "($(location_of 0)): old, 0547:5107" /tmp/list
 }
 
-# --watch updates each board as it appears and confirms it after its replug at the same place.
-# It is ended with SIGINT rather than --count: a scan that meets a board in the middle of its
-# departure can list it once more, unreachable, and count it as failed (see the report in
-# tests/README.md), which would end --count early.
+# --watch updates each board as it appears and confirms it after its replug at the same place;
+# --count 2 ends it once both are confirmed. A scan that meets a board in the middle of its
+# departure (disconnected, not yet gone from libusb's list) must not count it as failed.
 test_watch_confirms() {
-    "$program" --watch >/tmp/watch 2>&1 &
+    "$program" --watch --count 2 >/tmp/watch 2>&1 &
     local watcher=$! status=0
     plug 0 old 0547:5107
     plug 1 old 0547:5107 24c64
     wait_until 120 sh -c "[ \$(grep -c ': updated' /tmp/watch) -eq 2 ]"
     replug 0 2e61:d107
     replug 1 2e61:d107
-    wait_until 60 sh -c "[ \$(grep -c ': confirmed' /tmp/watch) -eq 2 ]"
-    kill -INT $watcher
+    wait_until 60 sh -c "! kill -0 $watcher" || kill -INT $watcher
     wait $watcher || status=$?
     cat /tmp/watch
     echo "--watch ended with status $status"
+    [ "$status" -eq 0 ]
     grep -F "($(location_of 0)): confirmed, 2e61:d107" /tmp/watch
     grep -F "($(location_of 1)): confirmed, 2e61:d107" /tmp/watch
-    grep -F "2 updated, 2 confirmed" /tmp/watch
+    grep -F "2 updated, 2 confirmed, 0 failed" /tmp/watch
 }
 
 # The Qt window (offscreen) updates the board, which then comes back as 2e61:d107.
