@@ -259,8 +259,14 @@ test_stalled_firmware_load() {
 # departure (disconnected, not yet gone from libusb's list) must not count it as failed.
 test_watch_confirms() {
     "$program" --watch --count 2 >/tmp/watch 2>&1 &
-    local watcher=$! status=0
+    local watcher=$! status=0 plugged
+    sleep 1
+    # From the server's command to the station's line: the kernel's enumeration, udev and the
+    # update, as a user at a station meets them (reported, not checked: the guest is emulated).
+    plugged=$(date +%s%N)
     plug 0 old 0547:5107
+    wait_until 120 grep -q ': updated' /tmp/watch
+    echo "watch_plug_to_updated_ms: $((($(date +%s%N) - plugged) / 1000000))"
     plug 1 old 0547:5107 24c64
     wait_until 120 sh -c "[ \$(grep -c ': updated' /tmp/watch) -eq 2 ]"
     replug 0 2e61:d107
