@@ -15,6 +15,7 @@
 
 #include <sddl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -255,9 +256,17 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
     EXPECT_TRUE(eeproms.empty() || eeproms == untouched);
     EXPECT_EQ(appData.LogLines(), std::vector<std::string>{});
 
-    // A station that dies holding the lock leaves it to the next updater.
+    // A station that dies holding the lock leaves it to the next updater. Wine's server lets go
+    // of a dead process's mutexes a moment after the process ends, so the next updater may
+    // meet the lock still held once or twice.
     station.Kill();
-    const Finished after = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+    Finished after;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        after = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+        if (after.err.find(kAnotherUpdaterText) == std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
     EXPECT_EQ(after.status, 0u) << after.out << after.err;
 }
 
