@@ -25,8 +25,11 @@ constexpr BoardKind kKinds[] = {
     {"corrupt-wiped", "Corrupted (header wiped)",
      [](const FirmwareImage&, const EepromPart& part) { return presets::corruptWipedHeader(part); }},
     {"corrupt-other", "Corrupted (other IDs)",
-     [](const FirmwareImage& helper, const EepromPart& part) { return presets::corruptOtherIds(helper, 0x1234, part); }},
-    {"already-new", "Already new", [](const FirmwareImage&, const EepromPart& part) { return presets::alreadyNew(part); }},
+     [](const FirmwareImage& helper, const EepromPart& part) {
+         return presets::corruptOtherIds(helper, 0x1234, part);
+     }},
+    {"already-new", "Already new",
+     [](const FirmwareImage&, const EepromPart& part) { return presets::alreadyNew(part); }},
     {"foreign", "Foreign device", [](const FirmwareImage&, const EepromPart&) { return presets::foreignDevice(); }},
     {"bare-blank", "Other product, bare, blank EEPROM",
      [](const FirmwareImage&, const EepromPart& part) { return presets::bareBlankEeprom(part); }},

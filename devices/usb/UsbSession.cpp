@@ -161,7 +161,8 @@ std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
     if (const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
-            bare = board.descriptor.idVendor == board::kDefaultVendorId && board::CameUpBare(board.descriptor.idProduct);
+            bare = board.descriptor.idVendor == board::kDefaultVendorId &&
+                   board::CameUpBare(board.descriptor.idProduct);
             return kStatusSuccess;
         });
         status != kStatusSuccess)

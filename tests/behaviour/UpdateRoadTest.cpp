@@ -246,8 +246,8 @@ TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
     EXPECT_EQ(describe(outcome.Result), "0/51");
     EXPECT_EQ(outcome.Refusal, "a boot header for 0925:3881 (first byte 00)");
     EXPECT_EQ(countCalls(isWipe), 0u);
-    EXPECT_EQ(std::vector<std::uint8_t>(devices.board(kDevice).eeprom.begin(), devices.board(kDevice).eeprom.begin() + 8),
-              kOtherProductHeader);
+    const std::vector<std::uint8_t>& eeprom = devices.board(kDevice).eeprom;
+    EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kOtherProductHeader);
 }
 
 TEST(UpdateRoadSwapTest, NoWipeReachesABoardThatReplacedTheFailedOne)

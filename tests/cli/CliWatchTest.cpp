@@ -6,7 +6,6 @@
 #include "CliOnBench.h"
 #include "ReaderGoesAway.h"
 #include "CommandLine.h"
-#include "DeviceAdvice.h"
 #include "DeviceLibrary.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
@@ -25,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <streambuf>
 
 #include <unistd.h>
@@ -39,48 +37,31 @@ const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
 constexpr char kForeignHolds[] = "a boot header for 0000:0000 (first byte 00)";
 
-// What the libusb library does for a bare controller whose EEPROM holds no KV-4810 identity,
-// done here for the simulated boards named in `refused`: each EEPROM write is refused with
-// status 51 and never sent, and the advice says what the EEPROM holds. `onEepromWrite` hears of
-// every EEPROM write before it goes out.
-std::set<std::uint32_t> refused;
+// Hears of every EEPROM write before it goes out.
 std::function<void(std::uint32_t device)> onEepromWrite;
 
-std::uint32_t guardedWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
                            std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    if (request == board::kEepromRequest) {
-        if (onEepromWrite)
-            onEepromWrite(device);
-        if (refused.count(device) != 0)
-            return kStatusNotKv4810;
-    }
+    if (request == board::kEepromRequest && onEepromWrite)
+        onEepromWrite(device);
     return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
 }
-
-class GuardAdvice : public DeviceAdvice {
-public:
-    bool Unreachable(std::uint32_t device) override { return refused.count(device) != 0; }
-    std::string Refusal(std::uint32_t device) override { return refused.count(device) != 0 ? kForeignHolds : ""; }
-};
 
 class WatchOnBench : public CliOnBench {
 protected:
     void SetUp() override
     {
         CliOnBench::SetUp();
-        DeviceLibrary guarded = qorvel_sim::Library();
-        guarded.genericVendorWrite = guardedWrite;
-        InstallDeviceLibrary(guarded);
-        SetDeviceAdvice(&advice);
+        DeviceLibrary watched = qorvel_sim::Library();
+        watched.genericVendorWrite = watchedWrite;
+        InstallDeviceLibrary(watched);
         fs::create_directories(scratch);
         log = &updates;
     }
     void TearDown() override
     {
-        refused.clear();
         onEepromWrite = nullptr;
-        SetDeviceAdvice(nullptr);
         InstallDeviceLibrary(qorvel_sim::Library());
         fs::remove_all(scratch);
         CliOnBench::TearDown();
@@ -109,7 +90,6 @@ protected:
         bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
     }
 
-    GuardAdvice advice;
     std::optional<ScriptedPacing> script;
     const fs::path scratch = fs::temp_directory_path() / ("kv4810-watch-" + std::to_string(::getpid()));
     std::ostringstream problems;
@@ -134,8 +114,8 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
     // A scan makes two calls to an old board; the third and fourth are the holds of both attempts.
     failCall(2, 3, kStatusIoError);
     failCall(2, 4, kStatusIoError);
+    // Its EEPROM holds no KV-4810 identity: the road refuses to write it.
     bench.plug(3, rack::presets::corruptZeroFirstByte(helper));
-    refused = {3};
     bench.plug(4, rack::presets::newStyleNotReplugged(helper));
     // What an update cut short after the header's last bytes, and the wipe, leave: the board came
     // up as the bare controller, its EEPROM holding the new product ID behind a cleared marker.

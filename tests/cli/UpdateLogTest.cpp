@@ -178,7 +178,8 @@ TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
 
     const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"))
+    EXPECT_TRUE(
+        lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"))
         << lines[0];
     EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9\tbefore -\tafter -")) << lines[1];
 }

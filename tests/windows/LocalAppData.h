@@ -13,7 +13,8 @@
 // %LOCALAPPDATA% of a scratch folder for the run, put back afterwards.
 class LocalAppData {
 public:
-    LocalAppData() : dir_(std::filesystem::temp_directory_path() / ("kv4810-appdata-" + std::to_string(GetCurrentProcessId())))
+    LocalAppData()
+        : dir_(std::filesystem::temp_directory_path() / ("kv4810-appdata-" + std::to_string(GetCurrentProcessId())))
     {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
