@@ -2,6 +2,7 @@
 #include "IntelHex.h"
 
 #include <cctype>
+#include <fstream>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -122,6 +123,14 @@ MemoryImage ParseIntelHex(std::istream& input)
     if (!endLine)
         throw HexError(line, "no end-of-file record");
     return image;
+}
+
+MemoryImage ReadIntelHexFile(const std::filesystem::path& path)
+{
+    std::ifstream input(path);
+    if (!input)
+        throw std::runtime_error("cannot open " + path.string());
+    return ParseIntelHex(input);
 }
 
 } // namespace firmware_tools

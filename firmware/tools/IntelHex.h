@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <map>
 #include <stdexcept>
@@ -29,5 +30,9 @@ private:
 // record type other than those two, data past 0xFFFF, a byte given twice, or a missing
 // end-of-file record.
 MemoryImage ParseIntelHex(std::istream& input);
+
+// ParseIntelHex on the file at `path`; throws std::runtime_error when the file cannot be
+// opened.
+MemoryImage ReadIntelHexFile(const std::filesystem::path& path);
 
 } // namespace firmware_tools

@@ -26,10 +26,7 @@ void WriteFile(const std::string& path, const std::string& text)
 int Run(const std::string& hexPath, unsigned long ramSize, const std::string& headerPath,
         const std::string& sourcePath)
 {
-    std::ifstream input(hexPath);
-    if (!input)
-        throw std::runtime_error("cannot open " + hexPath);
-    const firmware_tools::MemoryImage image = firmware_tools::ParseIntelHex(input);
+    const firmware_tools::MemoryImage image = firmware_tools::ReadIntelHexFile(hexPath);
     if (image.empty())
         throw std::runtime_error(hexPath + " holds no data");
     if (image.rbegin()->first >= ramSize)

@@ -3,6 +3,8 @@
 // of the fault, and a good file becomes chunks that the loader can send.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <sstream>
@@ -20,6 +22,7 @@ using firmware_tools::ImageTableSource;
 using firmware_tools::MemoryImage;
 using firmware_tools::ParseIntelHex;
 using firmware_tools::RamChunk;
+using firmware_tools::ReadIntelHexFile;
 using firmware_tools::SplitIntoChunks;
 
 MemoryImage Parse(const std::string& text)
@@ -84,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "0x0002 is given data twice"},
         BadFile{"PastTopOfMemory", ":02FFFF00AABB9B\n" + std::string(kEnd), 1, "0xFFFF"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(IntelHexFile, ReadsTheFileAtThePathItIsGiven)
+{
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "intel_hex_file_test.ihx";
+    std::ofstream(path) << ":02010000A5FF59\n" << kEnd;
+    EXPECT_EQ(ReadIntelHexFile(path), (MemoryImage{{0x0100, 0xA5}, {0x0101, 0xFF}}));
+    std::filesystem::remove(path);
+}
+
+TEST(IntelHexFile, SaysWhichFileItCannotOpen)
+{
+    const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "no_such_file.ihx";
+    try {
+        ReadIntelHexFile(path);
+        FAIL() << "read a file that is not there";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("cannot open " + path.string()), std::string::npos) << error.what();
+    }
+}
 
 MemoryImage ConsecutiveBytes(std::uint16_t from, std::size_t count)
 {
