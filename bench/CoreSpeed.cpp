@@ -5,7 +5,7 @@
 // difference. Times are CPU seconds (s51's taken from the waited-for children), so that other
 // work on a shared machine disturbs the figures less.
 #include "Core8051.h"
-#include "IntelHex.h"
+#include "LoadIntelHex.h"
 #include "S51Session.h"
 #include "SdccMap.h"
 

@@ -2,7 +2,7 @@
 // Runs each program of programs/ on the core and on ucsim's s51 and compares where they end:
 // instruction count, internal RAM, the SFRs both model and the program's XDATA.
 #include "Core8051.h"
-#include "IntelHex.h"
+#include "LoadIntelHex.h"
 #include "S51Session.h"
 #include "SdccMap.h"
 #include "Fx2Registers.h"
