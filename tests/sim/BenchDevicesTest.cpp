@@ -9,8 +9,7 @@
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "SimDevices.h"
-#include "eeprom_server.h"
-#include "renumerating_device.h"
+#include "TestPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +74,7 @@ TEST_F(BenchDevices, StatusesForMissingAndUnpluggedBoards)
 
 TEST_F(BenchDevices, VendorRequestsReachTheBoard)
 {
-    bench.plug(2, presets::oldStyleWithHelper(kEepromServerProgram));
+    bench.plug(2, presets::oldStyleWithHelper(testProgram("eeprom_server")));
     std::vector<std::uint8_t> usbcs(1);
     std::vector<std::uint8_t> eepromId(2);
 
@@ -88,7 +87,7 @@ TEST_F(BenchDevices, VendorRequestsReachTheBoard)
 
 TEST_F(BenchDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSameIndex)
 {
-    bench.plug(7, presets::oldStyleWithHelper(kRenumeratingDeviceProgram));
+    bench.plug(7, presets::oldStyleWithHelper(testProgram("renumerating_device")));
     std::vector<std::uint8_t> data(1);
     std::uint32_t id = 0;
     EXPECT_EQ(GetDevices(), 0u) << "off the bus right after its firmware started";
@@ -135,19 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
     All, Presets,
     ::testing::Values(
         PresetCase{"OldStyle", [] { return presets::oldStyle(); }, &BoardMasks::OldMask},
-        PresetCase{"OldStyleWithHelper", [] { return presets::oldStyleWithHelper(kEepromServerProgram); },
+        PresetCase{"OldStyleWithHelper", [] { return presets::oldStyleWithHelper(testProgram("eeprom_server")); },
                    &BoardMasks::OldMask},
         PresetCase{"OldStyleTwoByteEeprom",
-                   [] { return presets::oldStyleWithHelper(kEepromServerProgram, k24C64); }, &BoardMasks::OldMask},
-        PresetCase{"NewStyleNotReplugged", [] { return presets::newStyleNotReplugged(kEepromServerProgram); },
+                   [] { return presets::oldStyleWithHelper(testProgram("eeprom_server"), k24C64); }, &BoardMasks::OldMask},
+        PresetCase{"NewStyleNotReplugged", [] { return presets::newStyleNotReplugged(testProgram("eeprom_server")); },
                    &BoardMasks::NewMask},
-        PresetCase{"SilentEeprom", [] { return presets::corruptSilentEeprom(kEepromServerProgram); },
+        PresetCase{"SilentEeprom", [] { return presets::corruptSilentEeprom(testProgram("eeprom_server")); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"ErasedHeader", [] { return presets::corruptErasedHeader(kEepromServerProgram, k24C64); },
+        PresetCase{"ErasedHeader", [] { return presets::corruptErasedHeader(testProgram("eeprom_server"), k24C64); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"ZeroFirstByte", [] { return presets::corruptZeroFirstByte(kEepromServerProgram); },
+        PresetCase{"ZeroFirstByte", [] { return presets::corruptZeroFirstByte(testProgram("eeprom_server")); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(kEepromServerProgram); },
+        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(testProgram("eeprom_server")); },
                    &BoardMasks::CorruptMask},
         PresetCase{"AlreadyNew", [] { return presets::alreadyNew(); }, nullptr},
         PresetCase{"Foreign", [] { return presets::foreignDevice(); }, nullptr}),
@@ -184,7 +183,7 @@ class Faults : public BenchDevices, public ::testing::WithParamInterface<FaultCa
 
 TEST_P(Faults, ApplyToTheChosenCallOnly)
 {
-    bench.plug(6, presets::oldStyleWithHelper(kEepromServerProgram));
+    bench.plug(6, presets::oldStyleWithHelper(testProgram("eeprom_server")));
     bench.injectFault(6, 2, GetParam().fault);
     std::vector<std::uint8_t> first(2);
     std::vector<std::uint8_t> second(2);
@@ -220,7 +219,7 @@ TEST_F(BenchDevices, ShortWriteDeliversOnlyPartOfTheData)
 
 TEST_F(BenchDevices, SilencedEepromMakesTheHelperStall)
 {
-    bench.plug(8, presets::oldStyleWithHelper(kEepromServerProgram));
+    bench.plug(8, presets::oldStyleWithHelper(testProgram("eeprom_server")));
     bench.silenceEeprom(8);
     std::vector<std::uint8_t> data(2);
     EXPECT_EQ(read(8, 0xA2, 3, data), kStatusPipe);

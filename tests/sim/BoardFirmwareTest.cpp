@@ -3,11 +3,10 @@
 // then requests that the firmware serves on endpoint 0 and EEPROM work through the I2C master.
 #include "Board.h"
 #include "BootRom.h"
-#include "eeprom_i2c.h"
-#include "ep0_vendor.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
 #include "SampleIds.h"
+#include "TestPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,7 @@ std::vector<std::uint8_t> ram(Board& board, std::uint16_t address, std::uint16_t
 
 class Ep0Firmware : public ::testing::Test {
 protected:
-    std::unique_ptr<Board> board = boardRunning(kEp0VendorProgram);
+    std::unique_ptr<Board> board = boardRunning(testProgram("ep0_vendor"));
 };
 
 TEST_F(Ep0Firmware, TheRequestThatReleasedTheCoreIsPendingWhenItStarts)
@@ -138,7 +137,7 @@ class EepromThroughI2c : public ::testing::TestWithParam<EepromCase> {};
 
 TEST_P(EepromThroughI2c, FirmwareWritesPollsAndReadsBackTheBootEeprom)
 {
-    const auto board = boardRunning(kEepromI2cProgram, GetParam().part);
+    const auto board = boardRunning(testProgram("eeprom_i2c"), GetParam().part);
     board->advance(20ms);
 
     ASSERT_EQ(ram(*board, kFinished, 1)[0], 0xA5);

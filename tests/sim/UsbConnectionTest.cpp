@@ -8,8 +8,8 @@
 #include "BootRom.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
-#include "renumerating_device.h"
 #include "SampleIds.h"
+#include "TestPrograms.h"
 #include "UsbLink.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ class Renumeration : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(loadFirmware(*board, kRenumeratingDeviceProgram).status, TransferStatus::Ok);
+        ASSERT_EQ(loadFirmware(*board, testProgram("renumerating_device")).status, TransferStatus::Ok);
     }
 
     std::unique_ptr<Board> board = poweredBoard();

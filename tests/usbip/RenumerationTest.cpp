@@ -5,9 +5,9 @@
 #include "BootRom.h"
 #include "Board.h"
 #include "FirmwareLoad.h"
+#include "TestPrograms.h"
 #include "UsbipServer.h"
 #include "UsbipTestClient.h"
-#include "renumerating_device.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST(UsbipRenumeration, TheImportEndsAndTheDeviceIsOfferedAgainWithItsNewIdentit
     Client client(server.port());
     ASSERT_EQ(client.import("1-1"), 0u);
 
-    ASSERT_EQ(sim::loadFirmware(board, kRenumeratingDeviceProgram).status, sim::TransferStatus::Ok);
+    ASSERT_EQ(sim::loadFirmware(board, sim::testProgram("renumerating_device")).status, sim::TransferStatus::Ok);
     board.advance(1ms);
     client.submit(1, 0, kGetDeviceDescriptor);
     EXPECT_TRUE(client.receive(48).empty()) << "the host sees the device unplugged";
