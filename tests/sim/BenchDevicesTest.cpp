@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The bench through the simulated device library: device masks, statuses, presets as the
-// product's classification sees them, fault injection and the call log.
+// product's classification sees them, fault injection and the call log. Boards "with helper"
+// run our helper firmware, which serves the EEPROM request.
 #include "BoardRack.h"
 #include "BoardPresets.h"
 #include "CallArgumentCases.h"
 #include "DeviceStatus.h"
 #include "Fx2Registers.h"
+#include "HelperFirmware.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "SimDevices.h"
@@ -74,7 +76,7 @@ TEST_F(BenchDevices, StatusesForMissingAndUnpluggedBoards)
 
 TEST_F(BenchDevices, VendorRequestsReachTheBoard)
 {
-    bench.plug(2, presets::oldStyleWithHelper(testProgram("eeprom_server")));
+    bench.plug(2, presets::oldStyleWithHelper(HelperFirmware()));
     std::vector<std::uint8_t> usbcs(1);
     std::vector<std::uint8_t> eepromId(2);
 
@@ -134,19 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
     All, Presets,
     ::testing::Values(
         PresetCase{"OldStyle", [] { return presets::oldStyle(); }, &BoardMasks::OldMask},
-        PresetCase{"OldStyleWithHelper", [] { return presets::oldStyleWithHelper(testProgram("eeprom_server")); },
+        PresetCase{"OldStyleWithHelper", [] { return presets::oldStyleWithHelper(HelperFirmware()); },
                    &BoardMasks::OldMask},
         PresetCase{"OldStyleTwoByteEeprom",
-                   [] { return presets::oldStyleWithHelper(testProgram("eeprom_server"), k24C64); }, &BoardMasks::OldMask},
-        PresetCase{"NewStyleNotReplugged", [] { return presets::newStyleNotReplugged(testProgram("eeprom_server")); },
+                   [] { return presets::oldStyleWithHelper(HelperFirmware(), k24C64); }, &BoardMasks::OldMask},
+        PresetCase{"NewStyleNotReplugged", [] { return presets::newStyleNotReplugged(HelperFirmware()); },
                    &BoardMasks::NewMask},
-        PresetCase{"SilentEeprom", [] { return presets::corruptSilentEeprom(testProgram("eeprom_server")); },
+        PresetCase{"SilentEeprom", [] { return presets::corruptSilentEeprom(HelperFirmware()); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"ErasedHeader", [] { return presets::corruptErasedHeader(testProgram("eeprom_server"), k24C64); },
+        PresetCase{"ErasedHeader", [] { return presets::corruptErasedHeader(HelperFirmware(), k24C64); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"ZeroFirstByte", [] { return presets::corruptZeroFirstByte(testProgram("eeprom_server")); },
+        PresetCase{"ZeroFirstByte", [] { return presets::corruptZeroFirstByte(HelperFirmware()); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(testProgram("eeprom_server")); },
+        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(HelperFirmware()); },
                    &BoardMasks::CorruptMask},
         PresetCase{"AlreadyNew", [] { return presets::alreadyNew(); }, nullptr},
         PresetCase{"Foreign", [] { return presets::foreignDevice(); }, nullptr}),
@@ -183,7 +185,7 @@ class Faults : public BenchDevices, public ::testing::WithParamInterface<FaultCa
 
 TEST_P(Faults, ApplyToTheChosenCallOnly)
 {
-    bench.plug(6, presets::oldStyleWithHelper(testProgram("eeprom_server")));
+    bench.plug(6, presets::oldStyleWithHelper(HelperFirmware()));
     bench.injectFault(6, 2, GetParam().fault);
     std::vector<std::uint8_t> first(2);
     std::vector<std::uint8_t> second(2);
@@ -219,7 +221,7 @@ TEST_F(BenchDevices, ShortWriteDeliversOnlyPartOfTheData)
 
 TEST_F(BenchDevices, SilencedEepromMakesTheHelperStall)
 {
-    bench.plug(8, presets::oldStyleWithHelper(testProgram("eeprom_server")));
+    bench.plug(8, presets::oldStyleWithHelper(HelperFirmware()));
     bench.silenceEeprom(8);
     std::vector<std::uint8_t> data(2);
     EXPECT_EQ(read(8, 0xA2, 3, data), kStatusPipe);
