@@ -5,7 +5,7 @@
 #include "BootRom.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
-#include "SampleIds.h"
+#include "TestIds.h"
 #include "TestPrograms.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ std::unique_ptr<Board> boardRunning(const FirmwareImage& firmware, const EepromP
 {
     BoardSettings settings;
     settings.eeprom = part;
-    auto board = std::make_unique<Board>(settings, bootHeader(kOldVendorId, kOldProductId));
+    auto board = std::make_unique<Board>(settings, bootHeaderFor(kTestIds));
     board->powerUp();
     EXPECT_EQ(loadFirmware(*board, firmware).status, TransferStatus::Ok);
     board->advance(1ms);
@@ -110,11 +110,11 @@ TEST_F(Ep0Firmware, UnansweredRequestTimesOutAfterASecondAndTheBoardStillAnswers
 
 TEST_F(Ep0Firmware, ReplugForgetsTheFirmwareAndReportsTheNewHeader)
 {
-    board->eeprom()->store(0, bootHeader(kNewVendorId, kNewProductId));
+    board->eeprom()->store(0, bootHeaderFor(kOtherTestIds));
     board->powerDown();
     board->powerUp();
 
-    EXPECT_EQ(board->ids().productId, kNewProductId);
+    EXPECT_EQ(board->ids().productId, kOtherTestIds.productId);
     EXPECT_FALSE(board->chip().renumerated());
     std::vector<std::uint8_t> data(4);
     EXPECT_EQ(board->control({kVendorIn, 0xB1, 0, 0, 4}, data).status, TransferStatus::Stall)

@@ -3,7 +3,7 @@
 #include "Board.h"
 #include "BootRom.h"
 #include "Fx2Registers.h"
-#include "SampleIds.h"
+#include "TestIds.h"
 
 #include <gtest/gtest.h>
 
@@ -71,24 +71,29 @@ TEST_P(PowerUp, BootRomTakesTheIdentityFromAValidHeaderOnly)
     EXPECT_EQ(readRam(board, fx2::reg::I2CS, 1)[0] & (fx2::reg::I2CS_ID1 | fx2::reg::I2CS_ID0), c.i2csIdBits);
 }
 
-const std::vector<std::uint8_t> kOldHeader = bootHeader(kOldVendorId, kOldProductId, 0x0102);
+const std::vector<std::uint8_t> kHeader = bootHeaderFor(kTestIds);
+
+std::vector<std::uint8_t> withFirstByteZero(std::vector<std::uint8_t> header)
+{
+    header[0] = 0x00;
+    return header;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, PowerUp,
     ::testing::Values(
-        PowerUpCase{"OldHeaderOneByteAddress", k24C02, kOldHeader, false, {0x0547, 0x5107, 0x0102}, fx2::reg::I2CS_ID0},
-        PowerUpCase{"NewHeaderTwoByteAddress", k24C64, bootHeader(0x2E61, 0xD107), false, {0x2E61, 0xD107, 0},
+        PowerUpCase{"HeaderOneByteAddress", k24C02, kHeader, false, kTestIds, fx2::reg::I2CS_ID0},
+        PowerUpCase{"HeaderTwoByteAddress", k24C64, bootHeaderFor(kOtherTestIds), false, kOtherTestIds,
                     fx2::reg::I2CS_ID1},
         PowerUpCase{"NoEeprom", std::nullopt, {}, false, kDefaultIds, 0},
-        PowerUpCase{"DeadEeprom", k24C02, kOldHeader, true, kDefaultIds, 0},
+        PowerUpCase{"DeadEeprom", k24C02, kHeader, true, kDefaultIds, 0},
         PowerUpCase{"ErasedHeader", k24C02, std::vector<std::uint8_t>(8, 0xFF), false, kDefaultIds, fx2::reg::I2CS_ID0},
-        PowerUpCase{"FirstByteZero", k24C64, {0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, false, kDefaultIds,
-                    fx2::reg::I2CS_ID1}),
+        PowerUpCase{"FirstByteZero", k24C64, withFirstByteZero(kHeader), false, kDefaultIds, fx2::reg::I2CS_ID1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardHost, FirmwareLoadRequestReadsAndWritesRamAndScratch)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader);
+    const auto owned = poweredBoard(k24C02, kHeader);
     Board& board = *owned;
     const std::vector<std::uint8_t> bytes{0x00, 0x01, 0xFE, 0x7F, 0x80, 0x00};
 
@@ -101,7 +106,7 @@ TEST(BoardHost, FirmwareLoadRequestReadsAndWritesRamAndScratch)
 
 TEST(BoardHost, CoreIsHeldAfterPowerUpAndOnlyCpucsIsWritableAmongRegisters)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader);
+    const auto owned = poweredBoard(k24C02, kHeader);
     Board& board = *owned;
     EXPECT_EQ(readRam(board, fx2::reg::CPUCS, 1)[0] & fx2::reg::CPUCS_8051RES, fx2::reg::CPUCS_8051RES);
 
@@ -113,16 +118,16 @@ TEST(BoardHost, CoreIsHeldAfterPowerUpAndOnlyCpucsIsWritableAmongRegisters)
 TEST(BoardHost, UsbcsBit6IsTheBoardsSetting)
 {
     for (const bool bit6 : {false, true}) {
-        const auto board = poweredBoard(k24C02, kOldHeader, bit6);
+        const auto board = poweredBoard(k24C02, kHeader, bit6);
         EXPECT_EQ((readRam(*board, fx2::reg::USBCS, 1)[0] & 0x40) != 0, bit6);
     }
 }
 
 TEST(BoardHost, VendorRequestsOtherThanFirmwareLoadStallWhileRenumIsClear)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader, true);
+    const auto owned = poweredBoard(k24C02, kHeader, true);
     Board& board = *owned;
-    for (const std::uint8_t request : {0xA2, 0xA3, 0xB0}) {
+    for (const std::uint8_t request : {0x01, 0xA1, 0xFF}) {
         std::vector<std::uint8_t> data(2);
         EXPECT_EQ(board.control({kVendorIn, request, 3, 0, 2}, data).status, TransferStatus::Stall) << +request;
         EXPECT_EQ(board.control({kVendorOut, request, 3, 0, 2}, data).status, TransferStatus::Stall) << +request;
@@ -131,32 +136,33 @@ TEST(BoardHost, VendorRequestsOtherThanFirmwareLoadStallWhileRenumIsClear)
 
 TEST(BoardHost, DefaultDeviceDescribesTheIdentityOfThePowerUp)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader);
+    const auto owned = poweredBoard(k24C02, kHeader);
     Board& board = *owned;
     std::vector<std::uint8_t> descriptor(18);
     const ControlResult result = board.control({0x80, 6, 0x0100, 0, 18}, descriptor);
 
     ASSERT_EQ(result.status, TransferStatus::Ok);
     EXPECT_EQ(result.transferred, 18u);
-    EXPECT_EQ(descriptor[8] | descriptor[9] << 8, kOldVendorId);
-    EXPECT_EQ(descriptor[10] | descriptor[11] << 8, kOldProductId);
+    EXPECT_EQ(descriptor[8] | descriptor[9] << 8, kTestIds.vendorId);
+    EXPECT_EQ(descriptor[10] | descriptor[11] << 8, kTestIds.productId);
+    EXPECT_EQ(descriptor[12] | descriptor[13] << 8, kTestIds.deviceId);
     EXPECT_EQ(descriptor[7], 64) << "bMaxPacketSize0";
 }
 
 TEST(BoardHost, ReplugTakesTheNewHeaderAndLosesRam)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader);
+    const auto owned = poweredBoard(k24C02, kHeader);
     Board& board = *owned;
     writeRam(board, 0x0100, {0xAA, 0x55, 0xAA, 0x55});
-    board.eeprom()->store(0, bootHeader(kNewVendorId, kNewProductId));
-    EXPECT_EQ(board.ids().productId, kOldProductId) << "the identity is fixed at power-up";
+    board.eeprom()->store(0, bootHeaderFor(kOtherTestIds));
+    EXPECT_EQ(board.ids().productId, kTestIds.productId) << "the identity is fixed at power-up";
 
     board.powerDown();
     EXPECT_EQ(board.control({kVendorIn, 0xA0, 0, 0, 0}, {}).status, TransferStatus::NoDevice);
     board.powerUp();
 
-    EXPECT_EQ(board.ids().vendorId, kNewVendorId);
-    EXPECT_EQ(board.ids().productId, kNewProductId);
+    EXPECT_EQ(board.ids().vendorId, kOtherTestIds.vendorId);
+    EXPECT_EQ(board.ids().productId, kOtherTestIds.productId);
     EXPECT_NE(readRam(board, 0x0100, 4), (std::vector<std::uint8_t>{0xAA, 0x55, 0xAA, 0x55}));
     EXPECT_EQ(readRam(board, fx2::reg::CPUCS, 1)[0] & fx2::reg::CPUCS_8051RES, fx2::reg::CPUCS_8051RES);
 }
@@ -170,7 +176,7 @@ std::vector<std::uint8_t> markAndSetClock(std::uint8_t cpucs)
 
 TEST(BoardHost, ReleasingTheCoreRunsTheLoadedCodeFromAddressZero)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader);
+    const auto owned = poweredBoard(k24C02, kHeader);
     Board& board = *owned;
     writeRam(board, fx2::reg::CPUCS, {fx2::reg::CPUCS_8051RES});
     writeRam(board, 0x0000, markAndSetClock(fx2::reg::CPUCS_CLKOE));
@@ -192,7 +198,7 @@ class ClockSpeed : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(ClockSpeed, ClkspdSetsMachineCyclesPerSimulatedTime)
 {
-    const auto owned = poweredBoard(k24C02, kOldHeader);
+    const auto owned = poweredBoard(k24C02, kHeader);
     Board& board = *owned;
     writeRam(board, 0x0000, markAndSetClock(GetParam().cpucs));
     writeRam(board, fx2::reg::CPUCS, {0x00});

@@ -8,7 +8,7 @@
 #include "BootRom.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
-#include "SampleIds.h"
+#include "TestIds.h"
 #include "TestPrograms.h"
 #include "UsbLink.h"
 
@@ -49,7 +49,7 @@ std::unique_ptr<Board> poweredBoard()
 {
     BoardSettings settings;
     settings.eeprom = k24C02;
-    auto board = std::make_unique<Board>(settings, bootHeader(kOldVendorId, kOldProductId));
+    auto board = std::make_unique<Board>(settings, bootHeaderFor(kTestIds));
     board->powerUp();
     return board;
 }
@@ -108,7 +108,7 @@ TEST_F(Renumeration, DisconnectTakesTheBoardOffTheBusThenItComesBackWithItsOwnId
     EXPECT_FALSE(board->onBus());
     std::vector<std::uint8_t> data(1);
     EXPECT_EQ(board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data).status, TransferStatus::NoDevice);
-    EXPECT_EQ(board->ids().productId, kOldProductId);
+    EXPECT_EQ(board->ids().productId, kTestIds.productId);
 
     board->advance(kRenumerationTime - 2ms);
     EXPECT_FALSE(board->onBus()) << "still being enumerated";
@@ -212,7 +212,7 @@ TEST(Connection, AFirmwareThatDoesNotAnswerItsEnumerationStaysOffTheBusAndSaysWh
     EXPECT_FALSE(board->onBus());
     EXPECT_NE(board->enumerationFailure().find("standard request 6"), std::string::npos)
         << board->enumerationFailure();
-    EXPECT_EQ(board->ids().productId, kOldProductId);
+    EXPECT_EQ(board->ids().productId, kTestIds.productId);
     std::vector<std::uint8_t> data(1);
     EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
 }

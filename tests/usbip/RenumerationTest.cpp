@@ -5,6 +5,7 @@
 #include "BootRom.h"
 #include "Board.h"
 #include "FirmwareLoad.h"
+#include "TestIds.h"
 #include "TestPrograms.h"
 #include "UsbipServer.h"
 #include "UsbipTestClient.h"
@@ -46,12 +47,12 @@ TEST(UsbipRenumeration, TheImportEndsAndTheDeviceIsOfferedAgainWithItsNewIdentit
 {
     sim::BoardSettings settings;
     settings.eeprom = sim::k24C02;
-    sim::Board board(settings, sim::bootHeader(0x0547, 0x5107));
+    sim::Board board(settings, sim::bootHeaderFor(sim::kTestIds));
     board.powerUp();
     board.settleConnection();
     const auto device = std::make_shared<BoardDevice>(board);
     usbip::Server server{0};
-    ASSERT_EQ(server.offer("1-1", device).value().productId, 0x5107);
+    ASSERT_EQ(server.offer("1-1", device).value().productId, sim::kTestIds.productId);
     Client client(server.port());
     ASSERT_EQ(client.import("1-1"), 0u);
 

@@ -2,6 +2,7 @@
 // The USB/IP server against a client that speaks the wire format as the kernel's documentation
 // lays it out (offsets written here from the documentation, not from our encoder), over a
 // device whose answers each test scripts.
+#include "TestIds.h"
 #include "UsbipServer.h"
 #include "UsbipTestClient.h"
 
@@ -17,8 +18,10 @@ using namespace usbip::client;
 using sim::ControlResult;
 using sim::TransferStatus;
 
+constexpr sim::UsbIds kIds = sim::kTestIds;
+// Its identity is kIds, written out little-endian.
 constexpr std::uint8_t kDeviceDescriptor[18] = {18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64,
-                                                0x47, 0x05, 0x07, 0x51, 0x01, 0xA0, 0, 0, 0, 1};
+                                                0x2B, 0x1A, 0x4D, 0x3C, 0x6F, 0x5E, 0, 0, 0, 1};
 constexpr std::uint8_t kConfiguration[18] = {9, 2, 18, 0, 1, 1, 0, 0x80, 50,
                                              9, 4, 0, 0, 0, 0xFF, 0xFE, 0xFD, 0};
 
@@ -49,8 +52,10 @@ public:
     std::vector<std::uint8_t> received;
 };
 
-const sim::SetupPacket kVendorIn{0xC0, 0xA2, 0x0000, 0, 8};
-const sim::SetupPacket kVendorOut{0x40, 0xA2, 0x0000, 0, 4};
+// Any vendor request: the scripted device answers them all alike.
+constexpr std::uint8_t kVendorRequest = 0x5A;
+const sim::SetupPacket kVendorIn{0xC0, kVendorRequest, 0x0000, 0, 8};
+const sim::SetupPacket kVendorOut{0x40, kVendorRequest, 0x0000, 0, 4};
 
 class UsbipServerTest : public ::testing::Test {
 protected:
@@ -72,9 +77,9 @@ TEST_F(UsbipServerTest, ListsTheOfferedDeviceWithItsDescriptorsIdentity)
     ASSERT_EQ(entry.size(), 0x138u + 4);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&entry[0x100])), "1-1");
     EXPECT_EQ(get32(entry, 0x128), 3u) << "high speed";
-    EXPECT_EQ(get16(entry, 0x12C), 0x0547);
-    EXPECT_EQ(get16(entry, 0x12E), 0x5107);
-    EXPECT_EQ(get16(entry, 0x130), 0xA001);
+    EXPECT_EQ(get16(entry, 0x12C), kIds.vendorId);
+    EXPECT_EQ(get16(entry, 0x12E), kIds.productId);
+    EXPECT_EQ(get16(entry, 0x130), kIds.deviceId);
     EXPECT_EQ(entry[0x135], 1) << "bConfigurationValue";
     EXPECT_EQ(entry[0x137], 1) << "bNumInterfaces";
     EXPECT_THAT(std::vector<std::uint8_t>(entry.begin() + 0x138, entry.end()), ::testing::ElementsAre(0xFF, 0xFE, 0xFD, 0));
@@ -84,7 +89,7 @@ TEST_F(UsbipServerTest, ControlTransfersReachTheDeviceInBothDirections)
 {
     Client client(server.port());
     ASSERT_EQ(client.import("1-1"), 0u);
-    EXPECT_EQ(get16(client.device, 0x12C), 0x0547);
+    EXPECT_EQ(get16(client.device, 0x12C), kIds.vendorId);
     EXPECT_TRUE(server.imported("1-1"));
 
     device->moved = 8;
