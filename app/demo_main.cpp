@@ -3,12 +3,11 @@
 // to plug, unplug and replug boards and to make requests fail; given a command, the program's
 // command line over the same boards.
 #include "BenchWindow.h"
-#include "DeviceLibrary.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "RunCommandLine.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
-#include "SimLocation.h"
 #include "StartingBench.h"
 #include "WindowPlacement.h"
 
@@ -18,21 +17,18 @@
 
 int main(int argc, char* argv[])
 {
-    InstallDeviceLibrary(qorvel_sim::Library());
+    // Simulated updates stay out of the user's update log.
+    const Program program = BuildProgram({.Name = "kv4810-idupdate-demo", .Devices = qorvel_sim::SimBackend()});
     rack::BoardRack& bench = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     // Before the window exists: it scans as it opens.
     PlugStartingBoards(bench, helper);
-    // Simulated updates stay out of the user's update log.
-    if (const std::optional<int> status = RunCommandLine(argc, argv, "kv4810-idupdate-demo",
-                                                         {QorvelSimLocation, QorvelSimVendorId}, false, nullptr,
-                                                         qorvel_sim::StartBoardEvents))
+    if (const std::optional<int> status = RunCommandLine(argc, argv, program))
         return *status;
 
     QApplication application(argc, argv);
 
-    TForm1 window;
-    Form1 = &window;
+    TForm1 window(program);
     // A child of the program's window, so that closing that window ends the demo.
     auto* benchWindow = new BenchWindow(bench, helper, &window);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -4,11 +4,11 @@
 // board (wall time less the pauses it must make, and simulated time beside its floor), and
 // the traffic of the firmware load.
 // Prints one `key: value` line per figure; medians of several runs.
-#include "DeviceLibrary.h"
 #include "HelperFirmware.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "Sampling.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
 #include "VendAxLoader.h"
 
@@ -135,11 +135,10 @@ LoadTraffic firmwareLoadTraffic(rack::BoardRack& bench)
     return traffic;
 }
 
-void measureWindow(rack::BoardRack& bench, const sim::FirmwareImage& helper)
+void measureWindow(const Program& program, rack::BoardRack& bench, const sim::FirmwareImage& helper)
 {
     plugEverySlot(bench, helper);
-    TForm1 window;
-    Form1 = &window;
+    TForm1 window(program);
     window.show();
     QCoreApplication::sendPostedEvents();
     expectButtons(rack::BoardRack::kSlots);
@@ -157,12 +156,12 @@ void measureWindow(rack::BoardRack& bench, const sim::FirmwareImage& helper)
 
 int main(int argc, char* argv[])
 {
-    InstallDeviceLibrary(qorvel_sim::Library());
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend()});
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     rack::BoardRack& bench = rack::theRack();
     try {
-        measureWindow(bench, rack::HelperFirmware());
+        measureWindow(program, bench, rack::HelperFirmware());
         bench.removeAll();
         std::printf("update_overhead_ms: %.3f\n", updateOverheadMs(bench));
         std::printf("update_sim_ms: %.3f\nupdate_sim_floor_ms: %.3f\n", updateSimMs(bench), updateSimFloorMs());

@@ -3,12 +3,11 @@
 // wall time, and wall time less the 40 ms of pauses each board's update must make. Prints one
 // `key: value` line per figure; medians of several runs, the boards plugged afresh for each.
 #include "CommandLine.h"
-#include "DeviceLibrary.h"
 #include "IDProgram.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
-#include "SimLocation.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,14 +20,14 @@ constexpr int kRuns = 5;
 constexpr unsigned kBoards = 8;
 constexpr double kPausesPerBoardMs = std::chrono::duration<double, std::milli>(kUpdateIDPauses).count();
 
-double updateAllMs(rack::BoardRack& bench)
+double updateAllMs(const Program& program, rack::BoardRack& bench)
 {
     bench.removeAll();
     for (unsigned slot = 0; slot < kBoards; ++slot)
         bench.plug(slot, rack::presets::oldStyle());
     std::ostringstream out;
     std::ostringstream err;
-    CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, false, nullptr};
+    CommandLineContext context{program, out, err};
     const std::vector<std::string_view> arguments{"--update", "all"};
     const double start = bench::wallMs();
     const int status = RunArguments(arguments, context).value_or(-1);
@@ -42,11 +41,11 @@ double updateAllMs(rack::BoardRack& bench)
 
 int main()
 {
-    InstallDeviceLibrary(qorvel_sim::Library());
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend()});
     rack::BoardRack& bench = rack::theRack();
     std::vector<double> samples;
     for (int run = 0; run < kRuns; ++run)
-        samples.push_back(updateAllMs(bench));
+        samples.push_back(updateAllMs(program, bench));
     const double ms = bench::median(samples);
     std::printf("cli_update_all_8_ms: %.1f\n", ms);
     std::printf("cli_update_all_8_overhead_ms: %.1f\n", ms - kBoards * kPausesPerBoardMs);

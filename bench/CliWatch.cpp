@@ -9,13 +9,12 @@
 //   (every kQuickScanPeriod, as over the maker's QORVEL.dll).
 // Prints one `key: value` line per figure; medians of several runs.
 #include "CommandLine.h"
-#include "DeviceLibrary.h"
 #include "IDProgram.h"
 #include "HelperFirmware.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
-#include "SimLocation.h"
 
 #include <chrono>
 #include <csignal>
@@ -66,11 +65,14 @@ private:
     double lastMs_ = 0;
 };
 
+// The demo's program over the simulator, with `events` for its hot-plug events.
 int runWatch(std::ostream& out, StartBoardEvents events)
 {
+    Backend simulated = qorvel_sim::SimBackend();
+    simulated.Events = std::move(events);
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = std::move(simulated)});
     std::ostream err(nullptr);
-    CommandLineContext context{"kv4810-idupdate", {QorvelSimLocation, QorvelSimVendorId}, out, err, false, nullptr,
-                               nullptr, nullptr, std::move(events)};
+    CommandLineContext context{program, out, err};
     const std::vector<std::string_view> arguments{"--watch"};
     return RunArguments(arguments, context).value_or(-1);
 }
@@ -122,7 +124,6 @@ double idleCpuPercent(rack::BoardRack& bench, StartBoardEvents events)
 
 int main()
 {
-    InstallDeviceLibrary(qorvel_sim::Library());
     rack::BoardRack& bench = rack::theRack();
     std::vector<double> one;
     std::vector<double> many;

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The program's window built as app/main.cpp builds it (TForm1 over the libusb device
-// library), which prints the monotonic time of its first paint event, and the CPU time it
-// used until then, and quits. The product
+// library's backend, without the update log it never writes here), which prints the monotonic
+// time of its first paint event, and the CPU time it used until then, and quits. The product
 // keeps no switch, variable or file that could make it report this, hence this twin; the
 // process harness takes the time before it starts this program.
-#include "DeviceLibrary.h"
 #include "MainUnit.h"
-#include "QorvelUsb.h"
 #include "Sampling.h"
+#include "UsbBackend.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -39,12 +38,11 @@ private:
 
 int main(int argc, char* argv[])
 {
-    InstallDeviceLibrary(qorvel_usb::Library());
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()});
     QApplication application(argc, argv);
     FirstPaintWatch watch;
     application.installEventFilter(&watch);
-    TForm1 window;
-    Form1 = &window;
+    TForm1 window(program);
     window.show();
     return QApplication::exec();
 }

@@ -4,12 +4,11 @@
 // Cycles run on the window's one-second period, so that quiet periods end as they would.
 // Prints the longest cycle of 20 with one silent board among three good ones, and the mean and
 // longest of 30 cycles with 32 silent boards, as `key: value` lines.
-#include "DeviceLibrary.h"
 #include "EmulatedUsbBus.h"
 #include "MainUnit.h"
 #include "Preload.h"
-#include "QorvelUsb.h"
 #include "Sampling.h"
+#include "UsbBackend.h"
 #include "ScanBoards.h"
 
 #include <QApplication>
@@ -63,14 +62,13 @@ double mean(const std::vector<double>& samples)
 
 int main(int argc, char* argv[])
 {
-    InstallDeviceLibrary(qorvel_usb::Library());
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()});
     usbfs::runWithPreload(argv);
     // Static, so that it outlives the device library's libusb context, which is made later.
     static usbfs::EmulatedUsbBus bus;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    TForm1 window;
-    Form1 = &window;
+    TForm1 window(program);
     window.show();
 
     plugBoards(bus, kGoodBoards, 1);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The device library as a value: its four functions in one table, which each program hands to
-// the board code at start (the libusb library, the simulator, the maker's QORVEL.dll bound at
-// run time). The four functions of QORVEL.h call the installed table.
+// The device library as a value: its four functions in one table (the libusb library, the
+// simulator, the maker's QORVEL.dll bound at run time). The four functions of QORVEL.h call the
+// installed table.
 #pragma once
 
 #include "QORVEL.h"
@@ -13,9 +13,9 @@ struct DeviceLibrary {
     decltype(&GenericVendorWrite) genericVendorWrite = nullptr;
 };
 
-// Makes `library` the one QORVEL.h's functions call. A program installs its library before it
-// scans or starts a thread that reaches the boards. An entry left null answers as when no
-// library is installed.
+// Makes `library` the one QORVEL.h's functions call. Programs install theirs by building the
+// program from its backend (the updater's Program.h), before they scan or start a thread that
+// reaches the boards. An entry left null answers as when no library is installed.
 void InstallDeviceLibrary(const DeviceLibrary& library) noexcept;
 
 // The table in use: all entries null before a library is installed.

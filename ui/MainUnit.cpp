@@ -58,7 +58,7 @@ std::unique_ptr<QImage> CreateLightBitmap()
     return bitmap;
 }
 
-TForm1::TForm1()
+TForm1::TForm1(const Program& program)
     : DetectPanel(named(new QFrame(this), "DetectPanel")),
       DetectLabel(named(new QLabel(QStringLiteral("<detect state>"), DetectPanel), "DetectLabel")),
       ScanTime(named(new QTimer(this), "ScanTime")),
@@ -69,6 +69,8 @@ TForm1::TForm1()
       MainImages{DrawLamp(kBlueLamp), DrawLamp(kGreenLamp), DrawLamp(kRedLamp)},
       View(std::make_unique<FormView>(*this, DeviceButtons, UnitLights{BlueLight, GreenLight, RedLight}))
 {
+    Form1 = this;
+    UnitState.Program = program;
     setWindowTitle(QStringLiteral("Form1"));
     resize(kLayout.ClientWidth(), kLayout.ClientHeight());
 

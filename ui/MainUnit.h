@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window: the list of boards found, a status light, a guidance text and the
 // Update command. The window state that the scan cycle and the Update command share lives
-// at namespace scope below, as the unit state of this window.
+// at namespace scope below, as the unit state of this window; only this unit touches it.
 #pragma once
 
 #include "WindowState.h"
@@ -26,7 +26,9 @@ class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
-    TForm1();
+    // Becomes Form1, the window of `program` (kept in the unit state for the rules), and runs
+    // FormCreate.
+    explicit TForm1(const Program& program);
     ~TForm1() override;
 
     // Start-up: forces the first scan to rebuild, makes the light bitmaps, starts the timer

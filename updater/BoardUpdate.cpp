@@ -74,12 +74,13 @@ std::string ConfirmingCommand(const ListedBoard& board, const std::string& progr
 BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, Confirmation confirmation)
 {
     ProgressLine progress(context, BoardName(board));
-    RoadOutcome outcome = RunUpdateRoad(board.Device, progress, confirmation);
-    if (context.Log)
-        context.Log->Append({board.Place.Location, ClassName(board.Finding.Class)}, outcome);
+    RoadOutcome outcome = RunUpdateRoad(board.Device, *context.Program.Devices.Advice, progress, confirmation);
+    if (context.Program.Log)
+        context.Program.Log->Append({board.Place.Location, ClassName(board.Finding.Class)}, outcome);
     BoardUpdate update{BoardUpdate::Outcome::Updated, outcome.Result, "updated", {}};
     if (outcome.Refused())
-        update = {BoardUpdate::Outcome::NotKv4810, outcome.Result, notWrittenText(board, outcome.Refusal, context.Program), {}};
+        update = {BoardUpdate::Outcome::NotKv4810, outcome.Result,
+                  notWrittenText(board, outcome.Refusal, context.Program.Name), {}};
     else if (!outcome.Result.succeeded())
         update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome), {}};
     update.Road = std::move(outcome);

@@ -3,7 +3,6 @@
 
 #include "BoardListing.h"
 #include "BoardUpdate.h"
-#include "DeviceAdvice.h"
 #include "EepromGuard.h"
 #include "StopSignals.h"
 
@@ -33,7 +32,7 @@ bool stopAsked(Tally& tally, const CommandLineContext& context)
 
 void tellAdvice(CommandLineContext& context)
 {
-    if (const std::string notice = CurrentDeviceAdvice().Notice(); !notice.empty())
+    if (const std::string notice = context.Program.Devices.Advice->Notice(); !notice.empty())
         context.Err << notice << '\n';
 }
 
@@ -60,7 +59,7 @@ void updateOne(const ListedBoard& board, const Command& command, CommandLineCont
                Confirmation confirmation)
 {
     if (confirmation == Confirmation::Given)
-        CurrentDeviceAdvice().ConfirmBoard(board.Device);
+        context.Program.Devices.Advice->ConfirmBoard(board.Device);
     const BoardUpdate update = UpdateBoard(board, context, confirmation);
     switch (update.What) {
     case BoardUpdate::Outcome::Updated: ++tally.updated; break;
@@ -155,7 +154,7 @@ void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineCont
         if (cameUpBare(board) && !LacksPermission(board.Finding))
             context.Err << BoardName(board) << " came up as the bare FX2 controller: it is written only when its EEPROM "
                         << "holds a KV-4810 identity; to write it as a KV-4810 whatever it holds: "
-                        << ConfirmingCommand(board, context.Program) << '\n';
+                        << ConfirmingCommand(board, context.Program.Name) << '\n';
     }
 }
 
@@ -166,20 +165,20 @@ void TellNoBoard(CommandLineContext& context)
 }
 
 // The device library's advice is the one text that says what to install (the window shows it too).
-std::string NoPermissionNotice()
+std::string NoPermissionNotice(DeviceAdvice& advice)
 {
-    const std::string advice = CurrentDeviceAdvice().Notice();
-    return advice.empty() ? "Some boards cannot be opened: no permission." : advice;
+    const std::string notice = advice.Notice();
+    return notice.empty() ? "Some boards cannot be opened: no permission." : notice;
 }
 
 void TellNoPermission(CommandLineContext& context)
 {
-    context.Err << NoPermissionNotice() << '\n';
+    context.Err << NoPermissionNotice(*context.Program.Devices.Advice) << '\n';
 }
 
 int RunUpdate(const Command& command, CommandLineContext& context)
 {
-    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Places);
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Program.Devices.Places);
     if (boards.empty()) {
         TellNoBoard(context);
         return kExitNoBoard;

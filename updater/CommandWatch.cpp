@@ -4,7 +4,6 @@
 #include "BoardUpdate.h"
 #include "BoardWatch.h"
 #include "CommandUpdate.h"
-#include "DeviceAdvice.h"
 #include "JsonText.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
@@ -100,7 +99,8 @@ public:
     Station(const Command& command, const CommandLineContext& context, WatchPacing& pacing)
         // A library that says where boards are plugged in (libusb, the simulator) also lists them
         // with the new identity; the maker's QORVEL.dll says neither.
-        : command_(command), context_(context), pacing_(pacing), watch_(context.Places.Location != nullptr)
+        : command_(command), context_(context), pacing_(pacing),
+          watch_(context.Program.Devices.Places.Location != nullptr)
     {
         // Standard output carries JSON Lines alone.
         context_.ProgressLine = context.ProgressLine && !command.Json;
@@ -109,7 +109,8 @@ public:
     int Run()
     {
         // Listening before the first scan, so that no board plugged in meanwhile goes unheard.
-        const std::unique_ptr<BoardEvents> events = context_.Events ? context_.Events() : nullptr;
+        const StartBoardEvents& start = context_.Program.Devices.Events;
+        const std::unique_ptr<BoardEvents> events = start ? start() : nullptr;
         const std::chrono::milliseconds period = events ? kScanPeriod : kQuickScanPeriod;
         tellStart();
         while (!ending()) {
@@ -143,13 +144,13 @@ private:
         people() << "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged "
                     "in; Ctrl+C ends.\n"
                  << "Unplug each updated board and plug it back in"
-                 << (context_.Places.Location ? " to confirm it" : "") << ".\n"
+                 << (context_.Program.Devices.Places.Location ? " to confirm it" : "") << ".\n"
                  << std::flush;
     }
 
     void scan()
     {
-        boards_ = ListBoards(SurveyBoards(), context_.Places);
+        boards_ = ListBoards(SurveyBoards(), context_.Program.Devices.Places);
         for (const WatchEvent& event : watch_.Scanned(boards_))
             report(event);
         tellNotice();
@@ -177,7 +178,8 @@ private:
     {
         const bool denied = std::any_of(boards_.begin(), boards_.end(),
                                         [](const ListedBoard& board) { return LacksPermission(board.Finding); });
-        const std::string notice = denied ? NoPermissionNotice() : CurrentDeviceAdvice().Notice();
+        DeviceAdvice& advice = *context_.Program.Devices.Advice;
+        const std::string notice = denied ? NoPermissionNotice(advice) : advice.Notice();
         if (!notice.empty() && notice != lastNotice_)
             context_.Err << notice << std::endl;
         lastNotice_ = notice;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// What the device library in use can tell beyond its status numbers, whose meanings belong to
-// each library. The program installs the advice of the library it links; without one, the
-// window and the update road know nothing more than the statuses.
+// What a device library can tell beyond its status numbers, whose meanings belong to each
+// library. It comes with the library's backend (Backend.h); this base knows nothing more than
+// the statuses.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,4 @@ public:
     // empty when it did not refuse.
     virtual std::string Refusal([[maybe_unused]] std::uint32_t device) { return {}; }
 };
-
-// nullptr, the default, installs the advice that knows nothing. The advice must outlive its use.
-void SetDeviceAdvice(DeviceAdvice* advice);
-DeviceAdvice& CurrentDeviceAdvice();
 

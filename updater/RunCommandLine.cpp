@@ -5,7 +5,6 @@
 #include "CommandUpdate.h"
 #include "CommandWatch.h"
 #include "Terminal.h"
-#include "UpdateLog.h"
 #include "UpdaterLock.h"
 
 #include <algorithm>
@@ -16,7 +15,7 @@ namespace {
 
 int runList(const Command& command, CommandLineContext& context)
 {
-    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Places);
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Program.Devices.Places);
     if (command.Json) {
         context.Out << ListJson(boards) << '\n';
     } else {
@@ -38,9 +37,9 @@ int runList(const Command& command, CommandLineContext& context)
 // --update and --watch write boards: while another updater holds the lock, neither starts.
 int runUpdater(const Command& command, CommandLineContext& context)
 {
-    const UpdaterTurn turn(context.Lock);
+    const UpdaterTurn turn(context.Program.Lock);
     if (!turn.Held()) {
-        context.Err << context.Program << ": " << kAnotherUpdaterText << '\n';
+        context.Err << context.Program.Name << ": " << kAnotherUpdaterText << '\n';
         return kExitSomeFailed;
     }
     return command.What == Command::Kind::Watch ? RunWatch(command, context) : RunUpdate(command, context);
@@ -50,9 +49,13 @@ int runUpdater(const Command& command, CommandLineContext& context)
 
 int RunCommand(const Command& command, CommandLineContext& context)
 {
+    if (ReachesBoards(command) && !context.Program.Notice.empty())
+        context.Err << context.Program.Notice << '\n';
     switch (command.What) {
-    case Command::Kind::Help: context.Out << UsageText(context.Program); return kExitSuccess;
-    case Command::Kind::Version: context.Out << context.Program << ' ' << KV4810_VERSION << '\n'; return kExitSuccess;
+    case Command::Kind::Help: context.Out << UsageText(context.Program.Name); return kExitSuccess;
+    case Command::Kind::Version:
+        context.Out << context.Program.Name << ' ' << KV4810_VERSION << '\n';
+        return kExitSuccess;
     case Command::Kind::List: return runList(command, context);
     case Command::Kind::Update:
     case Command::Kind::Watch: return runUpdater(command, context);
@@ -65,7 +68,8 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
 {
     const auto parsed = ParseCommandLine(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        context.Err << context.Program << ": " << error->Message << "\nTry '" << context.Program << " --help'.\n";
+        context.Err << context.Program.Name << ": " << error->Message << "\nTry '" << context.Program.Name
+                    << " --help'.\n";
         return kExitUsage;
     }
     const Command& command = std::get<Command>(parsed);
@@ -74,12 +78,9 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
     return RunCommand(command, context);
 }
 
-std::optional<int> RunCommandLine(int argc, char* argv[], const std::string& program, const BoardPlaces& places,
-                                  bool keepLog, UpdaterLock* lock, StartBoardEvents events)
+std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
-    CommandLineContext context{program, places, std::cout, std::cerr, ProgressLineFits(),
-                               keepLog ? &log : nullptr, nullptr, lock, std::move(events)};
+    CommandLineContext context{program, std::cout, std::cerr, ProgressLineFits()};
     return RunArguments(arguments, context);
 }

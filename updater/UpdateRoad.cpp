@@ -23,16 +23,16 @@ bool refused(const UpdateResult& attempt)
     return attempt.Stage == kStageHeaderWrite && attempt.Code == kStatusNotKv4810;
 }
 
-std::optional<std::uint32_t> wipeAfter(std::uint32_t device, const UpdateResult& first, const UpdateResult& second,
-                                       const HeaderGuard& guard)
+std::optional<std::uint32_t> wipeAfter(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& first,
+                                       const UpdateResult& second, const HeaderGuard& guard)
 {
-    if (CurrentDeviceAdvice().Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) ||
+    if (advice.Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) ||
         !guard.SameBoard())
         return std::nullopt;
     return EraseIDStatus(device);
 }
 
-RoadOutcome updateWithRetry(std::uint32_t device, UpdateProgress& progress, HeaderGuard& guard)
+RoadOutcome updateWithRetry(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress, HeaderGuard& guard)
 {
     const UpdateResult first = UpdateID(device, guard);
     if (first.succeeded())
@@ -48,17 +48,17 @@ RoadOutcome updateWithRetry(std::uint32_t device, UpdateProgress& progress, Head
     progress.FailedTwice(second);
     if (refused(second))
         return {second};
-    return {second, wipeAfter(device, first, second, guard)};
+    return {second, wipeAfter(device, advice, first, second, guard)};
 }
 
-std::string refusalOf(std::uint32_t device, const UpdateResult& result, const HeaderGuard& guard)
+std::string refusalOf(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& result, const HeaderGuard& guard)
 {
     if (!refused(result))
         return {};
     if (std::string holds = guard.Holds(); !holds.empty())
         return holds;
     // A device library's own check refused what the road's guard let through.
-    std::string holds = CurrentDeviceAdvice().Refusal(device);
+    std::string holds = advice.Refusal(device);
     return holds.empty() ? "what the device library would not overwrite" : holds;
 }
 
@@ -83,13 +83,14 @@ bool RoadOutcome::HeaderUnchanged() const
            !std::equal(IDHeader.begin(), IDHeader.end(), HeaderAfter.begin(), HeaderAfter.end());
 }
 
-RoadOutcome RunUpdateRoad(std::uint32_t device, UpdateProgress& progress, Confirmation confirmation)
+RoadOutcome RunUpdateRoad(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress,
+                          Confirmation confirmation)
 {
     HeaderGuard guard(device);
     if (confirmation == Confirmation::Given)
         guard.Confirm();
-    RoadOutcome outcome = updateWithRetry(device, progress, guard);
-    outcome.Refusal = refusalOf(device, outcome.Result, guard);
+    RoadOutcome outcome = updateWithRetry(device, advice, progress, guard);
+    outcome.Refusal = refusalOf(device, advice, outcome.Result, guard);
     outcome.HeaderBefore = guard.Before();
     outcome.HeaderAfter = guard.After();
     return outcome;

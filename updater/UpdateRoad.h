@@ -3,6 +3,7 @@
 // at once if it failed, and the wipe after a second failure.
 #pragma once
 
+#include "DeviceAdvice.h"
 #include "IDProgram.h"
 
 #include <cstdint>
@@ -45,11 +46,11 @@ enum class Confirmation { None, Given };
 
 // UpdateID with the header it replaces read and judged first (HeaderGuard.h), once more at once
 // if it failed, and EraseID after a second failure when either attempt got as far as the header
-// write (one that failed loading the helper left the EEPROM as it was), unless the device library
-// says the board could not be reached at all (a wipe could not reach it either) or another board
-// is at the index by then. A board that came up as the bare controller and holds no KV-4810
+// write (one that failed loading the helper left the EEPROM as it was), unless the device
+// library's `advice` says the board could not be reached at all (a wipe could not reach it
+// either) or another board is at the index by then. A board that came up as the bare controller and holds no KV-4810
 // identity is refused for good: no retry, no wipe. Returns what the road did, after telling the
 // recorder.
-RoadOutcome RunUpdateRoad(std::uint32_t device, UpdateProgress& progress,
+RoadOutcome RunUpdateRoad(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress,
                           Confirmation confirmation = Confirmation::None);
 

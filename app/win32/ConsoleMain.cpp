@@ -7,21 +7,21 @@
 #include "CommandLine.h"
 #include "QorvelDll.h"
 #include "RunCommandLine.h"
-#include "SimulatedBoardsAdvice.h"
+#include "UpdateLog.h"
 #include "UpdaterMutex.h"
+#include "WindowsProgram.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace {
-
-constexpr char kProgram[] = "kv4810-idupdate";
 
 // What the console shows, in the console's own code page.
 std::string ForConsole(const std::wstring& text)
@@ -50,7 +50,7 @@ int OpenWindowProgram()
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(window.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        std::fprintf(stderr, "%s: cannot start the window program %s (Windows error %lu).\n", kProgram,
+        std::fprintf(stderr, "%s: cannot start the window program %s (Windows error %lu).\n", kWindowsProgramName,
                      ForConsole(window.wstring()).c_str(), GetLastError());
         return kExitSomeFailed;
     }
@@ -76,15 +76,13 @@ int main(int argc, char* argv[])
                 std::fprintf(stderr, "%s\n", ForConsole(problem).c_str());
                 return kExitNoBoard;
             }
-            // Before anything else, as the window does: a demo's QORVEL.dll left here by mistake
-            // would otherwise make every update "succeed" on boards that do not exist.
-            if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
-                std::fprintf(stderr, "%s\n", kSimulatedBoardsNotice);
         }
     }
     // The window's updates and this program's keep apart by the lock they share.
     win32ui::UpdaterMutex updaterLock;
-    // QORVEL.dll says nothing of where a board is plugged in.
-    return RunCommandLine(argc, argv, kProgram, BoardPlaces{nullptr, nullptr}, true, &updaterLock)
-        .value_or(kExitUsage);
+    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    // Before anything else, a command that reaches boards tells of a simulated QORVEL.dll: a
+    // demo's DLL left here by mistake would otherwise make every update "succeed" on boards that
+    // do not exist.
+    return RunCommandLine(argc, argv, BuildWindowsProgram(log, updaterLock)).value_or(kExitUsage);
 }

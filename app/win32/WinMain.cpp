@@ -5,12 +5,12 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "QorvelDll.h"
-#include "SimulatedBoardsAdvice.h"
 #include "SingleInstance.h"
 #include "SingleInstanceMutex.h"
 #include "UpdateLog.h"
 #include "UpdaterMutex.h"
 #include "Win32View.h"
+#include "WindowsProgram.h"
 
 #include <windows.h>
 
@@ -79,14 +79,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         MessageBoxW(nullptr, problem.c_str(), kProgramName, MB_OK | MB_ICONERROR);
         return kNoDeviceLibrary;
     }
-    // Shown by the first scan, before the window: the boards listed are not real.
-    SimulatedBoardsAdvice simulated;
-    if (qorvel_dll::IsSimulated(GetModuleHandleW(qorvel_dll::kFileName)))
-        SetDeviceAdvice(&simulated);
     win32ui::UpdaterMutex updaterLock;
     // The maker's library says nothing of where boards are: the log's location field stays empty.
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
-    win32ui::MainWindow window(instance, &updaterLock, &log);
+    const Program program = BuildWindowsProgram(log, updaterLock);
+    // A simulated QORVEL.dll's notice is shown by the first scan, before the window.
+    win32ui::MainWindow window(instance, program);
     ShowWindow(window.Handle(), show);
     UpdateWindow(window.Handle());
     return window.Run();

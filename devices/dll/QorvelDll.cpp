@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "QorvelDll.h"
 
-#include "DeviceLibrary.h"
 #include "TrustedPlace.h"
 
 #include <array>
@@ -34,6 +33,9 @@ static_assert(std::is_same_v<decltype(DeviceLibrary::genericVendorRead), Generic
               "GenericVendorRead differs from QORVEL.dll's");
 static_assert(std::is_same_v<decltype(DeviceLibrary::genericVendorWrite), GenericVendorWriteFn>,
               "GenericVendorWrite differs from QORVEL.dll's");
+
+// The four functions of the QORVEL.dll last bound; all null before.
+DeviceLibrary bound{};
 
 template <typename Result, typename... Args>
 constexpr bool AllWords(Result (*)(Args...) noexcept)
@@ -133,8 +135,13 @@ std::wstring Bind(HMODULE module)
             return std::wstring(kFileName) + L" (" + ModulePath(module) + L") does not provide the function " + name +
                    L".\r\n\r\n" + kInstallAdvice;
     }
-    InstallDeviceLibrary(found);
+    bound = found;
     return {};
+}
+
+Backend DllBackend()
+{
+    return {.Library = bound};
 }
 
 std::wstring RestrictDllSearch()

@@ -4,6 +4,8 @@
 // DLL gets a message the user can act on rather than a silent refusal by the loader.
 #pragma once
 
+#include "Backend.h"
+
 #include <windows.h>
 
 #include <string>
@@ -22,15 +24,19 @@ inline constexpr wchar_t kFileName[] = L"QORVEL.dll";
 // for the user (what is missing); QORVEL.dll must not be loaded then.
 std::wstring RestrictDllSearch();
 
-// Loads QORVEL.dll, binds its four functions and installs them as the board code's device
-// library (DeviceLibrary.h). Returns an empty string when they are installed; otherwise the
-// message for the user (what is missing and what to install), and nothing is installed.
+// Loads QORVEL.dll and binds its four functions for DllBackend. Returns an empty string when
+// they are bound; otherwise the message for the user (what is missing and what to install), and
+// the binding stays as it was.
 std::wstring Load();
 
-// Binds the four functions from `module`, which stands for QORVEL.dll, and installs them.
-// Returns an empty string when all four are there, otherwise the message naming the first one
-// missing; nothing is installed then.
+// Binds the four functions from `module`, which stands for QORVEL.dll, for DllBackend. Returns
+// an empty string when all four are there, otherwise the message naming the first one missing;
+// the binding stays as it was then.
 std::wstring Bind(HMODULE module);
+
+// The DLL as a program's backend: the four functions last bound (all null before), and nothing
+// more, since the DLL says nothing of where boards are, has no advice and no hot-plug events.
+Backend DllBackend();
 
 // True when `module` is the simulated QORVEL.dll, by what its version resource says it is.
 bool IsSimulated(HMODULE module);

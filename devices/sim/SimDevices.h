@@ -21,7 +21,7 @@ BoardRack& theRack();
 
 namespace qorvel_sim {
 
-// The four functions, for InstallDeviceLibrary.
+// The four functions, for the library's backend (SimBackend.h).
 DeviceLibrary Library();
 
 // Every plug, unplug, replug and removal on the bench from now on, as hot-plug events.

@@ -6,7 +6,7 @@
 
 namespace qorvel_usb {
 
-// The four functions, for InstallDeviceLibrary.
+// The four functions, for the library's backend (UsbBackend.h).
 DeviceLibrary Library();
 
 } // namespace qorvel_usb

@@ -34,7 +34,6 @@ protected:
 
     // What the front end does when its window opens.
     void open() { StartScanning(view, state); }
-
     RecordingView view;
     WindowState state;
 };
@@ -228,7 +227,7 @@ TEST_F(ScanCycleTest, WithoutAdviceNoNoticeIsShown)
 
 TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
 {
-    FakeAdvice advice;
+    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
     plug({{0, Old}});
     open();
 
@@ -245,9 +244,25 @@ TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
     EXPECT_EQ(view.notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
 }
 
+// The Windows program's notice of a simulated QORVEL.dll stays above the library's own.
+TEST_F(ScanCycleTest, ProgramNoticeComesFirstAndStaysWhileTheLibrarysChanges)
+{
+    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
+    state.Program.Notice = "simulated boards";
+    open();
+
+    advice.notice = "no USB";
+    RunScanCycle(view, state);
+    advice.notice.clear();
+    RunScanCycle(view, state);
+
+    EXPECT_EQ(view.notices,
+              (std::vector<std::string>{"simulated boards", "simulated boards\n\nno USB", "simulated boards"}));
+}
+
 TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
 {
-    FakeAdvice advice;
+    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
     open();
     advice.notice = "no USB";
     view.scanRunning = false;

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFail
 
 TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
 {
-    FakeAdvice advice;
+    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
     advice.unreachable = {6};
     ScriptedDevices::instance().plug(6, presets::oldStyle());
     open();
@@ -180,7 +180,7 @@ TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
     ScriptedDevices::instance().plug(2, presets::oldStyle());
     open();
     CountingLock lock(true);
-    state.Lock = &lock;
+    state.Program.Lock = &lock;
     std::vector<int> heldAtCalls;
     ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}, std::nullopt},
                                                       [&](const Call&) { heldAtCalls.push_back(lock.held); });
@@ -198,7 +198,7 @@ TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWind
     ScriptedDevices::instance().plug(2, presets::oldStyle());
     open();
     CountingLock lock(false);
-    state.Lock = &lock;
+    state.Program.Lock = &lock;
     const std::size_t calls = ScriptedDevices::instance().calls().size();
 
     RunUpdateCommand(view, state);

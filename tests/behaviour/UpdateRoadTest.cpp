@@ -58,6 +58,13 @@ const RoadCase kRoadCases[] = {
     {"SucceedsAlthoughUnreachableBefore", {std::nullopt}, true, {}, 0, "0/0"},
 };
 
+// The road over a device library with nothing to tell beyond its statuses.
+RoadOutcome runRoad(UpdateProgress& progress, Confirmation confirmation = Confirmation::None)
+{
+    DeviceAdvice knowsNothing;
+    return RunUpdateRoad(kDevice, knowsNothing, progress, confirmation);
+}
+
 class UpdateRoadTest : public testing::TestWithParam<RoadCase> {
 protected:
     void SetUp() override { ScriptedDevices::instance().clear(); }
@@ -73,7 +80,7 @@ TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
     ScriptedDevices::instance().script = failAttempts(c.attempts);
     LoggedProgress progress;
 
-    const UpdateResult result = RunUpdateRoad(kDevice, progress).Result;
+    const UpdateResult result = RunUpdateRoad(kDevice, advice, progress).Result;
 
     EXPECT_EQ(describe(result), c.result);
     EXPECT_EQ(progress.log, c.progress);
@@ -128,7 +135,7 @@ TEST_P(UpdateRoadWipeTest, WipesOnlyWhenAnAttemptReachedTheHeaderWrite)
     ScriptedDevices::instance().script = failAttempts({c.first, c.second});
     LoggedProgress progress;
 
-    const UpdateResult result = RunUpdateRoad(kDevice, progress).Result;
+    const UpdateResult result = runRoad(progress).Result;
 
     EXPECT_FALSE(result.succeeded());
     EXPECT_TRUE(wipedAsTheRoadShould(kDevice, c.wiped));
@@ -148,7 +155,7 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
         std::size_t wipesBefore = 99;
     } progress;
 
-    RunUpdateRoad(kDevice, progress);
+    runRoad(progress);
 
     EXPECT_EQ(progress.wipesBefore, 0u);
     EXPECT_EQ(countCalls(isWipe), 1u);
@@ -201,7 +208,7 @@ TEST_P(BareControllerRoadTest, WritesOnlyAKv4810OrWhatTheUserConfirmed)
     ScriptedDevices::instance().plug(kDevice, bare);
     LoggedProgress progress;
 
-    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress, c.confirmation);
+    const RoadOutcome outcome = runRoad(progress, c.confirmation);
 
     EXPECT_EQ(outcome.Refusal, c.refusal);
     if (outcome.Refused()) {
@@ -241,7 +248,7 @@ TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
     });
     LoggedProgress progress;
 
-    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress, Confirmation::Given);
+    const RoadOutcome outcome = runRoad(progress, Confirmation::Given);
 
     EXPECT_EQ(describe(outcome.Result), "0/51");
     EXPECT_EQ(outcome.Refusal, "a boot header for 0925:3881 (first byte 00)");
@@ -267,7 +274,7 @@ TEST(UpdateRoadSwapTest, NoWipeReachesABoardThatReplacedTheFailedOne)
         }
     } progress;
 
-    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress);
+    const RoadOutcome outcome = runRoad(progress);
 
     EXPECT_FALSE(outcome.WipeStatus);
     EXPECT_EQ(countCalls(isWipe), 0u);
@@ -289,7 +296,7 @@ TEST(UpdateRoadRecordTest, HeaderThatKeptItsBytesIsNamedUnchanged)
     };
     LoggedProgress progress;
 
-    const RoadOutcome outcome = RunUpdateRoad(kDevice, progress);
+    const RoadOutcome outcome = runRoad(progress);
 
     EXPECT_EQ(describe(outcome.Result), "255/1");
     EXPECT_EQ(outcome.HeaderBefore, oldHeader);

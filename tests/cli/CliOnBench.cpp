@@ -18,7 +18,7 @@ void CliOnBench::TearDown()
 
 int CliOnBench::run(const std::vector<std::string_view>& arguments)
 {
-    CommandLineContext context{"kv4810-idupdate", places, out, err, progressLine, log, pacing, lock, events};
+    CommandLineContext context{program, out, err, progressLine, pacing};
     return RunArguments(arguments, context).value_or(-1);
 }
 

@@ -3,9 +3,8 @@
 // prints captured.
 #pragma once
 
-#include "BoardEvents.h"
-#include "BoardPlaces.h"
 #include "HelperFirmware.h"
+#include "Program.h"
 #include "SimDevices.h"
 #include "SimLocation.h"
 
@@ -16,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-class UpdateLog;
-class UpdaterLock;
 class WatchPacing;
 
 class CliOnBench : public testing::Test {
@@ -38,9 +35,8 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     bool progressLine = false;
-    BoardPlaces places{QorvelSimLocation, QorvelSimVendorId};  // {nullptr, nullptr}: as with the maker's DLL
-    UpdateLog* log = nullptr;
     WatchPacing* pacing = nullptr;
-    UpdaterLock* lock = nullptr;
-    StartBoardEvents events;  // none, as with the maker's QORVEL.dll
+    // The test program's own library stays installed. No log, no lock and no hot-plug events, as
+    // with the maker's QORVEL.dll; places as the simulator reports them ({}: as with that DLL).
+    Program program{.Name = "kv4810-idupdate", .Devices = {.Places = {QorvelSimLocation, QorvelSimVendorId}}};
 };

@@ -13,6 +13,7 @@
 #include "IDProgram.h"
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
+#include "QorvelUsb.h"
 #include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
 #include "ScriptedEvents.h"
@@ -39,9 +40,7 @@ protected:
         out.str("");
         err.str("");
         const NoDacOverride asAUser;
-        CommandLineContext context{"kv4810-idupdate", {QorvelUsbLocation, QorvelUsbVendorId}, out, err, false, nullptr,
-                                   pacing, nullptr, events};
-        SetDeviceAdvice(&advice);
+        CommandLineContext context{program, out, err, false, pacing};
         return RunArguments(arguments, context).value_or(-1);
     }
 
@@ -51,15 +50,12 @@ protected:
         return {eeprom.begin(), eeprom.begin() + 8};
     }
 
-    void TearDown() override
-    {
-        SetDeviceAdvice(nullptr);
-        UsbfsTest::TearDown();
-    }
-
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    UsbDeviceAdvice advice;  // as the program installs it
-    StartBoardEvents events;
+    // The program's backend (UsbBackend.h), without its hot-plug events unless a test gives them.
+    Program program{.Name = "kv4810-idupdate",
+                    .Devices = {.Library = qorvel_usb::Library(),
+                                .Places = {QorvelUsbLocation, QorvelUsbVendorId},
+                                .Advice = std::make_shared<UsbDeviceAdvice>()}};
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -228,7 +224,7 @@ TEST_F(CommandLineOverUsbfs, WatchScansAsTheHotPlugEventOfABoardArrives)
     constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
     bool updated = false;
     bool heardThenUpdated = false;
-    events = ScriptedEvents::Starting(qorvel_usb::StartBoardEvents, [&](unsigned wait, bool lastWaitHeard) {
+    program.Devices.Events = ScriptedEvents::Starting(qorvel_usb::StartBoardEvents, [&](unsigned wait, bool lastWaitHeard) {
         updated = out.str().find("index 0 (bus 1 port 2): updated\n") != std::string::npos;
         if (wait == 1)
             bus.plug(2, rack::presets::oldStyle());

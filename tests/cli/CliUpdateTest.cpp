@@ -188,7 +188,7 @@ TEST_F(UpdateOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
     const auto untouched = bench.eeprom(1);
     ReaderGoesAway head(0);
     std::ostream closedPipe(&head);
-    CommandLineContext context{"kv4810-idupdate", places, closedPipe, err};
+    CommandLineContext context{program, closedPipe, err};
     const std::vector<std::string_view> arguments{"--update", "all"};
 
     EXPECT_EQ(RunArguments(arguments, context), kExitSomeFailed);

@@ -26,7 +26,7 @@ TEST_P(UpdaterLockTaken, RefusesBeforeTheFirstCallToTheLibrary)
 {
     bench.plug(0, rack::presets::oldStyle());
     CountingLock taken(false);
-    lock = &taken;
+    program.Lock = &taken;
 
     EXPECT_EQ(run(GetParam().arguments), kExitSomeFailed);
 
@@ -48,7 +48,7 @@ TEST_F(UpdaterLockFree, IsHeldThroughTheUpdateAndGivenBack)
 {
     bench.plug(0, rack::presets::oldStyle());
     CountingLock free(true);
-    lock = &free;
+    program.Lock = &free;
 
     EXPECT_EQ(run({"--update", "0"}), kExitSuccess);
 
@@ -61,7 +61,7 @@ TEST_F(UpdaterLockFree, ListingNeedsNone)
 {
     bench.plug(0, rack::presets::oldStyle());
     CountingLock taken(false);
-    lock = &taken;
+    program.Lock = &taken;
 
     EXPECT_EQ(run({"--list"}), kExitSuccess);
 

@@ -55,14 +55,14 @@ protected:
         CliOnBench::SetUp();
         DeviceLibrary watched = qorvel_sim::Library();
         watched.genericVendorWrite = watchedWrite;
-        InstallDeviceLibrary(watched);
+        InstallBackend({.Library = watched});
         fs::create_directories(scratch);
-        log = &updates;
+        program.Log = &updates;
     }
     void TearDown() override
     {
         onEepromWrite = nullptr;
-        InstallDeviceLibrary(qorvel_sim::Library());
+        InstallBackend({.Library = qorvel_sim::Library()});
         fs::remove_all(scratch);
         CliOnBench::TearDown();
     }
@@ -195,7 +195,7 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
 // and what comes back at its index is just another board.
 TEST_F(WatchOnBench, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirmed)
 {
-    places = {nullptr, nullptr};
+    program.Devices.Places = {};
     bench.plug(0, rack::presets::oldStyle());
 
     EXPECT_EQ(watch({[&] { bench.unplug(0); }, [&] { bench.replug(0); }}), kExitSuccess);
@@ -310,7 +310,7 @@ TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
         {qorvel_sim::StartBoardEvents, kScanPeriod},
     };
     for (const auto& [start, period] : cases) {
-        events = start;
+        program.Devices.Events = start;
         watch({});
         EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{period});
     }
@@ -321,7 +321,7 @@ TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 TEST_F(WatchOnBench, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
 {
     bool updatedBeforeTheNextWait = false;
-    events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+    program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
         if (wait == 1)
             bench.plug(0, rack::presets::oldStyle());
         else
@@ -342,7 +342,7 @@ TEST_F(WatchOnBench, ABoardWhoseEventWasLostIsFoundByTheNextScan)
 {
     constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
     unsigned foundAtWait = 0;
-    events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+    program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
         if (wait == 1) {
             bench.plug(0, rack::presets::oldStyle());
             return false;
@@ -388,7 +388,7 @@ TEST_F(WatchOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
     ReaderGoesAway head(2);
     std::ostream closedPipe(&head);
     ScriptedPacing never;
-    CommandLineContext context{"kv4810-idupdate", places, closedPipe, err, false, log, &never};
+    CommandLineContext context{program, closedPipe, err, false, &never};
     const std::vector<std::string_view> arguments{"--watch", "--json"};
 
     EXPECT_EQ(RunArguments(arguments, context), kExitSuccess);

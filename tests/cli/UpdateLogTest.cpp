@@ -160,7 +160,7 @@ TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
 // The command line on the bench, logging into a scratch folder of its own.
 class UpdateLogOnBench : public CliOnBench {
 protected:
-    UpdateLogOnBench() { log = &updates; }
+    UpdateLogOnBench() { program.Log = &updates; }
 
     std::vector<std::string> logLines() const { return linesOf(place.dir() / "updates.log"); }
 
@@ -202,7 +202,7 @@ TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
     const fs::path blocker = place.dir() / "a-file";
     std::ofstream(blocker) << "not a directory";
     UpdateLog blocked(blocker / "kv4810-idupdate" / "updates.log", err);
-    log = &blocked;
+    program.Log = &blocked;
     bench.plug(0, rack::presets::oldStyle());
     bench.plug(1, rack::presets::oldStyle());
 
@@ -286,7 +286,7 @@ protected:
             ::close(report[0]);
             applyLimit(GetParam().limit);
             UpdateLog updates(file, err);
-            log = &updates;
+            program.Log = &updates;
             const int status = run({"--update", "0"});
             const std::string text = std::to_string(status) + "\n" + std::to_string(headerOf(0)[2]) + "\n" + err.str();
             const bool sent = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -3,8 +3,8 @@
 // Update, with the board's place and the class the window listed it under.
 #include "HelperFirmware.h"
 #include "MainUnit.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
-#include "SimLocation.h"
 #include "UpdateLog.h"
 #include "WindowUnderTest.h"
 
@@ -31,10 +31,7 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     UpdateLog log(dir / "updates.log", problems);
 
     WindowUnderTest window;
-    window.open();
-    // As the program hands them to its window.
-    UnitState.Log = &log;
-    UnitState.Places = {QorvelSimLocation, QorvelSimVendorId};
+    window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend(), .Log = &log}));
     window.clickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
     bench.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});

@@ -22,8 +22,7 @@ TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
     rack::BoardRack& bench = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     PlugStartingBoards(bench, helper);
-    TForm1 form;
-    Form1 = &form;
+    TForm1 form(Program{});
     BenchWindow benchWindow(bench, helper);
     form.show();
     benchWindow.show();

@@ -45,7 +45,7 @@ TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone
     EXPECT_EQ(masks.CorruptMask, 0x80808080u);
     EXPECT_EQ(masks.OldMask, ~0x80808080u);
 
-    TForm1 form;
+    TForm1 form(Program{});
     EXPECT_EQ(WindowInvariantViolation(form), "");
     ASSERT_EQ(DeviceButtons.size(), 32u);
     EXPECT_EQ(DeviceButtons.back()->text(), QStringLiteral("??? @31"));
@@ -69,7 +69,7 @@ TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoar
     bench.plug(2, rack::presets::oldStyle());
     bench.plug(9, rack::presets::corruptErasedHeader(helper));
     bench.plug(20, rack::presets::newStyleNotReplugged(helper));
-    TForm1 form;
+    TForm1 form(Program{});
     bench.injectFault(9, GetParam().call, {Kind::Unplug});
 
     form.ScanTimeTimer();
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, VanishingDuringTheProbe,
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 {
     bench.plug(3, rack::presets::oldStyle());
-    TForm1 form;
+    TForm1 form(Program{});
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 
     bench.unplug(3);
@@ -115,7 +115,7 @@ TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfTheSameClassIsTheOneUpdated)
 {
     bench.plug(3, rack::presets::oldStyle());
-    TForm1 form;
+    TForm1 form(Program{});
     // Swapped between two scans: the masks do not change, so the list is not rebuilt.
     bench.unplug(3);
     bench.plug(3, rack::presets::oldStyle(sim::k24C64));

@@ -28,7 +28,7 @@ private:
 // The stream the library answers from.
 AnswerStream& answers();
 
-// The four functions, for InstallDeviceLibrary.
+// The four functions, for the fuzzed program's backend.
 DeviceLibrary Library();
 
 } // namespace fuzz

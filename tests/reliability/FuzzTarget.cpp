@@ -79,9 +79,9 @@ extern "C" int __wrap_nanosleep(const timespec*, timespec*)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ensureApplication();
-    InstallDeviceLibrary(fuzz::Library());
+    const Program program = BuildProgram({.Devices = {.Library = fuzz::Library()}});
     fuzz::answers().reset({data, size});
-    TForm1 form;
+    TForm1 form(program);
     requireInvariants(form);
     while (!fuzz::answers().exhausted())
         runStep(form, static_cast<Step>(fuzz::answers().byte() % static_cast<std::uint8_t>(Step::Count)));

@@ -88,7 +88,7 @@ protected:
 
 TEST_F(Soak, ThousandsOfScanCyclesKeepTheListAndSelectionSound)
 {
-    TForm1 form;
+    TForm1 form(Program{});
     form.show();
     QList<QPointer<QPushButton>> previous;
     for (int cycle = 0; cycle < kCycles; ++cycle) {

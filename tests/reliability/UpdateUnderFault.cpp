@@ -78,7 +78,7 @@ public:
 
     CaseOutcome run()
     {
-        TForm1 form;
+        TForm1 form(Program{});
         if (!listed(kDevice) || SelectedIndex == -1)
             return {{"the board is not listed before the update"}, 0};
         for (const ScheduledFault& scheduled : case_.callFaults)
@@ -173,7 +173,8 @@ private:
             void Retrying(const UpdateResult&) override {}
             void FailedTwice(const UpdateResult&) override {}
         } progress;
-        if (!RunUpdateRoad(kDevice, progress, Confirmation::Given).Result.succeeded())
+        DeviceAdvice knowsNothing;
+        if (!RunUpdateRoad(kDevice, knowsNothing, progress, Confirmation::Given).Result.succeeded())
             problems_.push_back("the confirmed update failed");
     }
 

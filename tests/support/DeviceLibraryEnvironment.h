@@ -3,14 +3,14 @@
 // source, linked into a test program, installs one before the first test.
 #pragma once
 
-#include "DeviceLibrary.h"
+#include "Backend.h"
 
 #include <gtest/gtest.h>
 
 class DeviceLibraryEnvironment : public testing::Environment {
 public:
     explicit DeviceLibraryEnvironment(DeviceLibrary library) : library_(library) {}
-    void SetUp() override { InstallDeviceLibrary(library_); }
+    void SetUp() override { InstallBackend({.Library = library_}); }
 
 private:
     DeviceLibrary library_;

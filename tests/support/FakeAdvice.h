@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Device advice a test sets by hand, installed for the lifetime of the object.
+// Device advice a test sets by hand, for the backend of the program under test.
 #pragma once
 
-#include "DeviceAdvice.h"
+#include "Backend.h"
+
+#include <memory>
 
 #include <set>
 #include <string>
@@ -12,11 +14,6 @@ namespace window {
 
 class FakeAdvice : public DeviceAdvice {
 public:
-    FakeAdvice() { SetDeviceAdvice(this); }
-    ~FakeAdvice() override { SetDeviceAdvice(nullptr); }
-    FakeAdvice(const FakeAdvice&) = delete;
-    FakeAdvice& operator=(const FakeAdvice&) = delete;
-
     std::string Notice() override { return notice; }
     bool Unreachable(std::uint32_t device) override
     {
@@ -28,5 +25,13 @@ public:
     std::set<std::uint32_t> unreachable;
     std::vector<std::uint32_t> asked;  // the devices Unreachable was asked about
 };
+
+// Gives `backend` a FakeAdvice, which lives as long as the backend holds it.
+inline FakeAdvice& GiveFakeAdvice(Backend& backend)
+{
+    auto advice = std::make_shared<FakeAdvice>();
+    backend.Advice = advice;
+    return *advice;
+}
 
 } // namespace window

@@ -77,7 +77,7 @@ private:
     std::vector<Call> calls_;
 };
 
-// The four functions answering from ScriptedDevices::instance(), for InstallDeviceLibrary.
+// The four functions answering from ScriptedDevices::instance(), for a test program's backend.
 DeviceLibrary Library();
 
 // Common scripts.

@@ -9,9 +9,9 @@
 
 WindowUnderTest::~WindowUnderTest() = default;
 
-TForm1& WindowUnderTest::open()
+TForm1& WindowUnderTest::open(const Program& program)
 {
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<TForm1>(program);
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     return *form_;

@@ -2,6 +2,8 @@
 // The program's window opened for a test and worked as a user would.
 #pragma once
 
+#include "Program.h"
+
 #include <QString>
 
 #include <memory>
@@ -12,8 +14,9 @@ class WindowUnderTest {
 public:
     ~WindowUnderTest();
 
-    // Makes the window (which scans at once), shows it and waits until it is on screen.
-    TForm1& open();
+    // Makes the window of `program` (which scans at once), shows it and waits until it is on
+    // screen. The program's backend is not installed: the test program's one stays.
+    TForm1& open(const Program& program = {});
     void close();
     TForm1& form() { return *form_; }
     // A mouse click on Update; returns once the command has run.

@@ -40,7 +40,7 @@ protected:
 
     TForm1& open()
     {
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TForm1>(Program{});
         return *form;
     }
 
@@ -103,6 +103,14 @@ TEST_F(MainWindowTest, StartsTheOneSecondScanAndIsTheDesignedSize)
     for (const char* name : {"DetectPanel", "DetectLabel", "ScanTime", "UpdateButton", "LightImage", "BlurbMemo",
                              "DeviceScroll"})
         EXPECT_NE(f.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(MainWindowTest, IsForm1FromItsCreationUntilItGoes)
+{
+    TForm1& f = open();
+    EXPECT_EQ(Form1, &f);
+    form.reset();
+    EXPECT_EQ(Form1, nullptr);
 }
 
 struct GeometryCase {

@@ -24,14 +24,15 @@ protected:
 
     QMessageBox* noticeBox() { return window.form().findChild<QMessageBox*>(QStringLiteral("NoticeBox")); }
 
-    window::FakeAdvice advice;
+    Program program;
+    window::FakeAdvice& advice = window::GiveFakeAdvice(program.Devices);
     WindowUnderTest window;
 };
 
 TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 {
     advice.notice = "no permission";
-    TForm1& f = window.open();  // a modal box would never let this return
+    TForm1& f = window.open(program);  // a modal box would never let this return
 
     QMessageBox* box = noticeBox();
     ASSERT_NE(box, nullptr);
@@ -44,7 +45,7 @@ TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 {
     advice.notice = "no permission";
-    TForm1& f = window.open();
+    TForm1& f = window.open(program);
     QMessageBox* box = noticeBox();
     ASSERT_NE(box, nullptr);
     box->close();
@@ -66,7 +67,7 @@ TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 TEST_F(NoticeTest, NoAdviceNoBox)
 {
     advice.notice.clear();
-    TForm1& f = window.open();
+    TForm1& f = window.open(program);
     f.ScanTimeTimer();
     EXPECT_EQ(noticeBox(), nullptr);
 }

@@ -38,21 +38,10 @@ public:
 
 class BareController : public UsbfsTest {
 protected:
-    void SetUp() override
-    {
-        UsbfsTest::SetUp();
-        SetDeviceAdvice(&advice);
-    }
-    void TearDown() override
-    {
-        SetDeviceAdvice(nullptr);
-        UsbfsTest::TearDown();
-    }
-
     RoadOutcome update(Confirmation confirmation = Confirmation::None)
     {
         Silent progress;
-        return RunUpdateRoad(0, progress, confirmation);
+        return RunUpdateRoad(0, advice, progress, confirmation);
     }
 
     UsbDeviceAdvice advice;

@@ -12,7 +12,7 @@
 #include "DeviceAdvice.h"
 #include "MainUnit.h"
 #include "QorvelUsbAdvice.h"
-#include "UsbDeviceAdvice.h"
+#include "UsbBackend.h"
 #include "WindowProbe.h"
 #include "WindowUnderTest.h"
 
@@ -55,12 +55,10 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     EmulatedUsbBus& bus = theBus();
     bus.plug(2, rack::presets::oldStyle());
     initFailure = LIBUSB_ERROR_OTHER;
-    UsbDeviceAdvice advice;
-    SetDeviceAdvice(&advice);
     WindowUnderTest window;
 
     testing::internal::CaptureStderr();
-    TForm1& form = window.open();
+    TForm1& form = window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()}));
     form.ScanTimeTimer();
     const std::string notices = testing::internal::GetCapturedStderr();
 
@@ -84,7 +82,6 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusSuccess);
 
     window.close();
-    SetDeviceAdvice(nullptr);
     bus.clear();
 }
 

@@ -12,6 +12,7 @@
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
 #include "QorvelUsbAdvice.h"
+#include "UsbBackend.h"
 #include "UsbDeviceAdvice.h"
 #include "WindowProbe.h"
 #include "WindowUnderTest.h"
@@ -63,22 +64,20 @@ TEST_P(NoticeText, SaysWhatTheUserCanDo)
 INSTANTIATE_TEST_SUITE_P(Reports, NoticeText, testing::ValuesIn(kNotices),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The Linux program's window, with the libusb library's advice installed as the program does.
+// The Linux program's window over the libusb library's backend, built as the program builds it.
 class WindowWithUsbAdvice : public UsbfsTest {
 protected:
-    void SetUp() override
-    {
-        UsbfsTest::SetUp();
-        SetDeviceAdvice(&advice);
-    }
     void TearDown() override
     {
         window.close();
-        SetDeviceAdvice(nullptr);
         UsbfsTest::TearDown();
     }
 
-    UsbDeviceAdvice advice;
+    TForm1& open()
+    {
+        return window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()}));
+    }
+
     WindowUnderTest window;
 };
 
@@ -113,7 +112,7 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     const NoDacOverride asAUser;
     testing::internal::CaptureStderr();
 
-    TForm1& form = window.open();
+    TForm1& form = open();
     ASSERT_EQ(DeviceCaptions(), QStringList{"??? @&0"});
     QMessageBox* notice = shownNotice(form);
     ASSERT_NE(notice, nullptr);
@@ -137,7 +136,7 @@ TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsWher
     bus.plug(2, rack::presets::bareBlankEeprom());
     const std::vector<std::uint8_t> before = bus.board(2).eeprom();
 
-    TForm1& form = window.open();
+    TForm1& form = open();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
     EXPECT_EQ(shownNotice(form), nullptr);
     window.clickUpdate();

@@ -35,9 +35,10 @@ TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
 {
     SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
     ASSERT_EQ(qorvel_dll::Load(), L"");
-    EXPECT_EQ(GetDevices(), kDefaultBenchMask);
+    const DeviceLibrary bound = qorvel_dll::DllBackend().Library;
+    EXPECT_EQ(bound.getDevices(), kDefaultBenchMask);
     std::uint32_t productId = 0;
-    EXPECT_EQ(QueryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(bound.queryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(productId, 0x5107u);
     // Load keeps the DLL loaded for the program's life; let go of it for the tests after this.
     FreeLibrary(GetModuleHandleW(qorvel_dll::kFileName));
@@ -87,7 +88,7 @@ TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
     const HMODULE loaded = GetModuleHandleW(qorvel_dll::kFileName);
     EXPECT_TRUE(std::filesystem::equivalent(ModulePath(loaded), ProgramFolder() / qorvel_dll::kFileName))
         << ModulePath(loaded);
-    EXPECT_EQ(GetDevices(), kDefaultBenchMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultBenchMask);
     SetCurrentDirectoryW(ProgramFolder().c_str());
     FreeLibrary(loaded);
 }
@@ -139,7 +140,7 @@ TEST(QorvelDll, ARefusedDllLeavesTheEarlierBindingInPlace)
     const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
     ASSERT_EQ(qorvel_dll::Bind(simulated.get()), L"");
     ASSERT_NE(qorvel_dll::Bind(incomplete.get()), L"");
-    EXPECT_EQ(GetDevices(), kDefaultBenchMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultBenchMask);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ protected:
         SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", nullptr);
     }
 
-    // Loads the DLL with `bench` (none: its default) and binds the program's functions to it.
+    // Loads the DLL with `bench` (none: its default) and binds the program's functions to it, as
+    // building the Windows program does.
     void Load(const char* bench)
     {
         SetEnvironmentVariableA("QORVEL_SIM_BENCH", bench);
@@ -51,6 +52,7 @@ protected:
         module_ = LoadLibraryW((ProgramFolder() / "QORVEL.dll").c_str());
         ASSERT_NE(module_, nullptr);
         ASSERT_EQ(qorvel_dll::Bind(module_), L"");
+        InstallBackend(qorvel_dll::DllBackend());
     }
 
     void Unload()

@@ -6,7 +6,7 @@
 #include "IDProgram.h"
 #include "ProgramFolder.h"
 #include "RunningProgram.h"
-#include "SimulatedBoardsAdvice.h"
+#include "SimulatedBoardsNotice.h"
 #include "SingleInstanceMutex.h"
 #include "LocalAppData.h"
 #include "UpdaterLock.h"

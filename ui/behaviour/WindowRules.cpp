@@ -2,7 +2,6 @@
 #include "WindowRules.h"
 
 #include "BoardListing.h"
-#include "DeviceAdvice.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateRoad.h"
@@ -76,12 +75,18 @@ bool sameMasks(const BoardMasks& masks, const WindowState& state)
            masks.CorruptMask == state.LastCorruptMask;
 }
 
-// The device library's notice, then one for each board an update would not write.
+// The program's notice, the device library's, then one for each board an update would not write.
 std::string noticeFor(const WindowState& state)
 {
-    std::string notice = CurrentDeviceAdvice().Notice();
+    std::string notice;
+    const auto add = [&notice](const std::string& part) {
+        if (!part.empty())
+            notice += (notice.empty() ? "" : "\n\n") + part;
+    };
+    add(state.Program.Notice);
+    add(state.Program.Devices.Advice->Notice());
     for (const auto& [device, holds] : state.Refusals)
-        notice += (notice.empty() ? "" : "\n\n") + NotWrittenNotice(device, holds);
+        add(NotWrittenNotice(device, holds));
     return notice;
 }
 
@@ -162,11 +167,12 @@ void runRoad(WindowView& view, WindowState& state)
     view.Repaint();
 
     // Taken before the road: a board pulled midway has no place any more.
-    const LoggedBoard logged{PlaceOf(state.Places, device).Location, ClassName(listedClass(state, device))};
+    const Program& program = state.Program;
+    const LoggedBoard logged{PlaceOf(program.Devices.Places, device).Location, ClassName(listedClass(state, device))};
     PaintedProgress progress(view);
-    const RoadOutcome outcome = RunUpdateRoad(device, progress);
-    if (state.Log)
-        state.Log->Append(logged, outcome);
+    const RoadOutcome outcome = RunUpdateRoad(device, *program.Devices.Advice, progress);
+    if (program.Log)
+        program.Log->Append(logged, outcome);
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
         view.ShowLight(Light::Green);
@@ -233,7 +239,7 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
         return;
     {
         const ScanPause pause(view);
-        const UpdaterTurn turn(state.Lock);
+        const UpdaterTurn turn(state.Program.Lock);
         if (turn.Held()) {
             runRoad(view, state);
         } else {

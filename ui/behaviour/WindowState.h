@@ -3,14 +3,11 @@
 // it for its window and hands it to each rule; the rules alone change it.
 #pragma once
 
-#include "BoardPlaces.h"
+#include "Program.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
-
-class UpdateLog;
-class UpdaterLock;
 
 namespace window {
 
@@ -26,10 +23,9 @@ struct WindowState {
     // What the EEPROM of each board an update would not write holds, by device index, for the
     // notice; kept while the board stays listed.
     std::map<std::uint32_t, std::string> Refusals;
-    // Given by the program at start; the rules only use them.
-    UpdaterLock* Lock = nullptr;  // held for each update; null: none needed
-    UpdateLog* Log = nullptr;     // takes each update's line; null: updates are not recorded
-    BoardPlaces Places{};         // where boards are plugged in, for the log; null functions: unknown
+    // The program the window belongs to, given at start; the rules only use it: its backend's
+    // advice and places, its notice, its update log and its updater lock.
+    ::Program Program;
 };
 
 } // namespace window

@@ -58,10 +58,9 @@ void Guarded(HWND window, Handler handler)
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, UpdaterLock* lock, UpdateLog* log)
+MainWindow::MainWindow(HINSTANCE instance, const Program& program)
 {
-    state_.Lock = lock;
-    state_.Log = log;
+    state_.Program = program;
     RegisterContainerClasses(instance);
     RegisterWindowClass(instance, kMainWindowClass, WindowProc, LoadIconW(instance, MAKEINTRESOURCEW(KV4810_ICON_ID)));
     // WM_CREATE lays the controls out at the DPI of the window's screen and runs the first scan;

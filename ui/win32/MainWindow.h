@@ -13,15 +13,13 @@
 
 #include <memory>
 
-class UpdateLog;
-
 namespace win32ui {
 
 class MainWindow {
 public:
-    // Makes the window and its controls and runs the first scan; the window is not shown yet.
-    // Each update holds `lock` and goes to `log`, where they are given.
-    explicit MainWindow(HINSTANCE instance, UpdaterLock* lock = nullptr, UpdateLog* log = nullptr);
+    // Makes the window of `program` and its controls and runs the first scan; the window is not
+    // shown yet.
+    MainWindow(HINSTANCE instance, const Program& program);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "WindowsProgram.h"
+
+#include "QorvelDll.h"
+#include "SimulatedBoardsNotice.h"
+
+namespace {
+
+bool simulatedDllLoaded()
+{
+    const HMODULE dll = GetModuleHandleW(qorvel_dll::kFileName);
+    return dll != nullptr && qorvel_dll::IsSimulated(dll);
+}
+
+} // namespace
+
+Program BuildWindowsProgram(UpdateLog& log, UpdaterLock& lock)
+{
+    return BuildProgram({.Name = kWindowsProgramName,
+                         .Devices = qorvel_dll::DllBackend(),
+                         .Log = &log,
+                         .Lock = &lock,
+                         .Notice = simulatedDllLoaded() ? kSimulatedBoardsNotice : ""});
+}

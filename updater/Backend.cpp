@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "Backend.h"
+
+void InstallBackend(const Backend& backend) noexcept
+{
+    InstallDeviceLibrary(backend.Library);
+}

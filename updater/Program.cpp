@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#include "Program.h"
+
+Program BuildProgram(Program parts)
+{
+    InstallBackend(parts.Devices);
+    return parts;
+}
