@@ -13,6 +13,8 @@
 #include "VendAxLoader.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <chrono>
@@ -42,33 +44,46 @@ void plugEverySlot(rack::BoardRack& bench, const sim::FirmwareImage& helper)
         bench.plug(slot, kinds[slot % std::size(kinds)]);
 }
 
-void expectButtons(std::size_t count)
+// The device buttons as the window shows them, in its scroll box.
+QList<QPushButton*> deviceButtons(const TForm1& window)
 {
-    if (DeviceButtons.size() != count)
-        throw std::runtime_error("the window lists " + std::to_string(DeviceButtons.size()) + " boards, not " +
-                                 std::to_string(count));
+    return window.DeviceScroll->widget()->findChildren<QPushButton*>();
+}
+
+void expectButtons(const TForm1& window, qsizetype count)
+{
+    if (deviceButtons(window).size() != count)
+        throw std::runtime_error("the window lists " + std::to_string(deviceButtons(window).size()) +
+                                 " boards, not " + std::to_string(count));
 }
 
 double scanUnchangedMs(TForm1& window)
 {
-    const QPushButton* first = DeviceButtons.at(0);
+    const QPushButton* first = deviceButtons(window).at(0);
     const double ms = bench::median(bench::cpuSamples(kScanRuns, [&] { window.ScanTimeTimer(); }));
-    if (DeviceButtons.at(0) != first)
+    if (deviceButtons(window).at(0) != first)
         throw std::runtime_error("an unchanged scan rebuilt the list");
     return ms;
 }
 
-double scanRebuildMs(TForm1& window)
+// Each scan finds the last slot's board of another class than the scan before, so that it
+// rebuilds every button, as after a board came or went; the plug itself is not timed.
+double scanRebuildMs(TForm1& window, rack::BoardRack& boards, const sim::FirmwareImage& helper)
 {
-    const double ms = bench::median(bench::cpuSamples(kScanRuns, [&] {
-        // As after an update: the next scan rebuilds whatever it finds.
-        LastOldMask = LastNewMask = LastCorruptMask = 1;
+    constexpr unsigned kChangingSlot = rack::BoardRack::kSlots - 1;
+    std::vector<double> samples;
+    for (int run = 0; run <= kScanRuns; ++run) {
+        boards.plug(kChangingSlot, run % 2 ? rack::presets::oldStyle() : rack::presets::newStyleNotReplugged(helper));
+        const double start = bench::processCpuMs();
         window.ScanTimeTimer();
         // The layout and the paint that the new buttons ask for, but no timer.
         QCoreApplication::sendPostedEvents();
-    }));
-    expectButtons(rack::BoardRack::kSlots);
-    return ms;
+        // The first run warms up, as bench::cpuSamples does.
+        if (run > 0)
+            samples.push_back(bench::processCpuMs() - start);
+    }
+    expectButtons(window, rack::BoardRack::kSlots);
+    return bench::median(samples);
 }
 
 double updateOverheadMs(rack::BoardRack& bench)
@@ -141,14 +156,14 @@ void measureWindow(const Program& program, rack::BoardRack& bench, const sim::Fi
     TForm1 window(program);
     window.show();
     QCoreApplication::sendPostedEvents();
-    expectButtons(rack::BoardRack::kSlots);
+    expectButtons(window, rack::BoardRack::kSlots);
     // The bench's default gap before each transfer stands for the pauses of an update; with
     // it, every scan would simulate about a second of firmware idling. A scan sends its
     // requests back to back, so here each waits one microframe.
     std::printf("scan_unchanged_ms_with_update_gaps: %.3f\n", scanUnchangedMs(window));
     bench.setHostGap(sim::Board::kCoreTransferTime);
     std::printf("scan_unchanged_ms: %.3f\n", scanUnchangedMs(window));
-    std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window));
+    std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window, bench, helper));
     bench.setHostGap(rack::BoardRack::kDefaultHostGap);
 }
 
