@@ -220,6 +220,41 @@ TEST_P(AnswersWithoutBoards, AndTouchesNone)
 INSTANTIATE_TEST_SUITE_P(Commands, AnswersWithoutBoards, testing::ValuesIn(kOthers),
                          [](const auto& info) { return info.param.name; });
 
+// The program's own notice (the Windows programs' over a simulated QORVEL.dll) comes before
+// anything else a command that reaches boards says, and only then.
+struct NoticeCase {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    bool told;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NoticeCase kNoticeCases[] = {
+    {"List", {"--list"}, true},          {"Update", {"--update", "all"}, true}, {"Help", {"--help"}, false},
+    {"Version", {"--version"}, false},   {"UsageError", {"--update"}, false},   {"Window", {}, false},
+};
+
+class ProgramNotice : public CliOnBench, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(ProgramNotice, OpensWhatACommandThatReachesBoardsSays)
+{
+    const NoticeCase& c = GetParam();
+    program.Notice = "simulated boards: no real board is touched";
+    bench.plug(0, rack::presets::oldStyle());
+
+    run(c.arguments);
+
+    EXPECT_EQ(err.str().starts_with(program.Notice + '\n'), c.told) << err.str();
+    EXPECT_EQ(err.str().find(program.Notice, 1), std::string::npos) << "told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ProgramNotice, testing::ValuesIn(kNoticeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ListOnBench, HelpGoesToStandardOutput)
 {
     EXPECT_EQ(run({"--help"}), kExitSuccess);
