@@ -9,6 +9,8 @@
 
 namespace {
 
+using board::kNewProductId;
+using board::kOldProductId;
 using scripted::Board;
 using scripted::Call;
 using scripted::Op;
@@ -33,8 +35,7 @@ Board board(std::uint32_t reportedId, std::uint8_t controllerByte, std::uint16_t
     Board b;
     b.productId = reportedId;
     b.controllerByte = controllerByte;
-    b.eeprom[3] = static_cast<std::uint8_t>(eepromId & 0xFF);
-    b.eeprom[4] = static_cast<std::uint8_t>(eepromId >> 8);
+    scripted::setEepromProductId(b, eepromId);
     return b;
 }
 
@@ -45,17 +46,27 @@ constexpr auto ProbeFailed = CorruptReason::ProbeFailed;
 constexpr auto UnknownEepromId = CorruptReason::UnknownEepromId;
 
 const Case kCases[] = {
-    {"QueryFails", board(0x5107, 0x40), 0, 4, {BoardClass::None, 0, CorruptReason::None, 0, 0}},
-    {"OtherProduct", board(0x1234, 0x40), -1, 0, {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
-    {"ReportsNewId", board(0xD107, 0x40), -1, 0, {BoardClass::Updated, 0xD107, CorruptReason::None, 0, 0}},
-    {"OldByControllerByte", board(0x5107, 0x00), -1, 0, {Old, 0x5107, CorruptReason::None, 0, 0}},
-    {"OldInEeprom", board(0x8613, 0x40, 0x5107), -1, 0, {Old, 0x8613, CorruptReason::None, 0, 0x5107}},
-    {"NewInEeprom", board(0x5107, 0x40, 0xD107), -1, 0, {New, 0x5107, CorruptReason::None, 0, 0xD107}},
-    {"ControllerByteReadFails", board(0x5107, 0x40), 1, 7, {Corrupt, 0x5107, ProbeFailed, 7, 0}},
-    {"EepromReadFails", board(0x8613, 0x40, 0x5107), 2, 9, {Corrupt, 0x8613, ProbeFailed, 9, 0}},
-    {"NoPermissionToProbe", board(0x5107, 0x40), 1, 3, {Corrupt, 0x5107, ProbeFailed, 3, 0}},
-    {"ErasedEeprom", board(0x5107, 0x40, 0xFFFF), -1, 0, {Corrupt, 0x5107, UnknownEepromId, 0, 0xFFFF}},
-    {"ControllerIdInEeprom", board(0x8613, 0x40, 0x8613), -1, 0, {Corrupt, 0x8613, UnknownEepromId, 0, 0x8613}},
+    {"QueryFails", board(kOldProductId, HELPER_USBCS_EEPROM_BIT), 0, 4,
+     {BoardClass::None, 0, CorruptReason::None, 0, 0}},
+    {"OtherProduct", board(0x1234, HELPER_USBCS_EEPROM_BIT), -1, 0,
+     {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
+    {"ReportsNewId", board(kNewProductId, HELPER_USBCS_EEPROM_BIT), -1, 0,
+     {BoardClass::Updated, kNewProductId, CorruptReason::None, 0, 0}},
+    {"OldByControllerByte", board(kOldProductId, 0x00), -1, 0, {Old, kOldProductId, CorruptReason::None, 0, 0}},
+    {"OldInEeprom", board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId), -1, 0,
+     {Old, FX2_DEFAULT_PRODUCT_ID, CorruptReason::None, 0, kOldProductId}},
+    {"NewInEeprom", board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId), -1, 0,
+     {New, kOldProductId, CorruptReason::None, 0, kNewProductId}},
+    {"ControllerByteReadFails", board(kOldProductId, HELPER_USBCS_EEPROM_BIT), 1, 7,
+     {Corrupt, kOldProductId, ProbeFailed, 7, 0}},
+    {"EepromReadFails", board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId), 2, 9,
+     {Corrupt, FX2_DEFAULT_PRODUCT_ID, ProbeFailed, 9, 0}},
+    {"NoPermissionToProbe", board(kOldProductId, HELPER_USBCS_EEPROM_BIT), 1, 3,
+     {Corrupt, kOldProductId, ProbeFailed, 3, 0}},
+    {"ErasedEeprom", board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF), -1, 0,
+     {Corrupt, kOldProductId, UnknownEepromId, 0, 0xFFFF}},
+    {"ControllerIdInEeprom", board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID), -1, 0,
+     {Corrupt, FX2_DEFAULT_PRODUCT_ID, UnknownEepromId, 0, FX2_DEFAULT_PRODUCT_ID}},
 };
 
 class ClassifyBoardCase : public testing::TestWithParam<Case> {
@@ -93,9 +104,9 @@ TEST(ClassifyBoardShortRead, ControllerByteNotDeliveredIsAFailedProbe)
 {
     auto& devices = ScriptedDevices::instance();
     devices.clear();
-    devices.plug(9, board(0x8613, 0x00));
+    devices.plug(9, board(FX2_DEFAULT_PRODUCT_ID, 0x00));
     devices.script = [](const Call& call, std::size_t) -> std::optional<Reply> {
-        if (call.op == Op::VendorRead && call.request == 0xA0)
+        if (call.op == Op::VendorRead && call.request == FX2_REQ_RAM)
             return Reply{0, 0, std::vector<std::uint8_t>{}};
         return std::nullopt;
     };
@@ -112,9 +123,9 @@ TEST(SurveyBoardsTest, FindsEachPresentBoardAfterOneDeviceMask)
 {
     auto& devices = ScriptedDevices::instance();
     devices.clear();
-    devices.plug(0, board(0x5107, 0x00));
-    devices.plug(4, board(0x5107, 0x40, 0x0000));
-    devices.plug(31, board(0x5107, 0x40, 0xD107));
+    devices.plug(0, board(kOldProductId, 0x00));
+    devices.plug(4, board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0x0000));
+    devices.plug(31, board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId));
 
     const BoardSurvey survey = SurveyBoards();
 

@@ -20,7 +20,7 @@ constexpr std::uint32_t kDevice = 4;
 
 bool isEepromCall(const Call& call)
 {
-    return call.request == 0xA2;
+    return call.request == HELPER_REQ_EEPROM;
 }
 
 // Replaces the answer to the first call that `matches`.
@@ -102,9 +102,9 @@ TEST_P(ReadBackTest, ComparesWhatComesBack)
     const auto calls = eepromCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].op, Op::VendorRead);
-    EXPECT_EQ(calls[1].value, 0u);
+    EXPECT_EQ(calls[1].value, BOOT_HEADER_ADDR);
     EXPECT_EQ(calls[1].index, 0u);
-    EXPECT_EQ(calls[1].length, 8);
+    EXPECT_EQ(calls[1].length, BOOT_HEADER_LENGTH);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBackTest, testing::ValuesIn(kReadBackCases),
@@ -121,23 +121,24 @@ TEST_F(UpdateIdTest, SucceedsWithLoadHeaderWriteAndReadAndPausesBetween)
     const Call& lastLoadWrite = calls[calls.size() - 3];
     const Call& headerWrite = calls[calls.size() - 2];
     const Call& readBack = calls.back();
-    EXPECT_EQ(lastLoadWrite.request, 0xA0u);
-    EXPECT_EQ(lastLoadWrite.value, 0xE600u);
+    EXPECT_EQ(lastLoadWrite.request, FX2_REQ_RAM);
+    EXPECT_EQ(lastLoadWrite.value, fx2::reg::CPUCS);
     EXPECT_EQ(headerWrite.op, Op::VendorWrite);
-    EXPECT_EQ(headerWrite.request, 0xA2u);
-    EXPECT_EQ(headerWrite.value, 0u);
+    EXPECT_EQ(headerWrite.request, HELPER_REQ_EEPROM);
+    EXPECT_EQ(headerWrite.value, BOOT_HEADER_ADDR);
     EXPECT_EQ(headerWrite.index, 0u);
     EXPECT_EQ(headerWrite.data, headerBytes());
     EXPECT_GE(headerWrite.when - lastLoadWrite.when, 20ms);
     EXPECT_GE(readBack.when - headerWrite.when, 20ms);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), isEepromCall), 2);
-    EXPECT_EQ(ScriptedDevices::instance().board(kDevice).eeprom[4], 0xD1);
+    EXPECT_EQ(scripted::eepromProductId(ScriptedDevices::instance().board(kDevice)), board::kNewProductId);
 }
 
 TEST_F(UpdateIdTest, FailedLoadStopsBeforeTheEeprom)
 {
     ScriptedDevices::instance().script =
-        replaceFirst([](const Call& call) { return call.request == 0xA0 && call.value != 0xE600; }, Reply{9});
+        replaceFirst([](const Call& call) { return call.request == FX2_REQ_RAM && call.value != fx2::reg::CPUCS; },
+                     Reply{9});
 
     const UpdateResult result = UpdateID(kDevice);
 
@@ -182,15 +183,15 @@ TEST(EraseIdTest, WipesTheFirstByteBetweenTwoPauses)
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].op, Op::VendorWrite);
         EXPECT_EQ(calls[0].device, kDevice);
-        EXPECT_EQ(calls[0].request, 0xA2u);
-        EXPECT_EQ(calls[0].value, 0u);
+        EXPECT_EQ(calls[0].request, HELPER_REQ_EEPROM);
+        EXPECT_EQ(calls[0].value, BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET);
         EXPECT_EQ(calls[0].index, 0u);
-        EXPECT_EQ(calls[0].data, std::vector<std::uint8_t>{0x00});
+        EXPECT_EQ(calls[0].data, std::vector<std::uint8_t>{BOOT_MARKER_BLANK});
         EXPECT_GE(calls[0].when - started, 20ms);
         EXPECT_GE(returned - calls[0].when, 20ms);
         if (status == 0) {
-            EXPECT_EQ(devices.board(kDevice).eeprom[0], 0x00);
-            EXPECT_EQ(devices.board(kDevice).eeprom[1], 0x61);
+            EXPECT_EQ(devices.board(kDevice).eeprom[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
+            EXPECT_EQ(devices.board(kDevice).eeprom[BOOT_VID_OFFSET], headerBytes()[BOOT_VID_OFFSET]);
         }
     }
 }

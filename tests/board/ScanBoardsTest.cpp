@@ -8,6 +8,8 @@
 
 namespace {
 
+using board::kNewProductId;
+using board::kOldProductId;
 using scripted::Board;
 using scripted::Call;
 using scripted::Op;
@@ -31,9 +33,8 @@ Board withEeprom(std::uint32_t reportedId, std::uint16_t eepromId)
 {
     Board board;
     board.productId = reportedId;
-    board.controllerByte = 0x40;
-    board.eeprom[3] = static_cast<std::uint8_t>(eepromId & 0xFF);
-    board.eeprom[4] = static_cast<std::uint8_t>(eepromId >> 8);
+    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
+    scripted::setEepromProductId(board, eepromId);
     return board;
 }
 
@@ -55,25 +56,29 @@ constexpr auto Q = Op::QueryDeviceInfo;
 constexpr auto R = Op::VendorRead;
 
 const Case kCases[] = {
-    {"QueryFails", reporting(0x5107), 0, Reply{7}, Class::None, {Q}},
-    {"ReportsNewIdAlready", reporting(0xD107), -1, kNoReplacement, Class::None, {Q}},
-    {"ReportsForeignId", reporting(0x1234, 0x40), -1, kNoReplacement, Class::None, {Q}},
-    {"ControllerReadFails", reporting(0x5107), 1, Reply{9}, Class::Corrupt, {Q, R, Q}},
-    {"OldIdBitClear", reporting(0x5107, 0xBF), -1, kNoReplacement, Class::Old, {Q, R}},
-    {"DefaultIdBitClear", reporting(0x8613, 0x00), -1, kNoReplacement, Class::Old, {Q, R}},
-    {"EepromReadFails", withEeprom(0x5107, 0x5107), 2, Reply{9}, Class::Corrupt, {Q, R, R, Q}},
-    {"EepromOld", withEeprom(0x5107, 0x5107), -1, kNoReplacement, Class::Old, {Q, R, R}},
-    {"EepromOldOnDefaultId", withEeprom(0x8613, 0x5107), -1, kNoReplacement, Class::Old, {Q, R, R}},
-    {"EepromNew", withEeprom(0x5107, 0xD107), -1, kNoReplacement, Class::New, {Q, R, R}},
-    {"EepromNewOnDefaultId", withEeprom(0x8613, 0xD107), -1, kNoReplacement, Class::New, {Q, R, R}},
-    {"EepromDefaultId", withEeprom(0x5107, 0x8613), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
-    {"EepromErased", withEeprom(0x5107, 0xFFFF), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
-    {"EepromZero", withEeprom(0x5107, 0x0000), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
+    {"QueryFails", reporting(kOldProductId), 0, Reply{7}, Class::None, {Q}},
+    {"ReportsNewIdAlready", reporting(kNewProductId), -1, kNoReplacement, Class::None, {Q}},
+    {"ReportsForeignId", reporting(0x1234, HELPER_USBCS_EEPROM_BIT), -1, kNoReplacement, Class::None, {Q}},
+    {"ControllerReadFails", reporting(kOldProductId), 1, Reply{9}, Class::Corrupt, {Q, R, Q}},
+    {"OldIdBitClear", reporting(kOldProductId, ~HELPER_USBCS_EEPROM_BIT & 0xFF), -1, kNoReplacement, Class::Old,
+     {Q, R}},
+    {"DefaultIdBitClear", reporting(FX2_DEFAULT_PRODUCT_ID, 0x00), -1, kNoReplacement, Class::Old, {Q, R}},
+    {"EepromReadFails", withEeprom(kOldProductId, kOldProductId), 2, Reply{9}, Class::Corrupt, {Q, R, R, Q}},
+    {"EepromOld", withEeprom(kOldProductId, kOldProductId), -1, kNoReplacement, Class::Old, {Q, R, R}},
+    {"EepromOldOnDefaultId", withEeprom(FX2_DEFAULT_PRODUCT_ID, kOldProductId), -1, kNoReplacement, Class::Old,
+     {Q, R, R}},
+    {"EepromNew", withEeprom(kOldProductId, kNewProductId), -1, kNoReplacement, Class::New, {Q, R, R}},
+    {"EepromNewOnDefaultId", withEeprom(FX2_DEFAULT_PRODUCT_ID, kNewProductId), -1, kNoReplacement, Class::New,
+     {Q, R, R}},
+    {"EepromDefaultId", withEeprom(kOldProductId, FX2_DEFAULT_PRODUCT_ID), -1, kNoReplacement, Class::Corrupt,
+     {Q, R, R}},
+    {"EepromErased", withEeprom(kOldProductId, 0xFFFF), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
+    {"EepromZero", withEeprom(kOldProductId, 0x0000), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
     // A short read keeps the reported ID's bytes where nothing was transferred.
-    {"ShortReadOneByteKeepsHighByte", withEeprom(0x5107, 0xD107), 2, Reply{0, 1, std::vector<std::uint8_t>{0x07}},
-     Class::Old, {Q, R, R}},
-    {"ShortReadNothingKeepsReportedId", withEeprom(0x8613, 0x5107), 2, Reply{0, 0, std::vector<std::uint8_t>{}},
-     Class::Corrupt, {Q, R, R}},
+    {"ShortReadOneByteKeepsHighByte", withEeprom(kOldProductId, kNewProductId), 2,
+     Reply{0, 1, std::vector<std::uint8_t>{kNewProductId & 0xFF}}, Class::Old, {Q, R, R}},
+    {"ShortReadNothingKeepsReportedId", withEeprom(FX2_DEFAULT_PRODUCT_ID, kOldProductId), 2,
+     Reply{0, 0, std::vector<std::uint8_t>{}}, Class::Corrupt, {Q, R, R}},
 };
 
 class ScanBoardsCase : public testing::TestWithParam<Case> {
@@ -132,16 +137,16 @@ protected:
 TEST_F(ScanBoardsTest, ReadsTheControllerByteThenTheEepromProductId)
 {
     auto& devices = ScriptedDevices::instance();
-    devices.plug(0, withEeprom(0x5107, 0x5107));
+    devices.plug(0, withEeprom(kOldProductId, kOldProductId));
     ScanBoards();
     const auto calls = devices.callsTo(0);
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[1].request, 0xA0u);
-    EXPECT_EQ(calls[1].value, 0xE680u);
+    EXPECT_EQ(calls[1].request, FX2_REQ_RAM);
+    EXPECT_EQ(calls[1].value, fx2::reg::USBCS);
     EXPECT_EQ(calls[1].index, 0u);
     EXPECT_EQ(calls[1].length, 1);
-    EXPECT_EQ(calls[2].request, 0xA2u);
-    EXPECT_EQ(calls[2].value, 3u);
+    EXPECT_EQ(calls[2].request, HELPER_REQ_EEPROM);
+    EXPECT_EQ(calls[2].value, BOOT_HEADER_ADDR + BOOT_PID_OFFSET);
     EXPECT_EQ(calls[2].index, 0u);
     EXPECT_EQ(calls[2].length, 2);
 }
@@ -157,12 +162,12 @@ TEST_F(ScanBoardsTest, WithNoDeviceOnlyAsksForTheDeviceMask)
 TEST_F(ScanBoardsTest, ClassifiesSeveralBoardsIndependently)
 {
     auto& devices = ScriptedDevices::instance();
-    devices.plug(0, reporting(0x5107, 0x00));
-    devices.plug(1, withEeprom(0x5107, 0xD107));
-    devices.plug(2, withEeprom(0x5107, 0x5107)).eepromStatus = 9;
+    devices.plug(0, reporting(kOldProductId, 0x00));
+    devices.plug(1, withEeprom(kOldProductId, kNewProductId));
+    devices.plug(2, withEeprom(kOldProductId, kOldProductId)).eepromStatus = 9;
     devices.plug(3, reporting(0x1234));
-    devices.plug(31, withEeprom(0x8613, 0xFFFF));
-    devices.plug(17, reporting(0x8613)).queryStatus = 4;
+    devices.plug(31, withEeprom(FX2_DEFAULT_PRODUCT_ID, 0xFFFF));
+    devices.plug(17, reporting(FX2_DEFAULT_PRODUCT_ID)).queryStatus = 4;
 
     const BoardMasks masks = ScanBoards();
 

@@ -13,8 +13,6 @@ namespace {
 
 using enum CalledFunction;
 
-constexpr std::uint32_t kCpucs = 0xE600;
-constexpr std::uint32_t kUsbcs = 0xE680;
 constexpr std::uint32_t kUnwritten = 0xDEADBEEF;
 constexpr std::uint8_t kUnwrittenByte = 0x5A;
 constexpr std::int64_t kBeyondSetup = 0x10000;
@@ -37,8 +35,10 @@ const CallArgumentCase kCases[] = {
      .length = std::numeric_limits<std::int32_t>::min()},
     {.name = "ReadLengthBeyondSetup", .function = Read, .expected = kStatusInvalidParam, .length = kBeyondSetup},
     {.name = "ReadNullBuffer", .function = Read, .expected = kStatusInvalidParam, .data = false},
-    {.name = "ReadRequestBeyondByte", .function = Read, .expected = kStatusInvalidParam, .request = 0x1A0},
-    {.name = "ReadValueBeyondWord", .function = Read, .expected = kStatusInvalidParam, .value = 0x1E680},
+    {.name = "ReadRequestBeyondByte", .function = Read, .expected = kStatusInvalidParam,
+     .request = 0x100 | FX2_REQ_RAM},
+    {.name = "ReadValueBeyondWord", .function = Read, .expected = kStatusInvalidParam,
+     .value = 0x10000 | fx2::reg::USBCS},
     {.name = "ReadSetupIndexBeyondWord", .function = Read, .expected = kStatusInvalidParam, .index = 0x10000},
     {.name = "ReadIndexBeyondDevices", .function = Read, .expected = kStatusNotFound, .device = kDeviceCount},
 
@@ -47,8 +47,10 @@ const CallArgumentCase kCases[] = {
      .length = kBeyondSetup},
     {.name = "WriteHighestLength", .function = Write, .expected = kStatusInvalidParam, .length = 0xFFFFFFFF},
     {.name = "WriteNullData", .function = Write, .expected = kStatusInvalidParam, .data = false},
-    {.name = "WriteRequestBeyondByte", .function = Write, .expected = kStatusInvalidParam, .request = 0x1A0},
-    {.name = "WriteValueBeyondWord", .function = Write, .expected = kStatusInvalidParam, .value = 0x1E600},
+    {.name = "WriteRequestBeyondByte", .function = Write, .expected = kStatusInvalidParam,
+     .request = 0x100 | FX2_REQ_RAM},
+    {.name = "WriteValueBeyondWord", .function = Write, .expected = kStatusInvalidParam,
+     .value = 0x10000 | fx2::reg::CPUCS},
     {.name = "WriteSetupIndexBeyondWord", .function = Write, .expected = kStatusInvalidParam, .index = 0x10000},
     {.name = "WriteIndexBeyondDevices", .function = Write, .expected = kStatusNotFound, .device = kDeviceCount},
 };
@@ -68,8 +70,8 @@ void runRead(const CallArgumentCase& c)
 {
     std::vector<std::uint8_t> buffer(kRoom, kUnwrittenByte);
     std::int32_t length = static_cast<std::int32_t>(c.length.value_or(0));
-    EXPECT_EQ(GenericVendorRead(c.device, c.request, c.value.value_or(kUsbcs), c.index, c.length ? &length : nullptr,
-                                c.data ? buffer.data() : nullptr),
+    EXPECT_EQ(GenericVendorRead(c.device, c.request, c.value.value_or(fx2::reg::USBCS), c.index,
+                                c.length ? &length : nullptr, c.data ? buffer.data() : nullptr),
               c.expected);
     if (c.expected == kStatusInvalidParam) {
         EXPECT_EQ(length, static_cast<std::int32_t>(c.length.value_or(0)));
@@ -82,7 +84,7 @@ void runRead(const CallArgumentCase& c)
 void runWrite(const CallArgumentCase& c)
 {
     const std::vector<std::uint8_t> data(kRoom, 0x01);  // 0x01 in CPUCS holds the core in reset
-    EXPECT_EQ(GenericVendorWrite(c.device, c.request, c.value.value_or(kCpucs), c.index,
+    EXPECT_EQ(GenericVendorWrite(c.device, c.request, c.value.value_or(fx2::reg::CPUCS), c.index,
                                  static_cast<std::uint32_t>(c.length.value_or(0)), c.data ? data.data() : nullptr),
               c.expected);
 }

@@ -5,6 +5,8 @@
 // a few well-formed calls show that the board is there to be reached.
 #pragma once
 
+#include "fx2_boot.h"
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -25,7 +27,7 @@ struct CallArgumentCase {
     bool productId = true;               // a place for the product ID is given
     std::optional<std::uint32_t> count;  // what *count holds; nothing: count is null
     // GenericVendorRead and GenericVendorWrite; reads look at USBCS, writes hold the core in reset
-    std::uint32_t request = 0xA0;
+    std::uint32_t request = FX2_REQ_RAM;
     std::optional<std::uint32_t> value;  // nothing: USBCS for a read, CPUCS for a write
     std::uint32_t index = 0;
     std::optional<std::int64_t> length = 1;  // nothing: the read's length pointer is null

@@ -10,7 +10,7 @@ namespace presets {
 inline scripted::Board oldStyle()
 {
     scripted::Board board;
-    board.productId = 0x5107;
+    board.productId = board::kOldProductId;
     board.controllerByte = 0x00;
     return board;
 }
@@ -19,10 +19,9 @@ inline scripted::Board oldStyle()
 inline scripted::Board newStyle()
 {
     scripted::Board board;
-    board.productId = 0x5107;
-    board.controllerByte = 0x40;
-    board.eeprom[3] = 0x07;
-    board.eeprom[4] = 0xD1;
+    board.productId = board::kOldProductId;
+    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
+    scripted::setEepromProductId(board, board::kNewProductId);
     return board;
 }
 
@@ -30,8 +29,8 @@ inline scripted::Board newStyle()
 inline scripted::Board corrupted()
 {
     scripted::Board board;
-    board.productId = 0x8613;
-    board.controllerByte = 0x40;
+    board.productId = FX2_DEFAULT_PRODUCT_ID;
+    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
     board.eepromStatus = 9;
     return board;
 }

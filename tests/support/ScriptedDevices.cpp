@@ -9,6 +9,17 @@
 
 namespace scripted {
 
+std::uint16_t eepromProductId(const Board& board)
+{
+    return static_cast<std::uint16_t>(board.eeprom.at(BOOT_PID_OFFSET) | board.eeprom.at(BOOT_PID_OFFSET + 1) << 8);
+}
+
+void setEepromProductId(Board& board, std::uint16_t productId)
+{
+    board.eeprom.at(BOOT_PID_OFFSET) = static_cast<std::uint8_t>(productId & 0xFF);
+    board.eeprom.at(BOOT_PID_OFFSET + 1) = static_cast<std::uint8_t>(productId >> 8);
+}
+
 ScriptedDevices& ScriptedDevices::instance()
 {
     static ScriptedDevices devices;
@@ -97,39 +108,39 @@ std::optional<Reply> scriptedReply(const Call& call)
     return devices.script(call, devices.calls().size() - 1);
 }
 
-// The board's own answer to a read: the controller's RAM and registers over 0xA0, the EEPROM
-// over 0xA2.
+// The board's own answer to a read: the controller's RAM and registers over its own request,
+// the EEPROM over our firmware's.
 Reply boardRead(Board& board, const Call& call)
 {
     std::vector<std::uint8_t> bytes;
-    if (call.request == 0xA0) {
+    if (call.request == FX2_REQ_RAM) {
         for (std::int32_t i = 0; i < call.length; ++i) {
             const auto address = static_cast<std::uint16_t>(call.value + i);
-            bytes.push_back(address == 0xE680 ? board.controllerByte : board.ram[address]);
+            bytes.push_back(address == fx2::reg::USBCS ? board.controllerByte : board.ram[address]);
         }
         return Reply{kStatusSuccess, std::nullopt, bytes};
     }
-    if (call.request == 0xA2 && board.eepromStatus == kStatusSuccess) {
+    if (call.request == HELPER_REQ_EEPROM && board.eepromStatus == kStatusSuccess) {
         for (std::int32_t i = 0; i < call.length; ++i)
             bytes.push_back(board.eeprom.at((call.value + i) % board.eeprom.size()));
         return Reply{kStatusSuccess, std::nullopt, bytes};
     }
-    return Reply{call.request == 0xA2 ? board.eepromStatus : std::uint32_t{kStatusPipe}, 0, std::nullopt};
+    return Reply{call.request == HELPER_REQ_EEPROM ? board.eepromStatus : std::uint32_t{kStatusPipe}, 0, std::nullopt};
 }
 
 std::uint32_t boardWrite(Board& board, const Call& call)
 {
-    if (call.request == 0xA0) {
+    if (call.request == FX2_REQ_RAM) {
         for (std::size_t i = 0; i < call.data.size(); ++i)
             board.ram[static_cast<std::uint16_t>(call.value + i)] = call.data[i];
         return kStatusSuccess;
     }
-    if (call.request == 0xA2 && board.eepromStatus == kStatusSuccess) {
+    if (call.request == HELPER_REQ_EEPROM && board.eepromStatus == kStatusSuccess) {
         for (std::size_t i = 0; i < call.data.size(); ++i)
             board.eeprom.at((call.value + i) % board.eeprom.size()) = call.data[i];
         return kStatusSuccess;
     }
-    return call.request == 0xA2 ? board.eepromStatus : std::uint32_t{kStatusPipe};
+    return call.request == HELPER_REQ_EEPROM ? board.eepromStatus : std::uint32_t{kStatusPipe};
 }
 
 } // namespace

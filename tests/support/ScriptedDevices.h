@@ -4,6 +4,7 @@
 // test replace the answer to any call.
 #pragma once
 
+#include "BoardIds.h"
 #include "DeviceLibrary.h"
 
 #include <chrono>
@@ -37,16 +38,20 @@ struct Reply {
     std::optional<std::vector<std::uint8_t>> data;  // bytes a read delivers; default: the board's
 };
 
-// A board as the product sees it: a reported product ID, the controller byte at 0xE680,
-// RAM written over 0xA0 and an EEPROM behind request 0xA2.
+// A board as the product sees it: a reported product ID, the controller byte (USBCS), RAM
+// written over the controller's own request and an EEPROM behind our firmware's.
 struct Board {
-    std::uint32_t productId = 0x5107;
+    std::uint32_t productId = board::kOldProductId;
     std::uint32_t queryStatus = 0;
     std::uint8_t controllerByte = 0x00;
-    std::uint32_t eepromStatus = 0;  // status of every 0xA2 request, e.g. 9 with no firmware
+    std::uint32_t eepromStatus = 0;  // status of every EEPROM request, e.g. 9 with no firmware
     std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(256, 0xFF);
-    std::map<std::uint16_t, std::uint8_t> ram;  // what 0xA0 writes stored
+    std::map<std::uint16_t, std::uint8_t> ram;  // what RAM writes stored
 };
+
+// The product ID in the board's boot header (low byte first), read and written.
+std::uint16_t eepromProductId(const Board& board);
+void setEepromProductId(Board& board, std::uint16_t productId);
 
 class ScriptedDevices {
 public:

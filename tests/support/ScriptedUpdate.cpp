@@ -9,14 +9,14 @@ namespace scripted {
 namespace {
 bool isCpucsWrite(const Call& call, std::uint8_t value)
 {
-    return call.op == Op::VendorWrite && call.request == 0xA0 && call.value == 0xE600 &&
+    return call.op == Op::VendorWrite && call.request == FX2_REQ_RAM && call.value == fx2::reg::CPUCS &&
            call.data == std::vector<std::uint8_t>{value};
 }
 } // namespace
 
 bool isHold(const Call& call)
 {
-    return isCpucsWrite(call, 1);
+    return isCpucsWrite(call, fx2::reg::CPUCS_8051RES);
 }
 
 bool isRelease(const Call& call)
@@ -26,17 +26,17 @@ bool isRelease(const Call& call)
 
 bool isHeaderWrite(const Call& call)
 {
-    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 8;
+    return call.op == Op::VendorWrite && call.request == HELPER_REQ_EEPROM && call.data.size() == BOOT_HEADER_LENGTH;
 }
 
 bool isWipe(const Call& call)
 {
-    return call.op == Op::VendorWrite && call.request == 0xA2 && call.data.size() == 1;
+    return call.op == Op::VendorWrite && call.request == HELPER_REQ_EEPROM && call.data.size() == 1;
 }
 
 bool isReadBack(const Call& call)
 {
-    return call.op == Op::VendorRead && call.request == 0xA2 && call.length == 8;
+    return call.op == Op::VendorRead && call.request == HELPER_REQ_EEPROM && call.length == BOOT_HEADER_LENGTH;
 }
 
 std::size_t countCalls(bool (*match)(const Call&))

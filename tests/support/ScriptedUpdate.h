@@ -13,8 +13,8 @@
 
 namespace scripted {
 
-bool isHold(const Call& call);         // 0xE600 <- 1: the core held in reset
-bool isRelease(const Call& call);      // 0xE600 <- 0: the helper firmware starts
+bool isHold(const Call& call);         // CPUCS <- 8051RES: the core held in reset
+bool isRelease(const Call& call);      // CPUCS <- 0: the helper firmware starts
 bool isHeaderWrite(const Call& call);  // the 8-byte boot header written
 bool isWipe(const Call& call);         // the header's first byte overwritten
 bool isReadBack(const Call& call);     // the header read back
