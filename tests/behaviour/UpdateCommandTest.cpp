@@ -79,7 +79,7 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
     EXPECT_EQ(countCalls(isHold), 1u);
     EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
-    EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
 }
 
 TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
@@ -171,8 +171,8 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
 
     RunUpdateCommand(view, state);
 
-    EXPECT_EQ(ScriptedDevices::instance().board(5).eeprom[3], 0x07);
-    EXPECT_EQ(ScriptedDevices::instance().board(3).eeprom[3], 0xFF);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(5)), board::kNewProductId);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(3)), 0xFFFF) << "EEPROM untouched";
 }
 
 TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
@@ -207,7 +207,7 @@ TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWind
     EXPECT_EQ(countCalls(isHold), 0u);
     EXPECT_EQ(countCalls(isHeaderWrite), 0u);
     EXPECT_GT(ScriptedDevices::instance().calls().size(), calls) << "the closing scan still runs";
-    EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0xFF);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), 0xFFFF) << "EEPROM untouched";
     EXPECT_EQ(view.shown, (Shown{kAnotherUpdaterText, Light::Red}));
     EXPECT_TRUE(view.scanRunning);
 }

@@ -161,7 +161,7 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
     EXPECT_EQ(countCalls(isWipe), 1u);
 }
 
-// A board that came up as the bare controller (0x8613) is written only when its EEPROM holds a
+// A board that came up as the bare controller is written only when its EEPROM holds a
 // KV-4810 identity, whichever device library runs: the road reads the header after the helper
 // load and judges it before the first write. A refusal is final: one helper load, no header
 // write, no retry, no wipe.
@@ -199,8 +199,8 @@ TEST_P(BareControllerRoadTest, WritesOnlyAKv4810OrWhatTheUserConfirmed)
 {
     const BareCase& c = GetParam();
     Board bare;
-    bare.productId = 0x8613;
-    bare.controllerByte = 0x40;
+    bare.productId = FX2_DEFAULT_PRODUCT_ID;
+    bare.controllerByte = HELPER_USBCS_EEPROM_BIT;
     if (c.header.empty())
         bare.eepromStatus = 9;
     else
@@ -233,7 +233,7 @@ TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
     ScriptedDevices& devices = ScriptedDevices::instance();
     devices.clear();
     Board wiped;
-    wiped.productId = 0x8613;
+    wiped.productId = FX2_DEFAULT_PRODUCT_ID;
     std::copy(kWipedOldHeader.begin(), kWipedOldHeader.end(), wiped.eeprom.begin());
     devices.plug(kDevice, wiped);
     int holds = 0;
@@ -241,7 +241,7 @@ TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
         // Before the retry's load.
         if (isHold(call) && ++holds == 2) {
             Board foreign;
-            foreign.productId = 0x8613;
+            foreign.productId = FX2_DEFAULT_PRODUCT_ID;
             std::copy(kOtherProductHeader.begin(), kOtherProductHeader.end(), foreign.eeprom.begin());
             devices.plug(kDevice, foreign);
         }
@@ -269,7 +269,7 @@ TEST(UpdateRoadSwapTest, NoWipeReachesABoardThatReplacedTheFailedOne)
         void FailedTwice(const UpdateResult&) override
         {
             Board other = presets::oldStyle();
-            other.eeprom[1] = 0x99;
+            other.eeprom[BOOT_VID_OFFSET] = 0x99;
             ScriptedDevices::instance().plug(kDevice, other);
         }
     } progress;

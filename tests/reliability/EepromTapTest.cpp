@@ -19,7 +19,7 @@ namespace {
 
 constexpr unsigned kDevice = 1;
 const BootHeader kErased{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-const BootHeader kWipedNew{0x00, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+const BootHeader kWipedNew = WithClearedMarker(IDHeader);
 
 struct Cycle {
     BootHeader before;
@@ -41,7 +41,7 @@ protected:
 
     std::uint32_t writeHeader()
     {
-        return GenericVendorWrite(kDevice, board::kEepromRequest, 0, 0, IDHeader.size(), IDHeader.data());
+        return GenericVendorWrite(kDevice, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, IDHeader.size(), IDHeader.data());
     }
     BootHeader header() { return HeaderOf(bench.eeprom(kDevice)); }
 
@@ -55,7 +55,7 @@ TEST_F(TapOnABoard, SeesTheFirmwareClearTheMarkerFirstAndWriteItLast)
     ASSERT_EQ(writeHeader(), kStatusSuccess);
 
     ASSERT_EQ(cycles.size(), 3u);
-    EXPECT_EQ(cycles.front().after, (BootHeader{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(cycles.front().after, WithClearedMarker(kErased));
     EXPECT_EQ(cycles.back().before, kWipedNew);
     EXPECT_EQ(cycles.back().after, IDHeader);
     EXPECT_EQ(tap->cycles(), 3u);

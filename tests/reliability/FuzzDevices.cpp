@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FuzzDevices.h"
 
+#include "BoardIds.h"
 #include "DeviceLibrary.h"
 
 #include <cstdio>
@@ -37,7 +38,7 @@ namespace {
 
 constexpr std::uint32_t kIndices = 32;
 // Selector values past the table give a product ID straight from the stream.
-constexpr std::uint32_t kProductIds[] = {0x5107, 0x8613, 0xD107};
+constexpr std::uint32_t kProductIds[] = {board::kOldProductId, FX2_DEFAULT_PRODUCT_ID, board::kNewProductId};
 constexpr std::uint8_t kFailMarker = 3;
 
 void require(bool rule, const char* what)

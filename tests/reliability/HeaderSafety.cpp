@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-constexpr std::uint8_t kLoadMarker = 0xC0;
-}
-
 BootHeader HeaderOf(std::span<const std::uint8_t> eeprom)
 {
     BootHeader header{};
@@ -17,9 +13,15 @@ BootHeader HeaderOf(std::span<const std::uint8_t> eeprom)
     return header;
 }
 
+BootHeader WithClearedMarker(BootHeader header)
+{
+    header[BOOT_MARKER_OFFSET] = BOOT_MARKER_BLANK;
+    return header;
+}
+
 bool IsSafeHeader(const BootHeader& header, const BootHeader& original)
 {
-    return header[0] != kLoadMarker || header == original || header == IDHeader;
+    return header[BOOT_MARKER_OFFSET] != BOOT_MARKER_IDS || header == original || header == IDHeader;
 }
 
 std::optional<BootHeader> UnsafeStateWithin(const BootHeader& before, const BootHeader& after,

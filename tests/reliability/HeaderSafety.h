@@ -4,14 +4,18 @@
 // as the bare controller, which the program lists and can fix.
 #pragma once
 
+#include "fx2_boot.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
-using BootHeader = std::array<std::uint8_t, 8>;
+using BootHeader = std::array<std::uint8_t, BOOT_HEADER_LENGTH>;
 
 BootHeader HeaderOf(std::span<const std::uint8_t> eeprom);
+// The header with its marker cleared, as a wipe leaves it.
+BootHeader WithClearedMarker(BootHeader header);
 
 bool IsSafeHeader(const BootHeader& header, const BootHeader& original);
 

@@ -3,16 +3,19 @@
 // that only a power cut inside a write cycle would leave.
 #include "HeaderSafety.h"
 
+#include "BoardIds.h"
+#include "BoardPresets.h"
+#include "BootRom.h"
 #include "IDProgram.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const BootHeader kOld{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
+const BootHeader kOld = HeaderOf(sim::bootHeader(rack::kOldVendorId, board::kOldProductId));
 const BootHeader kNew = IDHeader;
-const BootHeader kMixed{0xC0, 0x61, 0x2E, 0x07, 0x51, 0x00, 0x00, 0x00};
-const BootHeader kWipedNew{0x00, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+const BootHeader kMixed = HeaderOf(sim::bootHeader(board::kNewVendorId, board::kOldProductId));
+const BootHeader kWipedNew = WithClearedMarker(IDHeader);
 const BootHeader kErased{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 struct HeaderCase {
@@ -62,9 +65,8 @@ TEST_P(WriteCycle, ACutMayLeaveAnyMixOfTheBytesItChanges)
 INSTANTIATE_TEST_SUITE_P(
     Cycles, WriteCycle,
     testing::Values(CycleCase{"WholeHeaderAtOnce", kOld, kNew, true},
-                    CycleCase{"ClearMarker", kOld, BootHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, false},
-                    CycleCase{"IdsBehindAClearedMarker", BootHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0, 0, 0}, kWipedNew,
-                              false},
+                    CycleCase{"ClearMarker", kOld, WithClearedMarker(kOld), false},
+                    CycleCase{"IdsBehindAClearedMarker", WithClearedMarker(kOld), kWipedNew, false},
                     CycleCase{"MarkerLast", kWipedNew, kNew, false}, CycleCase{"IdsBehindTheMarker", kOld, kMixed, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

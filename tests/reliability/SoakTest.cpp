@@ -28,18 +28,17 @@ scripted::Board randomBoard(std::mt19937& random)
     switch (random() % 7) {
     case 0: break;  // old-style
     case 1:         // new-style, not replugged
-        board.controllerByte = 0x40;
-        board.eeprom[3] = 0x07;
-        board.eeprom[4] = 0xD1;
+        board.controllerByte = HELPER_USBCS_EEPROM_BIT;
+        scripted::setEepromProductId(board, board::kNewProductId);
         break;
-    case 2: board.controllerByte = 0x40; break;  // header erased
-    case 3:                                      // EEPROM silent
-        board.controllerByte = 0x40;
+    case 2: board.controllerByte = HELPER_USBCS_EEPROM_BIT; break;  // header erased
+    case 3:                                                         // EEPROM silent
+        board.controllerByte = HELPER_USBCS_EEPROM_BIT;
         board.eepromStatus = 9;
         break;
-    case 4: board.productId = 0x8613; break;    // bare controller
-    case 5: board.productId = 0x1234; break;    // someone else's device
-    default: board.queryStatus = 4; break;      // vanished before the query
+    case 4: board.productId = FX2_DEFAULT_PRODUCT_ID; break;  // bare controller
+    case 5: board.productId = 0x1234; break;                  // someone else's device
+    default: board.queryStatus = 4; break;                    // vanished before the query
     }
     return board;
 }

@@ -104,7 +104,7 @@ TEST_F(UpdateCommandTest, ClickOnUpdateShowsTheSuccessUnderGreenAndRestartsTheSc
     EXPECT_EQ(f.BlurbMemo->document()->blockCount(), 3) << "the text's CR LF pairs are line breaks";
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_TRUE(before.isNull()) << "the closing scan rebuilt the buttons";
-    EXPECT_EQ(ScriptedDevices::instance().board(2).eeprom[3], 0x07);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
 }
 
 TEST_F(UpdateCommandTest, EachStepIsPaintedBeforeTheNextCallAndTheErrorUnderRed)
