@@ -3,6 +3,7 @@
 
 #include "BoardRack.h"
 #include "FirmwareLoad.h"
+#include "usb_ch9.h"
 
 #include <stdexcept>
 
@@ -10,14 +11,8 @@ namespace usbfs {
 
 namespace {
 
-constexpr std::uint8_t kStandardIn = 0x80;
-constexpr std::uint8_t kStandardOut = 0x00;
-constexpr std::uint8_t kSetAddress = 5;
-constexpr std::uint8_t kGetDescriptor = 6;
-constexpr std::uint8_t kDeviceDescriptor = 1;
-constexpr std::uint8_t kConfigurationDescriptor = 2;
-constexpr std::uint16_t kDeviceDescriptorLength = 18;
-constexpr std::uint16_t kConfigurationHeaderLength = 9;
+constexpr std::uint8_t kStandardIn = USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_DEVICE;
+constexpr std::uint8_t kStandardOut = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
 
 } // namespace
 
@@ -28,12 +23,13 @@ std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
     const std::lock_guard lock(mutex_);
     board_.powerUp();
     std::uint8_t none = 0;
-    if (board_.control({kStandardOut, kSetAddress, address, 0, 0}, {&none, 0}).status != sim::TransferStatus::Ok)
+    const sim::SetupPacket setAddress{kStandardOut, USB_REQ_SET_ADDRESS, address, 0, 0};
+    if (board_.control(setAddress, {&none, 0}).status != sim::TransferStatus::Ok)
         throw std::runtime_error(recipe_.name + " refused SET_ADDRESS");
-    std::vector<std::uint8_t> descriptors = descriptor(kDeviceDescriptor, kDeviceDescriptorLength);
-    const std::vector<std::uint8_t> header = descriptor(kConfigurationDescriptor, kConfigurationHeaderLength);
+    std::vector<std::uint8_t> descriptors = descriptor(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH);
+    const std::vector<std::uint8_t> header = descriptor(USB_DT_CONFIGURATION, USB_DT_CONFIGURATION_LENGTH);
     const auto totalLength = static_cast<std::uint16_t>(header.at(2) | header.at(3) << 8);
-    const std::vector<std::uint8_t> configuration = descriptor(kConfigurationDescriptor, totalLength);
+    const std::vector<std::uint8_t> configuration = descriptor(USB_DT_CONFIGURATION, totalLength);
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
     if (!arrived_)
         arrive();
@@ -43,7 +39,7 @@ std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
 std::vector<std::uint8_t> BoardOnBus::descriptor(std::uint8_t type, std::uint16_t length)
 {
     std::vector<std::uint8_t> bytes(length);
-    const sim::SetupPacket setup{kStandardIn, kGetDescriptor, static_cast<std::uint16_t>(type << 8), 0, length};
+    const sim::SetupPacket setup{kStandardIn, USB_REQ_GET_DESCRIPTOR, static_cast<std::uint16_t>(type << 8), 0, length};
     const sim::ControlResult result = board_.control(setup, bytes);
     if (result.status != sim::TransferStatus::Ok || result.transferred != length)
         throw std::runtime_error(recipe_.name + " did not give descriptor " + std::to_string(type));

@@ -3,6 +3,7 @@
 // simulator directly, with the probes served by the simulated controller and our firmware.
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "BoardPresets.h"
 #include "HelperFirmware.h"
 #include "NoDacOverride.h"
@@ -100,7 +101,7 @@ TEST_F(UsbfsTest, MixedBusIsClassifiedBoardByBoardAndTheForeignDeviceIsLeftAlone
 
 TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
 {
-    bus.plug(3, rack::presets::foreignDevice(0x04B4, 0x1004));
+    bus.plug(3, rack::presets::foreignDevice(FX2_DEFAULT_VENDOR_ID, 0x1004));
 
     EXPECT_EQ(GetDevices(), 0u);
     expectMasks(ScanBoards(), {0, 0, 0});
@@ -120,9 +121,7 @@ TEST_F(UsbfsTest, NewStyleBoardIsListedButNotOpenedByTheScanNorCountedAsRefused)
     bus.denyAccess(3);
     {
         const NoDacOverride asAUser;
-        std::uint8_t controllerByte = 0;
-        std::int32_t length = 1;
-        EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusAccessDenied);
+        EXPECT_EQ(readControllerByte(0), kStatusAccessDenied);
     }
     EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
     EXPECT_EQ(QorvelUsbUnreachable(0), 1);

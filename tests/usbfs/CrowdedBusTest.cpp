@@ -3,6 +3,7 @@
 // which board is left out, and that board takes the first index that comes free.
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
@@ -39,7 +40,7 @@ TEST_F(UsbfsTest, ThirtyThreeBoardsListThirtyTwoAndNameTheOneLeftOutOnce)
     EXPECT_EQ(GetDevices(), kAllIndices);
     std::uint32_t productId = 0;
     EXPECT_EQ(QueryDeviceInfo(4, &productId, nullptr, nullptr, nullptr, nullptr), kStatusSuccess);
-    EXPECT_EQ(productId, 0xD107u);
+    EXPECT_EQ(productId, board::kNewProductId);
 }
 
 } // namespace

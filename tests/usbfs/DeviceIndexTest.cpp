@@ -3,6 +3,7 @@
 // when it re-enumerates there under another identity; a freed index goes to the next newcomer.
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
@@ -32,9 +33,9 @@ Answer at(std::uint32_t index)
     return answer;
 }
 
-constexpr Answer kOld{kStatusSuccess, 0x5107};
-constexpr Answer kNew{kStatusSuccess, 0xD107};
-constexpr Answer kBare{kStatusSuccess, 0x8613};
+constexpr Answer kOld{kStatusSuccess, board::kOldProductId};
+constexpr Answer kNew{kStatusSuccess, board::kNewProductId};
+constexpr Answer kBare{kStatusSuccess, FX2_DEFAULT_PRODUCT_ID};
 
 class DeviceIndices : public UsbfsTest {
 protected:
@@ -96,7 +97,7 @@ TEST_F(DeviceIndices, KeptAcrossAReenumerationAtTheSamePort)
     EXPECT_EQ(at(1), kNew);
     std::uint8_t controllerByte = 0;
     std::int32_t length = 1;
-    EXPECT_EQ(GenericVendorRead(1, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusSuccess);
+    EXPECT_EQ(GenericVendorRead(1, FX2_REQ_RAM, fx2::reg::USBCS, 0, &length, &controllerByte), kStatusSuccess);
     EXPECT_EQ(length, 1);
     EXPECT_EQ(bus.openAttempts(3), 1u);
 }

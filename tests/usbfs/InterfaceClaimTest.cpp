@@ -12,6 +12,7 @@
 // sends nothing unless asked) is not emulated.
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
@@ -25,19 +26,6 @@ namespace usbfs {
 namespace {
 
 constexpr unsigned kPort = 5;
-
-std::uint32_t readControllerByte()
-{
-    std::uint8_t controllerByte = 0;
-    std::int32_t length = 1;
-    return GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte);
-}
-
-std::uint32_t holdCore()
-{
-    const std::uint8_t hold = 0x01;
-    return GenericVendorWrite(0, 0xA0, 0xE600, 0, 1, &hold);
-}
 
 struct HolderCase {
     const char* name;
@@ -66,9 +54,9 @@ TEST_P(HeldInterface, LookAndUpdateGoThroughUnlessAnotherProgramHoldsTheBoard)
     ASSERT_EQ(GetDevices(), 1u);
     bus.holdInterface(kPort, c.holder);
 
-    EXPECT_EQ(readControllerByte(), c.status);
+    EXPECT_EQ(readControllerByte(0), c.status);
     EXPECT_EQ(QorvelUsbUnreachable(0), c.reachesBoard ? 0 : 1);
-    EXPECT_EQ(holdCore(), c.status);
+    EXPECT_EQ(holdCore(0), c.status);
     EXPECT_EQ(QorvelUsbUnreachable(0), c.reachesBoard ? 0 : 1);
     EXPECT_EQ(bus.board(kPort).transfers(), c.reachesBoard ? 2u : 0u);
 }
@@ -81,12 +69,12 @@ TEST_F(UsbfsTest, LookHoldsTheInterfaceForItsTransferAndAnUpdateUntilTheNextScan
     bus.plug(kPort, rack::presets::oldStyle());
     ASSERT_EQ(GetDevices(), 1u);
 
-    EXPECT_EQ(readControllerByte(), kStatusSuccess);
+    EXPECT_EQ(readControllerByte(0), kStatusSuccess);
     EXPECT_FALSE(bus.interfaceClaimed(kPort));
 
-    EXPECT_EQ(holdCore(), kStatusSuccess);
+    EXPECT_EQ(holdCore(0), kStatusSuccess);
     EXPECT_TRUE(bus.interfaceClaimed(kPort));
-    EXPECT_EQ(readControllerByte(), kStatusSuccess);
+    EXPECT_EQ(readControllerByte(0), kStatusSuccess);
     EXPECT_TRUE(bus.interfaceClaimed(kPort));
 
     ASSERT_EQ(GetDevices(), 1u);
@@ -102,8 +90,8 @@ TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSends
     qorvel_usb::UsbSession second(notices);
     ASSERT_EQ(first.connectedDevices(), 1u);
     ASSERT_EQ(second.connectedDevices(), 1u);
-    const VendorSetup cpucs{0xA0, 0xE600, 0};
-    const std::uint8_t hold = 0x01;
+    const VendorSetup cpucs{FX2_REQ_RAM, fx2::reg::CPUCS, 0};
+    const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
 
     ASSERT_EQ(first.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
     EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::Nobody);
@@ -115,7 +103,7 @@ TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSends
     std::uint8_t controllerByte = 0;
     std::int32_t received = 0;
     EXPECT_EQ(second.vendorWrite(0, cpucs, {&hold, 1}), kStatusBusy);
-    EXPECT_EQ(second.vendorRead(0, {0xA0, 0xE680, 0}, {&controllerByte, 1}, received), kStatusBusy);
+    EXPECT_EQ(second.vendorRead(0, {FX2_REQ_RAM, fx2::reg::USBCS, 0}, {&controllerByte, 1}, received), kStatusBusy);
     EXPECT_TRUE(second.unreachable(0));
     EXPECT_EQ(bus.board(kPort).transfers(), reached);
 

@@ -69,9 +69,7 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     ASSERT_NE(shownNotice(form), nullptr);
     EXPECT_THAT(shownNotice(form)->text().toStdString(), testing::HasSubstr("USB cannot be used"));
     EXPECT_EQ(form.DetectLabel->text(), QStringLiteral("None Detected"));
-    std::int32_t length = 1;
-    std::uint8_t controllerByte = 0;
-    EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusNotFound);
+    EXPECT_EQ(readControllerByte(0), kStatusNotFound);
 
     initFailure = LIBUSB_SUCCESS;
     form.ScanTimeTimer();
@@ -79,7 +77,7 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     EXPECT_EQ(QorvelUsbInitError(), 0);
     EXPECT_EQ(shownNotice(form), nullptr);
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
-    EXPECT_EQ(GenericVendorRead(0, 0xA0, 0xE680, 0, &length, &controllerByte), kStatusSuccess);
+    EXPECT_EQ(readControllerByte(0), kStatusSuccess);
 
     window.close();
     bus.clear();

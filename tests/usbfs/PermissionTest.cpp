@@ -24,9 +24,7 @@ using testing::HasSubstr;
 std::uint32_t readControllerByteAsAUser(std::uint32_t device)
 {
     const NoDacOverride asAUser;
-    std::uint8_t controllerByte = 0;
-    std::int32_t length = 1;
-    return GenericVendorRead(device, 0xA0, 0xE680, 0, &length, &controllerByte);
+    return readControllerByte(device);
 }
 
 TEST_F(UsbfsTest, BoardThatCannotBeOpenedGivesStatus3AndOneNoticeNamingTheInstalledRule)

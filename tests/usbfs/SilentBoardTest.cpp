@@ -29,13 +29,6 @@ protected:
     }
 
     unsigned reachedSilentBoard() { return bus.board(kSilentPort).transfers(); }
-
-    static std::uint32_t readControllerByte(std::uint32_t device)
-    {
-        std::uint8_t controllerByte = 0;
-        std::int32_t length = 1;
-        return GenericVendorRead(device, 0xA0, 0xE680, 0, &length, &controllerByte);
-    }
 };
 
 TEST_F(SilentBoard, ScanFindsItCorruptedOnceAndThenStopsWaitingForIt)
@@ -63,8 +56,7 @@ TEST_F(SilentBoard, UpdateTalksToTheQuietBoardAndTheNextScanLooksAtItAfresh)
     ASSERT_EQ(readControllerByte(1), kStatusTimeout);
     ASSERT_EQ(reachedSilentBoard(), 1u);
 
-    const std::uint8_t hold = 0x01;
-    EXPECT_EQ(GenericVendorWrite(1, 0xA0, 0xE600, 0, 1, &hold), kStatusTimeout);
+    EXPECT_EQ(holdCore(1), kStatusTimeout);
     EXPECT_EQ(reachedSilentBoard(), 2u);
     // Within the update even a read shaped like the scan's goes to the board.
     EXPECT_EQ(readControllerByte(1), kStatusTimeout);

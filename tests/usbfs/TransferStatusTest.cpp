@@ -4,6 +4,7 @@
 // discarded), a board gone since the last listing status 4.
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
@@ -27,10 +28,11 @@ void PrintTo(const StatusCase& c, std::ostream* os)
 }
 
 const StatusCase kStatuses[] = {
-    {"Answered", [](EmulatedUsbBus&, unsigned) {}, 0xA0, kStatusSuccess},
-    {"Stalled", [](EmulatedUsbBus&, unsigned) {}, 0xA2, kStatusPipe},
-    {"NoAnswer", [](EmulatedUsbBus& bus, unsigned port) { bus.board(port).stopAnswering(); }, 0xA0, kStatusTimeout},
-    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.unplug(port); }, 0xA0, kStatusNoDevice},
+    {"Answered", [](EmulatedUsbBus&, unsigned) {}, FX2_REQ_RAM, kStatusSuccess},
+    {"Stalled", [](EmulatedUsbBus&, unsigned) {}, HELPER_REQ_EEPROM, kStatusPipe},
+    {"NoAnswer", [](EmulatedUsbBus& bus, unsigned port) { bus.board(port).stopAnswering(); }, FX2_REQ_RAM,
+     kStatusTimeout},
+    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.unplug(port); }, FX2_REQ_RAM, kStatusNoDevice},
 };
 
 class TransferStatus : public UsbfsTest, public testing::WithParamInterface<StatusCase> {};
@@ -44,7 +46,7 @@ TEST_P(TransferStatus, ReportsHowTheBoardEndedTheTransfer)
 
     std::uint8_t controllerByte = 0;
     std::int32_t length = 1;
-    EXPECT_EQ(GenericVendorRead(0, c.request, 0xE680, 0, &length, &controllerByte), c.expected);
+    EXPECT_EQ(GenericVendorRead(0, c.request, fx2::reg::USBCS, 0, &length, &controllerByte), c.expected);
     EXPECT_EQ(length, c.expected == kStatusSuccess ? 1 : 0);
 }
 

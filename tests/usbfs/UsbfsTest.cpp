@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "QORVEL.h"
 
 namespace usbfs {
@@ -9,6 +10,19 @@ EmulatedUsbBus& theBus()
 {
     static EmulatedUsbBus bus;
     return bus;
+}
+
+std::uint32_t readControllerByte(std::uint32_t device)
+{
+    std::uint8_t controllerByte = 0;
+    std::int32_t length = 1;
+    return GenericVendorRead(device, FX2_REQ_RAM, fx2::reg::USBCS, 0, &length, &controllerByte);
+}
+
+std::uint32_t holdCore(std::uint32_t device)
+{
+    const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
+    return GenericVendorWrite(device, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1, &hold);
 }
 
 void UsbfsTest::SetUp()
