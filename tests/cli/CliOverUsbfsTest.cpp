@@ -5,7 +5,7 @@
 // our firmware on the simulated boards.
 #include "UsbfsTest.h"
 
-#include "BoardPresets.h"
+#include "BoardIds.h"
 #include "BoardPresets.h"
 #include "CommandLine.h"
 #include "HelperFirmware.h"
@@ -193,8 +193,8 @@ TEST_F(CommandLineOverUsbfs, WatchConfirmsAnUpdatedBoardBackAtItsPortWithTheNewI
                          "index 0 (bus 1 port 2): found old, 0547:5107\n"
                          "index 1 (bus 1 port 4): confirmed, 2e61:d107\n"
                          "1 updated, 1 confirmed, 0 failed.\n");
-    EXPECT_EQ(bus.board(4).ids().vendorId, 0x2E61);
-    EXPECT_EQ(bus.board(4).ids().productId, 0xD107);
+    EXPECT_EQ(bus.board(4).ids().vendorId, board::kNewVendorId);
+    EXPECT_EQ(bus.board(4).ids().productId, board::kNewProductId);
     EXPECT_EQ(bus.openAttempts(2), 1u) << "the board that came with it was probed, and --count ended the watch "
                                           "before its update";
     EXPECT_EQ(pacing.pauses.size(), 2u);

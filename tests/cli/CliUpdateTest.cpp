@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // --update on simulated boards running our firmware: the window's road for each board asked
 // for, one line per board, the summary, the exit status, and the progress line on a terminal.
+#include "BoardIds.h"
 #include "CliOnBench.h"
 #include "CommandLine.h"
 #include "DeviceStatus.h"
@@ -163,11 +164,11 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
     EXPECT_EQ(outLines().front(), std::string("index 0 (bus 0 port 1): Error 9 on readback") + kGuidance);
     const auto& calls = bench.log();
     const auto wipe = std::find_if(calls.begin(), calls.end(), [](const rack::CallRecord& r) {
-        return r.call == rack::LibraryCall::VendorWrite && r.device == 0 && r.request == 0xA2 && r.value == 0 &&
-               r.length == 1;
+        return r.call == rack::LibraryCall::VendorWrite && r.device == 0 && r.request == HELPER_REQ_EEPROM &&
+               r.value == BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET && r.length == 1;
     });
     ASSERT_NE(wipe, calls.end()) << "no wipe after the second failure";
-    EXPECT_EQ(bench.eeprom(0)[0], 0x00);
+    EXPECT_EQ(bench.eeprom(0)[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
     const auto lastToFirst = std::find_if(calls.rbegin(), calls.rend(), [](const rack::CallRecord& r) {
         return r.call != rack::LibraryCall::GetDevices && r.device == 0;
     });

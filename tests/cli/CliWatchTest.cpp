@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <streambuf>
 
 #include <unistd.h>
@@ -120,7 +121,7 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
     // What an update cut short after the header's last bytes, and the wipe, leave: the board came
     // up as the bare controller, its EEPROM holding the new product ID behind a cleared marker.
     bench.plug(6, rack::presets::corruptZeroFirstByte(helper));
-    bench.writeEeprom(6, 3, std::vector<std::uint8_t>{0x07, 0xD1});
+    bench.writeEeprom(6, BOOT_HEADER_ADDR + BOOT_PID_OFFSET, std::span(IDHeader).subspan(BOOT_PID_OFFSET, 2));
 
     const int status = watch({
         [&] {

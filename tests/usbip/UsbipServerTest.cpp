@@ -54,8 +54,8 @@ public:
 
 // Any vendor request: the scripted device answers them all alike.
 constexpr std::uint8_t kVendorRequest = 0x5A;
-const sim::SetupPacket kVendorIn{0xC0, kVendorRequest, 0x0000, 0, 8};
-const sim::SetupPacket kVendorOut{0x40, kVendorRequest, 0x0000, 0, 4};
+const sim::SetupPacket kVendorIn{USB_DIR_IN | USB_TYPE_VENDOR | USB_RECIP_DEVICE, kVendorRequest, 0x0000, 0, 8};
+const sim::SetupPacket kVendorOut{USB_TYPE_VENDOR | USB_RECIP_DEVICE, kVendorRequest, 0x0000, 0, 4};
 
 class UsbipServerTest : public ::testing::Test {
 protected:
