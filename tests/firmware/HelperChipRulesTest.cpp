@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "BoardIds.h"
 #include "DeviceStatus.h"
 #include "Fx2Registers.h"
 #include "HelperOnSim.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace helper_on_sim;
 
-const std::vector<std::uint8_t> kHeader = sim::bootHeader(rack::kOldVendorId, 0x5107);
+const std::vector<std::uint8_t> kHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
 
 class HelperChipRulesTest : public testing::Test {
 protected:

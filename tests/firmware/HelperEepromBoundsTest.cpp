@@ -31,10 +31,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The smallest parts of each kind a board may carry; larger parts of a kind only widen what
 // a request could reach, so the firmware is bounded by these.
-constexpr sim::EepromPart k24C01{"24C01", 128, 8, 1, 0x50};
-constexpr sim::EepromPart k24C32{"24C32", 4096, 32, 2, 0x51};
+constexpr sim::EepromPart k24C01{"24C01", 128, 8, 1, EEPROM_I2C_ONE_BYTE_ADDR};
+constexpr sim::EepromPart k24C32{"24C32", 4096, 32, 2, EEPROM_I2C_TWO_BYTE_ADDR};
 
-const Bytes kOldHeader = sim::bootHeader(rack::kOldVendorId, 0x5107);
+const Bytes kOldHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
 
 struct Range {
     std::uint16_t address;
@@ -154,10 +154,9 @@ TEST_P(HelperEepromTest, ZeroLengthRequestsTouchNeitherTheBusNorTheHeader)
     ASSERT_TRUE(LoadAndStart(bench));
     StartCounter counter(*board().eeprom());
     board().chip().i2c().attach(&counter);
-    for (const std::uint8_t type : {0x40, 0xC0}) {
-        EXPECT_EQ(Control(board(), {type, 0xA2, 0, 0, 0}).result.status, sim::TransferStatus::Ok);
-        EXPECT_EQ(Control(board(), {type, 0xA2, 5, 0, 0}).result.status, sim::TransferStatus::Ok);
-    }
+    for (const auto& setup :
+         {EepromWriteSetup(0, 0), EepromWriteSetup(5, 0), EepromReadSetup(0, 0), EepromReadSetup(5, 0)})
+        EXPECT_EQ(Control(board(), setup).result.status, sim::TransferStatus::Ok);
     EXPECT_EQ(counter.starts, 0u);
     board().chip().i2c().attach(board().eeprom());
     EXPECT_EQ(EepromRead(0, 8).bytes, kOldHeader);
@@ -206,8 +205,10 @@ protected:
     // Every EEPROM request the product makes, and a long write, each stalled in time.
     double longestStalledRequestMs()
     {
-        const sim::SetupPacket requests[] = {
-            {0xC0, 0xA2, 3, 0, 2}, {0xC0, 0xA2, 0, 0, 8}, {0x40, 0xA2, 0, 0, 8}, {0x40, 0xA2, 8, 0, 64}};
+        const sim::SetupPacket requests[] = {EepromReadSetup(BOOT_HEADER_ADDR + BOOT_PID_OFFSET, 2),
+                                             EepromReadSetup(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH),
+                                             EepromWriteSetup(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH),
+                                             EepromWriteSetup(8, 64)};
         double longest = 0;
         for (const sim::SetupPacket& setup : requests) {
             const TimedTransfer done = Control(board(), setup, Bytes(setup.wLength, 0x5A));
@@ -229,7 +230,7 @@ TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
     // Just long enough for the firmware to take endpoint 0 over: the answer then waits for the
     // rest of its start-up on the broken bus.
     board().advance(std::chrono::microseconds(50));
-    const TimedTransfer first = Control(board(), {0x80, 0x06, 0x0100, 0, 18});
+    const TimedTransfer first = Control(board(), GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH));
     EXPECT_EQ(first.result.status, sim::TransferStatus::Ok);
     const double longest = std::max(first.milliseconds, longestStalledRequestMs());
     report("from start-up", longest);
@@ -241,7 +242,7 @@ TEST_P(HelperBusFaultTest, ArisingWhileRunningEveryRequestStallsPromptly)
     ASSERT_TRUE(LoadAndStart(bench));
     applyFault();
     EXPECT_LE(longestStalledRequestMs(), kLongestSilenceMs);
-    EXPECT_EQ(Control(board(), {0x80, 0x00, 0, 0, 2}).result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(Control(board(), DeviceStatusSetup()).result.status, sim::TransferStatus::Ok);
 }
 
 // Nothing of the failed transfers is carried into the next one (a STOP still pending, LASTRD
@@ -266,7 +267,8 @@ TEST_P(HelperBusFaultTest, ArisingInAWriteCycleStallsTheWritePromptly)
         if (!std::exchange(applied, true))
             applyFault();
     });
-    const TimedTransfer done = Control(board(), {0x40, 0xA2, 0, 0, 8}, sim::bootHeader(0x2E61, 0xD107));
+    const TimedTransfer done = Control(board(), EepromWriteSetup(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH),
+                                       sim::bootHeader(board::kNewVendorId, board::kNewProductId));
     EXPECT_TRUE(applied);
     EXPECT_EQ(done.result.status, sim::TransferStatus::Stall);
     report("in a write cycle", done.milliseconds);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The helper firmware on the simulated FX2: loaded by LoadVendAx through the simulated device
-// library, then driven over request 0xA2 as the product drives it, on both EEPROM kinds.
+// library, then driven over our EEPROM request as the product drives it, on both EEPROM kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +20,8 @@ namespace {
 
 using namespace helper_on_sim;
 
-constexpr std::uint16_t kOldVendor = rack::kOldVendorId;
-const std::vector<std::uint8_t> kNewHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+const std::vector<std::uint8_t> kOldHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
+const std::vector<std::uint8_t> kNewHeader = sim::bootHeader(board::kNewVendorId, board::kNewProductId);
 
 std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first)
 {
@@ -44,7 +44,7 @@ protected:
     void SetUp() override { bench.removeAll(); }
     void TearDown() override { bench.removeAll(); }
 
-    void PlugAndLoad(std::vector<std::uint8_t> eeprom = sim::bootHeader(kOldVendor, 0x5107))
+    void PlugAndLoad(std::vector<std::uint8_t> eeprom = kOldHeader)
     {
         bench.plug(kDevice, HeldBoard(GetParam().part, std::move(eeprom)));
         ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
@@ -80,15 +80,15 @@ TEST_P(HelperFirmwareTest, AWriteIsReadBackAtOnceAcrossPagesAndPackets)
     EXPECT_EQ(read.status, kStatusSuccess);
     EXPECT_EQ(read.bytes, bytes);
     EXPECT_EQ(Eeprom(13, bytes.size()), bytes);
-    EXPECT_EQ(Eeprom(0, 8), sim::bootHeader(kOldVendor, 0x5107)) << "bytes outside the write moved";
+    EXPECT_EQ(Eeprom(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH), kOldHeader) << "bytes outside the write moved";
 }
 
 TEST_P(HelperFirmwareTest, BackToBackHeaderWritesAndReadsSeeEachOther)
 {
     PlugAndLoad();
-    for (const auto& header : {kNewHeader, sim::bootHeader(kOldVendor, 0x5107), kNewHeader}) {
-        ASSERT_EQ(EepromWrite(0, header), kStatusSuccess);
-        const ReadResult read = EepromRead(0, 8);
+    for (const auto& header : {kNewHeader, kOldHeader, kNewHeader}) {
+        ASSERT_EQ(EepromWrite(BOOT_HEADER_ADDR, header), kStatusSuccess);
+        const ReadResult read = EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH);
         ASSERT_EQ(read.status, kStatusSuccess);
         EXPECT_EQ(read.bytes, header);
     }
@@ -98,9 +98,9 @@ TEST_P(HelperFirmwareTest, ASingleByteWriteAtAddressZeroLandsAlone)
 {
     PlugAndLoad();
     ASSERT_EQ(EepromWrite(0, {0x00}), kStatusSuccess);
-    auto expected = sim::bootHeader(kOldVendor, 0x5107);
+    auto expected = kOldHeader;
     expected[0] = 0x00;
-    EXPECT_EQ(Eeprom(0, 8), expected);
+    EXPECT_EQ(Eeprom(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH), expected);
 }
 
 struct OddRequest {
@@ -114,8 +114,8 @@ struct OddRequest {
 // Each refused with a STALL, after which the firmware answers the next request normally.
 const OddRequest kOddRequests[] = {
     {"UnknownRequest", 0xA7, 0, 0, 4},
-    {"IndexNotZero", board::kEepromRequest, 0, 1, 4},
-    {"PastTheEndOfAnyPart", board::kEepromRequest, 0xFFF0, 0, 0x20},
+    {"IndexNotZero", HELPER_REQ_EEPROM, 0, 1, 4},
+    {"PastTheEndOfAnyPart", HELPER_REQ_EEPROM, 0xFFF0, 0, 0x20},
 };
 
 TEST_P(HelperFirmwareTest, OddRequestsStallAndTheBoardKeepsAnswering)
@@ -134,19 +134,19 @@ TEST_P(HelperFirmwareTest, AnEepromThatStopsAnsweringStallsEveryRequestWithoutHa
 {
     PlugAndLoad();
     bench.silenceEeprom(kDevice);
-    EXPECT_EQ(EepromRead(0, 8).status, kStatusPipe);
-    EXPECT_EQ(EepromWrite(0, kNewHeader), kStatusPipe);
+    EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).status, kStatusPipe);
+    EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusPipe);
     EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
 }
 
 TEST_P(HelperFirmwareTest, TheDeviceDescriptorKeepsTheIdentityTheBoardCameUpWith)
 {
-    PlugAndLoad(sim::bootHeader(kOldVendor, 0x5107, 0x0A0B));
-    std::vector<std::uint8_t> descriptor(18);
+    PlugAndLoad(sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B));
+    std::vector<std::uint8_t> descriptor(USB_DT_DEVICE_LENGTH);
     const sim::ControlResult result =
-        bench.board(kDevice).control({0x80, 0x06, 0x0100, 0, 18}, descriptor);
+        bench.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor);
     ASSERT_EQ(result.status, sim::TransferStatus::Ok);
-    ASSERT_EQ(result.transferred, 18u);
+    ASSERT_EQ(result.transferred, descriptor.size());
     EXPECT_EQ(descriptor[7], 64) << "bMaxPacketSize0";
     EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 14),
               (std::vector<std::uint8_t>{0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A}));
@@ -154,9 +154,9 @@ TEST_P(HelperFirmwareTest, TheDeviceDescriptorKeepsTheIdentityTheBoardCameUpWith
 
 TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareController)
 {
-    PlugAndLoad(std::vector<std::uint8_t>(8, 0xFF));
-    std::vector<std::uint8_t> descriptor(18);
-    ASSERT_EQ(bench.board(kDevice).control({0x80, 0x06, 0x0100, 0, 18}, descriptor).status,
+    PlugAndLoad(std::vector<std::uint8_t>(BOOT_HEADER_LENGTH, 0xFF));
+    std::vector<std::uint8_t> descriptor(USB_DT_DEVICE_LENGTH);
+    ASSERT_EQ(bench.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor).status,
               sim::TransferStatus::Ok);
     EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 12),
               (std::vector<std::uint8_t>{0xB4, 0x04, 0x13, 0x86}));
@@ -170,26 +170,25 @@ std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(rack::BoardRack& b
     std::vector<std::vector<std::uint8_t>> snapshots;
     sim::Eeprom24& part = *bench.board(kDevice).eeprom();
     part.setWriteCycleListener([&](sim::SimTime) {
-        snapshots.emplace_back(part.contents().begin(), part.contents().begin() + 8);
+        snapshots.emplace_back(part.contents().begin(), part.contents().begin() + BOOT_HEADER_LENGTH);
     });
-    EXPECT_EQ(EepromWrite(0, kNewHeader), kStatusSuccess);
+    EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
     part.setWriteCycleListener({});
     return snapshots;
 }
 
 TEST_P(HelperFirmwareTest, AHeaderWriteClearsTheBootByteFirstAndWritesItLast)
 {
-    const auto oldHeader = sim::bootHeader(kOldVendor, 0x5107);
-    PlugAndLoad(oldHeader);
+    PlugAndLoad(kOldHeader);
     const auto snapshots = HeaderAtEachWriteCycle(bench);
 
     ASSERT_GE(snapshots.size(), 3u);
-    auto cleared = oldHeader;
-    cleared[0] = 0x00;
+    auto cleared = kOldHeader;
+    cleared[BOOT_MARKER_OFFSET] = BOOT_MARKER_BLANK;
     EXPECT_EQ(snapshots.front(), cleared);
     EXPECT_EQ(snapshots.back(), kNewHeader);
     for (std::size_t i = 1; i + 1 < snapshots.size(); ++i)
-        EXPECT_EQ(snapshots[i][0], 0x00) << "cycle " << i;
+        EXPECT_EQ(snapshots[i][BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK) << "cycle " << i;
 }
 
 TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdentity)
@@ -197,11 +196,11 @@ TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdent
     for (const auto into : {std::chrono::microseconds(100), std::chrono::microseconds(4900)}) {
         PlugAndLoad();
         bench.losePowerDuringNextEepromWrite(kDevice, into);
-        EXPECT_NE(EepromWrite(0, kNewHeader), kStatusSuccess);
+        EXPECT_NE(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
         bench.replug(kDevice);
         const sim::UsbIds ids = bench.board(kDevice).ids();
-        const bool old = ids.vendorId == kOldVendor && ids.productId == 0x5107;
-        const bool bare = ids.vendorId == 0x04B4 && ids.productId == 0x8613;
+        const bool old = ids.vendorId == rack::kOldVendorId && ids.productId == board::kOldProductId;
+        const bool bare = ids.vendorId == FX2_DEFAULT_VENDOR_ID && ids.productId == FX2_DEFAULT_PRODUCT_ID;
         EXPECT_TRUE(old || bare) << std::hex << ids.vendorId << ':' << ids.productId;
     }
 }
@@ -210,12 +209,12 @@ TEST_P(HelperFirmwareTest, ABusLeftAt400kHzByTheBootRomIsSetBackTo100kHz)
 {
     // What the boot ROM leaves when the boot header's configuration byte asks for 400 kHz:
     // acknowledge polling would then end before a write cycle does.
-    bench.plug(kDevice, HeldBoard(GetParam().part, sim::bootHeader(kOldVendor, 0x5107)));
-    bench.board(kDevice).chip().i2c().writeI2ctl(0x01);
+    bench.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
+    bench.board(kDevice).chip().i2c().writeI2ctl(fx2::reg::I2CTL_400KHZ);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
-    ASSERT_EQ(EepromWrite(0, kNewHeader), kStatusSuccess);
+    ASSERT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
     EXPECT_EQ(bench.board(kDevice).chip().i2c().readI2ctl(), 0x00);
-    EXPECT_EQ(Eeprom(0, 8), kNewHeader);
+    EXPECT_EQ(Eeprom(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH), kNewHeader);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
@@ -234,8 +233,8 @@ TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
     EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
-    EXPECT_EQ(EepromWrite(0, kNewHeader), kStatusPipe);
-    EXPECT_EQ(EepromRead(0, 8).status, kStatusPipe);
+    EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusPipe);
+    EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).status, kStatusPipe);
     bench.removeAll();
 }
 

@@ -23,7 +23,7 @@ rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_
 
 std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes)
 {
-    return GenericVendorWrite(kDevice, board::kEepromRequest, address, 0, static_cast<std::uint32_t>(bytes.size()),
+    return GenericVendorWrite(kDevice, HELPER_REQ_EEPROM, address, 0, static_cast<std::uint32_t>(bytes.size()),
                               bytes.data());
 }
 
@@ -38,7 +38,7 @@ ReadResult VendorRead(std::uint32_t request, std::uint32_t value, std::uint32_t 
 
 ReadResult EepromRead(std::uint32_t address, std::int32_t length)
 {
-    return VendorRead(board::kEepromRequest, address, 0, length);
+    return VendorRead(HELPER_REQ_EEPROM, address, 0, length);
 }
 
 bool LoadAndStart(rack::BoardRack& bench)
@@ -58,6 +58,28 @@ TimedTransfer Control(sim::Board& board, const sim::SetupPacket& setup, std::vec
     if (setup.isIn())
         timed.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(timed.result.transferred));
     return timed;
+}
+
+sim::SetupPacket GetDescriptorSetup(std::uint8_t type, std::uint16_t length)
+{
+    // The type goes in wValue's high byte.
+    return {USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_DEVICE, USB_REQ_GET_DESCRIPTOR,
+            static_cast<std::uint16_t>(type << 8), 0, length};
+}
+
+sim::SetupPacket DeviceStatusSetup()
+{
+    return {USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_DEVICE, USB_REQ_GET_STATUS, 0, 0, 2};
+}
+
+sim::SetupPacket EepromReadSetup(std::uint16_t address, std::uint16_t length)
+{
+    return {HELPER_REQTYPE_VENDOR_IN, HELPER_REQ_EEPROM, address, 0, length};
+}
+
+sim::SetupPacket EepromWriteSetup(std::uint16_t address, std::uint16_t length)
+{
+    return {HELPER_REQTYPE_VENDOR_OUT, HELPER_REQ_EEPROM, address, 0, length};
 }
 
 } // namespace helper_on_sim

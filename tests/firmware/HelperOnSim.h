@@ -40,4 +40,11 @@ struct TimedTransfer {
 
 TimedTransfer Control(sim::Board& board, const sim::SetupPacket& setup, std::vector<std::uint8_t> data = {});
 
+// Setups for Control: chapter 9's GET_DESCRIPTOR and the device's GET_STATUS, and our EEPROM
+// request each way.
+sim::SetupPacket GetDescriptorSetup(std::uint8_t type, std::uint16_t length);
+sim::SetupPacket DeviceStatusSetup();
+sim::SetupPacket EepromReadSetup(std::uint16_t address, std::uint16_t length);
+sim::SetupPacket EepromWriteSetup(std::uint16_t address, std::uint16_t length);
+
 } // namespace helper_on_sim

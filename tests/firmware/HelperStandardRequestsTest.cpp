@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "BoardIds.h"
 #include "DefaultDevice.h"
 #include "DeviceStatus.h"
 #include "HelperOnSim.h"
@@ -32,46 +33,63 @@ std::ostream& operator<<(std::ostream& out, const StandardRequest& request)
 
 const Bytes kConfiguration{9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
 
+// bmRequestType of a standard request, by direction and recipient.
+constexpr std::uint8_t kOutDevice = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
+constexpr std::uint8_t kInDevice = USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_DEVICE;
+constexpr std::uint8_t kOutInterface = USB_TYPE_STANDARD | USB_RECIP_INTERFACE;
+constexpr std::uint8_t kInInterface = USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_INTERFACE;
+constexpr std::uint8_t kOutEndpoint = USB_TYPE_STANDARD | USB_RECIP_ENDPOINT;
+constexpr std::uint8_t kInEndpoint = USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_ENDPOINT;
+// Endpoint 0 IN, and endpoint 1 IN, which the helper does not have.
+constexpr std::uint16_t kEndpointZeroIn = USB_ENDPOINT_DIR_IN;
+constexpr std::uint16_t kEndpointOneIn = USB_ENDPOINT_DIR_IN | 1;
+
 const StandardRequest kRequests[] = {
-    {"DeviceStatus", {0x80, 0x00, 0, 0, 2}, true, {0, 0}},
-    {"InterfaceStatus", {0x81, 0x00, 0, 0, 2}, true, {0, 0}},
-    {"StatusOfAMissingInterface", {0x81, 0x00, 0, 1, 2}, false, {}},
-    {"EndpointZeroInStatus", {0x82, 0x00, 0, 0x80, 2}, true, {0, 0}},
-    {"StatusOfAMissingEndpoint", {0x82, 0x00, 0, 0x01, 2}, false, {}},
-    {"StatusOfAnOddEndpointIndex", {0x82, 0x00, 0, 0x0100, 2}, false, {}},
-    {"StatusOfOtherRecipient", {0x83, 0x00, 0, 0, 2}, false, {}},
-    {"StatusWithoutDataStage", {0x00, 0x00, 0, 0, 0}, false, {}},
-    {"StatusCutToOneByte", {0x80, 0x00, 0, 0, 1}, true, {0}},
-    {"ClearEndpointZeroHalt", {0x02, 0x01, 0, 0, 0}, true, {}},
-    {"SetEndpointZeroHalt", {0x02, 0x03, 0, 0x80, 0}, true, {}},
-    {"HaltOfAMissingEndpoint", {0x02, 0x03, 0, 0x81, 0}, false, {}},
-    {"RemoteWakeUp", {0x00, 0x03, 1, 0, 0}, false, {}},
-    {"TestMode", {0x00, 0x03, 2, 0x0400, 0}, false, {}},
-    {"ConfigurationDescriptor", {0x80, 0x06, 0x0200, 0, 255}, true, kConfiguration},
-    {"ConfigurationDescriptorHead", {0x80, 0x06, 0x0200, 0, 9}, true, Bytes(kConfiguration.begin(), kConfiguration.begin() + 9)},
-    {"DeviceDescriptorOfNoLength", {0x80, 0x06, 0x0100, 0, 0}, true, {}},
-    {"StringDescriptor", {0x80, 0x06, 0x0300, 0, 255}, false, {}},
-    {"DeviceQualifier", {0x80, 0x06, 0x0600, 0, 10}, false, {}},
-    {"SetDescriptor", {0x00, 0x07, 0x0100, 0, 0}, false, {}},
-    {"Configuration", {0x80, 0x08, 0, 0, 1}, true, {1}},
-    {"ConfigurationTwo", {0x00, 0x09, 2, 0, 0}, false, {}},
-    {"ConfigurationWithHighByte", {0x00, 0x09, 0x0101, 0, 0}, false, {}},
-    {"SameConfigurationAgain", {0x00, 0x09, 1, 0, 0}, true, {}},
-    {"Interface", {0x81, 0x0A, 0, 0, 1}, true, {0}},
-    {"MissingInterface", {0x81, 0x0A, 0, 1, 1}, false, {}},
-    {"AlternateSettingZero", {0x01, 0x0B, 0, 0, 0}, true, {}},
-    {"AlternateSettingThree", {0x01, 0x0B, 3, 0, 0}, true, {}},
-    {"AlternateSettingFour", {0x01, 0x0B, 4, 0, 0}, false, {}},
-    {"SynchFrame", {0x82, 0x0C, 0, 0, 2}, false, {}},
-    {"ClassRequest", {0xA1, 0x01, 0, 0, 1}, false, {}},
+    {"DeviceStatus", {kInDevice, USB_REQ_GET_STATUS, 0, 0, 2}, true, {0, 0}},
+    {"InterfaceStatus", {kInInterface, USB_REQ_GET_STATUS, 0, 0, 2}, true, {0, 0}},
+    {"StatusOfAMissingInterface", {kInInterface, USB_REQ_GET_STATUS, 0, 1, 2}, false, {}},
+    {"EndpointZeroInStatus", {kInEndpoint, USB_REQ_GET_STATUS, 0, kEndpointZeroIn, 2}, true, {0, 0}},
+    {"StatusOfAMissingEndpoint", {kInEndpoint, USB_REQ_GET_STATUS, 0, 0x01, 2}, false, {}},
+    {"StatusOfAnOddEndpointIndex", {kInEndpoint, USB_REQ_GET_STATUS, 0, 0x0100, 2}, false, {}},
+    {"StatusOfOtherRecipient", {USB_DIR_IN | USB_RECIP_OTHER, USB_REQ_GET_STATUS, 0, 0, 2}, false, {}},
+    {"StatusWithoutDataStage", {kOutDevice, USB_REQ_GET_STATUS, 0, 0, 0}, false, {}},
+    {"StatusCutToOneByte", {kInDevice, USB_REQ_GET_STATUS, 0, 0, 1}, true, {0}},
+    {"ClearEndpointZeroHalt", {kOutEndpoint, USB_REQ_CLEAR_FEATURE, USB_FEATURE_ENDPOINT_HALT, 0, 0}, true, {}},
+    {"SetEndpointZeroHalt", {kOutEndpoint, USB_REQ_SET_FEATURE, USB_FEATURE_ENDPOINT_HALT, kEndpointZeroIn, 0}, true,
+     {}},
+    {"HaltOfAMissingEndpoint", {kOutEndpoint, USB_REQ_SET_FEATURE, USB_FEATURE_ENDPOINT_HALT, kEndpointOneIn, 0}, false,
+     {}},
+    {"RemoteWakeUp", {kOutDevice, USB_REQ_SET_FEATURE, USB_FEATURE_DEVICE_REMOTE_WAKEUP, 0, 0}, false, {}},
+    {"TestMode", {kOutDevice, USB_REQ_SET_FEATURE, USB_FEATURE_TEST_MODE, 0x0400, 0}, false, {}},
+    {"ConfigurationDescriptor", GetDescriptorSetup(USB_DT_CONFIGURATION, 255), true, kConfiguration},
+    {"ConfigurationDescriptorHead", GetDescriptorSetup(USB_DT_CONFIGURATION, USB_DT_CONFIGURATION_LENGTH), true,
+     Bytes(kConfiguration.begin(), kConfiguration.begin() + USB_DT_CONFIGURATION_LENGTH)},
+    {"DeviceDescriptorOfNoLength", GetDescriptorSetup(USB_DT_DEVICE, 0), true, {}},
+    {"StringDescriptor", GetDescriptorSetup(USB_DT_STRING, 255), false, {}},
+    {"DeviceQualifier", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 10), false, {}},
+    {"SetDescriptor", {kOutDevice, USB_REQ_SET_DESCRIPTOR, USB_DT_DEVICE << 8, 0, 0}, false, {}},
+    {"Configuration", {kInDevice, USB_REQ_GET_CONFIGURATION, 0, 0, 1}, true, {1}},
+    {"ConfigurationTwo", {kOutDevice, USB_REQ_SET_CONFIGURATION, 2, 0, 0}, false, {}},
+    {"ConfigurationWithHighByte", {kOutDevice, USB_REQ_SET_CONFIGURATION, 0x0101, 0, 0}, false, {}},
+    {"SameConfigurationAgain", {kOutDevice, USB_REQ_SET_CONFIGURATION, 1, 0, 0}, true, {}},
+    {"Interface", {kInInterface, USB_REQ_GET_INTERFACE, 0, 0, 1}, true, {0}},
+    {"MissingInterface", {kInInterface, USB_REQ_GET_INTERFACE, 0, 1, 1}, false, {}},
+    {"AlternateSettingZero", {kOutInterface, USB_REQ_SET_INTERFACE, 0, 0, 0}, true, {}},
+    {"AlternateSettingThree", {kOutInterface, USB_REQ_SET_INTERFACE, 3, 0, 0}, true, {}},
+    {"AlternateSettingFour", {kOutInterface, USB_REQ_SET_INTERFACE, 4, 0, 0}, false, {}},
+    {"SynchFrame", {kInEndpoint, USB_REQ_SYNCH_FRAME, 0, 0, 2}, false, {}},
+    {"ClassRequest", {USB_DIR_IN | USB_TYPE_CLASS | USB_RECIP_INTERFACE, 0x01, 0, 0, 1}, false, {}},
 };
+
+const sim::SetupPacket kGetConfiguration{kInDevice, USB_REQ_GET_CONFIGURATION, 0, 0, 1};
+const std::vector<std::uint8_t> kOldHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
 
 class HelperStandardRequestTest : public testing::TestWithParam<StandardRequest> {
 protected:
     void SetUp() override
     {
         bench.removeAll();
-        bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107)));
+        bench.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
         ASSERT_TRUE(LoadAndStart(bench));
     }
     void TearDown() override { bench.removeAll(); }
@@ -89,7 +107,7 @@ TEST_P(HelperStandardRequestTest, IsAnsweredOrStalledAndTheNextRequestIsServed)
         EXPECT_EQ(done.data, request.reply);
     }
 
-    const TimedTransfer next = Control(board, {0x80, 0x00, 0, 0, 2});
+    const TimedTransfer next = Control(board, DeviceStatusSetup());
     EXPECT_EQ(next.result.status, sim::TransferStatus::Ok);
     EXPECT_EQ(next.data, (Bytes{0, 0}));
 }
@@ -101,12 +119,13 @@ TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 {
     rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107)));
+    bench.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
     ASSERT_TRUE(LoadAndStart(bench));
     sim::Board& board = bench.board(kDevice);
     for (const std::uint8_t configuration : {0, 1, 0}) {
-        ASSERT_EQ(Control(board, {0x00, 0x09, configuration, 0, 0}).result.status, sim::TransferStatus::Ok);
-        EXPECT_EQ(Control(board, {0x80, 0x08, 0, 0, 1}).data, Bytes{configuration});
+        ASSERT_EQ(Control(board, {kOutDevice, USB_REQ_SET_CONFIGURATION, configuration, 0, 0}).result.status,
+                  sim::TransferStatus::Ok);
+        EXPECT_EQ(Control(board, kGetConfiguration).data, Bytes{configuration});
     }
     bench.removeAll();
 }
@@ -115,12 +134,12 @@ TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
 {
     rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107, 0x0A0B)));
+    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B)));
     ASSERT_TRUE(LoadAndStart(bench));
-    const TimedTransfer head = Control(bench.board(kDevice), {0x80, 0x06, 0x0100, 0, 8});
+    const TimedTransfer head = Control(bench.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 8));
     ASSERT_EQ(head.result.status, sim::TransferStatus::Ok);
     EXPECT_EQ(head.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64}));
-    const TimedTransfer whole = Control(bench.board(kDevice), {0x80, 0x06, 0x0100, 0, 64});
+    const TimedTransfer whole = Control(bench.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 64));
     EXPECT_EQ(whole.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
     bench.removeAll();
 }
@@ -130,18 +149,32 @@ TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
 // Device did.
 TEST(HelperStandardRequests, ADriverOfTheEnumeratedDeviceGetsTheDefaultDevicesAnswers)
 {
+    const sim::SetupPacket getInterface{kInInterface, USB_REQ_GET_INTERFACE, 0, 0, 1};
+    const auto setInterface = [](std::uint16_t alternate) {
+        return sim::SetupPacket{kOutInterface, USB_REQ_SET_INTERFACE, alternate, 0, 0};
+    };
     const sim::SetupPacket driverRequests[] = {
-        {0x01, 0x0B, 1, 0, 0}, {0x81, 0x0A, 0, 0, 1}, {0x01, 0x0B, 3, 0, 0}, {0x81, 0x0A, 0, 0, 1},
-        {0x01, 0x0B, 4, 0, 0}, {0x81, 0x0A, 0, 0, 1}, {0x01, 0x0B, 0, 0, 0}, {0x81, 0x0A, 0, 0, 1},
-        {0x80, 0x00, 0, 0, 2}, {0x81, 0x00, 0, 0, 2}, {0x02, 0x01, 0, 0, 0}, {0x80, 0x08, 0, 0, 1},
+        setInterface(1),
+        getInterface,
+        setInterface(3),
+        getInterface,
+        setInterface(4),
+        getInterface,
+        setInterface(0),
+        getInterface,
+        DeviceStatusSetup(),
+        {kInInterface, USB_REQ_GET_STATUS, 0, 0, 2},
+        {kOutEndpoint, USB_REQ_CLEAR_FEATURE, USB_FEATURE_ENDPOINT_HALT, 0, 0},
+        kGetConfiguration,
     };
     rack::BoardRack& bench = rack::theRack();
     bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, 0x5107)));
+    bench.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
     ASSERT_TRUE(LoadAndStart(bench));
     sim::DefaultDevice core(bench.board(kDevice).ids());
     Bytes none;
-    ASSERT_EQ(core.handle({0x00, 0x09, 1, 0, 0}, none).status, sim::TransferStatus::Ok) << "as enumerated";
+    ASSERT_EQ(core.handle({kOutDevice, USB_REQ_SET_CONFIGURATION, 1, 0, 0}, none).status, sim::TransferStatus::Ok)
+        << "as enumerated";
 
     for (const sim::SetupPacket& setup : driverRequests) {
         Bytes expected(setup.wLength);

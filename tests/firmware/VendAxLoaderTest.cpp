@@ -40,8 +40,8 @@ void ExpectCpucsWrite(const Call& call, std::uint8_t value)
 {
     EXPECT_EQ(call.op, Op::VendorWrite);
     EXPECT_EQ(call.device, kDevice);
-    EXPECT_EQ(call.request, board::kFirmwareLoadRequest);
-    EXPECT_EQ(call.value, board::kCpucsAddress);
+    EXPECT_EQ(call.request, FX2_REQ_RAM);
+    EXPECT_EQ(call.value, fx2::reg::CPUCS);
     EXPECT_EQ(call.index, 0u);
     EXPECT_EQ(call.data, std::vector<std::uint8_t>{value});
 }
@@ -50,7 +50,7 @@ void ExpectChunkWrite(const Call& call, const TRAMChunk& chunk)
 {
     EXPECT_EQ(call.op, Op::VendorWrite);
     EXPECT_EQ(call.device, kDevice);
-    EXPECT_EQ(call.request, board::kFirmwareLoadRequest);
+    EXPECT_EQ(call.request, FX2_REQ_RAM);
     EXPECT_EQ(call.value, chunk.Address);
     EXPECT_EQ(call.index, 0u);
     EXPECT_EQ(call.length, static_cast<std::int32_t>(chunk.Data.size()));
@@ -63,10 +63,10 @@ TEST_F(LoadVendAxTest, HoldsWritesEveryChunkWholeInTableOrderThenReleases)
 
     const auto& calls = devices.calls();
     ASSERT_EQ(calls.size(), kAllCalls);
-    ExpectCpucsWrite(calls.front(), 0x01);
+    ExpectCpucsWrite(calls.front(), fx2::reg::CPUCS_8051RES);
     for (std::size_t i = 0; i < kChunkCalls; ++i)
         ExpectChunkWrite(calls[i + 1], RAMImage[i]);
-    ExpectCpucsWrite(calls.back(), 0x00);
+    ExpectCpucsWrite(calls.back(), 0);
 }
 
 TEST_F(LoadVendAxTest, ChunksHoldingZeroBytesAreSentWithTheirFullLength)
@@ -120,7 +120,7 @@ TEST_P(LoadVendAxFailure, ReturnsTheStatusAtOnceAndSendsNothingMore)
     const auto& calls = devices.calls();
     ASSERT_EQ(calls.size(), point.expectedCalls);
     const bool released = std::ranges::any_of(calls, [](const Call& call) {
-        return call.value == board::kCpucsAddress && call.data == std::vector<std::uint8_t>{0x00};
+        return call.value == fx2::reg::CPUCS && call.data == std::vector<std::uint8_t>{0x00};
     });
     EXPECT_EQ(released, point.failingCall == kAllCalls - 1);
 }
