@@ -3,6 +3,7 @@
 // there is no USB stack at all): nothing is listed and every device call is refused cleanly.
 #include "QORVEL.h"
 
+#include "BoardIds.h"
 #include "DeviceStatus.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,15 @@ TEST_P(QorvelUsbNoDeviceTest, VendorReadFindsNothingAndReceivesNothing)
 {
     std::array<std::uint8_t, 8> buffer{};
     std::int32_t length = buffer.size();
-    EXPECT_EQ(GenericVendorRead(GetParam(), 0xA2, 0, 0, &length, buffer.data()), kStatusNotFound);
+    EXPECT_EQ(GenericVendorRead(GetParam(), HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, &length, buffer.data()),
+              kStatusNotFound);
     EXPECT_EQ(length, 0);
 }
 
 TEST_P(QorvelUsbNoDeviceTest, VendorWriteFindsNothing)
 {
-    const std::uint8_t hold = 0x01;
-    EXPECT_EQ(GenericVendorWrite(GetParam(), 0xA0, 0xE600, 0, 1, &hold), kStatusNotFound);
+    const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
+    EXPECT_EQ(GenericVendorWrite(GetParam(), FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1, &hold), kStatusNotFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, QorvelUsbNoDeviceTest, testing::ValuesIn(kIndices));
@@ -83,13 +85,13 @@ TEST_P(VendorReadArgumentsTest, OutOfRangeArgumentIsRejectedAndLengthKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, VendorReadArgumentsTest,
-                         testing::Values(ReadArguments{0xA2, 0, 0, -1, true},
-                                         ReadArguments{0xA2, 0, 0, -2147483647 - 1, true},
-                                         ReadArguments{0xA2, 0, 0, 65536, true},
-                                         ReadArguments{0xA2, 0, 0, 1, false},
+                         testing::Values(ReadArguments{HELPER_REQ_EEPROM, 0, 0, -1, true},
+                                         ReadArguments{HELPER_REQ_EEPROM, 0, 0, -2147483647 - 1, true},
+                                         ReadArguments{HELPER_REQ_EEPROM, 0, 0, 65536, true},
+                                         ReadArguments{HELPER_REQ_EEPROM, 0, 0, 1, false},
                                          ReadArguments{0x100, 0, 0, 1, true},
-                                         ReadArguments{0xA2, 0x10000, 0, 1, true},
-                                         ReadArguments{0xA2, 0, 0x10000, 1, true}));
+                                         ReadArguments{HELPER_REQ_EEPROM, 0x10000, 0, 1, true},
+                                         ReadArguments{HELPER_REQ_EEPROM, 0, 0x10000, 1, true}));
 
 struct WriteArguments {
     std::uint32_t request;
@@ -116,12 +118,12 @@ TEST_P(VendorWriteArgumentsTest, OutOfRangeArgumentIsRejected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, VendorWriteArgumentsTest,
-                         testing::Values(WriteArguments{0xA0, 0xE600, 0, 65536, true},
-                                         WriteArguments{0xA0, 0xE600, 0, 0xFFFFFFFFu, true},
-                                         WriteArguments{0xA0, 0xE600, 0, 1, false},
-                                         WriteArguments{0x1A0, 0xE600, 0, 1, true},
-                                         WriteArguments{0xA0, 0x1E600, 0, 1, true},
-                                         WriteArguments{0xA0, 0xE600, 0x10000, 1, true}));
+                         testing::Values(WriteArguments{FX2_REQ_RAM, fx2::reg::CPUCS, 0, 65536, true},
+                                         WriteArguments{FX2_REQ_RAM, fx2::reg::CPUCS, 0, 0xFFFFFFFFu, true},
+                                         WriteArguments{FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1, false},
+                                         WriteArguments{0x100 | FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1, true},
+                                         WriteArguments{FX2_REQ_RAM, 0x10000 | fx2::reg::CPUCS, 0, 1, true},
+                                         WriteArguments{FX2_REQ_RAM, fx2::reg::CPUCS, 0x10000, 1, true}));
 
 TEST(QorvelUsbArguments, QueryDeviceInfoNeedsSomewhereToPutTheProductId)
 {
