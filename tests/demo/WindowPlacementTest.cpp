@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "WindowPlacement.h"
 
+#include "WindowLayout.h"
+
 #include <QRect>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The main window as designed, beside a bench window of about its usual size.
+const QSize kMainWindow(window::WindowLayout().ClientWidth(), window::WindowLayout().ClientHeight());
+const QSize kBenchWindow(500, 560);
 
 struct PlacementCase {
     QRect available;
@@ -41,19 +47,19 @@ TEST(WindowPlacement, CentresAPairThatFits)
 {
     QWidget left;
     QWidget right;
-    left.resize(385, 193);
-    right.resize(500, 560);
+    left.resize(kMainWindow);
+    right.resize(kBenchWindow);
 
     PlaceSideBySide(left, right, QRect(0, 0, 1024, 768));
 
     // An odd margin leaves the extra pixel on the right.
     EXPECT_NEAR(left.x(), 1024 - (right.x() + right.width()), 1);
-    EXPECT_EQ(left.y(), (768 - 560) / 2);
+    EXPECT_EQ(left.y(), (768 - kBenchWindow.height()) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
-                         testing::Values(PlacementCase{{0, 0, 1024, 768}, {385, 193}, {500, 560}},
-                                         PlacementCase{{1920, 30, 1920, 1050}, {385, 193}, {500, 560}},
-                                         PlacementCase{{0, 0, 640, 480}, {385, 193}, {500, 560}}));
+                         testing::Values(PlacementCase{{0, 0, 1024, 768}, kMainWindow, kBenchWindow},
+                                         PlacementCase{{1920, 30, 1920, 1050}, kMainWindow, kBenchWindow},
+                                         PlacementCase{{0, 0, 640, 480}, kMainWindow, kBenchWindow}));
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ScriptedDevices.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
+#include "WindowLayout.h"
 #include "WindowUnderTest.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,14 @@
 namespace {
 
 using scripted::ScriptedDevices;
+
+// The layout at the design's DPI, where the offscreen platform shows the window.
+constexpr window::WindowLayout kLayout;
+
+QRect AsRect(const window::Bounds& bounds)
+{
+    return {bounds.Left, bounds.Top, bounds.Width, bounds.Height};
+}
 
 struct Board {
     std::uint32_t device;
@@ -115,7 +124,6 @@ TEST_F(MainWindowTest, IsForm1FromItsCreationUntilItGoes)
 
 struct GeometryCase {
     QSize client;
-    QRect panel, label, scroll, memo;
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* os)
@@ -123,26 +131,25 @@ void PrintTo(const GeometryCase& c, std::ostream* os)
     *os << c.client.width() << 'x' << c.client.height();
 }
 
-const GeometryCase kGeometryCases[] = {
-    {{385, 193}, {256, 0, 129, 129}, {8, 8, 113, 17}, {8, 24, 113, 97}, {0, 129, 385, 64}},
-    {{600, 400}, {471, 0, 129, 336}, {8, 8, 113, 17}, {8, 24, 113, 304}, {0, 336, 600, 64}},
-};
+// As designed, and grown.
+const GeometryCase kGeometryCases[] = {{{kLayout.ClientWidth(), kLayout.ClientHeight()}}, {{600, 400}}};
 
 class GeometryTest : public MainWindowTest, public testing::WithParamInterface<GeometryCase> {};
 
 TEST_P(GeometryTest, KeepsMemoAtTheBottomAndPanelAtTheRightWhenResized)
 {
-    const GeometryCase& c = GetParam();
+    const QSize client = GetParam().client;
     TForm1& f = open();
     f.show();
-    f.resize(c.client);
+    f.resize(client);
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.DetectPanel->geometry(), c.panel);
-    EXPECT_EQ(f.DetectLabel->geometry(), c.label);
-    EXPECT_EQ(f.DeviceScroll->geometry(), c.scroll);
-    EXPECT_EQ(f.BlurbMemo->geometry(), c.memo);
-    EXPECT_EQ(f.LightImage->geometry(), QRect(152, 32, 66, 66));
-    EXPECT_EQ(f.UpdateButton->geometry(), QRect(40, 56, 81, 25));
+    const window::ResizedBounds resized = kLayout.Resized(client.width(), client.height());
+    EXPECT_EQ(f.DetectPanel->geometry(), AsRect(resized.DetectPanel));
+    EXPECT_EQ(f.DetectLabel->geometry(), AsRect(resized.DetectLabel));
+    EXPECT_EQ(f.DeviceScroll->geometry(), AsRect(resized.DeviceScroll));
+    EXPECT_EQ(f.BlurbMemo->geometry(), AsRect(resized.BlurbMemo));
+    EXPECT_EQ(f.LightImage->geometry(), AsRect(kLayout.LightImage()));
+    EXPECT_EQ(f.UpdateButton->geometry(), AsRect(kLayout.UpdateButton()));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, GeometryTest, testing::ValuesIn(kGeometryCases), [](const auto& info) {
@@ -160,7 +167,9 @@ TEST_F(MainWindowTest, DeviceButtonsAreStackedAndFillTheScrollBoxWidth)
     ASSERT_EQ(DeviceButtons.size(), 32u);
     for (std::size_t p = 0; p < DeviceButtons.size(); ++p) {
         EXPECT_EQ(DeviceButtons[p]->property(kDeviceTag).toUInt(), p);
-        EXPECT_EQ(DeviceButtons[p]->geometry(), QRect(0, static_cast<int>(p) * 24, f.DeviceScroll->viewport()->width(), 24));
+        const int height = kLayout.DeviceButtonHeight();
+        EXPECT_EQ(DeviceButtons[p]->geometry(),
+                  QRect(0, static_cast<int>(p) * height, f.DeviceScroll->viewport()->width(), height));
     }
     EXPECT_TRUE(f.DeviceScroll->verticalScrollBar()->isVisible());
     EXPECT_GT(f.DeviceScroll->verticalScrollBar()->maximum(), 0);
@@ -169,17 +178,19 @@ TEST_F(MainWindowTest, DeviceButtonsAreStackedAndFillTheScrollBoxWidth)
 TEST_F(MainWindowTest, LightIsTheLampOnTheWindowColour)
 {
     TForm1& f = open();
+    const QSize lampSize(kLayout.LampSize(), kLayout.LampSize());
+    const QPoint middle(lampSize.width() / 2, lampSize.height() / 2);
     for (const QImage& lamp : f.MainImages) {
-        EXPECT_EQ(lamp.size(), QSize(66, 66));
+        EXPECT_EQ(lamp.size(), lampSize);
         EXPECT_EQ(qAlpha(lamp.pixel(0, 0)), 0) << "surround is transparent";
-        EXPECT_EQ(qAlpha(lamp.pixel(33, 33)), 255) << "lamp is opaque";
+        EXPECT_EQ(qAlpha(lamp.pixel(middle)), 255) << "lamp is opaque";
     }
-    EXPECT_EQ(GreenLight->size(), QSize(66, 66));
+    EXPECT_EQ(GreenLight->size(), lampSize);
     EXPECT_EQ(GreenLight->pixel(0, 0), qRgb(0, 0, 0)) << "the bitmap's surround is black";
     const QImage shown = f.LightImage->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0) << "black is shown transparent";
-    EXPECT_EQ(qAlpha(shown.pixel(33, 33)), 255);
-    EXPECT_GT(qRed(shown.pixel(33, 33)), qGreen(shown.pixel(33, 33))) << "no board: red";
+    EXPECT_EQ(qAlpha(shown.pixel(middle)), 255);
+    EXPECT_GT(qRed(shown.pixel(middle)), qGreen(shown.pixel(middle))) << "no board: red";
 }
 
 TEST_F(MainWindowTest, CreateLightBitmapIsSmallAndBlack)
