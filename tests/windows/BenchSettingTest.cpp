@@ -2,6 +2,8 @@
 // How the simulated QORVEL.dll reads its bench setting, and which requests its faults hit.
 #include "BenchSetting.h"
 
+#include "BoardIds.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,18 +169,28 @@ constexpr StandingFault kLoad{FaultTarget::FirmwareLoad, false, 7};
 constexpr StandingFault kWrite{FaultTarget::HeaderWrite, false, 9};
 constexpr StandingFault kReadBack{FaultTarget::ReadBack, false, 4};
 
+// The requests of a scan and of an update, as the DLL receives them.
+constexpr VendorRequest kHoldCore{true, FX2_REQ_RAM, fx2::reg::CPUCS, 1};
+constexpr VendorRequest kFirmwareChunk{true, FX2_REQ_RAM, 0x0100, 16};
+constexpr VendorRequest kControllerByteRead{false, FX2_REQ_RAM, fx2::reg::USBCS, 1};
+constexpr VendorRequest kRamWrite{true, FX2_REQ_RAM, 0, BOOT_HEADER_LENGTH};
+constexpr VendorRequest kHeaderWrite{true, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH};
+constexpr VendorRequest kWipe{true, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET, 1};
+constexpr VendorRequest kHeaderRead{false, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH, false};
+constexpr VendorRequest kHeaderReadBack{false, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH, true};
+constexpr VendorRequest kProductIdRead{false, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR + BOOT_PID_OFFSET, 2};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandingFaultHits,
-    testing::Values(HitCase{"LoadHold", kLoad, {true, 0xA0, 0xE600, 1}, true},
-                    HitCase{"LoadChunk", kLoad, {true, 0xA0, 0x0100, 16}, true},
-                    HitCase{"LoadMissesControllerRead", kLoad, {false, 0xA0, 0xE680, 1}, false},
-                    HitCase{"WriteHeader", kWrite, {true, 0xA2, 0, 8}, true},
-                    HitCase{"WriteMissesWipe", kWrite, {true, 0xA2, 0, 1}, false},
-                    HitCase{"WriteMissesRamWrite", kWrite, {true, 0xA0, 0, 8}, false},
-                    HitCase{"ReadBack", kReadBack, {false, 0xA2, 0, 8, true}, true},
-                    HitCase{"ReadBackMissesTheReadBeforeTheWrite", kReadBack, {false, 0xA2, 0, 8, false}, false},
-                    HitCase{"ReadBackMissesClassification", kReadBack, {false, 0xA2, 3, 2}, false},
-                    HitCase{"ReadBackMissesWrite", kReadBack, {true, 0xA2, 0, 8}, false}),
+    testing::Values(HitCase{"LoadHold", kLoad, kHoldCore, true}, HitCase{"LoadChunk", kLoad, kFirmwareChunk, true},
+                    HitCase{"LoadMissesControllerRead", kLoad, kControllerByteRead, false},
+                    HitCase{"WriteHeader", kWrite, kHeaderWrite, true},
+                    HitCase{"WriteMissesWipe", kWrite, kWipe, false},
+                    HitCase{"WriteMissesRamWrite", kWrite, kRamWrite, false},
+                    HitCase{"ReadBack", kReadBack, kHeaderReadBack, true},
+                    HitCase{"ReadBackMissesTheReadBeforeTheWrite", kReadBack, kHeaderRead, false},
+                    HitCase{"ReadBackMissesClassification", kReadBack, kProductIdRead, false},
+                    HitCase{"ReadBackMissesWrite", kReadBack, kHeaderWrite, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

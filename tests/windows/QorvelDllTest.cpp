@@ -2,6 +2,7 @@
 // Binding QORVEL.dll at start: the DLL beside the program wins over any in the current folder or
 // on PATH, the functions reach it, a DLL that lacks one of them is refused with a message that
 // names the file, the function and what to install, and the simulated DLL is told apart.
+#include "BoardIds.h"
 #include "ProgramFolder.h"
 #include "QORVEL.h"
 #include "QorvelDll.h"
@@ -39,7 +40,7 @@ TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
     EXPECT_EQ(bound.getDevices(), kDefaultBenchMask);
     std::uint32_t productId = 0;
     EXPECT_EQ(bound.queryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
-    EXPECT_EQ(productId, 0x5107u);
+    EXPECT_EQ(productId, board::kOldProductId);
     // Load keeps the DLL loaded for the program's life; let go of it for the tests after this.
     FreeLibrary(GetModuleHandleW(qorvel_dll::kFileName));
 }

@@ -2,6 +2,7 @@
 // The simulated QORVEL.dll as the program meets it: loaded, bound and called through the
 // program's own binding. Each test loads a fresh copy with its own bench, and unloading it
 // writes the boards' EEPROMs to the dump file.
+#include "BoardIds.h"
 #include "EepromDump.h"
 #include "IDProgram.h"
 #include "ProgramFolder.h"
@@ -23,7 +24,7 @@ const Bytes kNewHeader(IDHeader.begin(), IDHeader.end());
 
 Bytes Wiped(Bytes header)
 {
-    header[0] = 0x00;
+    header[BOOT_MARKER_OFFSET] = BOOT_MARKER_BLANK;
     return header;
 }
 
