@@ -13,6 +13,7 @@
 #include "UserMutex.h"
 #include "WindowTextsCore.h"
 #include "Win32View.h"
+#include "WindowLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -103,26 +104,35 @@ INSTANTIATE_TEST_SUITE_P(
                                 window::kNoBoardText, ScreenLight::Red, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Left, top, right and bottom, to compare a control's rectangle with the layout's bounds.
+std::vector<LONG> Edges(const RECT& rect)
+{
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+std::vector<LONG> Edges(const window::Bounds& bounds)
+{
+    return {bounds.Left, bounds.Top, bounds.Left + bounds.Width, bounds.Top + bounds.Height};
+}
+
+// At Wine's default 96 DPI, the design's own DPI.
 TEST(WindowGeometry, ClientAreaAndControlsSitWhereDesigned)
 {
+    const window::WindowLayout layout;
     RunningProgram program(kProgram, "old@0");
     const HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr);
     RECT client;
     GetClientRect(window, &client);
-    EXPECT_EQ(client.right, 385);
-    EXPECT_EQ(client.bottom, 193);
-    const RECT update = ClientBounds(program.Control(win32ui::kUpdateButtonId), window);
-    EXPECT_EQ((std::vector<LONG>{update.left, update.top, update.right, update.bottom}),
-              (std::vector<LONG>{40, 56, 121, 81}));
-    const RECT lamp = ClientBounds(program.Control(win32ui::kLightImageId), window);
-    EXPECT_EQ((std::vector<LONG>{lamp.left, lamp.top, lamp.right, lamp.bottom}), (std::vector<LONG>{152, 32, 218, 98}));
-    const RECT memo = ClientBounds(program.Control(win32ui::kBlurbMemoId), window);
-    EXPECT_EQ((std::vector<LONG>{memo.left, memo.top, memo.right, memo.bottom}), (std::vector<LONG>{0, 129, 385, 193}));
-    const RECT panel = ClientBounds(program.Control(win32ui::kDetectPanelId), window);
-    EXPECT_EQ((std::vector<LONG>{panel.left, panel.top, panel.right, panel.bottom}), (std::vector<LONG>{256, 0, 385, 129}));
+    EXPECT_EQ(client.right, layout.ClientWidth());
+    EXPECT_EQ(client.bottom, layout.ClientHeight());
+    const window::ResizedBounds resized = layout.Resized(layout.ClientWidth(), layout.ClientHeight());
+    EXPECT_EQ(Edges(ClientBounds(program.Control(win32ui::kUpdateButtonId), window)), Edges(layout.UpdateButton()));
+    EXPECT_EQ(Edges(ClientBounds(program.Control(win32ui::kLightImageId), window)), Edges(layout.LightImage()));
+    EXPECT_EQ(Edges(ClientBounds(program.Control(win32ui::kBlurbMemoId), window)), Edges(resized.BlurbMemo));
+    EXPECT_EQ(Edges(ClientBounds(program.Control(win32ui::kDetectPanelId), window)), Edges(resized.DetectPanel));
     const RECT button = ClientBounds(program.DeviceButtons().at(0), window);
-    EXPECT_EQ(button.bottom - button.top, 24);
+    EXPECT_EQ(button.bottom - button.top, layout.DeviceButtonHeight());
     EXPECT_EQ(program.Close(), 0u);
 }
 
@@ -156,13 +166,13 @@ private:
     bool had_ = false;
 };
 
-// Within a pixel of the designed bounds (left, top, width, height) times DPI/96.
-void ExpectScaled(const RECT& actual, std::vector<int> designed, int dpi, const char* what)
+// Within a pixel of the designed bounds times DPI/96.
+void ExpectScaled(const RECT& actual, const window::Bounds& designed, int dpi, const char* what)
 {
-    const std::vector<int> edges{designed[0], designed[1], designed[0] + designed[2], designed[1] + designed[3]};
-    const std::vector<LONG> got{actual.left, actual.top, actual.right, actual.bottom};
+    const std::vector<LONG> edges = Edges(designed);
+    const std::vector<LONG> got = Edges(actual);
     for (std::size_t i = 0; i < edges.size(); ++i)
-        EXPECT_LE(std::abs(static_cast<int>(got[i]) * 96 - edges[i] * dpi), 96)
+        EXPECT_LE(std::abs(got[i] * window::kDesignDpi - edges[i] * dpi), window::kDesignDpi)
             << what << ": edge " << i << " is " << got[i] << ", designed " << edges[i] << " at 96 DPI";
 }
 
@@ -175,23 +185,29 @@ TEST_P(WindowDpi, EveryControlIsTheDesignedRectangleTimesDpiOver96)
     RunningProgram program(kProgram, "old@0,new@2");
     const HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr);
+    // The layout as designed, at 96 DPI.
+    const window::WindowLayout design;
+    const window::ResizedBounds resized = design.Resized(design.ClientWidth(), design.ClientHeight());
     RECT client;
     GetClientRect(window, &client);
-    ExpectScaled(client, {0, 0, 385, 193}, dpi, "client area");
-    ExpectScaled(ClientBounds(program.Control(win32ui::kUpdateButtonId), window), {40, 56, 81, 25}, dpi, "Update");
-    ExpectScaled(ClientBounds(program.Control(win32ui::kLightImageId), window), {152, 32, 66, 66}, dpi, "light");
-    ExpectScaled(ClientBounds(program.Control(win32ui::kBlurbMemoId), window), {0, 129, 385, 64}, dpi, "memo");
+    ExpectScaled(client, {0, 0, design.ClientWidth(), design.ClientHeight()}, dpi, "client area");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kUpdateButtonId), window), design.UpdateButton(), dpi, "Update");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kLightImageId), window), design.LightImage(), dpi, "light");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kBlurbMemoId), window), resized.BlurbMemo, dpi, "memo");
     const HWND panel = program.Control(win32ui::kDetectPanelId);
-    ExpectScaled(ClientBounds(panel, window), {256, 0, 129, 129}, dpi, "panel");
-    ExpectScaled(ClientBounds(program.Control(win32ui::kDetectLabelId), panel), {8, 8, 113, 17}, dpi, "label");
-    ExpectScaled(ClientBounds(program.Control(win32ui::kDeviceScrollId), panel), {8, 24, 113, 97}, dpi, "scroll box");
+    ExpectScaled(ClientBounds(panel, window), resized.DetectPanel, dpi, "panel");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kDetectLabelId), panel), resized.DetectLabel, dpi, "label");
+    ExpectScaled(ClientBounds(program.Control(win32ui::kDeviceScrollId), panel), resized.DeviceScroll, dpi,
+                 "scroll box");
     const std::vector<HWND> buttons = program.DeviceButtons();
     ASSERT_EQ(buttons.size(), 2u);
     const HWND scroll = program.Control(win32ui::kDeviceScrollId);
-    // As wide as the scroll box's client area, whatever its edge; 24 pixels high at 96 DPI.
+    // As wide as the scroll box's client area, whatever its edge; as high as designed.
     RECT inside;
     GetClientRect(scroll, &inside);
-    ExpectScaled(ClientBounds(buttons[1], scroll), {0, 24, static_cast<int>(inside.right) * 96 / dpi, 24}, dpi,
+    const int buttonHeight = design.DeviceButtonHeight();
+    ExpectScaled(ClientBounds(buttons[1], scroll),
+                 {0, buttonHeight, static_cast<int>(inside.right) * window::kDesignDpi / dpi, buttonHeight}, dpi,
                  "second device button");
     // The lamp is drawn for its size: lit at the middle of the control at every DPI.
     EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
