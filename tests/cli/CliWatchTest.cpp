@@ -44,7 +44,7 @@ std::function<void(std::uint32_t device)> onEepromWrite;
 std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
                            std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    if (request == board::kEepromRequest && onEepromWrite)
+    if (request == HELPER_REQ_EEPROM && onEepromWrite)
         onEepromWrite(device);
     return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
 }
