@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The whole road of an update on simulated boards, with our helper firmware running on the
 // simulated core: the window lists the board, a click on Update rewrites its EEPROM, and
-// after a replug the board comes up with the new identity.
-#include "HelperFirmware.h"
+// after a replug the board comes up with the new identity (the boards of UpdateRoadCases.h);
+// what the window shows when a step of it fails, and a board pulled in the middle of it.
+#include "BoardIds.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "SimDevices.h"
+#include "UpdateRoadCases.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
 
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -62,62 +61,34 @@ protected:
     }
 
     BoardRack& bench = rack::theRack();
-    const sim::FirmwareImage helper = rack::HelperFirmware();
     WindowUnderTest window;
 };
 
-struct RoadCase {
-    const char* name;
-    std::function<BoardRecipe(const sim::FirmwareImage&)> make;
-    QString caption;
+// A slot of the simulated device library's rack, which lists its board at the slot's index.
+class SlotOnRack : public RoadBoard {
+public:
+    SlotOnRack(BoardRack& boards, unsigned index) : boards_(boards), index_(index) {}
+
+    void plug(const BoardRecipe& recipe) override { boards_.plug(index_, recipe); }
+    void replug() override { boards_.replug(index_); }
+    std::vector<std::uint8_t> eeprom() override { return boards_.eeprom(index_); }
+    sim::UsbIds ids() override { return boards_.board(index_).ids(); }
+    unsigned listedAt() const override { return index_; }
+
+private:
+    BoardRack& boards_;
+    unsigned index_;
 };
 
-void PrintTo(const RoadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const RoadCase kRoads[] = {
-    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old @&3"},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old @&3"},
-    {"OldStyleWithHelperRunning", [](const auto& h) { return rack::presets::oldStyleWithHelper(h); }, "Old @&3"},
-    {"CorruptErasedHeader", [](const auto& h) { return rack::presets::corruptErasedHeader(h); }, "??? @&3"},
-    {"CorruptErasedTwoByteEeprom", [](const auto& h) { return rack::presets::corruptErasedHeader(h, sim::k24C64); },
-     "??? @&3"},
-    // What a failed update leaves: came up as the bare controller, the old IDs behind a wiped marker.
-    {"WipedBareController", [](const auto&) { return rack::presets::corruptWipedHeader(); }, "??? @&3"},
-    {"NewStyleRewrittenOnPurpose", [](const auto& h) { return rack::presets::newStyleNotReplugged(h); }, "New @&3"},
-};
-
-class RoadOfAnUpdate : public UpdateOnSimulator, public testing::WithParamInterface<RoadCase> {};
+class RoadOfAnUpdate : public UpdateOnSimulator, public testing::WithParamInterface<UpdateRoadCase> {};
 
 TEST_P(RoadOfAnUpdate, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 {
-    const RoadCase& c = GetParam();
-    bench.plug(3, c.make(helper));
-    TForm1& f = open();
-    ASSERT_EQ(DeviceCaptions(), QStringList{c.caption});
-
-    clickUpdate();
-
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
-    EXPECT_EQ(ShownLight(f), Light::Green);
-    EXPECT_EQ(headerOf(bench, 3), kNewHeader);
-    EXPECT_TRUE(f.ScanTime->isActive());
-
-    bench.replug(3);
-    EXPECT_EQ(bench.board(3).ids().vendorId, 0x2E61);
-    EXPECT_EQ(bench.board(3).ids().productId, 0xD107);
-    f.ScanTimeTimer();
-    EXPECT_TRUE(DeviceCaptions().isEmpty());
-    EXPECT_EQ(f.DetectLabel->text(), QStringLiteral("None Detected"));
-    EXPECT_EQ(ShownLight(f), Light::Red);
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("No old-style KV-4810 detected."));
-    EXPECT_FALSE(f.UpdateButton->isEnabled());
+    SlotOnRack slot(bench, 3);
+    RunUpdateRoadCase(GetParam(), slot, window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, RoadOfAnUpdate, testing::ValuesIn(kRoads),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, RoadOfAnUpdate, testing::ValuesIn(UpdateRoadCases()), UpdateRoadCaseName);
 
 struct FaultCase {
     const char* name;
@@ -161,7 +132,7 @@ TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
     const auto after = headerOf(bench, 5);
     const bool loaded = c.call > kLoadWrites;
     // The wipe reaches the EEPROM only through a running firmware; it touches byte 0 alone.
-    EXPECT_EQ(after[0], loaded ? 0x00 : before[0]);
+    EXPECT_EQ(after[BOOT_MARKER_OFFSET], loaded ? BOOT_MARKER_BLANK : before[BOOT_MARKER_OFFSET]);
     const auto& expectedRest = c.headerWritten ? kNewHeader : before;
     EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), expectedRest.begin() + 1));
 

@@ -1,28 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The window on boards reached through libusb and usbfs: a click on Update loads our helper
-// firmware over request 0xA0, the firmware runs on the simulated core and rewrites the EEPROM,
-// and a replug brings the board back under the new identity. A board pulled in the middle of
-// an update shows as error 4 and the scan goes on.
+// firmware into the controller's RAM, the firmware runs on the simulated core and rewrites the
+// EEPROM, and a replug brings the board back under the new identity (the boards of
+// UpdateRoadCases.h). A board pulled in the middle of an update shows as error 4 and the scan
+// goes on.
 #include "UsbfsTest.h"
 
+#include "BoardIds.h"
 #include "BoardPresets.h"
-#include "BoardPresets.h"
-#include "HelperFirmware.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "QORVEL.h"
+#include "UpdateRoadCases.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
 
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-
-#include <functional>
-#include <string>
 
 namespace usbfs {
 namespace {
@@ -34,7 +31,7 @@ const QString kUpdated = AsShown(kUpdatedText);
 std::vector<std::uint8_t> headerOf(BoardOnBus& board)
 {
     const std::vector<std::uint8_t> eeprom = board.eeprom();
-    return {eeprom.begin(), eeprom.begin() + 8};
+    return {eeprom.begin(), eeprom.begin() + BOOT_HEADER_LENGTH};
 }
 
 class WindowOverUsbfs : public UsbfsTest {
@@ -51,57 +48,38 @@ protected:
     WindowUnderTest window;
 };
 
-struct UpdateCase {
-    const char* name;
-    std::function<rack::BoardRecipe(const sim::FirmwareImage&)> make;
-    QString caption;
+// A port of the emulated bus. It holds the only board of its test, which libusb lists first.
+class PortOnBus : public RoadBoard {
+public:
+    PortOnBus(EmulatedUsbBus& bus, unsigned port) : bus_(bus), port_(port) {}
+
+    void plug(const rack::BoardRecipe& recipe) override { bus_.plug(port_, recipe); }
+    void replug() override { bus_.replug(port_); }
+    std::vector<std::uint8_t> eeprom() override { return bus_.board(port_).eeprom(); }
+    sim::UsbIds ids() override { return bus_.board(port_).ids(); }
+    unsigned listedAt() const override { return 0; }
+
+private:
+    EmulatedUsbBus& bus_;
+    unsigned port_;
 };
 
-void PrintTo(const UpdateCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const UpdateCase kUpdates[] = {
-    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old @&0"},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old @&0"},
-    // What a wipe leaves: the old header with its first byte cleared.
-    {"CorruptBareController", [](const auto&) { return rack::presets::corruptWipedHeader(); }, "??? @&0"},
-};
-
-class UpdateThroughTheWindow : public WindowOverUsbfs, public testing::WithParamInterface<UpdateCase> {};
+class UpdateThroughTheWindow : public WindowOverUsbfs, public testing::WithParamInterface<UpdateRoadCase> {};
 
 TEST_P(UpdateThroughTheWindow, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 {
-    const UpdateCase& c = GetParam();
-    bus.plug(3, c.make(rack::HelperFirmware()));
-    TForm1& f = open();
-    ASSERT_EQ(DeviceCaptions(), QStringList{c.caption});
-
-    clickUpdate();
-
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
-    EXPECT_EQ(ShownLight(f), Light::Green);
-    // Only firmware running on the core reaches the EEPROM.
-    EXPECT_EQ(headerOf(bus.board(3)), kNewHeader);
-
-    bus.replug(3);
-    EXPECT_EQ(bus.board(3).ids().vendorId, 0x2E61);
-    EXPECT_EQ(bus.board(3).ids().productId, 0xD107);
-    f.ScanTimeTimer();
-    EXPECT_TRUE(DeviceCaptions().isEmpty());
-    EXPECT_EQ(f.DetectLabel->text(), QStringLiteral("None Detected"));
-    EXPECT_EQ(ShownLight(f), Light::Red);
-    EXPECT_FALSE(f.UpdateButton->isEnabled());
+    PortOnBus port(bus, 3);
+    RunUpdateRoadCase(GetParam(), port, window);
+    if (HasFatalFailure())
+        return;
     // The library still lists it, as a new-style board at its old index.
     EXPECT_EQ(GetDevices(), 1u);
     std::uint32_t productId = 0;
     EXPECT_EQ(QueryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
-    EXPECT_EQ(productId, 0xD107u);
+    EXPECT_EQ(productId, board::kNewProductId);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, UpdateThroughTheWindow, testing::ValuesIn(kUpdates),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, UpdateThroughTheWindow, testing::ValuesIn(UpdateRoadCases()), UpdateRoadCaseName);
 
 TEST_F(WindowOverUsbfs, BoardPulledDuringTheUpdateShowsError4AndScanningGoesOn)
 {

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// The road of an update through the window, one table of boards that each backend's window tests
+// run (the simulated device library in tests/e2e, libusb over emulated usbfs in tests/usbfs): the
+// window lists the board, a click on Update rewrites its EEPROM through our helper firmware, and
+// after a replug the board comes up with the new identity and leaves the list.
+#pragma once
+
+#include "BoardPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+class WindowUnderTest;
+
+struct UpdateRoadCase {
+    const char* name;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> make;
+    const char* shownAs;  // the class its device button shows: "Old", "New" or "???"
+};
+
+inline void PrintTo(const UpdateRoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+inline std::string UpdateRoadCaseName(const testing::TestParamInfo<UpdateRoadCase>& info)
+{
+    return info.param.name;
+}
+
+std::span<const UpdateRoadCase> UpdateRoadCases();
+
+// Where a backend holds the board of one case.
+class RoadBoard {
+public:
+    virtual ~RoadBoard() = default;
+    virtual void plug(const rack::BoardRecipe& recipe) = 0;
+    virtual void replug() = 0;
+    virtual std::vector<std::uint8_t> eeprom() = 0;
+    virtual sim::UsbIds ids() = 0;
+    // The index the device library lists it at.
+    virtual unsigned listedAt() const = 0;
+};
+
+// Plugs the case's board, opens the window, clicks Update and replugs the board, checking the
+// window and the board at each step.
+void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTest& window);
