@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The update log: where it lives, what one line holds, that --update writes one line per board
 // updated, and that a log that cannot be written fails no update and is reported once.
+#include "BoardIds.h"
 #include "CliOnBench.h"
 #include "CommandLine.h"
 #include "DeviceStatus.h"
+#include "IDProgram.h"
 #include "UpdateLog.h"
 
 #include <cstdlib>
@@ -23,6 +25,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the header holds the vendor ID's high byte, which the update changes from 05 to 2E.
+constexpr std::size_t kVendorHighByte = BOOT_VID_OFFSET + 1;
 
 std::vector<std::string> linesOf(const fs::path& file)
 {
@@ -208,8 +213,9 @@ TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
 
     EXPECT_EQ(run({"--update", "all"}), kExitSuccess);
 
-    EXPECT_EQ(headerOf(0)[2], 0x2E);
-    EXPECT_EQ(headerOf(1)[2], 0x2E);
+    const std::vector<std::uint8_t> newHeader(IDHeader.begin(), IDHeader.end());
+    EXPECT_EQ(headerOf(0), newHeader);
+    EXPECT_EQ(headerOf(1), newHeader);
     const std::string told = err.str();
     const std::string message = "cannot write the update log " + (blocker / "kv4810-idupdate" / "updates.log").string();
     ASSERT_NE(told.find(message), std::string::npos) << told;
@@ -288,7 +294,8 @@ protected:
             UpdateLog updates(file, err);
             program.Log = &updates;
             const int status = run({"--update", "0"});
-            const std::string text = std::to_string(status) + "\n" + std::to_string(headerOf(0)[2]) + "\n" + err.str();
+            const std::string text =
+                std::to_string(status) + "\n" + std::to_string(headerOf(0)[kVendorHighByte]) + "\n" + err.str();
             const bool sent = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
             ::_exit(sent ? 0 : 1);
         }
@@ -334,7 +341,7 @@ TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
     std::getline(lines, vendorByte);
     const std::string told(std::istreambuf_iterator<char>(lines), {});
     EXPECT_EQ(status, std::to_string(kExitSuccess)) << report;
-    EXPECT_EQ(vendorByte, std::to_string(0x2E)) << report;
+    EXPECT_EQ(vendorByte, std::to_string(IDHeader[kVendorHighByte])) << report;
     EXPECT_NE(told.find("cannot write the update log " + file.string() + " (" + GetParam().reason), std::string::npos)
         << told;
     EXPECT_EQ(fs::symlink_status(file).type(), before);

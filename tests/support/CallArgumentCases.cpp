@@ -83,7 +83,7 @@ void runRead(const CallArgumentCase& c)
 
 void runWrite(const CallArgumentCase& c)
 {
-    const std::vector<std::uint8_t> data(kRoom, 0x01);  // 0x01 in CPUCS holds the core in reset
+    const std::vector<std::uint8_t> data(kRoom, fx2::reg::CPUCS_8051RES);  // in CPUCS, holds the core in reset
     EXPECT_EQ(GenericVendorWrite(c.device, c.request, c.value.value_or(fx2::reg::CPUCS), c.index,
                                  static_cast<std::uint32_t>(c.length.value_or(0)), c.data ? data.data() : nullptr),
               c.expected);
