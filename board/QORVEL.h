@@ -20,7 +20,7 @@ std::uint32_t GetDevices() noexcept;
 
 // Reports the product ID of device `device` in *productId.
 // `count` is null or points to 0; the three reserved pointers are always null.
-// Returns 0 on success, otherwise a status code (devices/common/DeviceStatus.h).
+// Returns 0 on success, otherwise a status code (DeviceStatus.h).
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
                               void* reserved1, void* reserved2, void* reserved3) noexcept;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The device library over the board simulator: its four functions (those of board/QORVEL.h)
 // act on the boards of one process-wide bench. Library status codes are those of
-// devices/common/DeviceStatus.h: a STALL gives kStatusPipe, a timeout kStatusTimeout, an
+// board/DeviceStatus.h: a STALL gives kStatusPipe, a timeout kStatusTimeout, an
 // unplugged board kStatusNoDevice, an index without a board kStatusNotFound, a write the
 // device took only part of kStatusShortWrite, a packet longer than asked kStatusOverflow,
 // and something the simulator does not model kStatusOther (the record in the bench's log

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Turns libusb results into the device library's status codes (devices/common/DeviceStatus.h).
+// Turns libusb results into the device library's status codes (board/DeviceStatus.h).
 #pragma once
 
 #include <cstdint>

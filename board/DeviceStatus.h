@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Status codes returned by both device libraries. A libusb error e is reported as -e,
-// so the numbers a user reads in "Error N on ..." are libusb's own, made positive.
+// The status codes that the functions of QORVEL.h return, whichever device library serves them.
+// A libusb error e is reported as -e, so the numbers a user reads in "Error N on ..." are
+// libusb's own, made positive.
 #pragma once
 
 #include <cstdint>
