@@ -2,6 +2,7 @@
 // The window's texts for the Qt window, and how its memo shows one.
 #pragma once
 
+#include "UpdateFailureText.h"
 #include "WindowTextsCore.h"
 
 #include <QString>
@@ -12,7 +13,6 @@ using window::kCorruptBoardText;
 using window::kNewBoardsOnlyText;
 using window::kNoBoardText;
 using window::kOldBoardText;
-using window::kRetryGuidance;
 using window::kRetryingText;
 using window::kUpdatedText;
 using window::kUpdatingText;

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "BoardUpdate.h"
 
+#include "UpdateFailureText.h"
 #include "UpdateRoad.h"
 #include "UpdateLog.h"
-#include "WindowTextsCore.h"
 
 #include <algorithm>
 #include <ostream>
 
 namespace {
 
-// The window's texts speak of its memo's line breaks; a terminal line has none.
+// The texts may hold the window memo's line breaks; a terminal line has none.
 std::string oneLine(std::string text)
 {
     std::replace(text.begin(), text.end(), '\r', ' ');
@@ -27,7 +27,7 @@ std::string notWrittenText(const ListedBoard& board, const std::string& holds, c
 
 std::string failedText(const RoadOutcome& outcome)
 {
-    const std::string text = oneLine(window::UpdateFailureText(outcome.Result));
+    const std::string text = oneLine(UpdateFailureText(outcome.Result));
     return outcome.HeaderUnchanged() ? text + " (the EEPROM kept the header it held: write-protected, or no EEPROM)"
                                      : text;
 }

@@ -5,6 +5,7 @@
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
+#include "UpdateFailureText.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
 

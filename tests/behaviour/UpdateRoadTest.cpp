@@ -2,8 +2,8 @@
 #include "FakeAdvice.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
+#include "UpdateFailureText.h"
 #include "UpdateRoad.h"
-#include "WindowTextsCore.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "SimulatedBoardsNotice.h"
 #include "SingleInstanceMutex.h"
 #include "LocalAppData.h"
+#include "UpdateFailureText.h"
 #include "UpdaterLock.h"
 #include "UserMutex.h"
 #include "WindowTextsCore.h"
@@ -300,7 +301,7 @@ TEST_P(WindowFailedUpdate, ShowsTheErrorUnderTheRedLightAndLeavesTheHeaderAsItSh
     RunningProgram program(kProgram, c.bench);
     ASSERT_NE(program.WaitForWindow(), nullptr);
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
-    ASSERT_TRUE(program.WaitForMemo(c.text + Wide(window::kRetryGuidance)));
+    ASSERT_TRUE(program.WaitForMemo(c.text + Wide(kRetryGuidance)));
     EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
     EXPECT_EQ(program.Close(), 0u);
     EXPECT_EQ(HeaderOf(program.Eeproms(), c.index), c.header);

@@ -4,6 +4,7 @@
 #include "BoardListing.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
+#include "UpdateFailureText.h"
 #include "UpdateRoad.h"
 #include "UpdateLog.h"
 #include "UpdaterLock.h"

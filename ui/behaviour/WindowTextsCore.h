@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Every text the window shows in its memo and label.
+// Every text the window shows in its memo and label, but for a failed update's, which the
+// command line prints too (UpdateFailureText.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
-
-struct UpdateResult;
 
 namespace window {
 
@@ -19,13 +18,9 @@ inline constexpr char kUpdatingText[] = "Updating ID...";
 inline constexpr char kRetryingText[] = "Error, retrying...";
 inline constexpr char kUpdatedText[] =
     "The board's ID has been updated!\r\n\r\nUnplug it and plug it back in to allow Windows to detect it.";
-inline constexpr char kRetryGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
 
 inline constexpr char kDetectedLabel[] = "Detected";
 inline constexpr char kNoneDetectedLabel[] = "None Detected";
-
-// The memo text after a second failed update: what failed, then the guidance.
-std::string UpdateFailureText(const UpdateResult& result);
 
 // The notice after an update would not write the board at `device`, whose EEPROM holds `holds`:
 // why, and how a board known to be a KV-4810 is written.
