@@ -95,7 +95,7 @@ double updateOverheadMs(rack::BoardRack& bench)
         const UpdateResult result = UpdateID(kUpdatedSlot);
         samples.push_back(bench::wallMs() - start - kUpdatePausesMs);
         if (!result.succeeded())
-            throw std::runtime_error("the update failed at stage " + std::to_string(result.Stage));
+            throw std::runtime_error("the update failed at stage " + std::to_string(result.stageNumber()));
     }
     return bench::median(samples);
 }
@@ -114,7 +114,7 @@ double updateSimMs(rack::BoardRack& bench)
     const UpdateResult result = UpdateID(kUpdatedSlot);
     const sim::SimTime end = bench.board(kUpdatedSlot).now();
     if (!result.succeeded())
-        throw std::runtime_error("the update failed at stage " + std::to_string(result.Stage));
+        throw std::runtime_error("the update failed at stage " + std::to_string(result.stageNumber()));
     const auto transfers = static_cast<std::size_t>(
         std::count_if(bench.log().begin(), bench.log().end(), [](const rack::CallRecord& call) {
             return call.call == rack::LibraryCall::VendorRead || call.call == rack::LibraryCall::VendorWrite;

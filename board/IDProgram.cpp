@@ -30,32 +30,32 @@ static_assert(HeaderWord(BOOT_PID_OFFSET) == board::kNewProductId);
 UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
 {
     if (const std::uint32_t status = LoadVendAx(device); status != 0)
-        return {kStageFirmwareLoad, status};
+        return {UpdateStage::FirmwareLoad, status};
     std::this_thread::sleep_for(kEepromPause);
     if (guard) {
         if (const std::uint32_t status = guard->ClearToWrite(); status != 0)
-            return {kStageHeaderWrite, status};
+            return {UpdateStage::HeaderWrite, status};
     }
 
     const std::uint32_t written = GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0,
                                                      IDHeader.size(), IDHeader.data());
     std::this_thread::sleep_for(kEepromPause);
     if (written != 0)
-        return {kStageHeaderWrite, written};
+        return {UpdateStage::HeaderWrite, written};
 
     std::array<std::uint8_t, IDHeader.size()> buffer{};
     std::int32_t count = IDHeader.size();
     if (const std::uint32_t status =
             GenericVendorRead(device, board::kEepromRequest, kHeaderAddress, 0, &count, buffer.data());
         status != 0)
-        return {kStageReadBack, status};
+        return {UpdateStage::ReadBack, status};
 
     // A short (or negative) count leaves fewer bytes than the header holds, which never matches.
     const auto received = static_cast<std::size_t>(std::clamp<std::int32_t>(count, 0, buffer.size()));
     if (guard)
         guard->NoteReadBack(std::span(buffer).first(received));
     const bool matches = received == IDHeader.size() && std::equal(IDHeader.begin(), IDHeader.end(), buffer.begin());
-    return matches ? kUpdateSucceeded : UpdateResult{kStageMismatch, kMismatchCode};
+    return matches ? kUpdateSucceeded : UpdateResult{UpdateStage::Mismatch, kMismatchCode};
 }
 
 } // namespace

@@ -12,14 +12,28 @@ class HeaderGuard;
 // configuration byte 0; 16-bit fields low byte first.
 inline constexpr std::array<std::uint8_t, 8> IDHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
 
+// The step of UpdateID a result names, by the numbers the update log and --json show. The one
+// success is stage 0 with code 0, the stage number of a failed header write too: ask a result
+// succeeded() or failedAt(stage), never its Stage alone.
+enum class UpdateStage : std::uint32_t {
+    Succeeded = 0,    // with Code 0 only
+    HeaderWrite = 0,  // with the write's non-zero status
+    ReadBack = 1,
+    FirmwareLoad = 2,
+    Mismatch = 255,
+};
+
 // The step that failed, and the library status it failed with (1 for a mismatch).
 struct UpdateResult {
-    std::uint32_t Stage;
+    UpdateStage Stage;
     std::uint32_t Code;
 
+    // Stage as a number, as the log and --json show it.
+    std::uint32_t stageNumber() const { return static_cast<std::uint32_t>(Stage); }
     // Code in the low half, Stage in the high half; 0 is the only success.
-    std::uint64_t value() const { return (std::uint64_t{Stage} << 32) | Code; }
+    std::uint64_t value() const { return (std::uint64_t{stageNumber()} << 32) | Code; }
     bool succeeded() const { return value() == 0; }
+    bool failedAt(UpdateStage stage) const { return !succeeded() && Stage == stage; }
 };
 
 // The pause before and after each EEPROM write, so that a write cycle is over before the next
@@ -28,12 +42,9 @@ inline constexpr std::chrono::milliseconds kEepromPause{20};
 inline constexpr std::chrono::milliseconds kUpdateIDPauses = 2 * kEepromPause;
 
 // What UpdateID returns when the header is written and reads back equal.
-inline constexpr UpdateResult kUpdateSucceeded{0, 0};
+inline constexpr UpdateResult kUpdateSucceeded{UpdateStage::Succeeded, 0};
 
-inline constexpr std::uint32_t kStageHeaderWrite = 0;
-inline constexpr std::uint32_t kStageReadBack = 1;
-inline constexpr std::uint32_t kStageFirmwareLoad = 2;
-inline constexpr std::uint32_t kStageMismatch = 255;
+// The code of a mismatch, which no library status stands behind.
 inline constexpr std::uint32_t kMismatchCode = 1;
 
 // Loads the helper firmware, writes IDHeader at EEPROM address 0, reads it back and compares.

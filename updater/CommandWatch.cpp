@@ -82,7 +82,7 @@ std::string eventJson(const WatchEvent& event)
     members.emplace("event", JsonString(eventName(event.What)));
     members.emplace("text", JsonString(eventText(event)));
     if (event.What == WatchEvent::Kind::Failed) {
-        members.emplace("stage", std::to_string(event.Update.Result.Stage));
+        members.emplace("stage", std::to_string(event.Update.Result.stageNumber()));
         members.emplace("code", std::to_string(event.Update.Result.Code));
     }
     // What the header held and what it reads now, so that it can be put back.

@@ -62,7 +62,7 @@ UpdateLog::UpdateLog(std::filesystem::path file, std::ostream& problems) : file_
 void UpdateLog::Append(const LoggedBoard& board, const RoadOutcome& outcome)
 {
     const std::string line = utcNow() + '\t' + field(board.Location) + '\t' + field(board.ClassBefore) + '\t' +
-                             std::to_string(outcome.Result.Stage) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
+                             std::to_string(outcome.Result.stageNumber()) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
                              wipeField(outcome) + '\t' + headerFields(outcome) + '\n';
     const std::string problem = file_.empty() ? std::string(NoLogFileReason()) : AppendToLogFile(file_, line);
     if (problem.empty() || problemTold_)

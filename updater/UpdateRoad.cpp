@@ -14,13 +14,13 @@ namespace {
 // an identity that may well be valid.
 bool reachedHeaderWrite(const UpdateResult& attempt)
 {
-    return attempt.Stage != kStageFirmwareLoad;
+    return !attempt.failedAt(UpdateStage::FirmwareLoad);
 }
 
 // A refusal is final, whoever made it: the road's guard, or a device library's own check.
 bool refused(const UpdateResult& attempt)
 {
-    return attempt.Stage == kStageHeaderWrite && attempt.Code == kStatusNotKv4810;
+    return attempt.failedAt(UpdateStage::HeaderWrite) && attempt.Code == kStatusNotKv4810;
 }
 
 std::optional<std::uint32_t> wipeAfter(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& first,

@@ -16,7 +16,7 @@ constexpr std::uint32_t kDevice = 7;
 
 std::string describe(const UpdateResult& result)
 {
-    return std::to_string(result.Stage) + "/" + std::to_string(result.Code);
+    return std::to_string(result.stageNumber()) + "/" + std::to_string(result.Code);
 }
 
 class LoggedProgress : public UpdateProgress {
@@ -324,11 +324,11 @@ TEST_P(UpdateFailureTextTest, NamesTheFailedStepThenGuides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UpdateFailureTextTest,
-                         testing::Values(FailureTextCase{{kStageMismatch, kMismatchCode}, "ID mismatch on readback"},
-                                         FailureTextCase{{kStageFirmwareLoad, 0xFFFFFFFF}, "Error 4294967295 on Vend_Ax"},
-                                         FailureTextCase{{kStageHeaderWrite, 3}, "Error 3 on write"},
-                                         FailureTextCase{{kStageReadBack, 7}, "Error 7 on readback"},
-                                         FailureTextCase{{kStageMismatch, 2}, "Error 2 on readback"}));
+                         testing::Values(FailureTextCase{{UpdateStage::Mismatch, kMismatchCode}, "ID mismatch on readback"},
+                                         FailureTextCase{{UpdateStage::FirmwareLoad, 0xFFFFFFFF}, "Error 4294967295 on Vend_Ax"},
+                                         FailureTextCase{{UpdateStage::HeaderWrite, 3}, "Error 3 on write"},
+                                         FailureTextCase{{UpdateStage::ReadBack, 7}, "Error 7 on readback"},
+                                         FailureTextCase{{UpdateStage::Mismatch, 2}, "Error 2 on readback"}));
 
 } // namespace
 } // namespace window

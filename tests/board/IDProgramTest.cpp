@@ -40,10 +40,16 @@ std::vector<std::uint8_t> headerBytes()
     return {IDHeader.begin(), IDHeader.end()};
 }
 
+// A result as the numbers the user reads, written out here since the numbers are the point.
+struct StageAndCode {
+    std::uint32_t stage;
+    std::uint32_t code;
+};
+
 struct ReadBackCase {
     const char* name;
     Reply read;
-    UpdateResult expected;
+    StageAndCode expected;
 };
 
 void PrintTo(const ReadBackCase& c, std::ostream* os)
@@ -97,8 +103,8 @@ TEST_P(ReadBackTest, ComparesWhatComesBack)
 
     const UpdateResult result = UpdateID(kDevice);
 
-    EXPECT_EQ(result.Stage, c.expected.Stage);
-    EXPECT_EQ(result.Code, c.expected.Code);
+    EXPECT_EQ(result.stageNumber(), c.expected.stage);
+    EXPECT_EQ(result.Code, c.expected.code);
     const auto calls = eepromCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].op, Op::VendorRead);
@@ -142,7 +148,8 @@ TEST_F(UpdateIdTest, FailedLoadStopsBeforeTheEeprom)
 
     const UpdateResult result = UpdateID(kDevice);
 
-    EXPECT_EQ(result.Stage, 2u);
+    EXPECT_TRUE(result.failedAt(UpdateStage::FirmwareLoad));
+    EXPECT_EQ(result.stageNumber(), 2u);
     EXPECT_EQ(result.Code, 9u);
     EXPECT_EQ(result.value(), (std::uint64_t{2} << 32) | 9u);
     EXPECT_TRUE(eepromCalls().empty());
@@ -156,11 +163,22 @@ TEST_F(UpdateIdTest, FailedHeaderWriteSkipsTheReadButStillPauses)
     const UpdateResult result = UpdateID(kDevice);
     const auto returned = Clock::now();
 
-    EXPECT_EQ(result.Stage, 0u);
+    EXPECT_TRUE(result.failedAt(UpdateStage::HeaderWrite));
+    EXPECT_EQ(result.stageNumber(), 0u);
     EXPECT_EQ(result.Code, 4u);
     const auto calls = eepromCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_GE(returned - calls[0].when, 20ms);
+}
+
+// Success and a failed header write share stage number 0; only the failure failed at a stage.
+TEST(UpdateResultTest, SuccessFailedAtNoStage)
+{
+    for (const UpdateStage stage : {UpdateStage::HeaderWrite, UpdateStage::ReadBack, UpdateStage::FirmwareLoad,
+                                    UpdateStage::Mismatch})
+        EXPECT_FALSE(kUpdateSucceeded.failedAt(stage)) << static_cast<std::uint32_t>(stage);
+    EXPECT_TRUE((UpdateResult{UpdateStage::HeaderWrite, 4}).failedAt(UpdateStage::HeaderWrite));
+    EXPECT_FALSE((UpdateResult{UpdateStage::HeaderWrite, 4}).succeeded());
 }
 
 TEST(EraseIdTest, WipesTheFirstByteBetweenTwoPauses)

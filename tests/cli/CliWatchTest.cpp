@@ -247,7 +247,7 @@ TEST_F(WatchOnBench, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandar
     EXPECT_EQ(events[0].value("vendor_id").toString(), "0547");
     EXPECT_EQ(events[0].value("product_id").toString(), "5107");
     EXPECT_EQ(events[2].value("text").toString(), "updated");
-    EXPECT_EQ(events[3].value("stage").toInt(-1), kStageFirmwareLoad);
+    EXPECT_EQ(events[3].value("stage").toInt(-1), 2) << "the number of a failed load";
     EXPECT_EQ(events[3].value("code").toInt(-1), kStatusIoError);
     EXPECT_TRUE(events[3].value("text").toString().startsWith("Error 1 on Vend_Ax"));
     EXPECT_EQ(events[5].value("class").toString(), "updated");

@@ -124,10 +124,10 @@ TEST(UpdateLogLine, HoldsTimeLocationClassResultWipeAndHeaders)
     const std::vector<std::uint8_t> oldHeader{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
 
     log.Append({"bus 1 port 2.4", "old"},
-               {UpdateResult{0, 0}, std::nullopt, {}, oldHeader, {IDHeader.begin(), IDHeader.end()}});
-    log.Append({"bus 1\tport\n3", "corrupted"}, {UpdateResult{255, 1}, kStatusNoDevice});
+               {kUpdateSucceeded, std::nullopt, {}, oldHeader, {IDHeader.begin(), IDHeader.end()}});
+    log.Append({"bus 1\tport\n3", "corrupted"}, {UpdateResult{UpdateStage::Mismatch, kMismatchCode}, kStatusNoDevice});
     // A read-back equal to what was there before: the write did not take.
-    log.Append({"bus 1 port 4", "old"}, {UpdateResult{255, 1}, 0, {}, oldHeader, oldHeader});
+    log.Append({"bus 1 port 4", "old"}, {UpdateResult{UpdateStage::Mismatch, kMismatchCode}, 0, {}, oldHeader, oldHeader});
 
     const std::vector<std::string> lines = linesOf(file);
     ASSERT_EQ(lines.size(), 3u);

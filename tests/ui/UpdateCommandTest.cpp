@@ -115,7 +115,7 @@ TEST_F(UpdateCommandTest, EachStepIsPaintedBeforeTheNextCallAndTheErrorUnderRed)
 
     f.UpdateButtonClick();
 
-    const Display error{AsShown(UpdateFailureText({0, 5}).c_str()), Light::Red};
+    const Display error{AsShown(UpdateFailureText({UpdateStage::HeaderWrite, 5}).c_str()), Light::Red};
     // The last moment is taken as the wipe goes out.
     EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue},
                                                          Display{AsShown(kRetryingText), Light::Blue}, error}));

@@ -79,7 +79,7 @@ TEST_P(ForeignBareController, IsNeitherWrittenNorWipedAndTheRoadSaysWhatItHolds)
 
     const RoadOutcome outcome = update();
 
-    EXPECT_EQ(outcome.Result.Stage, kStageHeaderWrite);
+    EXPECT_TRUE(outcome.Result.failedAt(UpdateStage::HeaderWrite));
     EXPECT_EQ(outcome.Result.Code, kStatusNotKv4810);
     EXPECT_EQ(outcome.Refusal, c.holds);
     EXPECT_FALSE(outcome.WipeStatus);
@@ -116,7 +116,7 @@ TEST_P(ConfirmedBareController, IsWrittenOnceTheUserConfirmedIt)
     advice.ConfirmBoard(0);
     const RoadOutcome outcome = update(Confirmation::Given);
 
-    EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.Stage << "/" << outcome.Result.Code;
+    EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.stageNumber() << "/" << outcome.Result.Code;
     const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
     EXPECT_EQ(outcome.Refusal, "");
@@ -134,7 +134,7 @@ TEST_F(BareController, WipedKv4810IsUpdatedWithoutAQuestion)
 
     const RoadOutcome outcome = update();
 
-    EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.Stage << "/" << outcome.Result.Code;
+    EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.stageNumber() << "/" << outcome.Result.Code;
     const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
     EXPECT_EQ(outcome.Refusal, "");

@@ -106,11 +106,13 @@ TEST_F(SimulatedDll, DumpHoldsEveryBoardsWholeEepromWhenUnloaded)
     EXPECT_EQ(Header(eeproms.at(12)), kNewHeader);
 }
 
+constexpr UpdateResult kMismatch{UpdateStage::Mismatch, kMismatchCode};
+
 struct FaultCase {
     const char* name;
     const char* bench;
     UpdateResult first;
-    UpdateResult second;  // {0, 0} also when the first attempt succeeded
+    UpdateResult second;  // kUpdateSucceeded also when the first attempt succeeded
     Bytes header;         // after the attempts and, when both failed, the wipe
 };
 
@@ -137,13 +139,18 @@ TEST_P(StandingFault, FailsTheUpdateAtItsStep)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandingFault,
-    testing::Values(FaultCase{"None", "old@3", {0, 0}, {0, 0}, kNewHeader},
-                    FaultCase{"FirmwareLoad", "old@3:fail-load=7", {2, 7}, {2, 7}, kOldHeader},
-                    FaultCase{"HeaderWrite", "old@3:fail-write=9", {0, 9}, {0, 9}, Wiped(kOldHeader)},
-                    FaultCase{"ReadBack", "old@3:fail-readback=4", {1, 4}, {1, 4}, Wiped(kNewHeader)},
-                    FaultCase{"Mismatch", "old@3:mismatch", {255, 1}, {255, 1}, Wiped(kNewHeader)},
-                    FaultCase{"FirstWriteOnly", "old@3:fail-write=9*1", {0, 9}, {0, 0}, kNewHeader},
-                    FaultCase{"OnA24C64", "old@3:24c64:mismatch", {255, 1}, {255, 1}, Wiped(kNewHeader)}),
+    testing::Values(
+        FaultCase{"None", "old@3", kUpdateSucceeded, kUpdateSucceeded, kNewHeader},
+        FaultCase{"FirmwareLoad", "old@3:fail-load=7", {UpdateStage::FirmwareLoad, 7}, {UpdateStage::FirmwareLoad, 7},
+                  kOldHeader},
+        FaultCase{"HeaderWrite", "old@3:fail-write=9", {UpdateStage::HeaderWrite, 9}, {UpdateStage::HeaderWrite, 9},
+                  Wiped(kOldHeader)},
+        FaultCase{"ReadBack", "old@3:fail-readback=4", {UpdateStage::ReadBack, 4}, {UpdateStage::ReadBack, 4},
+                  Wiped(kNewHeader)},
+        FaultCase{"Mismatch", "old@3:mismatch", kMismatch, kMismatch, Wiped(kNewHeader)},
+        FaultCase{"FirstWriteOnly", "old@3:fail-write=9*1", {UpdateStage::HeaderWrite, 9}, kUpdateSucceeded,
+                  kNewHeader},
+        FaultCase{"OnA24C64", "old@3:24c64:mismatch", kMismatch, kMismatch, Wiped(kNewHeader)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedDllFile, SaysInItsVersionResourceThatItIsTheSimulator)
