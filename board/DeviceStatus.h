@@ -2,6 +2,11 @@
 // The status codes that the functions of QORVEL.h return, whichever device library serves them.
 // A libusb error e is reported as -e, so the numbers a user reads in "Error N on ..." are
 // libusb's own, made positive.
+//
+// How failures travel in this program: a call to a board answers with one of these codes (0 is
+// success); UpdateID adds the step that failed (UpdateResult, IDProgram.h); any other call that
+// can fail with a message for the user returns std::optional<std::string> (std::wstring in Win32
+// code): the message, or nothing when it succeeded. No exception leaves the four functions.
 #pragma once
 
 #include <cstdint>

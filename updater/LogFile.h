@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,6 @@ std::filesystem::path DefaultLogFile();
 // Why DefaultLogFile is empty, e.g. "neither XDG_STATE_HOME nor HOME is set".
 std::string_view NoLogFileReason();
 
-// Appends `line` to `file`, creating the file and its missing folders. Returns an empty string
-// when every byte was written, else what went wrong.
-std::string AppendToLogFile(const std::filesystem::path& file, std::string_view line);
+// Appends `line` to `file`, creating the file and its missing folders. Returns nothing when
+// every byte was written, else what went wrong.
+std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, std::string_view line);

@@ -67,7 +67,7 @@ std::string_view NoLogFileReason()
     return "neither XDG_STATE_HOME nor HOME is set";
 }
 
-std::string AppendToLogFile(const std::filesystem::path& file, std::string_view line)
+std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, std::string_view line)
 {
     makeFolders(file.parent_path());
     // No blocking open of a FIFO, no following a link; fstat then tells what the name holds.
@@ -88,5 +88,5 @@ std::string AppendToLogFile(const std::filesystem::path& file, std::string_view 
             return errorText("cannot write to it", written < 0 ? errno : EIO);
         line.remove_prefix(static_cast<std::size_t>(written));
     }
-    return {};
+    return std::nullopt;
 }

@@ -55,7 +55,7 @@ std::string_view NoLogFileReason()
     return "LOCALAPPDATA is not set";
 }
 
-std::string AppendToLogFile(const std::filesystem::path& file, std::string_view line)
+std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, std::string_view line)
 {
     makeFolders(file.parent_path());
     // A link or junction at its place is opened as itself, not followed, and then refused.
@@ -75,5 +75,5 @@ std::string AppendToLogFile(const std::filesystem::path& file, std::string_view 
             return errorText("cannot write to it", GetLastError());
         line.remove_prefix(written);
     }
-    return {};
+    return std::nullopt;
 }

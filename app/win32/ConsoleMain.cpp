@@ -63,7 +63,7 @@ int OpenWindowProgram()
 
 int main(int argc, char* argv[])
 {
-    const std::wstring dllSearchProblem = qorvel_dll::RestrictDllSearch();
+    const std::optional<std::wstring> dllSearchProblem = qorvel_dll::RestrictDllSearch();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     const auto parsed = ParseCommandLine(arguments);
     if (const Command* command = std::get_if<Command>(&parsed)) {
@@ -71,9 +71,8 @@ int main(int argc, char* argv[])
             return OpenWindowProgram();
         // --help and --version need no device library.
         if (ReachesBoards(*command)) {
-            if (const std::wstring problem = dllSearchProblem.empty() ? qorvel_dll::Load() : dllSearchProblem;
-                !problem.empty()) {
-                std::fprintf(stderr, "%s\n", ForConsole(problem).c_str());
+            if (const std::optional<std::wstring> problem = dllSearchProblem ? dllSearchProblem : qorvel_dll::Load()) {
+                std::fprintf(stderr, "%s\n", ForConsole(*problem).c_str());
                 return kExitNoBoard;
             }
         }

@@ -50,8 +50,8 @@ int PointToConsoleTwin()
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
-    if (const std::wstring problem = qorvel_dll::RestrictDllSearch(); !problem.empty()) {
-        MessageBoxW(nullptr, problem.c_str(), kProgramName, MB_OK | MB_ICONERROR);
+    if (const std::optional<std::wstring> problem = qorvel_dll::RestrictDllSearch()) {
+        MessageBoxW(nullptr, problem->c_str(), kProgramName, MB_OK | MB_ICONERROR);
         return kNoDeviceLibrary;
     }
     if (__argc > 1)
@@ -75,8 +75,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     case win32ui::EarlierCopy::None:
         break;
     }
-    if (const std::wstring problem = qorvel_dll::Load(); !problem.empty()) {
-        MessageBoxW(nullptr, problem.c_str(), kProgramName, MB_OK | MB_ICONERROR);
+    if (const std::optional<std::wstring> problem = qorvel_dll::Load()) {
+        MessageBoxW(nullptr, problem->c_str(), kProgramName, MB_OK | MB_ICONERROR);
         return kNoDeviceLibrary;
     }
     win32ui::UpdaterMutex updaterLock;

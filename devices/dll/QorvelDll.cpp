@@ -120,7 +120,7 @@ Fn Find(HMODULE module, const char* name)
 
 namespace qorvel_dll {
 
-std::wstring Bind(HMODULE module)
+std::optional<std::wstring> Bind(HMODULE module)
 {
     const DeviceLibrary found{Find<GetDevicesFn>(module, "GetDevices"),
                           Find<QueryDeviceInfoFn>(module, "QueryDeviceInfo"),
@@ -136,7 +136,7 @@ std::wstring Bind(HMODULE module)
                    L".\r\n\r\n" + kInstallAdvice;
     }
     bound = found;
-    return {};
+    return std::nullopt;
 }
 
 Backend DllBackend()
@@ -144,7 +144,7 @@ Backend DllBackend()
     return {.Library = bound};
 }
 
-std::wstring RestrictDllSearch()
+std::optional<std::wstring> RestrictDllSearch()
 {
     using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
     const auto restrict = reinterpret_cast<SetDefaultDllDirectoriesFn>(
@@ -156,10 +156,10 @@ std::wstring RestrictDllSearch()
     if (!restrict(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
         return L"Windows did not let this program restrict where it loads DLLs from (Windows error " +
                std::to_wstring(GetLastError()) + L"), so it does not load " + kFileName + L".";
-    return {};
+    return std::nullopt;
 }
 
-std::wstring Load()
+std::optional<std::wstring> Load()
 {
     std::vector<std::filesystem::path> passedOver;
     const HMODULE module = LoadHardened(passedOver);

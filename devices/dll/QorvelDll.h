@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace qorvel_dll {
@@ -20,19 +21,19 @@ inline constexpr wchar_t kFileName[] = L"QORVEL.dll";
 // Restricts every DLL search of the process to the program's folder and the system folder, so
 // that no DLL comes from the current folder or PATH; the first thing each program does. Looked
 // up at run time: Windows 7 has it only with update KB2533623, and a program that imported it
-// would not start at all without it. Returns an empty string when done, otherwise the message
-// for the user (what is missing); QORVEL.dll must not be loaded then.
-std::wstring RestrictDllSearch();
+// would not start at all without it. Returns nothing when done, otherwise the message for the
+// user (what is missing); QORVEL.dll must not be loaded then.
+std::optional<std::wstring> RestrictDllSearch();
 
-// Loads QORVEL.dll and binds its four functions for DllBackend. Returns an empty string when
-// they are bound; otherwise the message for the user (what is missing and what to install), and
-// the binding stays as it was.
-std::wstring Load();
+// Loads QORVEL.dll and binds its four functions for DllBackend. Returns nothing when they are
+// bound; otherwise the message for the user (what is missing and what to install), and the
+// binding stays as it was.
+std::optional<std::wstring> Load();
 
 // Binds the four functions from `module`, which stands for QORVEL.dll, for DllBackend. Returns
-// an empty string when all four are there, otherwise the message naming the first one missing;
-// the binding stays as it was then.
-std::wstring Bind(HMODULE module);
+// nothing when all four are there, otherwise the message naming the first one missing; the
+// binding stays as it was then.
+std::optional<std::wstring> Bind(HMODULE module);
 
 // The DLL as a program's backend: the four functions last bound (all null before), and nothing
 // more, since the DLL says nothing of where boards are, has no advice and no hot-plug events.

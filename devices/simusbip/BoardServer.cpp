@@ -133,8 +133,8 @@ std::string BoardServer::offer(unsigned index)
     const std::string offered = "offered " + where + " " + hex4(summary->vendorId) + ":" + hex4(summary->productId);
     if (!attach_)
         return offered;
-    const std::string failure = usbip::attachToVhci(server_.port(), busId(index), index);
-    return failure.empty() ? offered + " attached" : "error: " + where + ": " + failure;
+    const std::optional<std::string> failure = usbip::attachToVhci(server_.port(), busId(index), index);
+    return failure ? "error: " + where + ": " + *failure : offered + " attached";
 }
 
 } // namespace boardserver

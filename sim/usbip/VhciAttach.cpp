@@ -53,7 +53,7 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::span<std::u
 
 } // namespace
 
-std::string attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned vhciPort)
+std::optional<std::string> attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned vhciPort)
 {
     const Socket connection;
     sockaddr_in server{};
@@ -84,7 +84,7 @@ std::string attachToVhci(std::uint16_t serverPort, const std::string& busId, uns
     if (!attach)
         return std::string("vhci-hcd refused the device at port ") + std::to_string(vhciPort) + " (" + kAttachFile +
                ")";
-    return {};
+    return std::nullopt;
 }
 
 } // namespace usbip

@@ -6,13 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace usbip {
 
 // Imports `busId` from the USB/IP server at 127.0.0.1:`serverPort` into high-speed port
-// `vhciPort` (0-based) of the first vhci-hcd controller. Returns what failed, or an empty
-// string once the kernel has the device.
-std::string attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned vhciPort);
+// `vhciPort` (0-based) of the first vhci-hcd controller. Returns what failed, or nothing once
+// the kernel has the device.
+std::optional<std::string> attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned vhciPort);
 
 } // namespace usbip

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -35,7 +36,7 @@ private:
 TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
 {
     SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
-    ASSERT_EQ(qorvel_dll::Load(), L"");
+    ASSERT_EQ(qorvel_dll::Load(), std::nullopt);
     const DeviceLibrary bound = qorvel_dll::DllBackend().Library;
     EXPECT_EQ(bound.getDevices(), kDefaultBenchMask);
     std::uint32_t productId = 0;
@@ -85,7 +86,7 @@ TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
     GetEnvironmentVariableW(L"PATH", path, 32767);
     SetEnvironmentVariableW(L"PATH", (onPath.path().wstring() + L";.;" + path).c_str());
 
-    ASSERT_EQ(qorvel_dll::Load(), L"");
+    ASSERT_EQ(qorvel_dll::Load(), std::nullopt);
     const HMODULE loaded = GetModuleHandleW(qorvel_dll::kFileName);
     EXPECT_TRUE(std::filesystem::equivalent(ModulePath(loaded), ProgramFolder() / qorvel_dll::kFileName))
         << ModulePath(loaded);
@@ -120,7 +121,9 @@ TEST_P(IncompleteDll, IsRefusedWithAMessageNamingFileFunctionAndDriverPackage)
 {
     const DllModule module(GetParam().module);
     ASSERT_NE(module.get(), nullptr);
-    const std::wstring message = qorvel_dll::Bind(module.get());
+    const std::optional<std::wstring> refusal = qorvel_dll::Bind(module.get());
+    ASSERT_TRUE(refusal);
+    const std::wstring& message = *refusal;
     EXPECT_NE(message.find(L"QORVEL.dll"), std::wstring::npos) << message.c_str();
     EXPECT_NE(message.find(std::wstring(L"function ") + GetParam().missing + L"."), std::wstring::npos);
     EXPECT_NE(message.find(L"driver package"), std::wstring::npos);
@@ -139,8 +142,8 @@ TEST(QorvelDll, ARefusedDllLeavesTheEarlierBindingInPlace)
     SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
     const DllModule simulated(ProgramFolder() / "QORVEL.dll");
     const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
-    ASSERT_EQ(qorvel_dll::Bind(simulated.get()), L"");
-    ASSERT_NE(qorvel_dll::Bind(incomplete.get()), L"");
+    ASSERT_EQ(qorvel_dll::Bind(simulated.get()), std::nullopt);
+    ASSERT_NE(qorvel_dll::Bind(incomplete.get()), std::nullopt);
     EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultBenchMask);
 }
 

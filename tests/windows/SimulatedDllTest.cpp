@@ -52,7 +52,7 @@ protected:
         SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", DumpPath().c_str());
         module_ = LoadLibraryW((ProgramFolder() / "QORVEL.dll").c_str());
         ASSERT_NE(module_, nullptr);
-        ASSERT_EQ(qorvel_dll::Bind(module_), L"");
+        ASSERT_EQ(qorvel_dll::Bind(module_), std::nullopt);
         InstallBackend(qorvel_dll::DllBackend());
     }
 
