@@ -35,20 +35,20 @@ BoardFinding ClassifyBoard(std::uint32_t device)
         finding.Class = BoardClass::Updated;
         return finding;
     }
-    if (productId != kOldProductId && productId != kDefaultProductId)
+    if (productId != kOldProductId && productId != FX2_DEFAULT_PRODUCT_ID)
         return finding;
 
     std::uint8_t controllerByte = 0;
     std::int32_t length = 1;
     if (const std::uint32_t status =
-            GenericVendorRead(device, kFirmwareLoadRequest, kUsbcsAddress, 0, &length, &controllerByte);
+            GenericVendorRead(device, FX2_REQ_RAM, fx2::reg::USBCS, 0, &length, &controllerByte);
         status != 0)
         return probeFailed(device, finding, status);
     // A read that delivered no byte says nothing of the board: taking the zero the buffer started
     // with would make any board old-style, due for an update.
     if (length < 1)
         return probeFailed(device, finding, kStatusShortRead);
-    if ((controllerByte & kControllerByteEepromBit) == 0) {
+    if ((controllerByte & HELPER_USBCS_EEPROM_BIT) == 0) {
         finding.Class = BoardClass::Old;
         return finding;
     }
@@ -59,7 +59,7 @@ BoardFinding ClassifyBoard(std::uint32_t device)
                                 static_cast<std::uint8_t>((productId >> 8) & 0xFF)};
     length = 2;
     if (const std::uint32_t status =
-            GenericVendorRead(device, kEepromRequest, kEepromProductIdAddress, 0, &length, eepromId);
+            GenericVendorRead(device, HELPER_REQ_EEPROM, kEepromProductIdAddress, 0, &length, eepromId);
         status != 0)
         return probeFailed(device, finding, status);
     productId = (productId & 0xFFFF0000u) | eepromId[0] | (std::uint32_t{eepromId[1]} << 8);

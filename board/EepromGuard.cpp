@@ -32,7 +32,7 @@ std::string headerFor(std::span<const std::uint8_t> header)
 
 bool CameUpBare(std::uint32_t productId)
 {
-    return productId == kDefaultProductId;
+    return productId == FX2_DEFAULT_PRODUCT_ID;
 }
 
 EepromVerdict JudgeEeprom(const HeaderRead& read)

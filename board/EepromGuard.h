@@ -17,7 +17,7 @@ namespace board {
 // The maker's library reports no vendor ID, so the product ID alone decides.
 bool CameUpBare(std::uint32_t productId);
 
-// The boot header read with the helper's EEPROM request (kEepromRequest at kBootHeaderAddress,
+// The boot header read with the helper's EEPROM request (HELPER_REQ_EEPROM at BOOT_HEADER_ADDR,
 // BOOT_HEADER_LENGTH bytes): `status` is the read's, `header` what arrived.
 struct HeaderRead {
     std::uint32_t Status;

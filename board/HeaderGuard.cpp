@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "HeaderGuard.h"
 
-#include "BoardIds.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
 #include "QORVEL.h"
+#include "fx2_boot.h"
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,7 @@ std::vector<std::uint8_t> readHeader(std::uint32_t device, std::uint32_t& status
 {
     std::array<std::uint8_t, BOOT_HEADER_LENGTH> header{};
     std::int32_t count = header.size();
-    status = GenericVendorRead(device, board::kEepromRequest, board::kBootHeaderAddress, 0, &count, header.data());
+    status = GenericVendorRead(device, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, &count, header.data());
     if (status != kStatusSuccess)
         return {};
     return {header.begin(), header.begin() + std::clamp<std::int32_t>(count, 0, header.size())};
@@ -35,7 +36,7 @@ bool couldBecome(const std::vector<std::uint8_t>& before, const std::vector<std:
     if (before.size() != IDHeader.size() || now.size() != IDHeader.size())
         return true;
     for (std::size_t n = 0; n < now.size(); ++n) {
-        const bool cleared = n == BOOT_MARKER_OFFSET && now[n] == board::kBlankBootMarker;
+        const bool cleared = n == BOOT_MARKER_OFFSET && now[n] == BOOT_MARKER_BLANK;
         if (now[n] != before[n] && now[n] != IDHeader[n] && !cleared)
             return false;
     }

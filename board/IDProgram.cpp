@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kHeaderAddress = board::kBootHeaderAddress;
-
 constexpr std::uint32_t HeaderWord(std::size_t offset)
 {
     return IDHeader[offset] | std::uint32_t{IDHeader[offset + 1]} << 8;
@@ -37,7 +35,7 @@ UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
             return {UpdateStage::HeaderWrite, status};
     }
 
-    const std::uint32_t written = GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0,
+    const std::uint32_t written = GenericVendorWrite(device, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0,
                                                      IDHeader.size(), IDHeader.data());
     std::this_thread::sleep_for(kEepromPause);
     if (written != 0)
@@ -46,7 +44,7 @@ UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
     std::array<std::uint8_t, IDHeader.size()> buffer{};
     std::int32_t count = IDHeader.size();
     if (const std::uint32_t status =
-            GenericVendorRead(device, board::kEepromRequest, kHeaderAddress, 0, &count, buffer.data());
+            GenericVendorRead(device, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, &count, buffer.data());
         status != 0)
         return {UpdateStage::ReadBack, status};
 
@@ -72,9 +70,9 @@ UpdateResult UpdateID(std::uint32_t device, HeaderGuard& guard)
 
 std::uint32_t EraseIDStatus(std::uint32_t device)
 {
-    const std::uint8_t wiped = board::kBlankBootMarker;
+    const std::uint8_t wiped = BOOT_MARKER_BLANK;
     std::this_thread::sleep_for(kEepromPause);
-    const std::uint32_t status = GenericVendorWrite(device, board::kEepromRequest, kHeaderAddress, 0, 1, &wiped);
+    const std::uint32_t status = GenericVendorWrite(device, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, 1, &wiped);
     std::this_thread::sleep_for(kEepromPause);
     return status;
 }

@@ -13,13 +13,10 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kFirmwareLoadRequest = FX2_REQ_RAM;
 constexpr std::uint8_t kStandardIn = USB_DIR_IN | USB_TYPE_STANDARD | USB_RECIP_DEVICE;
 constexpr std::uint8_t kStandardOut = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
 constexpr std::uint16_t kDeviceDescriptor = USB_DT_DEVICE << 8;
 constexpr std::uint16_t kConfigurationDescriptor = USB_DT_CONFIGURATION << 8;
-constexpr std::size_t kDeviceDescriptorLength = USB_DT_DEVICE_LENGTH;
-constexpr std::size_t kConfigurationHeaderLength = USB_DT_CONFIGURATION_LENGTH;
 constexpr std::uint8_t kLastAddress = 127;
 
 std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
@@ -153,8 +150,8 @@ void Board::enumerate()
     const std::uint64_t attachment = chip_->link().attachments();
     chip_->link().beginEnumeration();
     defaultDevice_ = DefaultDevice(bootIds_);
-    std::array<std::uint8_t, kDeviceDescriptorLength> device{};
-    std::array<std::uint8_t, kConfigurationHeaderLength> header{};
+    std::array<std::uint8_t, USB_DT_DEVICE_LENGTH> device{};
+    std::array<std::uint8_t, USB_DT_CONFIGURATION_LENGTH> header{};
     lastAddress_ = static_cast<std::uint8_t>(lastAddress_ % kLastAddress + 1);
     std::string failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kDeviceDescriptor, device);
     if (failure.empty())
@@ -213,7 +210,7 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
         advance(kTransferTimeout);
         return {powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
     }
-    if (setup.isVendor() && setup.bRequest == kFirmwareLoadRequest)
+    if (setup.isVendor() && setup.bRequest == FX2_REQ_RAM)
         return coreServed([&] { return firmwareLoad(setup, data); });
     if (setAddress) {
         return coreServed([&] {

@@ -11,10 +11,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kOneByteAddress = EEPROM_I2C_ONE_BYTE_ADDR;
-constexpr std::uint8_t kTwoByteAddress = EEPROM_I2C_TWO_BYTE_ADDR;
-constexpr std::uint8_t kIdOnlyHeader = BOOT_MARKER_IDS;
-constexpr std::uint8_t kFirmwareHeader = BOOT_MARKER_FIRMWARE;
 using BootHeader = std::array<std::uint8_t, BOOT_HEADER_LENGTH>;
 // The boot ROM reads at 100 kHz: 9 bit times a byte.
 constexpr SimDuration kByteTime = std::chrono::microseconds(90);
@@ -60,9 +56,9 @@ private:
 
 UsbIds idsFromHeader(const BootHeader& header)
 {
-    if (header[BOOT_MARKER_OFFSET] == kFirmwareHeader)
+    if (header[BOOT_MARKER_OFFSET] == BOOT_MARKER_FIRMWARE)
         throw Unmodelled("C2 (firmware) EEPROM boot loads");
-    if (header[BOOT_MARKER_OFFSET] != kIdOnlyHeader)
+    if (header[BOOT_MARKER_OFFSET] != BOOT_MARKER_IDS)
         return kDefaultIds;
     auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(header[at] | header[at + 1] << 8); };
     return {word(BOOT_VID_OFFSET), word(BOOT_PID_OFFSET), word(BOOT_DID_OFFSET)};
@@ -74,7 +70,8 @@ std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t produ
 {
     auto low = [](std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
     auto high = [](std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); };
-    return {kIdOnlyHeader, low(vendorId), high(vendorId), low(productId), high(productId), low(deviceId), high(deviceId), 0x00};
+    return {BOOT_MARKER_IDS, low(vendorId), high(vendorId), low(productId),
+            high(productId), low(deviceId), high(deviceId), 0x00};
 }
 
 BootOutcome runBootRom(I2cTarget* bus, SimTime now)
@@ -82,12 +79,12 @@ BootOutcome runBootRom(I2cTarget* bus, SimTime now)
     if (bus == nullptr)
         return {kDefaultIds, 0, now};
     BootBus boot(*bus, now);
-    if (boot.probe(kOneByteAddress)) {
-        const auto header = boot.readHeader(kOneByteAddress, 1);
+    if (boot.probe(EEPROM_I2C_ONE_BYTE_ADDR)) {
+        const auto header = boot.readHeader(EEPROM_I2C_ONE_BYTE_ADDR, 1);
         return {idsFromHeader(header), fx2::reg::I2CS_ID0, boot.now()};
     }
-    if (boot.probe(kTwoByteAddress)) {
-        const auto header = boot.readHeader(kTwoByteAddress, 2);
+    if (boot.probe(EEPROM_I2C_TWO_BYTE_ADDR)) {
+        const auto header = boot.readHeader(EEPROM_I2C_TWO_BYTE_ADDR, 2);
         return {idsFromHeader(header), fx2::reg::I2CS_ID1, boot.now()};
     }
     return {kDefaultIds, 0, boot.now()};

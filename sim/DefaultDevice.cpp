@@ -10,11 +10,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint8_t kVendorClass = USB_CLASS_VENDOR_SPEC;
-constexpr std::uint8_t kDeviceLength = USB_DT_DEVICE_LENGTH;
-constexpr std::uint8_t kConfigurationLength = USB_DT_CONFIGURATION_LENGTH;
-constexpr std::uint8_t kInterfaceLength = USB_DT_INTERFACE_LENGTH;
-
 std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
 std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
 
@@ -71,17 +66,19 @@ ControlResult DefaultDevice::getDescriptor(const SetupPacket& setup, std::span<s
 {
     switch (high(setup.wValue)) {
     case USB_DT_DEVICE: {
-        const std::array<std::uint8_t, kDeviceLength> device{kDeviceLength, USB_DT_DEVICE, 0x00, 0x02, kVendorClass, kVendorClass,
-                                                  kVendorClass, 64, low(ids_.vendorId), high(ids_.vendorId),
-                                                  low(ids_.productId), high(ids_.productId), low(ids_.deviceId),
-                                                  high(ids_.deviceId), 0, 0, 0, 1};
+        const std::array<std::uint8_t, USB_DT_DEVICE_LENGTH> device{
+            USB_DT_DEVICE_LENGTH, USB_DT_DEVICE, 0x00, 0x02,
+            USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 64,
+            low(ids_.vendorId), high(ids_.vendorId), low(ids_.productId), high(ids_.productId),
+            low(ids_.deviceId), high(ids_.deviceId), 0, 0, 0, 1};
         return reply(device, data, setup.wLength);
     }
     case USB_DT_CONFIGURATION: {
-        constexpr std::uint8_t total = kConfigurationLength + kInterfaceLength;
+        constexpr std::uint8_t total = USB_DT_CONFIGURATION_LENGTH + USB_DT_INTERFACE_LENGTH;
         const std::array<std::uint8_t, total> configuration{
-            kConfigurationLength, USB_DT_CONFIGURATION, total, 0, 1, 1, 0, 0x80, 50,
-            kInterfaceLength, USB_DT_INTERFACE, 0, 0, 0, kVendorClass, kVendorClass, kVendorClass, 0};
+            USB_DT_CONFIGURATION_LENGTH, USB_DT_CONFIGURATION, total, 0, 1, 1, 0, 0x80, 50,
+            USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE, 0, 0, 0,
+            USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 0};
         return reply(configuration, data, setup.wLength);
     }
     default:

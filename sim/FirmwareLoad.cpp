@@ -10,11 +10,10 @@ namespace sim {
 namespace {
 
 constexpr std::uint8_t kVendorOut = USB_TYPE_VENDOR | USB_RECIP_DEVICE;
-constexpr std::uint8_t kFirmwareLoadRequest = FX2_REQ_RAM;
 
 ControlResult writeRam(Board& board, std::uint16_t address, std::vector<std::uint8_t> bytes)
 {
-    const SetupPacket setup{kVendorOut, kFirmwareLoadRequest, address, 0, static_cast<std::uint16_t>(bytes.size())};
+    const SetupPacket setup{kVendorOut, FX2_REQ_RAM, address, 0, static_cast<std::uint16_t>(bytes.size())};
     return board.control(setup, bytes);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BoardWatch.h"
 
-#include "BoardIds.h"
+#include "fx2_boot.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ bool WatchUpdates(const ListedBoard& board)
     case BoardClass::Corrupt: return !LacksPermission(board.Finding);
     // Its header's first byte was wiped, so the board can never come up with the new identity
     // as it is: no replug will help.
-    case BoardClass::New: return board.Finding.ReportedProductId == board::kDefaultProductId;
+    case BoardClass::New: return board.Finding.ReportedProductId == FX2_DEFAULT_PRODUCT_ID;
     case BoardClass::Updated:
     case BoardClass::None: break;
     }

@@ -34,9 +34,9 @@ struct BoardRecipe {
 
 // Old boards come from any vendor; this is the one the presets use.
 inline constexpr std::uint16_t kOldVendorId = 0x0547;
-inline constexpr std::uint16_t kOldProductId = board::kOldProductId;
-inline constexpr std::uint16_t kNewVendorId = board::kNewVendorId;
-inline constexpr std::uint16_t kNewProductId = board::kNewProductId;
+using board::kNewProductId;
+using board::kNewVendorId;
+using board::kOldProductId;
 
 namespace presets {
 

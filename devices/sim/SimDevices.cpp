@@ -23,9 +23,6 @@ BoardRack& theRack()
 
 namespace {
 
-constexpr std::uint8_t kVendorIn = HELPER_REQTYPE_VENDOR_IN;
-constexpr std::uint8_t kVendorOut = HELPER_REQTYPE_VENDOR_OUT;
-
 std::uint32_t statusOf(sim::TransferStatus status)
 {
     switch (status) {
@@ -193,7 +190,7 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
         const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
         if (!setup)
             return finish(record, kStatusInvalidParam);
-        const VendorCall call{device, setupOf(kVendorIn, *setup, asked), std::span(buffer, asked)};
+        const VendorCall call{device, setupOf(HELPER_REQTYPE_VENDOR_IN, *setup, asked), std::span(buffer, asked)};
         const std::uint32_t status = vendorTransfer(call, record);
         *length = static_cast<std::int32_t>(record.data.size());
         return finish(record, status);
@@ -212,7 +209,7 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
             return finish(record, kStatusInvalidParam);
         // The simulator reads OUT data from a mutable span; the caller's bytes stay untouched.
         std::vector<std::uint8_t> copy(data, data + length);
-        const VendorCall call{device, setupOf(kVendorOut, *setup, length), copy};
+        const VendorCall call{device, setupOf(HELPER_REQTYPE_VENDOR_OUT, *setup, length), copy};
         return finish(record, vendorTransfer(call, record));
     });
 }

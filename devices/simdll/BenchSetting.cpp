@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "BenchSetting.h"
 
-#include "BoardIds.h"
 #include "QORVEL.h"
+#include "fx2_boot.h"
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,9 +13,6 @@
 namespace simdll {
 
 namespace {
-
-constexpr unsigned kSlots = kDeviceCount;
-
 
 constexpr std::pair<std::string_view, FaultTarget> kFailures[] = {
     {"fail-load", FaultTarget::FirmwareLoad},
@@ -111,7 +109,7 @@ std::optional<BoardSetting> BoardOf(std::string_view entry, std::string& error)
     const rack::BoardKind* kind = rack::FindBoardKind(Before(head, '@'));
     const auto indexText = After(head, '@');
     const auto index = indexText ? NumberOf<unsigned>(*indexText) : std::nullopt;
-    if (!kind || !index || *index >= kSlots) {
+    if (!kind || !index || *index >= kDeviceCount) {
         error = "not a board (kind@index, index 0 to 31): " + Quoted(entry);
         return std::nullopt;
     }
@@ -184,19 +182,19 @@ std::optional<std::string> ReadBenchFile(const std::filesystem::path& path)
 bool Hits(const StandingFault& fault, const VendorRequest& call)
 {
     switch (fault.target) {
-    case FaultTarget::FirmwareLoad: return call.write && call.request == board::kFirmwareLoadRequest;
-    case FaultTarget::HeaderWrite: return call.write && call.request == board::kEepromRequest && call.length > 1;
+    case FaultTarget::FirmwareLoad: return call.write && call.request == FX2_REQ_RAM;
+    case FaultTarget::HeaderWrite: return call.write && call.request == HELPER_REQ_EEPROM && call.length > 1;
     case FaultTarget::ReadBack:
-        return !call.write && call.request == board::kEepromRequest && call.value == 0 && call.afterHeaderWrite;
+        return !call.write && call.request == HELPER_REQ_EEPROM && call.value == 0 && call.afterHeaderWrite;
     }
     return false;
 }
 
 bool HeaderWrittenAfter(const VendorRequest& call, bool before)
 {
-    if (call.write && call.request == board::kFirmwareLoadRequest)
+    if (call.write && call.request == FX2_REQ_RAM)
         return false;
-    return before || (call.write && call.request == board::kEepromRequest && call.length > 1);
+    return before || (call.write && call.request == HELPER_REQ_EEPROM && call.length > 1);
 }
 
 } // namespace simdll

@@ -13,7 +13,7 @@ namespace {
 // The old-style board's vendor ID is not known, so its product ID alone identifies it.
 constexpr std::array kBoardIdentities{
     // bare FX2 controller (EEPROM empty or unreadable)
-    BoardIdentity{board::kDefaultVendorId, board::kDefaultProductId, true},
+    BoardIdentity{FX2_DEFAULT_VENDOR_ID, FX2_DEFAULT_PRODUCT_ID, true},
     BoardIdentity{board::kNewVendorId, board::kNewProductId, false},  // new-style
     BoardIdentity{std::nullopt, board::kOldProductId, true},          // old-style
 };

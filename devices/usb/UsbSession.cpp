@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "UsbSession.h"
 
-#include "BoardIds.h"
 #include "DeviceFilter.h"
 #include "DeviceStatus.h"
 #include "EepromGuard.h"
@@ -161,7 +160,7 @@ std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
     if (const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
-            bare = board.descriptor.idVendor == board::kDefaultVendorId &&
+            bare = board.descriptor.idVendor == FX2_DEFAULT_VENDOR_ID &&
                    board::CameUpBare(board.descriptor.idProduct);
             return kStatusSuccess;
         });

@@ -2,7 +2,6 @@
 // --watch on simulated boards plugged, unplugged and replugged between scans by a script: the
 // events for a stream of boards of every kind, the update log, a stop request during an update,
 // and --count.
-#include "BoardIds.h"
 #include "CliOnBench.h"
 #include "ReaderGoesAway.h"
 #include "CommandLine.h"
@@ -16,6 +15,7 @@
 #include "StopSignals.h"
 #include "UpdateLog.h"
 #include "WatchPacing.h"
+#include "helper_protocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

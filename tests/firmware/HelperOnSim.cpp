@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "HelperOnSim.h"
 
-#include "BoardIds.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
 #include "VendAxLoader.h"
+#include "helper_protocol.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,11 +8,12 @@
 #include <ostream>
 #include <vector>
 
-#include "BoardIds.h"
 #include "DeviceStatus.h"
+#include "Fx2Registers.h"
 #include "ScriptedDevices.h"
 #include "VendAxLoader.h"
 #include "VendAxes.h"
+#include "fx2_boot.h"
 
 namespace {
 
