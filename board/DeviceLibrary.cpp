@@ -16,11 +16,6 @@ void InstallDeviceLibrary(const DeviceLibrary& library) noexcept
     installed = library;
 }
 
-const DeviceLibrary& InstalledDeviceLibrary() noexcept
-{
-    return installed;
-}
-
 // Without a library there are no boards: no index holds one.
 
 std::uint32_t GetDevices() noexcept

@@ -17,6 +17,3 @@ struct DeviceLibrary {
 // program from its backend (the updater's Program.h), before they scan or start a thread that
 // reaches the boards. An entry left null answers as when no library is installed.
 void InstallDeviceLibrary(const DeviceLibrary& library) noexcept;
-
-// The table in use: all entries null before a library is installed.
-const DeviceLibrary& InstalledDeviceLibrary() noexcept;
