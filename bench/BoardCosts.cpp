@@ -30,7 +30,7 @@ constexpr double kUpdatePausesMs = std::chrono::duration<double, std::milli>(kUp
 constexpr unsigned kUpdatedSlot = 0;
 
 // Every kind of board the window lists, taking turns over the 32 slots.
-void plugEverySlot(rack::BoardRack& bench, const sim::FirmwareImage& helper)
+void plugEverySlot(rack::BoardRack& rack, const sim::FirmwareImage& helper)
 {
     const rack::BoardRecipe kinds[] = {
         rack::presets::oldStyle(),
@@ -41,7 +41,7 @@ void plugEverySlot(rack::BoardRack& bench, const sim::FirmwareImage& helper)
         rack::presets::corruptOtherIds(helper),
     };
     for (unsigned slot = 0; slot < rack::BoardRack::kSlots; ++slot)
-        bench.plug(slot, kinds[slot % std::size(kinds)]);
+        rack.plug(slot, kinds[slot % std::size(kinds)]);
 }
 
 // The device buttons as the window shows them, in its scroll box.
@@ -86,11 +86,11 @@ double scanRebuildMs(TForm1& window, rack::BoardRack& boards, const sim::Firmwar
     return bench::median(samples);
 }
 
-double updateOverheadMs(rack::BoardRack& bench)
+double updateOverheadMs(rack::BoardRack& rack)
 {
     std::vector<double> samples;
     for (int run = 0; run < kUpdateRuns; ++run) {
-        bench.plug(kUpdatedSlot, rack::presets::oldStyle());
+        rack.plug(kUpdatedSlot, rack::presets::oldStyle());
         const double start = bench::wallMs();
         const UpdateResult result = UpdateID(kUpdatedSlot);
         samples.push_back(bench::wallMs() - start - kUpdatePausesMs);
@@ -105,18 +105,18 @@ double updateOverheadMs(rack::BoardRack& bench)
 // every transfer; UpdateID pauses only before the header write and the read-back and sends
 // every other transfer as soon as the one before has ended, so the gaps that stand for no
 // pause (the one before the hold write included) are taken out again.
-double updateSimMs(rack::BoardRack& bench)
+double updateSimMs(rack::BoardRack& rack)
 {
     constexpr std::size_t kPausedTransfers = 2;
-    bench.plug(kUpdatedSlot, rack::presets::oldStyle());
-    bench.clearLog();
-    const sim::SimTime start = bench.board(kUpdatedSlot).now();
+    rack.plug(kUpdatedSlot, rack::presets::oldStyle());
+    rack.clearLog();
+    const sim::SimTime start = rack.board(kUpdatedSlot).now();
     const UpdateResult result = UpdateID(kUpdatedSlot);
-    const sim::SimTime end = bench.board(kUpdatedSlot).now();
+    const sim::SimTime end = rack.board(kUpdatedSlot).now();
     if (!result.succeeded())
         throw std::runtime_error("the update failed at stage " + std::to_string(result.stageNumber()));
     const auto transfers = static_cast<std::size_t>(
-        std::count_if(bench.log().begin(), bench.log().end(), [](const rack::CallRecord& call) {
+        std::count_if(rack.log().begin(), rack.log().end(), [](const rack::CallRecord& call) {
             return call.call == rack::LibraryCall::VendorRead || call.call == rack::LibraryCall::VendorWrite;
         }));
     const sim::SimDuration idle = rack::BoardRack::kDefaultHostGap * (transfers - kPausedTransfers);
@@ -134,14 +134,14 @@ struct LoadTraffic {
     std::size_t bytes = 0;
 };
 
-LoadTraffic firmwareLoadTraffic(rack::BoardRack& bench)
+LoadTraffic firmwareLoadTraffic(rack::BoardRack& rack)
 {
-    bench.plug(kUpdatedSlot, rack::presets::oldStyle());
-    bench.clearLog();
+    rack.plug(kUpdatedSlot, rack::presets::oldStyle());
+    rack.clearLog();
     if (LoadVendAx(kUpdatedSlot) != 0)
         throw std::runtime_error("the firmware load failed");
     LoadTraffic traffic;
-    for (const rack::CallRecord& call : bench.log()) {
+    for (const rack::CallRecord& call : rack.log()) {
         if (call.call != rack::LibraryCall::VendorWrite)
             continue;
         ++traffic.writes;
@@ -150,9 +150,9 @@ LoadTraffic firmwareLoadTraffic(rack::BoardRack& bench)
     return traffic;
 }
 
-void measureWindow(const Program& program, rack::BoardRack& bench, const sim::FirmwareImage& helper)
+void measureWindow(const Program& program, rack::BoardRack& rack, const sim::FirmwareImage& helper)
 {
-    plugEverySlot(bench, helper);
+    plugEverySlot(rack, helper);
     TForm1 window(program);
     window.show();
     QCoreApplication::sendPostedEvents();
@@ -161,10 +161,10 @@ void measureWindow(const Program& program, rack::BoardRack& bench, const sim::Fi
     // it, every scan would simulate about a second of firmware idling. A scan sends its
     // requests back to back, so here each waits one microframe.
     std::printf("scan_unchanged_ms_with_update_gaps: %.3f\n", scanUnchangedMs(window));
-    bench.setHostGap(sim::Board::kCoreTransferTime);
+    rack.setHostGap(sim::Board::kCoreTransferTime);
     std::printf("scan_unchanged_ms: %.3f\n", scanUnchangedMs(window));
-    std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window, bench, helper));
-    bench.setHostGap(rack::BoardRack::kDefaultHostGap);
+    std::printf("scan_rebuild_ms: %.3f\n", scanRebuildMs(window, rack, helper));
+    rack.setHostGap(rack::BoardRack::kDefaultHostGap);
 }
 
 } // namespace
@@ -174,13 +174,13 @@ int main(int argc, char* argv[])
     const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend()});
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     try {
-        measureWindow(program, bench, rack::HelperFirmware());
-        bench.removeAll();
-        std::printf("update_overhead_ms: %.3f\n", updateOverheadMs(bench));
-        std::printf("update_sim_ms: %.3f\nupdate_sim_floor_ms: %.3f\n", updateSimMs(bench), updateSimFloorMs());
-        const LoadTraffic load = firmwareLoadTraffic(bench);
+        measureWindow(program, rack, rack::HelperFirmware());
+        rack.removeAll();
+        std::printf("update_overhead_ms: %.3f\n", updateOverheadMs(rack));
+        std::printf("update_sim_ms: %.3f\nupdate_sim_floor_ms: %.3f\n", updateSimMs(rack), updateSimFloorMs());
+        const LoadTraffic load = firmwareLoadTraffic(rack);
         std::printf("firmware_writes: %zu\nfirmware_bytes: %zu\n", load.writes, load.bytes);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_board_costs: %s\n", error.what());

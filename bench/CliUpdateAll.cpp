@@ -20,11 +20,11 @@ constexpr int kRuns = 5;
 constexpr unsigned kBoards = 8;
 constexpr double kPausesPerBoardMs = std::chrono::duration<double, std::milli>(kUpdateIDPauses).count();
 
-double updateAllMs(const Program& program, rack::BoardRack& bench)
+double updateAllMs(const Program& program, rack::BoardRack& rack)
 {
-    bench.removeAll();
+    rack.removeAll();
     for (unsigned slot = 0; slot < kBoards; ++slot)
-        bench.plug(slot, rack::presets::oldStyle());
+        rack.plug(slot, rack::presets::oldStyle());
     std::ostringstream out;
     std::ostringstream err;
     CommandLineContext context{program, out, err};
@@ -42,10 +42,10 @@ double updateAllMs(const Program& program, rack::BoardRack& bench)
 int main()
 {
     const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend()});
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     std::vector<double> samples;
     for (int run = 0; run < kRuns; ++run)
-        samples.push_back(updateAllMs(program, bench));
+        samples.push_back(updateAllMs(program, rack));
     const double ms = bench::median(samples);
     std::printf("cli_update_all_8_ms: %.1f\n", ms);
     std::printf("cli_update_all_8_overhead_ms: %.1f\n", ms - kBoards * kPausesPerBoardMs);

@@ -79,17 +79,17 @@ int runWatch(std::ostream& out, StartBoardEvents events)
 
 // Wall milliseconds from plugging `boards` old-style boards into a waiting station to the last
 // one's `updated` line.
-double plugToUpdatedMs(rack::BoardRack& bench, unsigned boards)
+double plugToUpdatedMs(rack::BoardRack& rack, unsigned boards)
 {
-    bench.removeAll();
+    rack.removeAll();
     UpdatedLines lines(boards);
     std::ostream out(&lines);
     double pluggedMs = 0;
     std::thread person([&] {
         std::this_thread::sleep_for(kBeforePlug);
-        const std::lock_guard lock(bench.mutex());
+        const std::lock_guard lock(rack.mutex());
         for (unsigned slot = 0; slot < boards; ++slot)
-            bench.plug(slot, rack::presets::oldStyle());
+            rack.plug(slot, rack::presets::oldStyle());
         pluggedMs = bench::wallMs();
     });
     const int status = runWatch(out, qorvel_sim::StartBoardEvents);
@@ -101,12 +101,12 @@ double plugToUpdatedMs(rack::BoardRack& bench, unsigned boards)
 }
 
 // Percent of one core a station takes over kIdleSpan with 32 boards that need nothing.
-double idleCpuPercent(rack::BoardRack& bench, StartBoardEvents events)
+double idleCpuPercent(rack::BoardRack& rack, StartBoardEvents events)
 {
-    bench.removeAll();
+    rack.removeAll();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     for (unsigned slot = 0; slot < kManyBoards; ++slot)
-        bench.plug(slot, rack::presets::newStyleNotReplugged(helper));
+        rack.plug(slot, rack::presets::newStyleNotReplugged(helper));
     UpdatedLines lines(1);
     std::ostream out(&lines);
     const double startMs = bench::processCpuMs();
@@ -124,21 +124,21 @@ double idleCpuPercent(rack::BoardRack& bench, StartBoardEvents events)
 
 int main()
 {
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     std::vector<double> one;
     std::vector<double> many;
     std::vector<double> idleQuick;
     std::vector<double> idleEvents;
     for (int run = 0; run < kRuns; ++run) {
-        one.push_back(plugToUpdatedMs(bench, 1));
-        many.push_back(plugToUpdatedMs(bench, kManyBoards));
+        one.push_back(plugToUpdatedMs(rack, 1));
+        many.push_back(plugToUpdatedMs(rack, kManyBoards));
     }
     // Each scan's simulated boards run one microframe before each transfer, as for the window's
     // scan figures (BoardCosts.cpp), so that the figure is the program's and not the simulator's.
-    bench.setHostGap(sim::Board::kCoreTransferTime);
+    rack.setHostGap(sim::Board::kCoreTransferTime);
     for (int run = 0; run < kRuns; ++run) {
-        idleQuick.push_back(idleCpuPercent(bench, {}));
-        idleEvents.push_back(idleCpuPercent(bench, qorvel_sim::StartBoardEvents));
+        idleQuick.push_back(idleCpuPercent(rack, {}));
+        idleEvents.push_back(idleCpuPercent(rack, qorvel_sim::StartBoardEvents));
     }
     std::printf("watch_plug_to_updated_ms: %.1f\n", bench::median(one));
     std::printf("watch_32_boards_ms: %.1f\n", bench::median(many));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The kinds of board the product's rack can plug, in one table that the demo's bench window, the
+// The kinds of board the product's rack can plug, in one table that the demo's rack window, the
 // simulated QORVEL.dll's setting and the tests read: the word a setting names each by, the
-// label the bench window offers, and how to build one.
+// label the rack window offers, and how to build one.
 #pragma once
 
 #include "BoardPresets.h"
@@ -12,8 +12,8 @@
 namespace rack {
 
 struct BoardKind {
-    std::string_view key;    // "old", as QORVEL_SIM_BENCH writes it
-    std::string_view label;  // "Old-style", as the demo's bench window offers it
+    std::string_view key;    // "old", as QORVEL_SIM_RACK writes it
+    std::string_view label;  // "Old-style", as the demo's rack window offers it
     // Boards that run the helper take it; a kind without an EEPROM, or with a part of its own,
     // ignores `part`.
     BoardRecipe (*recipe)(const sim::FirmwareImage& helper, const sim::EepromPart& part);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Our helper firmware (the image the program loads) in the form the bench takes, so simulated
+// Our helper firmware (the image the program loads) in the form the rack takes, so simulated
 // boards can come with it already running.
 #pragma once
 

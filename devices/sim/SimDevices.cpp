@@ -36,15 +36,15 @@ std::uint32_t statusOf(sim::TransferStatus status)
 }
 
 // Index checks shared by the calls that address one board.
-std::uint32_t reachability(rack::BoardRack& bench, std::uint32_t device)
+std::uint32_t reachability(rack::BoardRack& rack, std::uint32_t device)
 {
-    if (device >= rack::BoardRack::kSlots || !bench.occupied(device))
+    if (device >= rack::BoardRack::kSlots || !rack.occupied(device))
         return kStatusNotFound;
-    return bench.present(device) ? kStatusSuccess : kStatusNoDevice;
+    return rack.present(device) ? kStatusSuccess : kStatusNoDevice;
 }
 
 // Applies the fault due on this call, if any; returns a status that ends the call at once.
-std::uint32_t applyFault(rack::BoardRack& bench, std::uint32_t device, const std::optional<rack::CallFault>& fault,
+std::uint32_t applyFault(rack::BoardRack& rack, std::uint32_t device, const std::optional<rack::CallFault>& fault,
                          rack::CallRecord& record)
 {
     if (!fault)
@@ -55,11 +55,11 @@ std::uint32_t applyFault(rack::BoardRack& bench, std::uint32_t device, const std
         return fault->status;
     case rack::CallFault::Kind::Unplug:
         record.note = "fault: unplugged";
-        bench.unplug(device);
+        rack.unplug(device);
         return kStatusNoDevice;
     case rack::CallFault::Kind::StopAnswering:
         record.note = "fault: stopped answering";
-        bench.board(device).stopAnswering();
+        rack.board(device).stopAnswering();
         break;
     case rack::CallFault::Kind::ShortTransfer: record.note = "fault: short transfer"; break;
     case rack::CallFault::Kind::GarbleData: record.note = "fault: garbled"; break;
@@ -76,11 +76,11 @@ struct VendorCall {
 // One vendor request with the call's fault applied; `record` gets the status and bytes moved.
 std::uint32_t vendorTransfer(const VendorCall& call, rack::CallRecord& record)
 {
-    rack::BoardRack& bench = rack::theRack();
-    if (const std::uint32_t status = reachability(bench, call.device); status != kStatusSuccess)
+    rack::BoardRack& rack = rack::theRack();
+    if (const std::uint32_t status = reachability(rack, call.device); status != kStatusSuccess)
         return status;
-    const std::optional<rack::CallFault> fault = bench.takeCall(call.device);
-    if (const std::uint32_t status = applyFault(bench, call.device, fault, record); status != kStatusSuccess)
+    const std::optional<rack::CallFault> fault = rack.takeCall(call.device);
+    if (const std::uint32_t status = applyFault(rack, call.device, fault, record); status != kStatusSuccess)
         return status;
 
     const bool shortened = fault && fault->kind == rack::CallFault::Kind::ShortTransfer;
@@ -89,7 +89,7 @@ std::uint32_t vendorTransfer(const VendorCall& call, rack::CallRecord& record)
         setup.wLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->bytes, setup.wLength));
     sim::ControlResult result;
     try {
-        result = bench.transfer(call.device, setup, call.data);
+        result = rack.transfer(call.device, setup, call.data);
     } catch (const sim::Unmodelled& unmodelled) {
         record.note = std::string("unmodelled: ") + unmodelled.what();
         std::fprintf(stderr, "simulated board %u: %s\n", call.device, unmodelled.what());
@@ -142,16 +142,16 @@ namespace {
 std::uint32_t GetDevices() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
-        rack::BoardRack& bench = rack::theRack();
-        std::scoped_lock lock(bench.mutex());
+        rack::BoardRack& rack = rack::theRack();
+        std::scoped_lock lock(rack.mutex());
         rack::CallRecord record = recordOf(rack::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
         try {
-            bench.runBoardsOffTheBus();
+            rack.runBoardsOffTheBus();
         } catch (const sim::Unmodelled& unmodelled) {
             record.note = std::string("unmodelled: ") + unmodelled.what();
             std::fprintf(stderr, "simulated board: %s\n", unmodelled.what());
         }
-        record.result = bench.presentMask();
+        record.result = rack.presentMask();
         const std::uint32_t mask = record.result;
         finish(record, kStatusSuccess);
         return mask;
@@ -162,18 +162,18 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
                               void*) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        rack::BoardRack& bench = rack::theRack();
-        std::scoped_lock lock(bench.mutex());
+        rack::BoardRack& rack = rack::theRack();
+        std::scoped_lock lock(rack.mutex());
         rack::CallRecord record = recordOf(rack::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
         if (!QueryArgumentsValid(productId, count))
             return finish(record, kStatusInvalidParam);
-        if (const std::uint32_t status = reachability(bench, device); status != kStatusSuccess)
+        if (const std::uint32_t status = reachability(rack, device); status != kStatusSuccess)
             return finish(record, status);
-        if (const std::uint32_t status = applyFault(bench, device, bench.takeCall(device), record);
+        if (const std::uint32_t status = applyFault(rack, device, rack.takeCall(device), record);
             status != kStatusSuccess)
             return finish(record, status);
         // The identity comes from the enumeration, so a board that stopped answering still has one.
-        *productId = bench.board(device).ids().productId;
+        *productId = rack.board(device).ids().productId;
         record.result = *productId;
         return finish(record, kStatusSuccess);
     });
@@ -183,8 +183,8 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
                                 std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        rack::BoardRack& bench = rack::theRack();
-        std::scoped_lock lock(bench.mutex());
+        rack::BoardRack& rack = rack::theRack();
+        std::scoped_lock lock(rack.mutex());
         const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
         rack::CallRecord record = recordOf(rack::LibraryCall::VendorRead, device, request, value, index, asked);
         const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
@@ -201,8 +201,8 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
                                  std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        rack::BoardRack& bench = rack::theRack();
-        std::scoped_lock lock(bench.mutex());
+        rack::BoardRack& rack = rack::theRack();
+        std::scoped_lock lock(rack.mutex());
         rack::CallRecord record = recordOf(rack::LibraryCall::VendorWrite, device, request, value, index, length);
         const std::optional<VendorSetup> setup = VendorWriteSetup(request, value, index, length, data);
         if (!setup)
@@ -225,9 +225,9 @@ DeviceLibrary Library()
 
 namespace {
 
-class BenchEvents : public BoardEvents {
+class RackEvents : public BoardEvents {
 public:
-    BenchEvents() { rack::theRack().changes().Lower(); }
+    RackEvents() { rack::theRack().changes().Lower(); }
     bool WaitForChange(std::chrono::milliseconds timeout) override
     {
         return rack::theRack().changes().WaitForChange(timeout);
@@ -238,5 +238,5 @@ public:
 
 std::unique_ptr<BoardEvents> qorvel_sim::StartBoardEvents()
 {
-    return std::make_unique<BenchEvents>();
+    return std::make_unique<RackEvents>();
 }

@@ -10,17 +10,17 @@
 
 namespace {
 
-// Hands the present board at `device` to `use`, under the bench's lock.
+// Hands the present board at `device` to `use`, under the rack's lock.
 template <typename Use>
 std::uint32_t withBoard(std::uint32_t device, Use use)
 {
-    rack::BoardRack& bench = rack::theRack();
-    const std::scoped_lock lock(bench.mutex());
-    if (device >= rack::BoardRack::kSlots || !bench.occupied(device))
+    rack::BoardRack& rack = rack::theRack();
+    const std::scoped_lock lock(rack.mutex());
+    if (device >= rack::BoardRack::kSlots || !rack.occupied(device))
         return kStatusNotFound;
-    if (!bench.present(device))
+    if (!rack.present(device))
         return kStatusNoDevice;
-    return use(bench.board(device));
+    return use(rack.board(device));
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The simulated QORVEL.dll: the maker's four functions (exported under their names through
-// QORVEL.def) over a bench of simulated boards, so the Windows program can be tried and tested
-// without a board. The bench comes from the environment variable QORVEL_SIM_BENCH, else from
-// QORVEL-bench.txt beside the DLL, else kDefaultBench. When QORVEL_SIM_EEPROM_DUMP names a
+// QORVEL.def) over a rack of simulated boards, so the Windows program can be tried and tested
+// without a board. The rack comes from the environment variable QORVEL_SIM_RACK, else from
+// QORVEL-rack.txt beside the DLL, else kDefaultRack. When QORVEL_SIM_EEPROM_DUMP names a
 // file, the boards' EEPROMs are written to it as the DLL unloads. The DLL shows nothing on
 // screen: what it cannot read in the setting goes to standard error and the debugger.
 #include "CallArguments.h"
 #include "ExceptionBarrier.h"
 #include "SimDevices.h"
-#include "SimulatedBench.h"
+#include "SimulatedRack.h"
 
 #include <windows.h>
 
@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr wchar_t kBenchVariable[] = L"QORVEL_SIM_BENCH";
+constexpr wchar_t kRackVariable[] = L"QORVEL_SIM_RACK";
 constexpr wchar_t kDumpVariable[] = L"QORVEL_SIM_EEPROM_DUMP";
-constexpr wchar_t kBenchFile[] = L"QORVEL-bench.txt";
+constexpr wchar_t kRackFile[] = L"QORVEL-rack.txt";
 
 std::optional<std::wstring> Environment(const wchar_t* name)
 {
@@ -44,21 +44,21 @@ std::filesystem::path FolderOfThisDll()
     return std::filesystem::path(std::wstring(path.data(), length)).parent_path();
 }
 
-std::string BenchText()
+std::string RackText()
 {
     // The setting is plain ASCII; anything else becomes '?' and is reported as not understood.
-    if (const auto text = Environment(kBenchVariable)) {
+    if (const auto text = Environment(kRackVariable)) {
         std::string narrow;
         for (const wchar_t c : *text)
             narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         return narrow;
     }
-    return simdll::ReadBenchFile(FolderOfThisDll() / kBenchFile).value_or(simdll::kDefaultBench);
+    return simdll::ReadRackFile(FolderOfThisDll() / kRackFile).value_or(simdll::kDefaultRack);
 }
 
-simdll::BenchSetting Setting()
+simdll::RackSetting Setting()
 {
-    simdll::BenchSetting setting = simdll::ParseBenchSetting(BenchText());
+    simdll::RackSetting setting = simdll::ParseRackSetting(RackText());
     for (const std::string& error : setting.errors) {
         const std::string line = "simulated QORVEL.dll: " + error + "\n";
         std::fputs(line.c_str(), stderr);
@@ -69,7 +69,7 @@ simdll::BenchSetting Setting()
 
 class Library {
 public:
-    Library() : bench_(Setting()), dump_(Environment(kDumpVariable)) {}
+    Library() : rack_(Setting()), dump_(Environment(kDumpVariable)) {}
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
     ~Library()
@@ -78,15 +78,15 @@ public:
             return;
         ResultOr(false, [this] {
             std::ofstream out(std::filesystem::path(*dump_), std::ios::binary);
-            bench_.WriteEeproms(out);
+            rack_.WriteEeproms(out);
             return true;
         });
     }
 
-    simdll::SimulatedBench& bench() { return bench_; }
+    simdll::SimulatedRack& rack() { return rack_; }
 
 private:
-    simdll::SimulatedBench bench_;
+    simdll::SimulatedRack rack_;
     std::optional<std::wstring> dump_;
 };
 
@@ -102,7 +102,7 @@ Library& TheLibrary()
 
 extern "C" {
 
-// No devices while the bench cannot be set up.
+// No devices while the rack cannot be set up.
 std::uint32_t QorvelSimGetDevices() noexcept
 {
     return ResultOr<std::uint32_t>(0, [] {
@@ -126,7 +126,7 @@ std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t req
     return StatusOf([&] {
         // A call the library refuses reaches no board, so it meets no standing fault.
         if (VendorReadSetup(request, value, index, length, buffer))
-            TheLibrary().bench().ArmFault(device, {false, request, value, static_cast<std::uint32_t>(*length)});
+            TheLibrary().rack().ArmFault(device, {false, request, value, static_cast<std::uint32_t>(*length)});
         return qorvel_sim::Library().genericVendorRead(device, request, value, index, length, buffer);
     });
 }
@@ -136,7 +136,7 @@ std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t re
 {
     return StatusOf([&] {
         if (VendorWriteSetup(request, value, index, length, data))
-            TheLibrary().bench().ArmFault(device, {true, request, value, length});
+            TheLibrary().rack().ArmFault(device, {true, request, value, length});
         return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
     });
 }

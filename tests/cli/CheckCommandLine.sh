@@ -52,7 +52,7 @@ grep -q "No KV-4810 board found." <<<"$err" || fail "--list with no board says: 
 run "$program" --update all
 expect 3 "--update all with no board"
 
-# The demo's bench: old-style at 0, new-style at 2, corrupted at 5.
+# The demo's rack: old-style at 0, new-style at 2, corrupted at 5.
 run "$demo" --list
 expect 0 "the demo's --list"
 [ "$(wc -l <<<"$out")" -eq 3 ] || fail "the demo lists: $out"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // --list on simulated boards: one line per board with its place, class, reported ID and, for a
 // corrupted board, why; the same as JSON; and the exit status.
-#include "CliOnBench.h"
+#include "CliOnRack.h"
 #include "CommandLine.h"
 #include "DeviceStatus.h"
 
@@ -31,9 +31,9 @@ void PrintTo(const ListCase& c, std::ostream* os)
 
 // The controller-byte read (the second call a scan makes to a board) refused for lack of
 // permission, as the libusb library reports a board it may not open.
-void denyProbe(rack::BoardRack& bench, unsigned device)
+void denyProbe(rack::BoardRack& rack, unsigned device)
 {
-    bench.injectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
+    rack.injectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
 }
 
 const ListCase kListings[] = {
@@ -83,12 +83,12 @@ const ListCase kListings[] = {
      kExitSuccess},
 };
 
-class ListsBoards : public CliOnBench, public testing::WithParamInterface<ListCase> {};
+class ListsBoards : public CliOnRack, public testing::WithParamInterface<ListCase> {};
 
 TEST_P(ListsBoards, OneLinePerBoardAndTheExitStatus)
 {
     const ListCase& c = GetParam();
-    c.plug(bench, helper);
+    c.plug(rack, helper);
 
     EXPECT_EQ(run({"--list"}), c.status);
     EXPECT_EQ(outLines(), c.lines);
@@ -101,13 +101,13 @@ TEST_P(ListsBoards, OneLinePerBoardAndTheExitStatus)
 INSTANTIATE_TEST_SUITE_P(Boards, ListsBoards, testing::ValuesIn(kListings),
                          [](const auto& info) { return info.param.name; });
 
-using ListOnBench = CliOnBench;
+using ListOnRack = CliOnRack;
 
-TEST_F(ListOnBench, JsonCarriesTheSameFacts)
+TEST_F(ListOnRack, JsonCarriesTheSameFacts)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(5, rack::presets::corruptErasedHeader(helper));
-    bench.plug(7, rack::presets::corruptSilentEeprom(helper));
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(5, rack::presets::corruptErasedHeader(helper));
+    rack.plug(7, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
 
@@ -140,13 +140,13 @@ TEST_F(ListOnBench, JsonCarriesTheSameFacts)
 
 // The simulated library reports a board updated and then replugged as the libusb library does:
 // present at the same place, with the new vendor and product ID, and sent nothing by the listing.
-TEST_F(ListOnBench, BoardUpdatedAndRepluggedIsListedAsUpdatedWhereItWas)
+TEST_F(ListOnRack, BoardUpdatedAndRepluggedIsListedAsUpdatedWhereItWas)
 {
-    bench.plug(4, rack::presets::oldStyle());
+    rack.plug(4, rack::presets::oldStyle());
     ASSERT_EQ(run({"--update", "4"}), kExitSuccess) << out.str();
-    bench.replug(4);
+    rack.replug(4);
     out.str("");
-    bench.clearLog();
+    rack.clearLog();
 
     ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
 
@@ -160,13 +160,13 @@ TEST_F(ListOnBench, BoardUpdatedAndRepluggedIsListedAsUpdatedWhereItWas)
     EXPECT_EQ(updated.value("vendor_id").toString(), "2e61");
     EXPECT_EQ(updated.value("product_id").toString(), "d107");
     EXPECT_FALSE(updated.contains("reason"));
-    const auto vendorRequests = std::count_if(bench.log().begin(), bench.log().end(), [](const rack::CallRecord& r) {
+    const auto vendorRequests = std::count_if(rack.log().begin(), rack.log().end(), [](const rack::CallRecord& r) {
         return r.call == rack::LibraryCall::VendorRead || r.call == rack::LibraryCall::VendorWrite;
     });
     EXPECT_EQ(vendorRequests, 0);
 }
 
-TEST_F(ListOnBench, JsonOfNoBoardIsAnEmptyListWithStatus3)
+TEST_F(ListOnRack, JsonOfNoBoardIsAnEmptyListWithStatus3)
 {
     EXPECT_EQ(run({"--list", "--json"}), kExitNoBoard);
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()));
@@ -176,10 +176,10 @@ TEST_F(ListOnBench, JsonOfNoBoardIsAnEmptyListWithStatus3)
     EXPECT_NE(err.str().find("No KV-4810 board found."), std::string::npos);
 }
 
-TEST_F(ListOnBench, OnlyReadsFromTheBoards)
+TEST_F(ListOnRack, OnlyReadsFromTheBoards)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::corruptErasedHeader(helper));
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::corruptErasedHeader(helper));
     run({"--list"});
     EXPECT_EQ(vendorWritesTo(0) + vendorWritesTo(1), 0u);
 }
@@ -204,17 +204,17 @@ const OtherCase kOthers[] = {
     {"Window", {}, -1, "", ""},
 };
 
-class AnswersWithoutBoards : public CliOnBench, public testing::WithParamInterface<OtherCase> {};
+class AnswersWithoutBoards : public CliOnRack, public testing::WithParamInterface<OtherCase> {};
 
 TEST_P(AnswersWithoutBoards, AndTouchesNone)
 {
     const OtherCase& c = GetParam();
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
 
     EXPECT_EQ(run(c.arguments), c.status);
     EXPECT_EQ(out.str(), c.out);
     EXPECT_EQ(err.str(), c.errStart);
-    EXPECT_TRUE(bench.log().empty());
+    EXPECT_TRUE(rack.log().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, AnswersWithoutBoards, testing::ValuesIn(kOthers),
@@ -238,13 +238,13 @@ const NoticeCase kNoticeCases[] = {
     {"Version", {"--version"}, false},   {"UsageError", {"--update"}, false},   {"Window", {}, false},
 };
 
-class ProgramNotice : public CliOnBench, public testing::WithParamInterface<NoticeCase> {};
+class ProgramNotice : public CliOnRack, public testing::WithParamInterface<NoticeCase> {};
 
 TEST_P(ProgramNotice, OpensWhatACommandThatReachesBoardsSays)
 {
     const NoticeCase& c = GetParam();
     program.Notice = "simulated boards: no real board is touched";
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
 
     run(c.arguments);
 
@@ -255,7 +255,7 @@ TEST_P(ProgramNotice, OpensWhatACommandThatReachesBoardsSays)
 INSTANTIATE_TEST_SUITE_P(Commands, ProgramNotice, testing::ValuesIn(kNoticeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ListOnBench, HelpGoesToStandardOutput)
+TEST_F(ListOnRack, HelpGoesToStandardOutput)
 {
     EXPECT_EQ(run({"--help"}), kExitSuccess);
     EXPECT_EQ(out.str(), UsageText("kv4810-idupdate"));

@@ -2,7 +2,7 @@
 // --update on simulated boards running our firmware: the window's road for each board asked
 // for, one line per board, the summary, the exit status, and the progress line on a terminal.
 #include "BoardIds.h"
-#include "CliOnBench.h"
+#include "CliOnRack.h"
 #include "CommandLine.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
@@ -44,9 +44,9 @@ void PrintTo(const UpdateCase& c, std::ostream* os)
     *os << c.name;
 }
 
-void failCall(rack::BoardRack& bench, unsigned device, unsigned call, std::uint32_t status)
+void failCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
 {
-    bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+    rack.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
 }
 
 const UpdateCase kUpdates[] = {
@@ -125,15 +125,15 @@ const UpdateCase kUpdates[] = {
       "1 updated, 1 failed.", "Unplug each updated board and plug it back in."},
      kExitNoBoard, {1}, {0}},
     {"NoBoardAtAll", [](auto&, auto&) {}, {"--update", "all"}, {}, kExitNoBoard, {}, {}},
-    {"NamedIndexOnEmptyBench", [](auto&, auto&) {}, {"--update", "3"}, {}, kExitNoBoard, {}, {}},
+    {"NamedIndexOnEmptyRack", [](auto&, auto&) {}, {"--update", "3"}, {}, kExitNoBoard, {}, {}},
 };
 
-class UpdatesBoards : public CliOnBench, public testing::WithParamInterface<UpdateCase> {};
+class UpdatesBoards : public CliOnRack, public testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(UpdatesBoards, OneLineEachThenTheSummaryAndTheStatus)
 {
     const UpdateCase& c = GetParam();
-    c.plug(bench, helper);
+    c.plug(rack, helper);
 
     EXPECT_EQ(run(c.arguments), c.status);
     EXPECT_EQ(outLines(), c.lines);
@@ -147,28 +147,28 @@ TEST_P(UpdatesBoards, OneLineEachThenTheSummaryAndTheStatus)
 INSTANTIATE_TEST_SUITE_P(Outcomes, UpdatesBoards, testing::ValuesIn(kUpdates),
                          [](const auto& info) { return info.param.name; });
 
-using UpdateOnBench = CliOnBench;
+using UpdateOnRack = CliOnRack;
 
 // After the second failure the header's first byte is wiped (the window's road), and the board
 // that failed never shares a moment with the next one: each board's writes end before the next
 // board's begin.
-TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother)
+TEST_F(UpdateOnRack, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
-    failCall(bench, 0, kFirstUpdateCall + kReadBackCall, kStatusPipe);
-    failCall(bench, 0, kFirstUpdateCall + kAttemptCalls + kReadBackCall, kStatusPipe);
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    failCall(rack, 0, kFirstUpdateCall + kReadBackCall, kStatusPipe);
+    failCall(rack, 0, kFirstUpdateCall + kAttemptCalls + kReadBackCall, kStatusPipe);
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 
     EXPECT_EQ(outLines().front(), std::string("index 0 (bus 0 port 1): Error 9 on readback") + kGuidance);
-    const auto& calls = bench.log();
+    const auto& calls = rack.log();
     const auto wipe = std::find_if(calls.begin(), calls.end(), [](const rack::CallRecord& r) {
         return r.call == rack::LibraryCall::VendorWrite && r.device == 0 && r.request == HELPER_REQ_EEPROM &&
                r.value == BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET && r.length == 1;
     });
     ASSERT_NE(wipe, calls.end()) << "no wipe after the second failure";
-    EXPECT_EQ(bench.eeprom(0)[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
+    EXPECT_EQ(rack.eeprom(0)[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
     const auto lastToFirst = std::find_if(calls.rbegin(), calls.rend(), [](const rack::CallRecord& r) {
         return r.call != rack::LibraryCall::GetDevices && r.device == 0;
     });
@@ -182,11 +182,11 @@ TEST_F(UpdateOnBench, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother
 
 // `--update all | head -1`: once the reader went away, the board in progress is finished and no
 // further one begun; the summary goes to standard error and the status says not all were done.
-TEST_F(UpdateOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
+TEST_F(UpdateOnRack, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
-    const auto untouched = bench.eeprom(1);
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    const auto untouched = rack.eeprom(1);
     ReaderGoesAway head(0);
     std::ostream closedPipe(&head);
     CommandLineContext context{program, closedPipe, err};
@@ -194,18 +194,18 @@ TEST_F(UpdateOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
 
     EXPECT_EQ(RunArguments(arguments, context), kExitSomeFailed);
 
-    const auto updated = bench.eeprom(0);
+    const auto updated = rack.eeprom(0);
     EXPECT_EQ(std::vector<std::uint8_t>(updated.begin(), updated.begin() + 8), kNewHeader);
-    EXPECT_EQ(bench.eeprom(1), untouched);
+    EXPECT_EQ(rack.eeprom(1), untouched);
     EXPECT_NE(err.str().find("1 updated, 0 failed, 1 not begun: stopped."), std::string::npos) << err.str();
 }
 
-TEST_F(UpdateOnBench, TerminalShowsEachBoardsProgressInPlace)
+TEST_F(UpdateOnRack, TerminalShowsEachBoardsProgressInPlace)
 {
     progressLine = true;
-    bench.plug(0, rack::presets::oldStyle());
-    failCall(bench, 0, kFirstUpdateCall, kStatusIoError);
-    bench.plug(1, rack::presets::corruptSilentEeprom(helper));
+    rack.plug(0, rack::presets::oldStyle());
+    failCall(rack, 0, kFirstUpdateCall, kStatusIoError);
+    rack.plug(1, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 

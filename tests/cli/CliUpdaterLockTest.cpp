@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The updater lock a program hands the command line: --update and --watch run only while they
 // hold it, from the first board to the last; --list needs none.
-#include "CliOnBench.h"
+#include "CliOnRack.h"
 #include "CommandLine.h"
 #include "CountingLock.h"
 #include "UpdaterLock.h"
@@ -20,18 +20,18 @@ void PrintTo(const LockCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UpdaterLockTaken : public CliOnBench, public testing::WithParamInterface<LockCase> {};
+class UpdaterLockTaken : public CliOnRack, public testing::WithParamInterface<LockCase> {};
 
 TEST_P(UpdaterLockTaken, RefusesBeforeTheFirstCallToTheLibrary)
 {
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
     CountingLock taken(false);
     program.Lock = &taken;
 
     EXPECT_EQ(run(GetParam().arguments), kExitSomeFailed);
 
     EXPECT_EQ(taken.tries, 1);
-    EXPECT_TRUE(bench.log().empty()) << "the boards were asked something";
+    EXPECT_TRUE(rack.log().empty()) << "the boards were asked something";
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), std::string("kv4810-idupdate: ") + kAnotherUpdaterText + "\n");
 }
@@ -42,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, UpdaterLockTaken,
                                          LockCase{"Watch", {"--watch", "--count", "1"}}),
                          [](const auto& info) { return info.param.name; });
 
-class UpdaterLockFree : public CliOnBench {};
+class UpdaterLockFree : public CliOnRack {};
 
 TEST_F(UpdaterLockFree, IsHeldThroughTheUpdateAndGivenBack)
 {
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
     CountingLock free(true);
     program.Lock = &free;
 
@@ -59,7 +59,7 @@ TEST_F(UpdaterLockFree, IsHeldThroughTheUpdateAndGivenBack)
 
 TEST_F(UpdaterLockFree, ListingNeedsNone)
 {
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
     CountingLock taken(false);
     program.Lock = &taken;
 

@@ -2,7 +2,7 @@
 // --watch on simulated boards plugged, unplugged and replugged between scans by a script: the
 // events for a stream of boards of every kind, the update log, a stop request during an update,
 // and --count.
-#include "CliOnBench.h"
+#include "CliOnRack.h"
 #include "ReaderGoesAway.h"
 #include "CommandLine.h"
 #include "DeviceLibrary.h"
@@ -49,11 +49,11 @@ std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uin
     return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
 }
 
-class WatchOnBench : public CliOnBench {
+class WatchOnRack : public CliOnRack {
 protected:
     void SetUp() override
     {
-        CliOnBench::SetUp();
+        CliOnRack::SetUp();
         DeviceLibrary watched = qorvel_sim::Library();
         watched.genericVendorWrite = watchedWrite;
         InstallBackend({.Library = watched});
@@ -65,7 +65,7 @@ protected:
         onEepromWrite = nullptr;
         InstallBackend({.Library = qorvel_sim::Library()});
         fs::remove_all(scratch);
-        CliOnBench::TearDown();
+        CliOnRack::TearDown();
     }
 
     int watch(std::vector<std::function<void()>> steps, std::vector<std::string_view> options = {})
@@ -88,7 +88,7 @@ protected:
 
     void failCall(unsigned device, unsigned call, std::uint32_t status)
     {
-        bench.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+        rack.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
     }
 
     std::optional<ScriptedPacing> script;
@@ -107,35 +107,35 @@ const std::string kStart[] = {
 // controller are there at the start; another old board comes later. Updated boards are confirmed whether their replug falls between two scans or a scan sees
 // them gone; the failed board is left alone until it is replugged; the new-style board, once
 // replugged, is listed as updated but was not this run's to confirm.
-TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
+TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::corruptErasedHeader(helper));
-    bench.plug(2, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::corruptErasedHeader(helper));
+    rack.plug(2, rack::presets::oldStyle());
     // A scan makes two calls to an old board; the third and fourth are the holds of both attempts.
     failCall(2, 3, kStatusIoError);
     failCall(2, 4, kStatusIoError);
     // Its EEPROM holds no KV-4810 identity: the road refuses to write it.
-    bench.plug(3, rack::presets::corruptZeroFirstByte(helper));
-    bench.plug(4, rack::presets::newStyleNotReplugged(helper));
+    rack.plug(3, rack::presets::corruptZeroFirstByte(helper));
+    rack.plug(4, rack::presets::newStyleNotReplugged(helper));
     // What an update cut short after the header's last bytes, and the wipe, leave: the board came
     // up as the bare controller, its EEPROM holding the new product ID behind a cleared marker.
-    bench.plug(6, rack::presets::corruptZeroFirstByte(helper));
-    bench.writeEeprom(6, BOOT_HEADER_ADDR + BOOT_PID_OFFSET, std::span(IDHeader).subspan(BOOT_PID_OFFSET, 2));
+    rack.plug(6, rack::presets::corruptZeroFirstByte(helper));
+    rack.writeEeprom(6, BOOT_HEADER_ADDR + BOOT_PID_OFFSET, std::span(IDHeader).subspan(BOOT_PID_OFFSET, 2));
 
     const int status = watch({
         [&] {
-            bench.plug(5, rack::presets::oldStyle());
-            bench.replug(0);
-            bench.unplug(1);
-            bench.unplug(2);
+            rack.plug(5, rack::presets::oldStyle());
+            rack.replug(0);
+            rack.unplug(1);
+            rack.unplug(2);
         },
         [&] {
-            bench.replug(1);
-            bench.replug(2);
-            bench.replug(4);
+            rack.replug(1);
+            rack.replug(2);
+            rack.replug(4);
         },
-        [&] { bench.unplug(0); },
+        [&] { rack.unplug(0); },
         [] {},
     });
 
@@ -194,12 +194,12 @@ TEST_F(WatchOnBench, StreamOfBoardsGivesEachItsEventsAndLogLine)
 // Where the library says nothing of places (the maker's QORVEL.dll), a board that came back
 // cannot be told from another: an updated board that leaves the list counts as done, unconfirmed,
 // and what comes back at its index is just another board.
-TEST_F(WatchOnBench, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirmed)
+TEST_F(WatchOnRack, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirmed)
 {
     program.Devices.Places = {};
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
 
-    EXPECT_EQ(watch({[&] { bench.unplug(0); }, [&] { bench.replug(0); }}), kExitSuccess);
+    EXPECT_EQ(watch({[&] { rack.unplug(0); }, [&] { rack.replug(0); }}), kExitSuccess);
 
     EXPECT_EQ(outLines(), (std::vector<std::string>{
                               kStart[0],
@@ -211,22 +211,22 @@ TEST_F(WatchOnBench, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirm
                               "1 updated, 0 confirmed, 0 failed, 1 left the list unconfirmed.",
                           }));
     out.str("");
-    bench.removeAll();
-    bench.plug(0, rack::presets::oldStyle());
-    EXPECT_EQ(watch({[&] { bench.unplug(0); }}, {"--count", "1"}), kExitSuccess) << "counted as done";
+    rack.removeAll();
+    rack.plug(0, rack::presets::oldStyle());
+    EXPECT_EQ(watch({[&] { rack.unplug(0); }}, {"--count", "1"}), kExitSuccess) << "counted as done";
     EXPECT_EQ(script->pauses.size(), 1u);
 }
 
 // Not even on a terminal does a progress line come between the objects.
-TEST_F(WatchOnBench, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandardError)
+TEST_F(WatchOnRack, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandardError)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
     failCall(1, 3, kStatusIoError);
     failCall(1, 4, kStatusIoError);
     progressLine = true;
 
-    ASSERT_EQ(watch({[&] { bench.replug(0); }}, {"--json"}), kExitSomeFailed);
+    ASSERT_EQ(watch({[&] { rack.replug(0); }}, {"--json"}), kExitSomeFailed);
 
     std::vector<QJsonObject> events;
     for (const std::string& line : outLines()) {
@@ -259,10 +259,10 @@ TEST_F(WatchOnBench, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandar
 
 // Asked to stop while board 1 is being written, the watch finishes board 1, starts no other
 // board and no other scan, and ends with its summary.
-TEST_F(WatchOnBench, StopDuringAnUpdateFinishesThatBoardFirst)
+TEST_F(WatchOnRack, StopDuringAnUpdateFinishesThatBoardFirst)
 {
     for (unsigned device : {0u, 1u, 2u})
-        bench.plug(device, rack::presets::oldStyle());
+        rack.plug(device, rack::presets::oldStyle());
     onEepromWrite = [this](std::uint32_t device) {
         if (device == 1)
             script->stop = true;
@@ -283,10 +283,10 @@ TEST_F(WatchOnBench, StopDuringAnUpdateFinishesThatBoardFirst)
 }
 
 // The same through the program's own stop signals: SIGINT arrives during board 0's update.
-TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
+TEST_F(WatchOnRack, InterruptSignalEndsItAfterTheBoardInProgress)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
     onEepromWrite = [](std::uint32_t device) {
         if (device == 0)
             std::raise(SIGINT);
@@ -303,7 +303,7 @@ TEST_F(WatchOnBench, InterruptSignalEndsItAfterTheBoardInProgress)
 // Where the library tells of boards arriving and leaving, the watch scans on its events and once
 // a second to catch what they missed; where it has none (the maker's QORVEL.dll) or cannot start
 // them (a libusb without hot-plug support), every kQuickScanPeriod.
-TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
+TEST_F(WatchOnRack, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 {
     const std::pair<StartBoardEvents, std::chrono::milliseconds> cases[] = {
         {{}, kQuickScanPeriod},
@@ -319,12 +319,12 @@ TEST_F(WatchOnBench, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 
 // In real time: a board plugged while the watch waits for its next scan is scanned and updated at
 // once, before the watch waits again.
-TEST_F(WatchOnBench, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
+TEST_F(WatchOnRack, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
 {
     bool updatedBeforeTheNextWait = false;
     program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
         if (wait == 1)
-            bench.plug(0, rack::presets::oldStyle());
+            rack.plug(0, rack::presets::oldStyle());
         else
             updatedBeforeTheNextWait = out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos;
         if (wait == 2)
@@ -339,13 +339,13 @@ TEST_F(WatchOnBench, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNe
 }
 
 // The event of a board plugged while the watch waits is lost: the scan a second later finds it.
-TEST_F(WatchOnBench, ABoardWhoseEventWasLostIsFoundByTheNextScan)
+TEST_F(WatchOnRack, ABoardWhoseEventWasLostIsFoundByTheNextScan)
 {
     constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
     unsigned foundAtWait = 0;
     program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
         if (wait == 1) {
-            bench.plug(0, rack::presets::oldStyle());
+            rack.plug(0, rack::presets::oldStyle());
             return false;
         }
         if (out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos || wait == kGiveUp) {
@@ -382,10 +382,10 @@ TEST(StopSignalsTest, TurnInterruptTerminateAndHangupIntoARequestAndPutTheOldHan
 
 // The reader goes away just before board 0's `updated` line: board 0 is done, board 1 is not
 // started, and the summary reaches standard error; the status is the watch's own.
-TEST_F(WatchOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
+TEST_F(WatchOnRack, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
     ReaderGoesAway head(2);
     std::ostream closedPipe(&head);
     ScriptedPacing never;
@@ -403,24 +403,24 @@ TEST_F(WatchOnBench, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
 
 // --count 1 ends the watch at the first failure, before the boards after it; --count 2 ends it at
 // the scan that confirms the second board, without another pause.
-TEST_F(WatchOnBench, CountEndsItOnceThatManyBoardsWereConfirmedOrFailed)
+TEST_F(WatchOnRack, CountEndsItOnceThatManyBoardsWereConfirmedOrFailed)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
     failCall(1, 3, kStatusIoError);
     failCall(1, 4, kStatusIoError);
-    bench.plug(2, rack::presets::oldStyle());
+    rack.plug(2, rack::presets::oldStyle());
 
     EXPECT_EQ(watch({}, {"--count", "1"}), kExitSomeFailed);
     EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 1 failed.");
     EXPECT_EQ(vendorWritesTo(2), 0u);
     EXPECT_TRUE(script->pauses.empty());
 
-    bench.removeAll();
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
+    rack.removeAll();
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
     out.str("");
-    EXPECT_EQ(watch({[&] { bench.replug(0); }, [&] { bench.replug(1); }, [] {}}, {"--count", "2"}), kExitSuccess);
+    EXPECT_EQ(watch({[&] { rack.replug(0); }, [&] { rack.replug(1); }, [] {}}, {"--count", "2"}), kExitSuccess);
     EXPECT_EQ(outLines().end()[-1], "2 updated, 2 confirmed, 0 failed.");
     EXPECT_EQ(script->pauses.size(), 2u);
 }

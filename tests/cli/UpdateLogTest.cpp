@@ -2,7 +2,7 @@
 // The update log: where it lives, what one line holds, that --update writes one line per board
 // updated, and that a log that cannot be written fails no update and is reported once.
 #include "BoardIds.h"
-#include "CliOnBench.h"
+#include "CliOnRack.h"
 #include "CommandLine.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
@@ -162,10 +162,10 @@ TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
     EXPECT_EQ(problems.str(), "");
 }
 
-// The command line on the bench, logging into a scratch folder of its own.
-class UpdateLogOnBench : public CliOnBench {
+// The command line on the rack, logging into a scratch folder of its own.
+class UpdateLogOnRack : public CliOnRack {
 protected:
-    UpdateLogOnBench() { program.Log = &updates; }
+    UpdateLogOnRack() { program.Log = &updates; }
 
     std::vector<std::string> logLines() const { return linesOf(place.dir() / "updates.log"); }
 
@@ -174,10 +174,10 @@ protected:
     UpdateLog updates{place.dir() / "updates.log", problems};
 };
 
-TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
+TEST_F(UpdateLogOnRack, RecordsEveryBoardUpdatedWithItsResult)
 {
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(3, rack::presets::corruptSilentEeprom(helper));
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(3, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 
@@ -189,11 +189,11 @@ TEST_F(UpdateLogOnBench, RecordsEveryBoardUpdatedWithItsResult)
     EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9\tbefore -\tafter -")) << lines[1];
 }
 
-TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
+TEST_F(UpdateLogOnRack, BoardPulledMidUpdateIsLoggedWhereItWas)
 {
-    bench.plug(2, rack::presets::oldStyle());
+    rack.plug(2, rack::presets::oldStyle());
     // The listing's probe makes two calls; the third is the update's first.
-    bench.injectFault(2, 3, rack::CallFault{rack::CallFault::Kind::Unplug});
+    rack.injectFault(2, 3, rack::CallFault{rack::CallFault::Kind::Unplug});
 
     ASSERT_EQ(run({"--update", "2"}), kExitSomeFailed);
 
@@ -202,14 +202,14 @@ TEST_F(UpdateLogOnBench, BoardPulledMidUpdateIsLoggedWhereItWas)
     EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\tno wipe\tbefore -\tafter -")) << lines[0];
 }
 
-TEST_F(UpdateLogOnBench, UnwritableLogFailsNoUpdateAndIsToldOnce)
+TEST_F(UpdateLogOnRack, UnwritableLogFailsNoUpdateAndIsToldOnce)
 {
     const fs::path blocker = place.dir() / "a-file";
     std::ofstream(blocker) << "not a directory";
     UpdateLog blocked(blocker / "kv4810-idupdate" / "updates.log", err);
     program.Log = &blocked;
-    bench.plug(0, rack::presets::oldStyle());
-    bench.plug(1, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
 
     EXPECT_EQ(run({"--update", "all"}), kExitSuccess);
 
@@ -278,7 +278,7 @@ const HostileCase kHostile[] = {
      HostileCase::Limit::FileSize, "cannot write to it"},
 };
 
-class HostileLogPlace : public CliOnBench, public testing::WithParamInterface<HostileCase> {
+class HostileLogPlace : public CliOnRack, public testing::WithParamInterface<HostileCase> {
 protected:
     // Runs `--update 0` in a child under the case's limit; returns what the child reports: its
     // exit status, then the byte that tells the new vendor ID, then what it told on stderr.
@@ -331,7 +331,7 @@ TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
     ::chmod(place.dir().c_str(), 0755);
     const fs::path file = GetParam().prepare(place.dir());
     const auto before = fs::symlink_status(file).type();
-    bench.plug(0, rack::presets::oldStyle());
+    rack.plug(0, rack::presets::oldStyle());
 
     const std::string report = updateInChild(file);
 

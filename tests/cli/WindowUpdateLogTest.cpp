@@ -24,9 +24,9 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
 {
     const fs::path dir = fs::temp_directory_path() / ("kv4810-window-log-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    rack::BoardRack& bench = rack::theRack();
-    bench.removeAll();
-    bench.plug(3, rack::presets::corruptErasedHeader(rack::HelperFirmware()));
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack.plug(3, rack::presets::corruptErasedHeader(rack::HelperFirmware()));
     std::ostringstream problems;
     UpdateLog log(dir / "updates.log", problems);
 
@@ -34,8 +34,8 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend(), .Log = &log}));
     window.clickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
-    bench.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});
-    bench.injectFault(3, 2, {rack::CallFault::Kind::FailWithStatus, 7});
+    rack.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});
+    rack.injectFault(3, 2, {rack::CallFault::Kind::FailWithStatus, 7});
     window.clickUpdate();
     window.close();
 
@@ -47,7 +47,7 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
                          "bus 0 port 4\tcorrupted\t0\t0\tno wipe\tbefore ffffffffffffffff\tafter c0612e07d1000000",
                          "bus 0 port 4\tnew\t2\t7\tno wipe\tbefore -\tafter -"}));
     EXPECT_EQ(problems.str(), "");
-    bench.removeAll();
+    rack.removeAll();
     fs::remove_all(dir);
 }
 

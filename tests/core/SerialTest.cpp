@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Serial transmission: a write to SBUF0/SBUF1 sets TI after the character time of the port's
-// mode and baud clock, and the character is kept for the bench. RAM is zeroed, so after the
+// mode and baud clock, and the character is kept for the rack. RAM is zeroed, so after the
 // write the core runs NOPs (one cycle each).
 #include "CoreFixture.h"
 #include "Fx2Registers.h"

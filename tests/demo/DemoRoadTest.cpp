@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The road a demo user walks, on the process-wide bench the demo uses: the program's window
+// The road a demo user walks, on the process-wide rack the demo uses: the program's window
 // lists the starting boards, Update rewrites the old-style one, and after a replug on the
-// bench window that board leaves the list.
-#include "BenchWindow.h"
+// rack window that board leaves the list.
+#include "RackWindow.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "SimDevices.h"
-#include "StartingBench.h"
+#include "StartingRack.h"
 #include "WindowProbe.h"
 
 #include <QPlainTextEdit>
@@ -19,13 +19,13 @@ namespace {
 
 TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
 {
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    PlugStartingBoards(bench, helper);
+    PlugStartingBoards(rack, helper);
     TForm1 form(Program{});
-    BenchWindow benchWindow(bench, helper);
+    RackWindow rackWindow(rack, helper);
     form.show();
-    benchWindow.show();
+    rackWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "New @&2", "??? @&5"}));
 
@@ -34,13 +34,13 @@ TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
         << form.BlurbMemo->toPlainText().toStdString();
     EXPECT_EQ(ShownLight(form), Light::Green);
 
-    benchWindow.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(0);
-    QTest::mouseClick(benchWindow.findChild<QPushButton*>(QStringLiteral("ReplugButton")), Qt::LeftButton);
+    rackWindow.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(0);
+    QTest::mouseClick(rackWindow.findChild<QPushButton*>(QStringLiteral("ReplugButton")), Qt::LeftButton);
 
     // The new identity is none the program lists; the other boards stay.
     EXPECT_TRUE(QTest::qWaitFor([] { return DeviceCaptions() == QStringList{"New @&2", "??? @&5"}; }, 5000))
         << DeviceCaptions().join(QLatin1Char(' ')).toStdString();
-    bench.removeAll();
+    rack.removeAll();
 }
 
 } // namespace

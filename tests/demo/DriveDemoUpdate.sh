@@ -69,12 +69,12 @@ find_window() {
 demo_pid=$!
 
 main_window=$(find_window '^Form1$') || fail "the program's window did not appear"
-bench_window=$(find_window '^KV-4810 bench') || fail "the bench window did not appear"
+rack_window=$(find_window '^KV-4810 rack') || fail "the rack window did not appear"
 read -r win_x win_y win_w win_h < <(window_geometry "$main_window")
-read -r bench_x bench_y bench_w bench_h < <(window_geometry "$bench_window")
-log "program window ${win_w}x${win_h}+${win_x}+${win_y}, bench window ${bench_w}x${bench_h}+${bench_x}+${bench_y}"
-if ((bench_x < win_x + win_w && win_x < bench_x + bench_w && bench_y < win_y + win_h && win_y < bench_y + bench_h)); then
-    fail "the bench window covers the program's window"
+read -r rack_x rack_y rack_w rack_h < <(window_geometry "$rack_window")
+log "program window ${win_w}x${win_h}+${win_x}+${win_y}, rack window ${rack_w}x${rack_h}+${rack_x}+${rack_y}"
+if ((rack_x < win_x + win_w && win_x < rack_x + rack_w && rack_y < win_y + win_h && win_y < rack_y + rack_h)); then
+    fail "the rack window covers the program's window"
 fi
 
 # The first paint may come after the window is mapped.
@@ -111,10 +111,10 @@ done
 (($(memo_colours "$artefacts/memo-after.png") > 2)) || fail "the memo shows no text after the update"
 log "lamp green, memo changed"
 
-left=$((win_x < bench_x ? win_x : bench_x))
-top=$((win_y < bench_y ? win_y : bench_y))
-right=$((win_x + win_w > bench_x + bench_w ? win_x + win_w : bench_x + bench_w))
-bottom=$((win_y + win_h > bench_y + bench_h ? win_y + win_h : bench_y + bench_h))
+left=$((win_x < rack_x ? win_x : rack_x))
+top=$((win_y < rack_y ? win_y : rack_y))
+right=$((win_x + win_w > rack_x + rack_w ? win_x + win_w : rack_x + rack_w))
+bottom=$((win_y + win_h > rack_y + rack_h ? win_y + win_h : rack_y + rack_h))
 convert "$after" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$artefacts/demo-windows.png"
 
 # Quit the way a user would, so that the leak checker of a sanitizer build runs at exit.

@@ -9,9 +9,9 @@
 
 namespace {
 
-// The main window as designed, beside a bench window of about its usual size.
+// The main window as designed, beside a rack window of about its usual size.
 const QSize kMainWindow(window::WindowLayout().ClientWidth(), window::WindowLayout().ClientHeight());
-const QSize kBenchWindow(500, 560);
+const QSize kRackWindow(500, 560);
 
 struct PlacementCase {
     QRect available;
@@ -48,18 +48,18 @@ TEST(WindowPlacement, CentresAPairThatFits)
     QWidget left;
     QWidget right;
     left.resize(kMainWindow);
-    right.resize(kBenchWindow);
+    right.resize(kRackWindow);
 
     PlaceSideBySide(left, right, QRect(0, 0, 1024, 768));
 
     // An odd margin leaves the extra pixel on the right.
     EXPECT_NEAR(left.x(), 1024 - (right.x() + right.width()), 1);
-    EXPECT_EQ(left.y(), (768 - kBenchWindow.height()) / 2);
+    EXPECT_EQ(left.y(), (768 - kRackWindow.height()) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
-                         testing::Values(PlacementCase{{0, 0, 1024, 768}, kMainWindow, kBenchWindow},
-                                         PlacementCase{{1920, 30, 1920, 1050}, kMainWindow, kBenchWindow},
-                                         PlacementCase{{0, 0, 640, 480}, kMainWindow, kBenchWindow}));
+                         testing::Values(PlacementCase{{0, 0, 1024, 768}, kMainWindow, kRackWindow},
+                                         PlacementCase{{1920, 30, 1920, 1050}, kMainWindow, kRackWindow},
+                                         PlacementCase{{0, 0, 640, 480}, kMainWindow, kRackWindow}));
 
 } // namespace

@@ -34,19 +34,19 @@ constexpr unsigned kLoadWrites = kRAMImageChunkCount + 2;
 constexpr unsigned kHeaderWrite = kLoadWrites + 3;
 constexpr unsigned kReadBack = kLoadWrites + 4;
 
-std::vector<std::uint8_t> headerOf(BoardRack& bench, unsigned index)
+std::vector<std::uint8_t> headerOf(BoardRack& rack, unsigned index)
 {
-    const auto eeprom = bench.eeprom(index);
+    const auto eeprom = rack.eeprom(index);
     return {eeprom.begin(), eeprom.begin() + 8};
 }
 
 class UpdateOnSimulator : public testing::Test {
 protected:
-    void SetUp() override { bench.removeAll(); bench.clearLog(); }
+    void SetUp() override { rack.removeAll(); rack.clearLog(); }
     void TearDown() override
     {
         window.close();
-        bench.removeAll();
+        rack.removeAll();
     }
 
     TForm1& open() { return window.open(); }
@@ -56,11 +56,11 @@ protected:
     // attempt stops at that call.
     void faultBothAttempts(unsigned device, unsigned n, const CallFault& fault)
     {
-        bench.injectFault(device, n, fault);
-        bench.injectFault(device, 2 * n, fault);
+        rack.injectFault(device, n, fault);
+        rack.injectFault(device, 2 * n, fault);
     }
 
-    BoardRack& bench = rack::theRack();
+    BoardRack& rack = rack::theRack();
     WindowUnderTest window;
 };
 
@@ -84,7 +84,7 @@ class RoadOfAnUpdate : public UpdateOnSimulator, public testing::WithParamInterf
 
 TEST_P(RoadOfAnUpdate, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 {
-    SlotOnRack slot(bench, 3);
+    SlotOnRack slot(rack, 3);
     RunUpdateRoadCase(GetParam(), slot, window);
 }
 
@@ -119,9 +119,9 @@ class FaultInAnUpdate : public UpdateOnSimulator, public testing::WithParamInter
 TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
 {
     const FaultCase& c = GetParam();
-    bench.plug(5, rack::presets::oldStyle());
+    rack.plug(5, rack::presets::oldStyle());
     TForm1& f = open();
-    const auto before = headerOf(bench, 5);
+    const auto before = headerOf(rack, 5);
     faultBothAttempts(5, c.call, c.fault);
 
     clickUpdate();
@@ -129,7 +129,7 @@ TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
     EXPECT_EQ(f.BlurbMemo->toPlainText(), c.text + kGuidance);
     EXPECT_EQ(ShownLight(f), Light::Red);
     EXPECT_TRUE(f.ScanTime->isActive());
-    const auto after = headerOf(bench, 5);
+    const auto after = headerOf(rack, 5);
     const bool loaded = c.call > kLoadWrites;
     // The wipe reaches the EEPROM only through a running firmware; it touches byte 0 alone.
     EXPECT_EQ(after[BOOT_MARKER_OFFSET], loaded ? BOOT_MARKER_BLANK : before[BOOT_MARKER_OFFSET]);
@@ -137,12 +137,12 @@ TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
     EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), expectedRest.begin() + 1));
 
     // Whatever the fault, the board is still one the program lists and can fix.
-    bench.replug(5);
+    rack.replug(5);
     f.ScanTimeTimer();
     ASSERT_EQ(DeviceButtons.size(), 1u);
     clickUpdate();
     EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
-    EXPECT_EQ(headerOf(bench, 5), kNewHeader);
+    EXPECT_EQ(headerOf(rack, 5), kNewHeader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, FaultInAnUpdate, testing::ValuesIn(kFaults),
@@ -150,23 +150,23 @@ INSTANTIATE_TEST_SUITE_P(Stages, FaultInAnUpdate, testing::ValuesIn(kFaults),
 
 TEST_F(UpdateOnSimulator, FailureOfTheFirstAttemptOnlyIsRetried)
 {
-    bench.plug(7, rack::presets::oldStyle(sim::k24C64));
+    rack.plug(7, rack::presets::oldStyle(sim::k24C64));
     TForm1& f = open();
-    bench.injectFault(7, kHeaderWrite, {Kind::FailWithStatus, 9});
+    rack.injectFault(7, kHeaderWrite, {Kind::FailWithStatus, 9});
 
     clickUpdate();
 
     EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
     EXPECT_EQ(ShownLight(f), Light::Green);
-    EXPECT_EQ(headerOf(bench, 7), kNewHeader);
+    EXPECT_EQ(headerOf(rack, 7), kNewHeader);
 }
 
 TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
 {
-    bench.plug(2, rack::presets::oldStyle());
-    bench.plug(4, rack::presets::oldStyle());
+    rack.plug(2, rack::presets::oldStyle());
+    rack.plug(4, rack::presets::oldStyle());
     TForm1& f = open();
-    bench.injectFault(2, kLoadWrites / 2, {Kind::Unplug});  // in the middle of the load
+    rack.injectFault(2, kLoadWrites / 2, {Kind::Unplug});  // in the middle of the load
 
     clickUpdate();
 
@@ -175,7 +175,7 @@ TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&4"});
 
-    bench.replug(2);
+    rack.replug(2);
     f.ScanTimeTimer();
     EXPECT_EQ(DeviceCaptions(), (QStringList{"Old @&2", "Old @&4"}));
 }

@@ -25,15 +25,15 @@ class HelperChipRulesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        bench.removeAll();
-        bench.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
-        ASSERT_TRUE(LoadAndStart(bench));
+        rack.removeAll();
+        rack.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
+        ASSERT_TRUE(LoadAndStart(rack));
     }
-    void TearDown() override { bench.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
-    sim::Board& board() { return bench.board(kDevice); }
+    sim::Board& board() { return rack.board(kDevice); }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
 };
 
 // Its own 8-byte header read at start-up, then reads of one byte, a few, and whole packets.

@@ -87,13 +87,13 @@ class HelperRangeTest : public testing::TestWithParam<PartAndRange> {
 protected:
     void SetUp() override
     {
-        bench.removeAll();
-        bench.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
-        ASSERT_TRUE(LoadAndStart(bench));
+        rack.removeAll();
+        rack.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
+        ASSERT_TRUE(LoadAndStart(rack));
     }
-    void TearDown() override { bench.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
 };
 
 TEST_P(HelperRangeTest, ReadsAndWritesOnlyWhereNoAliasOfAddressZeroIsReached)
@@ -104,7 +104,7 @@ TEST_P(HelperRangeTest, ReadsAndWritesOnlyWhereNoAliasOfAddressZeroIsReached)
 
     const Bytes zeros(item.range.length, 0x00);
     EXPECT_EQ(EepromWrite(item.range.address, zeros), expected);
-    const Bytes header = bench.eeprom(kDevice);
+    const Bytes header = rack.eeprom(kDevice);
     if (item.range.address != 0) {
         EXPECT_EQ(Bytes(header.begin(), header.begin() + 8), kOldHeader) << "the header moved";
     }
@@ -120,14 +120,14 @@ class HelperEepromTest : public testing::TestWithParam<sim::EepromPart> {
 protected:
     void SetUp() override
     {
-        bench.removeAll();
-        bench.plug(kDevice, HeldBoard(GetParam(), kOldHeader));
+        rack.removeAll();
+        rack.plug(kDevice, HeldBoard(GetParam(), kOldHeader));
     }
-    void TearDown() override { bench.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
-    sim::Board& board() { return bench.board(kDevice); }
+    sim::Board& board() { return rack.board(kDevice); }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
 };
 
 // Counts the STARTs on the bus on the way to the part.
@@ -151,7 +151,7 @@ private:
 
 TEST_P(HelperEepromTest, ZeroLengthRequestsTouchNeitherTheBusNorTheHeader)
 {
-    ASSERT_TRUE(LoadAndStart(bench));
+    ASSERT_TRUE(LoadAndStart(rack));
     StartCounter counter(*board().eeprom());
     board().chip().i2c().attach(&counter);
     for (const auto& setup :
@@ -189,12 +189,12 @@ class HelperBusFaultTest : public testing::TestWithParam<std::tuple<sim::EepromP
 protected:
     void SetUp() override
     {
-        bench.removeAll();
-        bench.plug(kDevice, HeldBoard(std::get<0>(GetParam()), kOldHeader));
+        rack.removeAll();
+        rack.plug(kDevice, HeldBoard(std::get<0>(GetParam()), kOldHeader));
     }
-    void TearDown() override { bench.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
-    sim::Board& board() { return bench.board(kDevice); }
+    sim::Board& board() { return rack.board(kDevice); }
     void applyFault() { std::get<1>(GetParam()).apply(board()); }
     void report(const char* when, double ms)
     {
@@ -218,15 +218,15 @@ protected:
         return longest;
     }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
 };
 
 TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
 {
     applyFault();
-    bench.setHostGap(sim::SimDuration{0});
+    rack.setHostGap(sim::SimDuration{0});
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
-    bench.setHostGap(rack::BoardRack::kDefaultHostGap);
+    rack.setHostGap(rack::BoardRack::kDefaultHostGap);
     // Just long enough for the firmware to take endpoint 0 over: the answer then waits for the
     // rest of its start-up on the broken bus.
     board().advance(std::chrono::microseconds(50));
@@ -239,7 +239,7 @@ TEST_P(HelperBusFaultTest, FromStartUpTheFirmwareAnswersPromptly)
 
 TEST_P(HelperBusFaultTest, ArisingWhileRunningEveryRequestStallsPromptly)
 {
-    ASSERT_TRUE(LoadAndStart(bench));
+    ASSERT_TRUE(LoadAndStart(rack));
     applyFault();
     EXPECT_LE(longestStalledRequestMs(), kLongestSilenceMs);
     EXPECT_EQ(Control(board(), DeviceStatusSetup()).result.status, sim::TransferStatus::Ok);
@@ -249,7 +249,7 @@ TEST_P(HelperBusFaultTest, ArisingWhileRunningEveryRequestStallsPromptly)
 // left set): an 8-byte read before the fault and a 2-byte read after it give the stored bytes.
 TEST_P(HelperBusFaultTest, OnceClearedReadsGiveTheStoredBytesAgain)
 {
-    ASSERT_TRUE(LoadAndStart(bench));
+    ASSERT_TRUE(LoadAndStart(rack));
     EXPECT_EQ(EepromRead(0, 8).bytes, kOldHeader);
     applyFault();
     EXPECT_NE(EepromRead(3, 2).status, kStatusSuccess);
@@ -261,7 +261,7 @@ TEST_P(HelperBusFaultTest, OnceClearedReadsGiveTheStoredBytesAgain)
 
 TEST_P(HelperBusFaultTest, ArisingInAWriteCycleStallsTheWritePromptly)
 {
-    ASSERT_TRUE(LoadAndStart(bench));
+    ASSERT_TRUE(LoadAndStart(rack));
     bool applied = false;
     board().eeprom()->setWriteCycleListener([&](sim::SimTime) {
         if (!std::exchange(applied, true))

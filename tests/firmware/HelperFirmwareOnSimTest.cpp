@@ -41,23 +41,23 @@ std::ostream& operator<<(std::ostream& out, const EepromKind& kind)
 
 class HelperFirmwareTest : public testing::TestWithParam<EepromKind> {
 protected:
-    void SetUp() override { bench.removeAll(); }
-    void TearDown() override { bench.removeAll(); }
+    void SetUp() override { rack.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
     void PlugAndLoad(std::vector<std::uint8_t> eeprom = kOldHeader)
     {
-        bench.plug(kDevice, HeldBoard(GetParam().part, std::move(eeprom)));
+        rack.plug(kDevice, HeldBoard(GetParam().part, std::move(eeprom)));
         ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
     }
 
     std::vector<std::uint8_t> Eeprom(std::size_t from, std::size_t count)
     {
-        const auto all = bench.eeprom(kDevice);
+        const auto all = rack.eeprom(kDevice);
         return {all.begin() + static_cast<std::ptrdiff_t>(from),
                 all.begin() + static_cast<std::ptrdiff_t>(from + count)};
     }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
 };
 
 TEST_P(HelperFirmwareTest, ReadsTheProductIdFieldAtAddressThree)
@@ -133,7 +133,7 @@ TEST_P(HelperFirmwareTest, OddRequestsStallAndTheBoardKeepsAnswering)
 TEST_P(HelperFirmwareTest, AnEepromThatStopsAnsweringStallsEveryRequestWithoutHanging)
 {
     PlugAndLoad();
-    bench.silenceEeprom(kDevice);
+    rack.silenceEeprom(kDevice);
     EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).status, kStatusPipe);
     EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusPipe);
     EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
@@ -144,7 +144,7 @@ TEST_P(HelperFirmwareTest, TheDeviceDescriptorKeepsTheIdentityTheBoardCameUpWith
     PlugAndLoad(sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B));
     std::vector<std::uint8_t> descriptor(USB_DT_DEVICE_LENGTH);
     const sim::ControlResult result =
-        bench.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor);
+        rack.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor);
     ASSERT_EQ(result.status, sim::TransferStatus::Ok);
     ASSERT_EQ(result.transferred, descriptor.size());
     EXPECT_EQ(descriptor[7], 64) << "bMaxPacketSize0";
@@ -156,7 +156,7 @@ TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareControlle
 {
     PlugAndLoad(std::vector<std::uint8_t>(BOOT_HEADER_LENGTH, 0xFF));
     std::vector<std::uint8_t> descriptor(USB_DT_DEVICE_LENGTH);
-    ASSERT_EQ(bench.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor).status,
+    ASSERT_EQ(rack.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor).status,
               sim::TransferStatus::Ok);
     EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 12),
               (std::vector<std::uint8_t>{0xB4, 0x04, 0x13, 0x86}));
@@ -165,10 +165,10 @@ TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareControlle
 // The first eight bytes at the start of every write cycle (the array already holds the
 // cycle's bytes then). Between two starts the only states are those of one cycle, so a
 // valid header with mixed IDs would show up in some snapshot.
-std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(rack::BoardRack& bench)
+std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(rack::BoardRack& rack)
 {
     std::vector<std::vector<std::uint8_t>> snapshots;
-    sim::Eeprom24& part = *bench.board(kDevice).eeprom();
+    sim::Eeprom24& part = *rack.board(kDevice).eeprom();
     part.setWriteCycleListener([&](sim::SimTime) {
         snapshots.emplace_back(part.contents().begin(), part.contents().begin() + BOOT_HEADER_LENGTH);
     });
@@ -180,7 +180,7 @@ std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(rack::BoardRack& b
 TEST_P(HelperFirmwareTest, AHeaderWriteClearsTheBootByteFirstAndWritesItLast)
 {
     PlugAndLoad(kOldHeader);
-    const auto snapshots = HeaderAtEachWriteCycle(bench);
+    const auto snapshots = HeaderAtEachWriteCycle(rack);
 
     ASSERT_GE(snapshots.size(), 3u);
     auto cleared = kOldHeader;
@@ -195,10 +195,10 @@ TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdent
 {
     for (const auto into : {std::chrono::microseconds(100), std::chrono::microseconds(4900)}) {
         PlugAndLoad();
-        bench.losePowerDuringNextEepromWrite(kDevice, into);
+        rack.losePowerDuringNextEepromWrite(kDevice, into);
         EXPECT_NE(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
-        bench.replug(kDevice);
-        const sim::UsbIds ids = bench.board(kDevice).ids();
+        rack.replug(kDevice);
+        const sim::UsbIds ids = rack.board(kDevice).ids();
         const bool old = ids.vendorId == rack::kOldVendorId && ids.productId == board::kOldProductId;
         const bool bare = ids.vendorId == FX2_DEFAULT_VENDOR_ID && ids.productId == FX2_DEFAULT_PRODUCT_ID;
         EXPECT_TRUE(old || bare) << std::hex << ids.vendorId << ':' << ids.productId;
@@ -209,11 +209,11 @@ TEST_P(HelperFirmwareTest, ABusLeftAt400kHzByTheBootRomIsSetBackTo100kHz)
 {
     // What the boot ROM leaves when the boot header's configuration byte asks for 400 kHz:
     // acknowledge polling would then end before a write cycle does.
-    bench.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
-    bench.board(kDevice).chip().i2c().writeI2ctl(fx2::reg::I2CTL_400KHZ);
+    rack.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
+    rack.board(kDevice).chip().i2c().writeI2ctl(fx2::reg::I2CTL_400KHZ);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
     ASSERT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
-    EXPECT_EQ(bench.board(kDevice).chip().i2c().readI2ctl(), 0x00);
+    EXPECT_EQ(rack.board(kDevice).chip().i2c().readI2ctl(), 0x00);
     EXPECT_EQ(Eeprom(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH), kNewHeader);
 }
 
@@ -225,17 +225,17 @@ INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
 
 TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
 {
-    rack::BoardRack& bench = rack::theRack();
-    bench.removeAll();
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
     rack::BoardRecipe recipe = HeldBoard(sim::k24C02, {});
     recipe.settings.eeprom.reset();
-    bench.plug(kDevice, recipe);
+    rack.plug(kDevice, recipe);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
     EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
     EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusPipe);
     EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).status, kStatusPipe);
-    bench.removeAll();
+    rack.removeAll();
 }
 
 } // namespace

@@ -41,11 +41,11 @@ ReadResult EepromRead(std::uint32_t address, std::int32_t length)
     return VendorRead(HELPER_REQ_EEPROM, address, 0, length);
 }
 
-bool LoadAndStart(rack::BoardRack& bench)
+bool LoadAndStart(rack::BoardRack& rack)
 {
     if (LoadVendAx(kDevice) != kStatusSuccess)
         return false;
-    bench.board(kDevice).advance(rack::BoardRack::kDefaultHostGap);
+    rack.board(kDevice).advance(rack::BoardRack::kDefaultHostGap);
     return true;
 }
 

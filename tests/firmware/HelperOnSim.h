@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The helper firmware on one simulated board of the bench, driven through the simulated device
+// The helper firmware on one simulated board of the rack, driven through the simulated device
 // library as the product drives it, or through the board's endpoint 0 directly.
 #pragma once
 
@@ -28,7 +28,7 @@ ReadResult EepromRead(std::uint32_t address, std::int32_t length);
 
 // LoadVendAx, then the pause the product makes before its first EEPROM request, during which
 // the firmware starts; false when the load failed.
-bool LoadAndStart(rack::BoardRack& bench);
+bool LoadAndStart(rack::BoardRack& rack);
 
 // One control transfer straight to the board's endpoint 0 (no host gap before it), with the
 // simulated time it took from the SETUP to its end.

@@ -88,19 +88,19 @@ class HelperStandardRequestTest : public testing::TestWithParam<StandardRequest>
 protected:
     void SetUp() override
     {
-        bench.removeAll();
-        bench.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
-        ASSERT_TRUE(LoadAndStart(bench));
+        rack.removeAll();
+        rack.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
+        ASSERT_TRUE(LoadAndStart(rack));
     }
-    void TearDown() override { bench.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
 };
 
 TEST_P(HelperStandardRequestTest, IsAnsweredOrStalledAndTheNextRequestIsServed)
 {
     const StandardRequest& request = GetParam();
-    sim::Board& board = bench.board(kDevice);
+    sim::Board& board = rack.board(kDevice);
     const TimedTransfer done = Control(board, request.setup);
     ASSERT_EQ(done.result.status, request.answered ? sim::TransferStatus::Ok : sim::TransferStatus::Stall);
     if (request.answered && request.setup.isIn()) {
@@ -117,31 +117,31 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, HelperStandardRequestTest, testing::ValuesIn
 
 TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 {
-    rack::BoardRack& bench = rack::theRack();
-    bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
-    ASSERT_TRUE(LoadAndStart(bench));
-    sim::Board& board = bench.board(kDevice);
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
+    ASSERT_TRUE(LoadAndStart(rack));
+    sim::Board& board = rack.board(kDevice);
     for (const std::uint8_t configuration : {0, 1, 0}) {
         ASSERT_EQ(Control(board, {kOutDevice, USB_REQ_SET_CONFIGURATION, configuration, 0, 0}).result.status,
                   sim::TransferStatus::Ok);
         EXPECT_EQ(Control(board, kGetConfiguration).data, Bytes{configuration});
     }
-    bench.removeAll();
+    rack.removeAll();
 }
 
 TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
 {
-    rack::BoardRack& bench = rack::theRack();
-    bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B)));
-    ASSERT_TRUE(LoadAndStart(bench));
-    const TimedTransfer head = Control(bench.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 8));
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B)));
+    ASSERT_TRUE(LoadAndStart(rack));
+    const TimedTransfer head = Control(rack.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 8));
     ASSERT_EQ(head.result.status, sim::TransferStatus::Ok);
     EXPECT_EQ(head.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64}));
-    const TimedTransfer whole = Control(bench.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 64));
+    const TimedTransfer whole = Control(rack.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 64));
     EXPECT_EQ(whole.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
-    bench.removeAll();
+    rack.removeAll();
 }
 
 // A driver bound to the interface the host enumerated keeps the descriptors it read then, and
@@ -167,11 +167,11 @@ TEST(HelperStandardRequests, ADriverOfTheEnumeratedDeviceGetsTheDefaultDevicesAn
         {kOutEndpoint, USB_REQ_CLEAR_FEATURE, USB_FEATURE_ENDPOINT_HALT, 0, 0},
         kGetConfiguration,
     };
-    rack::BoardRack& bench = rack::theRack();
-    bench.removeAll();
-    bench.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
-    ASSERT_TRUE(LoadAndStart(bench));
-    sim::DefaultDevice core(bench.board(kDevice).ids());
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
+    ASSERT_TRUE(LoadAndStart(rack));
+    sim::DefaultDevice core(rack.board(kDevice).ids());
     Bytes none;
     ASSERT_EQ(core.handle({kOutDevice, USB_REQ_SET_CONFIGURATION, 1, 0, 0}, none).status, sim::TransferStatus::Ok)
         << "as enumerated";
@@ -180,11 +180,11 @@ TEST(HelperStandardRequests, ADriverOfTheEnumeratedDeviceGetsTheDefaultDevicesAn
         Bytes expected(setup.wLength);
         const sim::ControlResult coreResult = core.handle(setup, expected);
         expected.resize(coreResult.transferred);
-        const TimedTransfer helper = Control(bench.board(kDevice), setup);
+        const TimedTransfer helper = Control(rack.board(kDevice), setup);
         EXPECT_EQ(helper.result.status, coreResult.status) << int(setup.bRequest) << " " << setup.wValue;
         EXPECT_EQ(helper.data, setup.isIn() ? expected : Bytes{}) << int(setup.bRequest);
     }
-    bench.removeAll();
+    rack.removeAll();
 }
 
 } // namespace

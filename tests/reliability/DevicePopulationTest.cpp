@@ -25,18 +25,18 @@ using Kind = rack::CallFault::Kind;
 
 class DevicePopulation : public testing::Test {
 protected:
-    void SetUp() override { bench.removeAll(); }
-    void TearDown() override { bench.removeAll(); }
+    void SetUp() override { rack.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
 };
 
 TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone)
 {
     for (unsigned device = 0; device < rack::BoardRack::kSlots; ++device)
-        bench.plug(device, device % 8 == 7 ? rack::presets::corruptSilentEeprom(helper) : rack::presets::oldStyle());
-    EXPECT_THROW(bench.plug(rack::BoardRack::kSlots, rack::presets::oldStyle()), std::out_of_range);
+        rack.plug(device, device % 8 == 7 ? rack::presets::corruptSilentEeprom(helper) : rack::presets::oldStyle());
+    EXPECT_THROW(rack.plug(rack::BoardRack::kSlots, rack::presets::oldStyle()), std::out_of_range);
     std::uint32_t productId = 0;
     EXPECT_EQ(QueryDeviceInfo(rack::BoardRack::kSlots, &productId, nullptr, nullptr, nullptr, nullptr),
               kStatusNotFound);
@@ -66,11 +66,11 @@ class VanishingDuringTheProbe : public DevicePopulation, public testing::WithPar
 
 TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoardNextCycle)
 {
-    bench.plug(2, rack::presets::oldStyle());
-    bench.plug(9, rack::presets::corruptErasedHeader(helper));
-    bench.plug(20, rack::presets::newStyleNotReplugged(helper));
+    rack.plug(2, rack::presets::oldStyle());
+    rack.plug(9, rack::presets::corruptErasedHeader(helper));
+    rack.plug(20, rack::presets::newStyleNotReplugged(helper));
     TForm1 form(Program{});
-    bench.injectFault(9, GetParam().call, {Kind::Unplug});
+    rack.injectFault(9, GetParam().call, {Kind::Unplug});
 
     form.ScanTimeTimer();
 
@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Calls, VanishingDuringTheProbe,
 
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 {
-    bench.plug(3, rack::presets::oldStyle());
+    rack.plug(3, rack::presets::oldStyle());
     TForm1 form(Program{});
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 
-    bench.unplug(3);
-    bench.plug(3, rack::presets::corruptErasedHeader(helper));
+    rack.unplug(3);
+    rack.plug(3, rack::presets::corruptErasedHeader(helper));
     form.ScanTimeTimer();
 
     EXPECT_EQ(DeviceCaptions(), QStringList{"??? @&3"});
@@ -114,20 +114,20 @@ TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfTheSameClassIsTheOneUpdated)
 {
-    bench.plug(3, rack::presets::oldStyle());
+    rack.plug(3, rack::presets::oldStyle());
     TForm1 form(Program{});
     // Swapped between two scans: the masks do not change, so the list is not rebuilt.
-    bench.unplug(3);
-    bench.plug(3, rack::presets::oldStyle(sim::k24C64));
+    rack.unplug(3);
+    rack.plug(3, rack::presets::oldStyle(sim::k24C64));
     form.ScanTimeTimer();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 
     form.UpdateButtonClick();
 
     EXPECT_EQ(ShownLight(form), Light::Green);
-    const auto eeprom = bench.eeprom(3);
+    const auto eeprom = rack.eeprom(3);
     EXPECT_TRUE(std::equal(IDHeader.begin(), IDHeader.end(), eeprom.begin()));
-    EXPECT_EQ(bench.board(3).settings().eeprom->name, sim::k24C64.name);
+    EXPECT_EQ(rack.board(3).settings().eeprom->name, sim::k24C64.name);
 }
 
 } // namespace

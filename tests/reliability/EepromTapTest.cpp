@@ -30,22 +30,22 @@ class TapOnABoard : public testing::Test {
 protected:
     void SetUp() override
     {
-        bench.removeAll();
-        bench.plug(kDevice, rack::presets::corruptErasedHeader(rack::HelperFirmware(), sim::k24C64));
-        tap = std::make_unique<EepromTap>(bench.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
+        rack.removeAll();
+        rack.plug(kDevice, rack::presets::corruptErasedHeader(rack::HelperFirmware(), sim::k24C64));
+        tap = std::make_unique<EepromTap>(rack.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
             cycles.push_back({before, after});
         });
         tap->attach();
     }
-    void TearDown() override { bench.removeAll(); }
+    void TearDown() override { rack.removeAll(); }
 
     std::uint32_t writeHeader()
     {
         return GenericVendorWrite(kDevice, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, IDHeader.size(), IDHeader.data());
     }
-    BootHeader header() { return HeaderOf(bench.eeprom(kDevice)); }
+    BootHeader header() { return HeaderOf(rack.eeprom(kDevice)); }
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     std::vector<Cycle> cycles;
     std::unique_ptr<EepromTap> tap;
 };
@@ -67,7 +67,7 @@ TEST_F(TapOnABoard, APlannedPowerCutHitsItsCycle)
 
     EXPECT_EQ(writeHeader(), kStatusNoDevice);
 
-    EXPECT_FALSE(bench.present(kDevice));
+    EXPECT_FALSE(rack.present(kDevice));
     EXPECT_EQ(header(), kWipedNew);
 }
 

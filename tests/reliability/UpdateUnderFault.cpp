@@ -54,12 +54,12 @@ bool listed(unsigned device)
 
 // The board as the user would replug it. A fresh board with the same EEPROM and settings also
 // drops faults the command never reached, which a replug would keep for later calls.
-rack::BoardRecipe replugged(rack::BoardRack& bench)
+rack::BoardRecipe replugged(rack::BoardRack& rack)
 {
     rack::BoardRecipe recipe;
-    recipe.name = bench.name(kDevice) + ", replugged";
-    recipe.settings = bench.board(kDevice).settings();
-    recipe.eepromAtPowerUp = bench.eeprom(kDevice);
+    recipe.name = rack.name(kDevice) + ", replugged";
+    recipe.settings = rack.board(kDevice).settings();
+    recipe.eepromAtPowerUp = rack.eeprom(kDevice);
     return recipe;
 }
 
@@ -67,12 +67,12 @@ class CaseRun {
 public:
     CaseRun(const rack::BoardRecipe& board, const MatrixCase& matrixCase) : case_(matrixCase)
     {
-        bench_.removeAll();
-        bench_.plug(kDevice, board);
+        rack_.removeAll();
+        rack_.plug(kDevice, board);
         original_ = currentHeader();
         tapBoard();
     }
-    ~CaseRun() { bench_.removeAll(); }
+    ~CaseRun() { rack_.removeAll(); }
     CaseRun(const CaseRun&) = delete;
     CaseRun& operator=(const CaseRun&) = delete;
 
@@ -82,7 +82,7 @@ public:
         if (!listed(kDevice) || SelectedIndex == -1)
             return {{"the board is not listed before the update"}, 0};
         for (const ScheduledFault& scheduled : case_.callFaults)
-            bench_.injectFault(kDevice, scheduled.call, scheduled.fault);
+            rack_.injectFault(kDevice, scheduled.call, scheduled.fault);
         tap_->plan(case_.eepromFault);
 
         form.UpdateButton->click();
@@ -90,7 +90,7 @@ public:
         const unsigned cycles = tap_->cycles();
         checkHeader("after the faulty update");
 
-        bench_.plug(kDevice, replugged(bench_));
+        rack_.plug(kDevice, replugged(rack_));
         tapBoard();
         form.ScanTimeTimer();
         if (currentHeader() == IDHeader)
@@ -101,11 +101,11 @@ public:
     }
 
 private:
-    BootHeader currentHeader() { return HeaderOf(bench_.eeprom(kDevice)); }
+    BootHeader currentHeader() { return HeaderOf(rack_.eeprom(kDevice)); }
 
     void tapBoard()
     {
-        tap_ = std::make_unique<EepromTap>(bench_.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
+        tap_ = std::make_unique<EepromTap>(rack_.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
             if (const auto unsafe = UnsafeStateWithin(before, after, original_))
                 problems_.push_back("a write cycle from" + hex(before) + " to" + hex(after) +
                                     " can leave" + hex(*unsafe));
@@ -135,7 +135,7 @@ private:
     // Nothing left to fix: the board boots as new-style, which the program leaves alone.
     void checkCameUpNew()
     {
-        const sim::UsbIds& ids = bench_.board(kDevice).ids();
+        const sim::UsbIds& ids = rack_.board(kDevice).ids();
         if (ids.vendorId != rack::kNewVendorId || ids.productId != rack::kNewProductId)
             problems_.push_back("the new header did not give the new identity after the replug");
         if (listed(kDevice))
@@ -178,7 +178,7 @@ private:
             problems_.push_back("the confirmed update failed");
     }
 
-    rack::BoardRack& bench_ = rack::theRack();
+    rack::BoardRack& rack_ = rack::theRack();
     const MatrixCase& case_;
     BootHeader original_{};
     std::unique_ptr<EepromTap> tap_;

@@ -16,5 +16,5 @@ struct CaseOutcome {
     unsigned writeCycles = 0;           // EEPROM write cycles of the faulty command
 };
 
-// Needs a QApplication. Uses the simulated library's bench, clearing it first and last.
+// Needs a QApplication. Uses the simulated library's rack, clearing it first and last.
 CaseOutcome RunUpdateUnderFault(const rack::BoardRecipe& board, const MatrixCase& matrixCase);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The test program's boards are the simulated ones of the process-wide bench.
+// The test program's boards are the simulated ones of the process-wide rack.
 #include "DeviceLibraryEnvironment.h"
 #include "SimDevices.h"
 

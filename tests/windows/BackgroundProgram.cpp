@@ -17,10 +17,10 @@ std::filesystem::path OutputFile()
 } // namespace
 
 BackgroundProgram::BackgroundProgram(const std::filesystem::path& program, const std::wstring& arguments,
-                                     const std::string& bench)
+                                     const std::string& rack)
     : output_(OutputFile())
 {
-    SetEnvironmentVariableA("QORVEL_SIM_BENCH", bench.c_str());
+    SetEnvironmentVariableA("QORVEL_SIM_RACK", rack.c_str());
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const HANDLE output = CreateFileW(output_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                       CREATE_ALWAYS, 0, nullptr);

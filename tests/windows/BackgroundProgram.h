@@ -12,8 +12,8 @@
 
 class BackgroundProgram {
 public:
-    // Starts `program` with `arguments` and the simulated boards of `bench`.
-    BackgroundProgram(const std::filesystem::path& program, const std::wstring& arguments, const std::string& bench);
+    // Starts `program` with `arguments` and the simulated boards of `rack`.
+    BackgroundProgram(const std::filesystem::path& program, const std::wstring& arguments, const std::string& rack);
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;

@@ -59,10 +59,10 @@ HANDLE InheritablePipe(HANDLE& readEnd)
     return writeEnd;
 }
 
-// Runs `program` with `arguments` and the simulated boards of `bench`, as a console would.
-Finished RunInConsole(const fs::path& program, const std::wstring& arguments, const std::string& bench)
+// Runs `program` with `arguments` and the simulated boards of `rack`, as a console would.
+Finished RunInConsole(const fs::path& program, const std::wstring& arguments, const std::string& rack)
 {
-    SetEnvironmentVariableA("QORVEL_SIM_BENCH", bench.c_str());
+    SetEnvironmentVariableA("QORVEL_SIM_RACK", rack.c_str());
     HANDLE outRead = nullptr;
     HANDLE errRead = nullptr;
     const HANDLE outWrite = InheritablePipe(outRead);
@@ -103,7 +103,7 @@ fs::path ConsoleTwin()
 
 struct ConsoleCase {
     std::string name;
-    std::string bench;
+    std::string rack;
     std::wstring arguments;
     DWORD status;
     std::string out;  // standard output holds it (all of it when it ends with a line break)
@@ -151,7 +151,7 @@ TEST_P(ConsoleTwinCommand, PrintsAndExitsAsOnLinux)
     const ConsoleCase& c = GetParam();
     const LocalAppData appData;
 
-    const Finished finished = RunInConsole(ConsoleTwin(), c.arguments, c.bench);
+    const Finished finished = RunInConsole(ConsoleTwin(), c.arguments, c.rack);
 
     EXPECT_EQ(finished.status, c.status) << finished.out << finished.err;
     std::string out = finished.out;
@@ -212,13 +212,13 @@ TEST(ConsoleTwin, WithoutQorvelDllExitsWith3AndSaysWhatToInstall)
 constexpr char kStationGreeting[] = "Watching for KV-4810 boards";
 
 // Runs the twin as RunInConsole does, and returns the simulated boards' EEPROMs as it left them.
-EepromDump EepromsAfter(const std::wstring& arguments, const std::string& bench, Finished& finished)
+EepromDump EepromsAfter(const std::wstring& arguments, const std::string& rack, Finished& finished)
 {
     const fs::path dump =
         fs::temp_directory_path() / ("kv4810-console-" + std::to_string(GetCurrentProcessId()) + ".txt");
     fs::remove(dump);
     SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", dump.c_str());
-    finished = RunInConsole(ConsoleTwin(), arguments, bench);
+    finished = RunInConsole(ConsoleTwin(), arguments, rack);
     SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", nullptr);
     EepromDump eeproms = ReadEepromDump(dump);
     fs::remove(dump);
@@ -276,12 +276,12 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
 TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
 {
     const LocalAppData appData;
-    const std::string bench = "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4";
+    const std::string rack = "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4";
     Finished listed;
-    const EepromDump before = EepromsAfter(L"--list", bench, listed);
+    const EepromDump before = EepromsAfter(L"--list", rack, listed);
 
     Finished update;
-    const EepromDump after = EepromsAfter(L"--update all", bench, update);
+    const EepromDump after = EepromsAfter(L"--update all", rack, update);
 
     EXPECT_EQ(update.status, 0u) << update.out << update.err;
     EXPECT_NE(update.out.find("index 4 (location unknown): updated"), std::string::npos) << update.out;
@@ -296,7 +296,7 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
               (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}));
     // Named by index with --force among other bare controllers, a board is still not written.
     Finished forced;
-    EXPECT_EQ(EepromsAfter(L"--update 1 --force", bench, forced).at(1), before.at(1));
+    EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
     EXPECT_EQ(forced.status, 1u) << forced.out;
     // Alone, it is: nothing else can be meant.
     EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));

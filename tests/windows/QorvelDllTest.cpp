@@ -15,7 +15,7 @@
 namespace {
 
 // The simulated QORVEL.dll beside the test program, with its default boards at 0, 2 and 5.
-constexpr std::uint32_t kDefaultBenchMask = (1u << 0) | (1u << 2) | (1u << 5);
+constexpr std::uint32_t kDefaultRackMask = (1u << 0) | (1u << 2) | (1u << 5);
 
 class DllModule {
 public:
@@ -35,10 +35,10 @@ private:
 
 TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
 {
-    SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
+    SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     ASSERT_EQ(qorvel_dll::Load(), std::nullopt);
     const DeviceLibrary bound = qorvel_dll::DllBackend().Library;
-    EXPECT_EQ(bound.getDevices(), kDefaultBenchMask);
+    EXPECT_EQ(bound.getDevices(), kDefaultRackMask);
     std::uint32_t productId = 0;
     EXPECT_EQ(bound.queryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(productId, board::kOldProductId);
@@ -78,7 +78,7 @@ private:
 
 TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
 {
-    SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
+    SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     const StrayDllFolder current("current");
     const StrayDllFolder onPath("path");
     ASSERT_TRUE(SetCurrentDirectoryW(current.path().c_str()));
@@ -90,7 +90,7 @@ TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
     const HMODULE loaded = GetModuleHandleW(qorvel_dll::kFileName);
     EXPECT_TRUE(std::filesystem::equivalent(ModulePath(loaded), ProgramFolder() / qorvel_dll::kFileName))
         << ModulePath(loaded);
-    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultBenchMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultRackMask);
     SetCurrentDirectoryW(ProgramFolder().c_str());
     FreeLibrary(loaded);
 }
@@ -139,12 +139,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, IncompleteDll,
 
 TEST(QorvelDll, ARefusedDllLeavesTheEarlierBindingInPlace)
 {
-    SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
+    SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     const DllModule simulated(ProgramFolder() / "QORVEL.dll");
     const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
     ASSERT_EQ(qorvel_dll::Bind(simulated.get()), std::nullopt);
     ASSERT_NE(qorvel_dll::Bind(incomplete.get()), std::nullopt);
-    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultBenchMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultRackMask);
 }
 
 } // namespace

@@ -60,12 +60,12 @@ void Mouse(DWORD flags, POINT at)
 
 } // namespace
 
-RunningProgram::RunningProgram(const std::filesystem::path& program, const std::string& bench,
+RunningProgram::RunningProgram(const std::filesystem::path& program, const std::string& rack,
                                const std::filesystem::path& folder)
     : dump_(std::filesystem::temp_directory_path() / ("kv4810-window-" + std::to_string(GetCurrentProcessId()) + ".txt"))
 {
     std::filesystem::remove(dump_);
-    SetEnvironmentVariableA("QORVEL_SIM_BENCH", bench.c_str());
+    SetEnvironmentVariableA("QORVEL_SIM_RACK", rack.c_str());
     SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", dump_.c_str());
     STARTUPINFOW startup{sizeof(startup)};
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The Windows program started as a user starts it, with a simulated bench, and its window read
+// The Windows program started as a user starts it, with a simulated rack, and its window read
 // and driven from outside as a user sees and drives it: controls found by their IDs, texts
 // read with GetWindowText, the light read from the screen's pixels, clicks made with the real
 // mouse pointer.
@@ -19,9 +19,9 @@ enum class ScreenLight { None, Blue, Green, Red };
 
 class RunningProgram {
 public:
-    // Starts `program` with QORVEL_SIM_BENCH set to `bench` and the EEPROM dump going to a file
+    // Starts `program` with QORVEL_SIM_RACK set to `rack` and the EEPROM dump going to a file
     // of its own, in `folder` (by default the program's own) as its current folder.
-    RunningProgram(const std::filesystem::path& program, const std::string& bench,
+    RunningProgram(const std::filesystem::path& program, const std::string& rack,
                    const std::filesystem::path& folder = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The simulated QORVEL.dll as the program meets it: loaded, bound and called through the
-// program's own binding. Each test loads a fresh copy with its own bench, and unloading it
+// program's own binding. Each test loads a fresh copy with its own rack, and unloading it
 // writes the boards' EEPROMs to the dump file.
 #include "BoardIds.h"
 #include "EepromDump.h"
@@ -40,15 +40,15 @@ protected:
     {
         Unload();
         std::filesystem::remove(DumpPath());
-        SetEnvironmentVariableW(L"QORVEL_SIM_BENCH", nullptr);
+        SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
         SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", nullptr);
     }
 
-    // Loads the DLL with `bench` (none: its default) and binds the program's functions to it, as
+    // Loads the DLL with `rack` (none: its default) and binds the program's functions to it, as
     // building the Windows program does.
-    void Load(const char* bench)
+    void Load(const char* rack)
     {
-        SetEnvironmentVariableA("QORVEL_SIM_BENCH", bench);
+        SetEnvironmentVariableA("QORVEL_SIM_RACK", rack);
         SetEnvironmentVariableW(L"QORVEL_SIM_EEPROM_DUMP", DumpPath().c_str());
         module_ = LoadLibraryW((ProgramFolder() / "QORVEL.dll").c_str());
         ASSERT_NE(module_, nullptr);
@@ -76,7 +76,7 @@ private:
     HMODULE module_ = nullptr;
 };
 
-TEST_F(SimulatedDll, DefaultBenchHasAnOldANewAndACorruptedBoard)
+TEST_F(SimulatedDll, DefaultRackHasAnOldANewAndACorruptedBoard)
 {
     Load(nullptr);
     const BoardMasks masks = ScanBoards();
@@ -110,7 +110,7 @@ constexpr UpdateResult kMismatch{UpdateStage::Mismatch, kMismatchCode};
 
 struct FaultCase {
     const char* name;
-    const char* bench;
+    const char* rack;
     UpdateResult first;
     UpdateResult second;  // kUpdateSucceeded also when the first attempt succeeded
     Bytes header;         // after the attempts and, when both failed, the wipe
@@ -126,7 +126,7 @@ class StandingFault : public SimulatedDll, public testing::WithParamInterface<Fa
 // The update's road as the window takes it: one retry at once, the wipe after two failures.
 TEST_P(StandingFault, FailsTheUpdateAtItsStep)
 {
-    Load(GetParam().bench);
+    Load(GetParam().rack);
     constexpr std::uint32_t kDevice = 3;
     const UpdateResult first = UpdateID(kDevice);
     const UpdateResult second = first.succeeded() ? first : UpdateID(kDevice);

@@ -64,7 +64,7 @@ RECT ClientBounds(HWND control, HWND window)
 
 struct ListingCase {
     const char* name;
-    const char* bench;
+    const char* rack;
     std::vector<std::wstring> captions;
     const char* label;
     const char* text;
@@ -82,10 +82,10 @@ void PrintTo(const ListingCase& c, std::ostream* os)
 // it: boards listed, and none.
 class WindowListing : public testing::TestWithParam<ListingCase> {};
 
-TEST_P(WindowListing, ShowsTheBenchBoardsWithCaptionsLabelTextAndLight)
+TEST_P(WindowListing, ShowsTheRackBoardsWithCaptionsLabelTextAndLight)
 {
     const ListingCase& expected = GetParam();
-    RunningProgram program(kProgram, expected.bench);
+    RunningProgram program(kProgram, expected.rack);
     const HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr) << "the window did not appear";
     EXPECT_EQ(Captions(program.DeviceButtons()), expected.captions);
@@ -282,7 +282,7 @@ TEST(WindowUpdate, AddsItsLineToTheUpdateLog)
 
 struct FailedUpdateCase {
     const char* name;
-    const char* bench;
+    const char* rack;
     std::wstring text;
     unsigned index;
     std::vector<std::uint8_t> header;  // after the update
@@ -298,7 +298,7 @@ class WindowFailedUpdate : public testing::TestWithParam<FailedUpdateCase> {};
 TEST_P(WindowFailedUpdate, ShowsTheErrorUnderTheRedLightAndLeavesTheHeaderAsItShould)
 {
     const FailedUpdateCase& c = GetParam();
-    RunningProgram program(kProgram, c.bench);
+    RunningProgram program(kProgram, c.rack);
     ASSERT_NE(program.WaitForWindow(), nullptr);
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
     ASSERT_TRUE(program.WaitForMemo(c.text + Wide(kRetryGuidance)));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BenchWindow.h"
+#include "RackWindow.h"
 
 #include "BoardRack.h"
 #include "BoardKinds.h"
@@ -35,27 +35,27 @@ QString hex4(std::uint16_t value)
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString boardLabel(rack::BoardRack& bench, unsigned index)
+QString boardLabel(rack::BoardRack& rack, unsigned index)
 {
-    const QString name = QString::fromStdString(bench.name(index));
-    const auto& part = bench.board(index).settings().eeprom;
-    if (bench.foreign(index) || !part)
+    const QString name = QString::fromStdString(rack.name(index));
+    const auto& part = rack.board(index).settings().eeprom;
+    if (rack.foreign(index) || !part)
         return name;
     return name + QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
 }
 
-QString stateLabel(const rack::BoardRack& bench, unsigned index)
+QString stateLabel(const rack::BoardRack& rack, unsigned index)
 {
-    if (!bench.occupied(index))
+    if (!rack.occupied(index))
         return QStringLiteral("empty");
-    return bench.present(index) ? QStringLiteral("plugged") : QStringLiteral("unplugged");
+    return rack.present(index) ? QStringLiteral("plugged") : QStringLiteral("unplugged");
 }
 
 } // namespace
 
-BenchWindow::BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent)
+RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget* parent)
     : QWidget(parent, Qt::Window),
-      bench_(bench),
+      rack_(rack),
       helper_(std::move(helper)),
       slotTable_(named(new QTableWidget(rack::BoardRack::kSlots, ColumnCount), "SlotTable")),
       presetChoice_(named(new QComboBox, "PresetChoice")),
@@ -67,7 +67,7 @@ BenchWindow::BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWid
       lastAction_(named(new QLabel, "LastAction")),
       refreshTimer_(new QTimer(this))
 {
-    setWindowTitle(QStringLiteral("KV-4810 bench (simulated boards)"));
+    setWindowTitle(QStringLiteral("KV-4810 rack (simulated boards)"));
     resize(kWindowSize);
 
     slotTable_->setHorizontalHeaderLabels({QStringLiteral("Index"), QStringLiteral("Board"), QStringLiteral("VID:PID"),
@@ -103,61 +103,61 @@ BenchWindow::BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWid
     layout->addLayout(actions);
     layout->addWidget(lastAction_);
 
-    connect(plugButton_, &QPushButton::clicked, this, &BenchWindow::plugChosenBoard);
-    connect(unplugButton_, &QPushButton::clicked, this, &BenchWindow::unplugSelectedBoard);
-    connect(replugButton_, &QPushButton::clicked, this, &BenchWindow::replugSelectedBoard);
-    connect(failButton_, &QPushButton::clicked, this, &BenchWindow::failNextRequest);
-    connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &BenchWindow::enableActionsForSelection);
-    connect(refreshTimer_, &QTimer::timeout, this, &BenchWindow::refreshSlots);
+    connect(plugButton_, &QPushButton::clicked, this, &RackWindow::plugChosenBoard);
+    connect(unplugButton_, &QPushButton::clicked, this, &RackWindow::unplugSelectedBoard);
+    connect(replugButton_, &QPushButton::clicked, this, &RackWindow::replugSelectedBoard);
+    connect(failButton_, &QPushButton::clicked, this, &RackWindow::failNextRequest);
+    connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &RackWindow::enableActionsForSelection);
+    connect(refreshTimer_, &QTimer::timeout, this, &RackWindow::refreshSlots);
 
     slotTable_->selectRow(0);
     refreshSlots();
     refreshTimer_->start(kRefreshPeriod);
 }
 
-void BenchWindow::refreshSlots()
+void RackWindow::refreshSlots()
 {
     {
-        const std::scoped_lock lock(bench_.mutex());
+        const std::scoped_lock lock(rack_.mutex());
         for (int index = 0; index < slotTable_->rowCount(); ++index)
             showRow(index);
         // Nothing here reads the call log; left alone it would grow with every scan.
-        bench_.clearLog();
+        rack_.clearLog();
     }
     enableActionsForSelection();
 }
 
-void BenchWindow::showRow(int index)
+void RackWindow::showRow(int index)
 {
     const auto slot = static_cast<unsigned>(index);
-    const bool occupied = bench_.occupied(slot);
+    const bool occupied = rack_.occupied(slot);
     QString ids;
     if (occupied) {
-        const sim::UsbIds& reported = bench_.board(slot).ids();
+        const sim::UsbIds& reported = rack_.board(slot).ids();
         ids = hex4(reported.vendorId) + QLatin1Char(':') + hex4(reported.productId);
     }
-    slotTable_->item(index, BoardColumn)->setText(occupied ? boardLabel(bench_, slot) : QString());
+    slotTable_->item(index, BoardColumn)->setText(occupied ? boardLabel(rack_, slot) : QString());
     slotTable_->item(index, IdsColumn)->setText(ids);
-    slotTable_->item(index, StateColumn)->setText(stateLabel(bench_, slot));
+    slotTable_->item(index, StateColumn)->setText(stateLabel(rack_, slot));
 }
 
-int BenchWindow::selectedIndex() const
+int RackWindow::selectedIndex() const
 {
     const QList<QTableWidgetItem*> selected = slotTable_->selectedItems();
     return selected.isEmpty() ? -1 : selected.front()->row();
 }
 
-std::optional<unsigned> BenchWindow::selectedBoard() const
+std::optional<unsigned> RackWindow::selectedBoard() const
 {
     const int index = selectedIndex();
     if (index < 0)
         return std::nullopt;
     const auto slot = static_cast<unsigned>(index);
-    const std::scoped_lock lock(bench_.mutex());
-    return bench_.occupied(slot) ? std::optional(slot) : std::nullopt;
+    const std::scoped_lock lock(rack_.mutex());
+    return rack_.occupied(slot) ? std::optional(slot) : std::nullopt;
 }
 
-void BenchWindow::enableActionsForSelection()
+void RackWindow::enableActionsForSelection()
 {
     const bool onBoard = selectedBoard().has_value();
     plugButton_->setEnabled(selectedIndex() >= 0);
@@ -165,7 +165,7 @@ void BenchWindow::enableActionsForSelection()
         button->setEnabled(onBoard);
 }
 
-void BenchWindow::plugChosenBoard()
+void RackWindow::plugChosenBoard()
 {
     const int index = selectedIndex();
     if (index < 0)
@@ -173,51 +173,51 @@ void BenchWindow::plugChosenBoard()
     const rack::BoardKind& kind = rack::BoardKinds()[static_cast<std::size_t>(presetChoice_->currentIndex())];
     const sim::EepromPart& part = rack::EepromParts()[static_cast<std::size_t>(eepromChoice_->currentIndex())];
     {
-        const std::scoped_lock lock(bench_.mutex());
-        bench_.plug(static_cast<unsigned>(index), kind.recipe(helper_, part));
+        const std::scoped_lock lock(rack_.mutex());
+        rack_.plug(static_cast<unsigned>(index), kind.recipe(helper_, part));
     }
     report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
 }
 
-void BenchWindow::unplugSelectedBoard()
+void RackWindow::unplugSelectedBoard()
 {
     const std::optional<unsigned> index = selectedBoard();
     if (!index)
         return;
     {
-        const std::scoped_lock lock(bench_.mutex());
-        bench_.unplug(*index);
+        const std::scoped_lock lock(rack_.mutex());
+        rack_.unplug(*index);
     }
     report(QStringLiteral("Unplugged index %1.").arg(*index));
 }
 
-void BenchWindow::replugSelectedBoard()
+void RackWindow::replugSelectedBoard()
 {
     const std::optional<unsigned> index = selectedBoard();
     if (!index)
         return;
     {
-        const std::scoped_lock lock(bench_.mutex());
-        bench_.replug(*index);
+        const std::scoped_lock lock(rack_.mutex());
+        rack_.replug(*index);
     }
     report(QStringLiteral("Replugged index %1: it came up as its EEPROM says.").arg(*index));
 }
 
-void BenchWindow::failNextRequest()
+void RackWindow::failNextRequest()
 {
     const std::optional<unsigned> index = selectedBoard();
     if (!index)
         return;
     {
-        const std::scoped_lock lock(bench_.mutex());
-        bench_.injectFault(*index, 1, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+        const std::scoped_lock lock(rack_.mutex());
+        rack_.injectFault(*index, 1, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
     }
     report(QStringLiteral("The next request to index %1 will fail: %2.")
                .arg(*index)
                .arg(QString::fromLatin1(DeviceStatusName(kInjectedStatus))));
 }
 
-void BenchWindow::report(const QString& what)
+void RackWindow::report(const QString& what)
 {
     lastAction_->setText(what);
     refreshSlots();

@@ -1,28 +1,28 @@
 // SPDX-License-Identifier: MIT
-#include "CliOnBench.h"
+#include "CliOnRack.h"
 
 #include "RunCommandLine.h"
 
 #include <algorithm>
 
-void CliOnBench::SetUp()
+void CliOnRack::SetUp()
 {
-    bench.removeAll();
-    bench.clearLog();
+    rack.removeAll();
+    rack.clearLog();
 }
 
-void CliOnBench::TearDown()
+void CliOnRack::TearDown()
 {
-    bench.removeAll();
+    rack.removeAll();
 }
 
-int CliOnBench::run(const std::vector<std::string_view>& arguments)
+int CliOnRack::run(const std::vector<std::string_view>& arguments)
 {
     CommandLineContext context{program, out, err, progressLine, pacing};
     return RunArguments(arguments, context).value_or(-1);
 }
 
-std::vector<std::string> CliOnBench::outLines() const
+std::vector<std::string> CliOnRack::outLines() const
 {
     std::vector<std::string> lines;
     std::istringstream text(out.str());
@@ -31,16 +31,16 @@ std::vector<std::string> CliOnBench::outLines() const
     return lines;
 }
 
-unsigned CliOnBench::vendorWritesTo(std::uint32_t device) const
+unsigned CliOnRack::vendorWritesTo(std::uint32_t device) const
 {
     return static_cast<unsigned>(
-        std::count_if(bench.log().begin(), bench.log().end(), [device](const rack::CallRecord& r) {
+        std::count_if(rack.log().begin(), rack.log().end(), [device](const rack::CallRecord& r) {
             return r.call == rack::LibraryCall::VendorWrite && r.device == device;
         }));
 }
 
-std::vector<std::uint8_t> CliOnBench::headerOf(unsigned device)
+std::vector<std::uint8_t> CliOnRack::headerOf(unsigned device)
 {
-    const std::vector<std::uint8_t> eeprom = bench.eeprom(device);
+    const std::vector<std::uint8_t> eeprom = rack.eeprom(device);
     return {eeprom.begin(), eeprom.begin() + 8};
 }

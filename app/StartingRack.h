@@ -9,5 +9,5 @@ class BoardRack;
 }
 
 // An old-style board at index 0, a new-style one (not yet replugged) at 2 and a corrupted one
-// at 5; whatever else was on the bench is removed.
-void PlugStartingBoards(rack::BoardRack& bench, const sim::FirmwareImage& helper);
+// at 5; whatever else was on the rack is removed.
+void PlugStartingBoards(rack::BoardRack& rack, const sim::FirmwareImage& helper);

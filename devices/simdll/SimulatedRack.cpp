@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "SimulatedBench.h"
+#include "SimulatedRack.h"
 
 #include "BoardPresets.h"
 #include "HelperFirmware.h"
@@ -22,19 +22,19 @@ rack::CallFault CallFaultOf(const StandingFault& fault)
 
 } // namespace
 
-SimulatedBench::SimulatedBench(const BenchSetting& setting)
+SimulatedRack::SimulatedRack(const RackSetting& setting)
 {
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    const std::scoped_lock lock(bench.mutex());
-    bench.removeAll();
+    const std::scoped_lock lock(rack.mutex());
+    rack.removeAll();
     for (const BoardSetting& board : setting.boards) {
-        bench.plug(board.index, board.kind->recipe(helper, board.part));
+        rack.plug(board.index, board.kind->recipe(helper, board.part));
         faults_[board.index] = board.faults;
     }
 }
 
-void SimulatedBench::ArmFault(std::uint32_t device, const VendorRequest& call)
+void SimulatedRack::ArmFault(std::uint32_t device, const VendorRequest& call)
 {
     if (device >= faults_.size())
         return;
@@ -49,20 +49,20 @@ void SimulatedBench::ArmFault(std::uint32_t device, const VendorRequest& call)
         return;
     if (due->times)
         --*due->times;
-    rack::BoardRack& bench = rack::theRack();
-    const std::scoped_lock lock(bench.mutex());
-    bench.injectFault(device, 1, CallFaultOf(*due));
+    rack::BoardRack& rack = rack::theRack();
+    const std::scoped_lock lock(rack.mutex());
+    rack.injectFault(device, 1, CallFaultOf(*due));
 }
 
-void SimulatedBench::WriteEeproms(std::ostream& out)
+void SimulatedRack::WriteEeproms(std::ostream& out)
 {
-    rack::BoardRack& bench = rack::theRack();
-    const std::scoped_lock lock(bench.mutex());
+    rack::BoardRack& rack = rack::theRack();
+    const std::scoped_lock lock(rack.mutex());
     for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index) {
-        if (!bench.occupied(index))
+        if (!rack.occupied(index))
             continue;
         out << std::dec << index << ':' << std::hex << std::uppercase << std::setfill('0');
-        for (const std::uint8_t byte : bench.eeprom(index))
+        for (const std::uint8_t byte : rack.eeprom(index))
             out << ' ' << std::setw(2) << unsigned{byte};
         out << '\n';
     }

@@ -40,13 +40,13 @@ struct BoardSetting {
     std::vector<StandingFault> faults;
 };
 
-// Bounds on what a setting may cost, whatever lies in the file: a whole bench of 32 boards with
+// Bounds on what a setting may cost, whatever lies in the file: a whole rack of 32 boards with
 // every option and a comment each fits many times over in the bytes read, and a user reads the
 // first few errors of a garbled file, not all of them.
 inline constexpr std::size_t kMaxSettingBytes = 64 * 1024;
 inline constexpr std::size_t kMaxErrors = 16;
 
-struct BenchSetting {
+struct RackSetting {
     std::vector<BoardSetting> boards;
     // One line per entry or option that was not understood, up to kMaxErrors; then one line that
     // counts the rest, and one before all that says the text was cut at kMaxSettingBytes.
@@ -54,16 +54,16 @@ struct BenchSetting {
 };
 
 // What the library offers when nothing is set: one board of each class a user meets.
-inline constexpr char kDefaultBench[] = "old@0,new@2,corrupt@5";
+inline constexpr char kDefaultRack[] = "old@0,new@2,corrupt@5";
 
-// Reads a bench setting. Entries that are not understood are left out and named in `errors`;
+// Reads a rack setting. Entries that are not understood are left out and named in `errors`;
 // a later entry for an index replaces an earlier one. Of a text longer than kMaxSettingBytes,
 // the whole entries within them are read.
-BenchSetting ParseBenchSetting(std::string_view text);
+RackSetting ParseRackSetting(std::string_view text);
 
 // The first kMaxSettingBytes + 1 bytes of a setting file (one more than is parsed, so that the
 // parser says the text was cut); nothing when it cannot be opened.
-std::optional<std::string> ReadBenchFile(const std::filesystem::path& path);
+std::optional<std::string> ReadRackFile(const std::filesystem::path& path);
 
 // One vendor request as the library is asked to send it.
 struct VendorRequest {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// How the simulated QORVEL.dll reads its bench setting, and which requests its faults hit.
-#include "BenchSetting.h"
+// How the simulated QORVEL.dll reads its rack setting, and which requests its faults hit.
+#include "RackSetting.h"
 
 #include "BoardIds.h"
 
@@ -16,14 +16,14 @@
 
 namespace {
 
-using simdll::BenchSetting;
+using simdll::RackSetting;
 using simdll::FaultTarget;
-using simdll::ParseBenchSetting;
+using simdll::ParseRackSetting;
 using simdll::StandingFault;
 using simdll::VendorRequest;
 
 // A board as "kind@index part faults" so that a whole setting compares as one string.
-std::string Describe(const BenchSetting& setting)
+std::string Describe(const RackSetting& setting)
 {
     static const char* const kTargets[] = {"load", "write", "readback"};
     std::ostringstream text;
@@ -55,26 +55,26 @@ void PrintTo(const SettingCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class BenchSettingText : public testing::TestWithParam<SettingCase> {};
+class RackSettingText : public testing::TestWithParam<SettingCase> {};
 
-TEST_P(BenchSettingText, GivesTheBoardsAndNamesWhatItCannotRead)
+TEST_P(RackSettingText, GivesTheBoardsAndNamesWhatItCannotRead)
 {
-    const BenchSetting setting = ParseBenchSetting(GetParam().text);
+    const RackSetting setting = ParseRackSetting(GetParam().text);
     EXPECT_EQ(Describe(setting), GetParam().boards);
     EXPECT_EQ(setting.errors.size(), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BenchSettingText,
+    Cases, RackSettingText,
     testing::Values(
-        SettingCase{"Default", simdll::kDefaultBench, "old@0 24C02;new@2 24C02;corrupt@5 24C02;", 0},
+        SettingCase{"Default", simdll::kDefaultRack, "old@0 24C02;new@2 24C02;corrupt@5 24C02;", 0},
         SettingCase{"Empty", "", "", 0},
         SettingCase{"LastIndexWithBigEeprom", "old@31:24c64", "old@31 24C64;", 0},
         SettingCase{"EveryKindAnySeparator", "corrupt-silent@1 corrupt-zero@2\ncorrupt-other@3\talready-new@4,foreign@5",
                     "corrupt-silent@1 24C02;corrupt-zero@2 24C02;corrupt-other@3 24C02;already-new@4 24C02;"
                     "foreign@5 24C02;",
                     0},
-        SettingCase{"CommentsAndBlankLines", "# the bench\r\nold@0  # factory fresh\r\n\r\nnew@1\r\n", "old@0 24C02;new@1 24C02;", 0},
+        SettingCase{"CommentsAndBlankLines", "# the rack\r\nold@0  # factory fresh\r\n\r\nnew@1\r\n", "old@0 24C02;new@1 24C02;", 0},
         SettingCase{"FaultAndPart", "old@3:fail-load=7:24c64", "old@3 24C64 load=7;", 0},
         SettingCase{"TwoFaultsOneLimited", "old@3:fail-write=9*1:mismatch", "old@3 24C02 write=9*1 readback~garble;", 0},
         SettingCase{"LargestStatus", "old@3:fail-readback=4294967295", "old@3 24C02 readback=4294967295;", 0},
@@ -102,9 +102,9 @@ std::size_t Bytes(const std::vector<std::string>& lines)
     return bytes;
 }
 
-TEST(BenchSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
+TEST(RackSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
 {
-    const BenchSetting setting = ParseBenchSetting("old@0 new@2\n" + Repeated("bogus@1,", 4 << 20));
+    const RackSetting setting = ParseRackSetting("old@0 new@2\n" + Repeated("bogus@1,", 4 << 20));
     EXPECT_EQ(Describe(setting), "old@0 24C02;new@2 24C02;");
     ASSERT_EQ(setting.errors.size(), simdll::kMaxErrors + 2);
     EXPECT_EQ(setting.errors.front().rfind("longer than 65536 bytes", 0), 0u) << setting.errors.front();
@@ -112,38 +112,38 @@ TEST(BenchSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
     EXPECT_LT(Bytes(setting.errors), 4096u);
 }
 
-TEST(BenchSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
+TEST(RackSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
 {
     std::string text = "old@1";
     text.resize(simdll::kMaxSettingBytes - 3, ' ');
     text += "old@31";  // cut after "old@3" by the bound
-    const BenchSetting setting = ParseBenchSetting(text);
+    const RackSetting setting = ParseRackSetting(text);
     EXPECT_EQ(Describe(setting), "old@1 24C02;");
     EXPECT_EQ(setting.errors.size(), 1u);
 }
 
-TEST(BenchSettingBounds, LongEntriesAreQuotedShort)
+TEST(RackSettingBounds, LongEntriesAreQuotedShort)
 {
     const std::string entry = "old@" + std::string(10000, '7');
-    const BenchSetting setting = ParseBenchSetting(entry + ",old@2:" + std::string(10000, 'x'));
+    const RackSetting setting = ParseRackSetting(entry + ",old@2:" + std::string(10000, 'x'));
     ASSERT_EQ(setting.errors.size(), 2u);
     for (const std::string& error : setting.errors)
         EXPECT_LT(error.size(), 300u) << error;
 }
 
-TEST(BenchSettingBounds, FileIsReadOnlyAsFarAsTheBound)
+TEST(RackSettingBounds, FileIsReadOnlyAsFarAsTheBound)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "kv4810-bench-bounds.txt";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "kv4810-rack-bounds.txt";
     {
         std::ofstream file(path, std::ios::binary);
         file << Repeated("old@1 ", 1 << 20);
     }
-    const std::optional<std::string> text = simdll::ReadBenchFile(path);
+    const std::optional<std::string> text = simdll::ReadRackFile(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->size(), simdll::kMaxSettingBytes + 1);
-    EXPECT_EQ(ParseBenchSetting(*text).errors.size(), 1u) << "says it was cut";
-    EXPECT_FALSE(simdll::ReadBenchFile(path).has_value()) << "no file";
+    EXPECT_EQ(ParseRackSetting(*text).errors.size(), 1u) << "says it was cut";
+    EXPECT_FALSE(simdll::ReadRackFile(path).has_value()) << "no file";
 }
 
 struct HitCase {

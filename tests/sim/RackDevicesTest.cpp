@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The bench through the simulated device library: device masks, statuses, presets as the
+// The rack through the simulated device library: device masks, statuses, presets as the
 // product's classification sees them, fault injection and the call log. Boards "with helper"
 // run our helper firmware, which serves the EEPROM request.
 #include "BoardRack.h"
@@ -23,10 +23,10 @@ namespace {
 using namespace sim;
 using namespace rack;
 
-class BenchDevices : public ::testing::Test {
+class RackDevices : public ::testing::Test {
 protected:
-    BenchDevices() { bench.removeAll(); }
-    ~BenchDevices() override { bench.removeAll(); }
+    RackDevices() { rack.removeAll(); }
+    ~RackDevices() override { rack.removeAll(); }
 
     std::uint32_t read(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::vector<std::uint8_t>& data)
     {
@@ -43,27 +43,27 @@ protected:
         return id;
     }
 
-    BoardRack& bench = theRack();
+    BoardRack& rack = theRack();
 };
 
-TEST_F(BenchDevices, DeviceMaskFollowsPlugUnplugAndReplug)
+TEST_F(RackDevices, DeviceMaskFollowsPlugUnplugAndReplug)
 {
-    bench.plug(0, presets::oldStyle());
-    bench.plug(5, presets::alreadyNew());
-    bench.plug(31, presets::foreignDevice());
+    rack.plug(0, presets::oldStyle());
+    rack.plug(5, presets::alreadyNew());
+    rack.plug(31, presets::foreignDevice());
     EXPECT_EQ(GetDevices(), 0x80000021u);
 
-    bench.unplug(5);
+    rack.unplug(5);
     EXPECT_EQ(GetDevices(), 0x80000001u);
-    bench.replug(5);
+    rack.replug(5);
     EXPECT_EQ(GetDevices(), 0x80000021u);
     EXPECT_EQ(productId(5), kNewProductId);
 }
 
-TEST_F(BenchDevices, StatusesForMissingAndUnpluggedBoards)
+TEST_F(RackDevices, StatusesForMissingAndUnpluggedBoards)
 {
-    bench.plug(1, presets::oldStyle());
-    bench.unplug(1);
+    rack.plug(1, presets::oldStyle());
+    rack.unplug(1);
     std::vector<std::uint8_t> data(1);
     std::uint32_t id = 0;
 
@@ -74,9 +74,9 @@ TEST_F(BenchDevices, StatusesForMissingAndUnpluggedBoards)
     EXPECT_EQ(GenericVendorWrite(0, 0xA0, fx2::reg::CPUCS, 0, 1, data.data()), kStatusNotFound);
 }
 
-TEST_F(BenchDevices, VendorRequestsReachTheBoard)
+TEST_F(RackDevices, VendorRequestsReachTheBoard)
 {
-    bench.plug(2, presets::oldStyleWithHelper(HelperFirmware()));
+    rack.plug(2, presets::oldStyleWithHelper(HelperFirmware()));
     std::vector<std::uint8_t> usbcs(1);
     std::vector<std::uint8_t> eepromId(2);
 
@@ -87,9 +87,9 @@ TEST_F(BenchDevices, VendorRequestsReachTheBoard)
     EXPECT_EQ(read(2, 0xA5, 0, eepromId), kStatusPipe);
 }
 
-TEST_F(BenchDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSameIndex)
+TEST_F(RackDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSameIndex)
 {
-    bench.plug(7, presets::oldStyleWithHelper(testProgram("renumerating_device")));
+    rack.plug(7, presets::oldStyleWithHelper(testProgram("renumerating_device")));
     std::vector<std::uint8_t> data(1);
     std::uint32_t id = 0;
     EXPECT_EQ(GetDevices(), 0u) << "off the bus right after its firmware started";
@@ -105,7 +105,7 @@ TEST_F(BenchDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSame
     EXPECT_EQ(GetDevices(), 1u << 7);
     EXPECT_GE(looks, 5);
     EXPECT_EQ(productId(7), 0x5678u) << "the identity from the firmware's own device descriptor";
-    EXPECT_EQ(bench.board(7).ids().vendorId, 0x1234);
+    EXPECT_EQ(rack.board(7).ids().vendorId, 0x1234);
 }
 
 struct PresetCase {
@@ -114,11 +114,11 @@ struct PresetCase {
     std::uint32_t BoardMasks::*mask;  // null: in no mask
 };
 
-class Presets : public BenchDevices, public ::testing::WithParamInterface<PresetCase> {};
+class Presets : public RackDevices, public ::testing::WithParamInterface<PresetCase> {};
 
 TEST_P(Presets, ClassifyAsTheProductExpects)
 {
-    bench.plug(3, GetParam().make());
+    rack.plug(3, GetParam().make());
     const BoardMasks masks = ScanBoards();
 
     const std::uint32_t expected[3] = {
@@ -129,7 +129,7 @@ TEST_P(Presets, ClassifyAsTheProductExpects)
     EXPECT_EQ(masks.OldMask, expected[0]);
     EXPECT_EQ(masks.NewMask, expected[1]);
     EXPECT_EQ(masks.CorruptMask, expected[2]);
-    EXPECT_EQ(bench.foreignRequests(), 0u);
+    EXPECT_EQ(rack.foreignRequests(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,23 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The cases every device library answers alike (tests/support/CallArgumentCases.h).
-class CallArguments : public BenchDevices, public ::testing::WithParamInterface<CallArgumentCase> {};
+class CallArguments : public RackDevices, public ::testing::WithParamInterface<CallArgumentCase> {};
 
 TEST_P(CallArguments, AreAnsweredAsEveryLibraryAnswersThem)
 {
-    bench.plug(0, presets::oldStyle());
+    rack.plug(0, presets::oldStyle());
     ASSERT_EQ(GetDevices(), 1u);
     RunCallArgumentCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, CallArguments, ::testing::ValuesIn(CallArgumentCases()), CallArgumentCaseName);
 
-TEST_F(BenchDevices, RequestsToAForeignDeviceAreCounted)
+TEST_F(RackDevices, RequestsToAForeignDeviceAreCounted)
 {
-    bench.plug(4, presets::foreignDevice());
+    rack.plug(4, presets::foreignDevice());
     std::vector<std::uint8_t> data(1);
     read(4, 0xA0, fx2::reg::USBCS, data);
-    EXPECT_EQ(bench.foreignRequests(), 1u);
+    EXPECT_EQ(rack.foreignRequests(), 1u);
 }
 
 struct FaultCase {
@@ -181,12 +181,12 @@ struct FaultCase {
     std::vector<std::uint8_t> bytes;  // what the read of the EEPROM's product ID returns
 };
 
-class Faults : public BenchDevices, public ::testing::WithParamInterface<FaultCase> {};
+class Faults : public RackDevices, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(Faults, ApplyToTheChosenCallOnly)
 {
-    bench.plug(6, presets::oldStyleWithHelper(HelperFirmware()));
-    bench.injectFault(6, 2, GetParam().fault);
+    rack.plug(6, presets::oldStyleWithHelper(HelperFirmware()));
+    rack.injectFault(6, 2, GetParam().fault);
     std::vector<std::uint8_t> first(2);
     std::vector<std::uint8_t> second(2);
 
@@ -205,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Unplug", {CallFault::Kind::Unplug, 0, 0}, kStatusNoDevice, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BenchDevices, ShortWriteDeliversOnlyPartOfTheData)
+TEST_F(RackDevices, ShortWriteDeliversOnlyPartOfTheData)
 {
-    bench.plug(7, presets::oldStyle());
-    bench.injectFault(7, 1, {CallFault::Kind::ShortTransfer, 0, 2});
+    rack.plug(7, presets::oldStyle());
+    rack.injectFault(7, 1, {CallFault::Kind::ShortTransfer, 0, 2});
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
 
     EXPECT_EQ(GenericVendorWrite(7, 0xA0, 0x1000, 0, 4, bytes), kStatusShortWrite);
@@ -219,24 +219,24 @@ TEST_F(BenchDevices, ShortWriteDeliversOnlyPartOfTheData)
     EXPECT_NE(ram, (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
-TEST_F(BenchDevices, SilencedEepromMakesTheHelperStall)
+TEST_F(RackDevices, SilencedEepromMakesTheHelperStall)
 {
-    bench.plug(8, presets::oldStyleWithHelper(HelperFirmware()));
-    bench.silenceEeprom(8);
+    rack.plug(8, presets::oldStyleWithHelper(HelperFirmware()));
+    rack.silenceEeprom(8);
     std::vector<std::uint8_t> data(2);
     EXPECT_EQ(read(8, 0xA2, 3, data), kStatusPipe);
 }
 
-TEST_F(BenchDevices, LogHoldsEveryCallWithArgumentsAndResult)
+TEST_F(RackDevices, LogHoldsEveryCallWithArgumentsAndResult)
 {
-    bench.plug(9, presets::oldStyle());
+    rack.plug(9, presets::oldStyle());
     const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
     GetDevices();
     GenericVendorWrite(9, 0xA0, fx2::reg::CPUCS, 0, 1, &hold);
     std::vector<std::uint8_t> data(1);
     read(9, 0xA2, 3, data);
 
-    const auto& log = bench.log();
+    const auto& log = rack.log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].call, LibraryCall::GetDevices);
     EXPECT_EQ(log[0].result, 1u << 9);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Runs the command line in-process against the simulated device library's bench, with what it
+// Runs the command line in-process against the simulated device library's rack, with what it
 // prints captured.
 #pragma once
 
@@ -17,7 +17,7 @@
 
 class WatchPacing;
 
-class CliOnBench : public testing::Test {
+class CliOnRack : public testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -30,7 +30,7 @@ protected:
     unsigned vendorWritesTo(std::uint32_t device) const;
     std::vector<std::uint8_t> headerOf(unsigned device);
 
-    rack::BoardRack& bench = rack::theRack();
+    rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     std::ostringstream out;
     std::ostringstream err;

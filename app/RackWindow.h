@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The demo's bench: the 32 device indices of the simulated bench with what is plugged at
-// each, and the hands of someone at the bench: plug a board, unplug it, replug it (a power
+// The demo's rack: the 32 device indices of the simulated rack with what is plugged at
+// each, and the hands of someone at the rack: plug a board, unplug it, replug it (a power
 // cycle, after which the board comes up with whatever its EEPROM says), or make the next
 // request to it fail.
 #pragma once
@@ -22,7 +22,7 @@ namespace rack {
 class BoardRack;
 }
 
-class BenchWindow : public QWidget {
+class RackWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -32,7 +32,7 @@ public:
     // again at this period as well as after each action here.
     static constexpr std::chrono::milliseconds kRefreshPeriod{500};
 
-    BenchWindow(rack::BoardRack& bench, sim::FirmwareImage helper, QWidget* parent = nullptr);
+    RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget* parent = nullptr);
 
 public slots:
     void refreshSlots();
@@ -51,7 +51,7 @@ private:
     void showRow(int index);
     void report(const QString& what);
 
-    rack::BoardRack& bench_;
+    rack::BoardRack& rack_;
     const sim::FirmwareImage helper_;
     QTableWidget* slotTable_;
     QComboBox* presetChoice_;

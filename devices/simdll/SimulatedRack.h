@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The bench behind the simulated QORVEL.dll: the boards of a bench setting, plugged into the
-// simulated device library's bench, with their standing faults applied call by call.
+// The rack behind the simulated QORVEL.dll: the boards of a rack setting, plugged into the
+// simulated device library's rack, with their standing faults applied call by call.
 #pragma once
 
-#include "BenchSetting.h"
+#include "RackSetting.h"
 #include "QORVEL.h"
 
 #include <array>
@@ -12,10 +12,10 @@
 
 namespace simdll {
 
-class SimulatedBench {
+class SimulatedRack {
 public:
-    // Replaces whatever is on the simulated library's bench with the boards of `setting`.
-    explicit SimulatedBench(const BenchSetting& setting);
+    // Replaces whatever is on the simulated library's rack with the boards of `setting`.
+    explicit SimulatedRack(const RackSetting& setting);
 
     // Called before each vendor request: arms the board's first standing fault that hits
     // `call` (and still has calls left), so that the request fails or comes back garbled.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "BenchSetting.h"
+#include "RackSetting.h"
 
 #include "QORVEL.h"
 #include "fx2_boot.h"
@@ -136,10 +136,10 @@ std::string_view WithoutComments(std::string_view text, std::string& kept)
 
 } // namespace
 
-BenchSetting ParseBenchSetting(std::string_view text)
+RackSetting ParseRackSetting(std::string_view text)
 {
     constexpr std::string_view kSeparators = ", \t\r\n";
-    BenchSetting setting;
+    RackSetting setting;
     if (text.size() > kMaxSettingBytes) {
         setting.errors.push_back("longer than " + std::to_string(kMaxSettingBytes) + " bytes: the rest is left out");
         // Up to the last whole entry, so that a cut entry does not stand for another board.
@@ -168,7 +168,7 @@ BenchSetting ParseBenchSetting(std::string_view text)
     return setting;
 }
 
-std::optional<std::string> ReadBenchFile(const std::filesystem::path& path)
+std::optional<std::string> ReadRackFile(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)

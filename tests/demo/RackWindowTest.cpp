@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The bench window on a bench of its own: what its table shows and what its buttons do to
+// The rack window on a rack of its own: what its table shows and what its buttons do to
 // the boards.
 #include "BoardRack.h"
 #include "BoardKinds.h"
-#include "BenchWindow.h"
+#include "RackWindow.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
-#include "StartingBench.h"
+#include "StartingRack.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -31,9 +31,9 @@ const sim::FirmwareImage& helper()
     return image;
 }
 
-class BenchWindowTest : public testing::Test {
+class RackWindowTest : public testing::Test {
 protected:
-    QString cell(int index, BenchWindow::Column column) const
+    QString cell(int index, RackWindow::Column column) const
     {
         return table()->item(index, column)->text();
     }
@@ -46,40 +46,40 @@ protected:
         window->findChild<QComboBox*>(QString::fromLatin1(box))->setCurrentIndex(choice);
     }
 
-    BoardRack bench;
-    std::unique_ptr<BenchWindow> window = std::make_unique<BenchWindow>(bench, helper());
+    BoardRack rack;
+    std::unique_ptr<RackWindow> window = std::make_unique<RackWindow>(rack, helper());
 };
 
-TEST_F(BenchWindowTest, ListsEveryIndexWithTheStartingBoards)
+TEST_F(RackWindowTest, ListsEveryIndexWithTheStartingBoards)
 {
-    PlugStartingBoards(bench, helper());
+    PlugStartingBoards(rack, helper());
     window->refreshSlots();
 
     ASSERT_EQ(table()->rowCount(), 32);
-    EXPECT_EQ(cell(0, BenchWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
-    EXPECT_EQ(cell(2, BenchWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02"));
-    EXPECT_EQ(cell(5, BenchWindow::BoardColumn), QStringLiteral("corrupted: header erased, 24C02"));
+    EXPECT_EQ(cell(0, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+    EXPECT_EQ(cell(2, RackWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02"));
+    EXPECT_EQ(cell(5, RackWindow::BoardColumn), QStringLiteral("corrupted: header erased, 24C02"));
     for (int index : {0, 2, 5}) {
-        EXPECT_EQ(cell(index, BenchWindow::IdsColumn), QStringLiteral("0547:5107")) << index;
-        EXPECT_EQ(cell(index, BenchWindow::StateColumn), QStringLiteral("plugged")) << index;
+        EXPECT_EQ(cell(index, RackWindow::IdsColumn), QStringLiteral("0547:5107")) << index;
+        EXPECT_EQ(cell(index, RackWindow::StateColumn), QStringLiteral("plugged")) << index;
     }
     for (int index : {1, 3, 4, 31}) {
-        EXPECT_EQ(cell(index, BenchWindow::IndexColumn), QString::number(index));
-        EXPECT_EQ(cell(index, BenchWindow::BoardColumn), QString()) << index;
-        EXPECT_EQ(cell(index, BenchWindow::StateColumn), QStringLiteral("empty")) << index;
+        EXPECT_EQ(cell(index, RackWindow::IndexColumn), QString::number(index));
+        EXPECT_EQ(cell(index, RackWindow::BoardColumn), QString()) << index;
+        EXPECT_EQ(cell(index, RackWindow::StateColumn), QStringLiteral("empty")) << index;
     }
 }
 
-TEST_F(BenchWindowTest, FollowsChangesMadeOutsideTheWindow)
+TEST_F(RackWindowTest, FollowsChangesMadeOutsideTheWindow)
 {
-    bench.plug(9, rack::presets::alreadyNew());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(9, BenchWindow::IdsColumn) == QStringLiteral("2E61:D107"); },
-                                static_cast<int>(4 * BenchWindow::kRefreshPeriod.count())));
+    rack.plug(9, rack::presets::alreadyNew());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(9, RackWindow::IdsColumn) == QStringLiteral("2E61:D107"); },
+                                static_cast<int>(4 * RackWindow::kRefreshPeriod.count())));
 }
 
-TEST_F(BenchWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
+TEST_F(RackWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
 {
-    bench.plug(3, rack::presets::oldStyle());
+    rack.plug(3, rack::presets::oldStyle());
     window->refreshSlots();
     for (const auto& [index, occupied] : {std::pair{2, false}, std::pair{3, true}}) {
         select(index);
@@ -89,41 +89,41 @@ TEST_F(BenchWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
     }
 }
 
-TEST_F(BenchWindowTest, UnplugAndReplugPowerCycleTheBoard)
+TEST_F(RackWindowTest, UnplugAndReplugPowerCycleTheBoard)
 {
-    bench.plug(4, rack::presets::oldStyle(sim::k24C64));
+    rack.plug(4, rack::presets::oldStyle(sim::k24C64));
     window->refreshSlots();
     select(4);
 
     click("UnplugButton");
-    EXPECT_FALSE(bench.present(4));
-    EXPECT_EQ(cell(4, BenchWindow::StateColumn), QStringLiteral("unplugged"));
+    EXPECT_FALSE(rack.present(4));
+    EXPECT_EQ(cell(4, RackWindow::StateColumn), QStringLiteral("unplugged"));
 
     // What the program writes while the board is up shows only after the power cycle.
     const std::vector<std::uint8_t> newHeader = sim::bootHeader(rack::kNewVendorId, rack::kNewProductId);
-    bench.writeEeprom(4, 0, newHeader);
+    rack.writeEeprom(4, 0, newHeader);
     click("ReplugButton");
-    EXPECT_TRUE(bench.present(4));
-    EXPECT_EQ(cell(4, BenchWindow::StateColumn), QStringLiteral("plugged"));
-    EXPECT_EQ(cell(4, BenchWindow::IdsColumn), QStringLiteral("2E61:D107"));
-    EXPECT_EQ(bench.board(4).powerUps(), 2u);
+    EXPECT_TRUE(rack.present(4));
+    EXPECT_EQ(cell(4, RackWindow::StateColumn), QStringLiteral("plugged"));
+    EXPECT_EQ(cell(4, RackWindow::IdsColumn), QStringLiteral("2E61:D107"));
+    EXPECT_EQ(rack.board(4).powerUps(), 2u);
 }
 
-TEST_F(BenchWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
+TEST_F(RackWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
 {
-    bench.plug(6, rack::presets::oldStyle());
-    bench.plug(7, rack::presets::oldStyle());
+    rack.plug(6, rack::presets::oldStyle());
+    rack.plug(7, rack::presets::oldStyle());
     window->refreshSlots();
     select(6);
 
     click("FailButton");
 
-    EXPECT_FALSE(bench.takeCall(7).has_value());
-    const std::optional<rack::CallFault> fault = bench.takeCall(6);
+    EXPECT_FALSE(rack.takeCall(7).has_value());
+    const std::optional<rack::CallFault> fault = rack.takeCall(6);
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
     EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
-    EXPECT_FALSE(bench.takeCall(6).has_value());
+    EXPECT_FALSE(rack.takeCall(6).has_value());
 }
 
 struct PlugCase {
@@ -153,7 +153,7 @@ const PlugCase kPlugCases[] = {
     {"Other product, bare, no EEPROM", "bare FX2, no EEPROM", "04B4:8613", false},
 };
 
-class PlugTest : public BenchWindowTest, public testing::WithParamInterface<std::tuple<PlugCase, std::size_t>> {};
+class PlugTest : public RackWindowTest, public testing::WithParamInterface<std::tuple<PlugCase, std::size_t>> {};
 
 TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
 {
@@ -164,7 +164,7 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
         std::find_if(kinds.begin(), kinds.end(), [&](const rack::BoardKind& k) { return k.label == expected.preset; }) -
         kinds.begin();
     ASSERT_LT(presetChoice, std::ssize(kinds));
-    bench.plug(11, rack::presets::alreadyNew());  // replaced by the plug
+    rack.plug(11, rack::presets::alreadyNew());  // replaced by the plug
     window->refreshSlots();
 
     select(11);
@@ -172,22 +172,22 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
     choose("EepromChoice", static_cast<int>(partChoice));
     click("PlugButton");
 
-    ASSERT_TRUE(bench.present(11));
-    EXPECT_EQ(bench.name(11), expected.name);
+    ASSERT_TRUE(rack.present(11));
+    EXPECT_EQ(rack.name(11), expected.name);
     QString label = QString::fromLatin1(expected.name);
     if (expected.showsPart) {
-        EXPECT_EQ(bench.board(11).settings().eeprom->name, part.name);
+        EXPECT_EQ(rack.board(11).settings().eeprom->name, part.name);
         label += QStringLiteral(", ") + QString::fromLatin1(part.name.data(), static_cast<qsizetype>(part.name.size()));
     }
-    EXPECT_EQ(cell(11, BenchWindow::BoardColumn), label);
-    EXPECT_EQ(cell(11, BenchWindow::IdsColumn), QString::fromLatin1(expected.ids));
-    EXPECT_EQ(bench.board(11).powerUps(), 1u);
+    EXPECT_EQ(cell(11, RackWindow::BoardColumn), label);
+    EXPECT_EQ(cell(11, RackWindow::IdsColumn), QString::fromLatin1(expected.ids));
+    EXPECT_EQ(rack.board(11).powerUps(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPresetAndPart, PlugTest,
                          testing::Combine(testing::ValuesIn(kPlugCases), testing::Values(std::size_t{0}, std::size_t{1})));
 
-TEST(BenchPresets, OfferEveryPresetOnce)
+TEST(RackPresets, OfferEveryPresetOnce)
 {
     ASSERT_EQ(rack::BoardKinds().size(), std::size(kPlugCases));
     for (std::size_t n = 0; n < rack::BoardKinds().size(); ++n)
