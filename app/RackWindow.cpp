@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "RackWindow.h"
 
-#include "BoardRack.h"
 #include "BoardKinds.h"
+#include "BoardRack.h"
 #include "DeviceStatus.h"
 
 #include <QComboBox>
@@ -41,7 +41,8 @@ QString boardLabel(rack::BoardRack& rack, unsigned index)
     const auto& part = rack.board(index).settings().eeprom;
     if (rack.foreign(index) || !part)
         return name;
-    return name + QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
+    return name + QStringLiteral(", ") +
+           QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
 }
 
 QString stateLabel(const rack::BoardRack& rack, unsigned index)
@@ -70,8 +71,8 @@ RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget
     setWindowTitle(QStringLiteral("KV-4810 rack (simulated boards)"));
     resize(kWindowSize);
 
-    slotTable_->setHorizontalHeaderLabels({QStringLiteral("Index"), QStringLiteral("Board"), QStringLiteral("VID:PID"),
-                                           QStringLiteral("State")});
+    slotTable_->setHorizontalHeaderLabels(
+        {QStringLiteral("Index"), QStringLiteral("Board"), QStringLiteral("VID:PID"), QStringLiteral("State")});
     slotTable_->verticalHeader()->hide();
     slotTable_->verticalHeader()->setDefaultSectionSize(slotTable_->fontMetrics().height() + 6);
     slotTable_->setSelectionBehavior(QAbstractItemView::SelectRows);

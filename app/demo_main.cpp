@@ -2,9 +2,9 @@
 // The demo: the program's own window over simulated boards, with a rack window beside it
 // to plug, unplug and replug boards and to make requests fail; given a command, the program's
 // command line over the same boards.
-#include "RackWindow.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
+#include "RackWindow.h"
 #include "RunCommandLine.h"
 #include "SimBackend.h"
 #include "SimDevices.h"

@@ -23,8 +23,7 @@ int main(int argc, char* argv[])
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
     // No updater lock: libusb claims a board's interface, which keeps two programs from driving
     // one board at once.
-    const Program program =
-        BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend(), .Log = &log});
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend(), .Log = &log});
     // Before any QApplication: a command needs no display. A command takes no instance lock, so
     // boards can be listed while the window is open.
     if (const std::optional<int> status = RunCommandLine(argc, argv, program))
@@ -37,7 +36,8 @@ int main(int argc, char* argv[])
         // Raised, the first copy's window says it all; otherwise say it here, where a user who
         // started the program from the desktop can see it.
         if (!instance.AskFirstToShow(kAnswerTimeoutMs))
-            QMessageBox::information(nullptr, QStringLiteral("Form1"), QString::fromLatin1(window::kAlreadyRunningText));
+            QMessageBox::information(nullptr, QStringLiteral("Form1"),
+                                     QString::fromLatin1(window::kAlreadyRunningText));
         return 0;
     }
     TForm1 form(program);

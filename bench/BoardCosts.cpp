@@ -53,8 +53,8 @@ QList<QPushButton*> deviceButtons(const TForm1& window)
 void expectButtons(const TForm1& window, qsizetype count)
 {
     if (deviceButtons(window).size() != count)
-        throw std::runtime_error("the window lists " + std::to_string(deviceButtons(window).size()) +
-                                 " boards, not " + std::to_string(count));
+        throw std::runtime_error("the window lists " + std::to_string(deviceButtons(window).size()) + " boards, not " +
+                                 std::to_string(count));
 }
 
 double scanUnchangedMs(TForm1& window)
@@ -115,8 +115,8 @@ double updateSimMs(rack::BoardRack& rack)
     const sim::SimTime end = rack.board(kUpdatedSlot).now();
     if (!result.succeeded())
         throw std::runtime_error("the update failed at stage " + std::to_string(result.stageNumber()));
-    const auto transfers = static_cast<std::size_t>(
-        std::count_if(rack.log().begin(), rack.log().end(), [](const rack::CallRecord& call) {
+    const auto transfers =
+        static_cast<std::size_t>(std::count_if(rack.log().begin(), rack.log().end(), [](const rack::CallRecord& call) {
             return call.call == rack::LibraryCall::VendorRead || call.call == rack::LibraryCall::VendorWrite;
         }));
     const sim::SimDuration idle = rack::BoardRack::kDefaultHostGap * (transfers - kPausedTransfers);

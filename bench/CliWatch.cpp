@@ -9,8 +9,8 @@
 //   (every kQuickScanPeriod, as over the maker's QORVEL.dll).
 // Prints one `key: value` line per figure; medians of several runs.
 #include "CommandLine.h"
-#include "IDProgram.h"
 #include "HelperFirmware.h"
+#include "IDProgram.h"
 #include "RunCommandLine.h"
 #include "Sampling.h"
 #include "SimBackend.h"

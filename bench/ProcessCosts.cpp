@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kStartRuns = 7;
-constexpr auto kSettle = 2s;  // start-up and the first scans are over by then
+constexpr auto kSettle = 2s; // start-up and the first scans are over by then
 constexpr auto kIdleWindow = 10s;
 
 struct Startup {

@@ -8,8 +8,8 @@
 #include "MainUnit.h"
 #include "Preload.h"
 #include "Sampling.h"
-#include "UsbBackend.h"
 #include "ScanBoards.h"
+#include "UsbBackend.h"
 
 #include <QApplication>
 

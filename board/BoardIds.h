@@ -12,8 +12,8 @@
 
 namespace board {
 
-inline constexpr std::uint32_t kOldProductId = 0x5107;      // old-style KV-4810
-inline constexpr std::uint32_t kNewProductId = 0xD107;      // new-style KV-4810
+inline constexpr std::uint32_t kOldProductId = 0x5107; // old-style KV-4810
+inline constexpr std::uint32_t kNewProductId = 0xD107; // new-style KV-4810
 inline constexpr std::uint32_t kNewVendorId = 0x2E61;
 
 inline constexpr std::uint8_t kCpucsReleaseCore = 0;

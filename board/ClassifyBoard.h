@@ -14,16 +14,16 @@ enum class BoardClass { None, Old, New, Corrupt, Updated };
 
 enum class CorruptReason {
     None,
-    ProbeFailed,      // reading the controller byte (or delivering it) or the EEPROM's product ID failed
-    UnknownEepromId,  // the EEPROM holds a product ID that is neither old nor new
+    ProbeFailed,     // reading the controller byte (or delivering it) or the EEPROM's product ID failed
+    UnknownEepromId, // the EEPROM holds a product ID that is neither old nor new
 };
 
 struct BoardFinding {
     BoardClass Class = BoardClass::None;
-    std::uint32_t ReportedProductId = 0;  // what the first QueryDeviceInfo gave; 0 when it failed
+    std::uint32_t ReportedProductId = 0; // what the first QueryDeviceInfo gave; 0 when it failed
     CorruptReason Reason = CorruptReason::None;
-    std::uint32_t ProbeStatus = 0;        // the failed read's library status, for ProbeFailed
-    std::uint32_t EepromProductId = 0;    // the product ID the EEPROM read made, when it succeeded
+    std::uint32_t ProbeStatus = 0;     // the failed read's library status, for ProbeFailed
+    std::uint32_t EepromProductId = 0; // the product ID the EEPROM read made, when it succeeded
 };
 
 // Probes device `device` with the classification's reads: QueryDeviceInfo, the controller byte
@@ -34,7 +34,7 @@ BoardFinding ClassifyBoard(std::uint32_t device);
 
 // Every device index with its finding (Class None where no device is present).
 struct BoardSurvey {
-    std::uint32_t Present = 0;  // the device mask from GetDevices
+    std::uint32_t Present = 0; // the device mask from GetDevices
     std::array<BoardFinding, kDeviceCount> Findings{};
 };
 

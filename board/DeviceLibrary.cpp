@@ -42,8 +42,8 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
     return installed.genericVendorRead(device, request, value, index, length, buffer);
 }
 
-std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                 std::uint32_t length, const std::uint8_t* data) noexcept
 {
     if (!installed.genericVendorWrite)
         return kStatusNotFound;

@@ -51,9 +51,9 @@ public:
 
 private:
     struct Finding {
-        std::uint32_t ProductId;           // what the board reported when its header was read
-        std::vector<std::uint8_t> Header;  // what the read delivered; empty when it failed
-        board::EepromVerdict Verdict;      // for a board that came up bare
+        std::uint32_t ProductId;          // what the board reported when its header was read
+        std::vector<std::uint8_t> Header; // what the read delivered; empty when it failed
+        board::EepromVerdict Verdict;     // for a board that came up bare
     };
     bool sameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const;
 

@@ -35,8 +35,8 @@ UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
             return {UpdateStage::HeaderWrite, status};
     }
 
-    const std::uint32_t written = GenericVendorWrite(device, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0,
-                                                     IDHeader.size(), IDHeader.data());
+    const std::uint32_t written =
+        GenericVendorWrite(device, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, IDHeader.size(), IDHeader.data());
     std::this_thread::sleep_for(kEepromPause);
     if (written != 0)
         return {UpdateStage::HeaderWrite, written};

@@ -16,8 +16,8 @@ inline constexpr std::array<std::uint8_t, 8> IDHeader{0xC0, 0x61, 0x2E, 0x07, 0x
 // success is stage 0 with code 0, the stage number of a failed header write too: ask a result
 // succeeded() or failedAt(stage), never its Stage alone.
 enum class UpdateStage : std::uint32_t {
-    Succeeded = 0,    // with Code 0 only
-    HeaderWrite = 0,  // with the write's non-zero status
+    Succeeded = 0,   // with Code 0 only
+    HeaderWrite = 0, // with the write's non-zero status
     ReadBack = 1,
     FirmwareLoad = 2,
     Mismatch = 255,

@@ -21,17 +21,17 @@ std::uint32_t GetDevices() noexcept;
 // Reports the product ID of device `device` in *productId.
 // `count` is null or points to 0; the three reserved pointers are always null.
 // Returns 0 on success, otherwise a status code (DeviceStatus.h).
-std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                              void* reserved1, void* reserved2, void* reserved3) noexcept;
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* reserved1,
+                              void* reserved2, void* reserved3) noexcept;
 
 // Sends a vendor control request (device recipient) with a data stage from the device.
 // *length holds the bytes asked for on entry and the bytes received on return.
 // Returns 0 on success, otherwise a status code.
-std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept;
+std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                std::int32_t* length, std::uint8_t* buffer) noexcept;
 
 // Sends a vendor control request (device recipient) with `length` bytes of data to the device.
 // Returns 0 when every byte has been delivered, otherwise a status code.
-std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept;
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                 std::uint32_t length, const std::uint8_t* data) noexcept;
 }

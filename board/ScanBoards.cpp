@@ -14,7 +14,7 @@ BoardMasks ScanBoards()
         case BoardClass::Old: masks.OldMask |= bit; break;
         case BoardClass::New: masks.NewMask |= bit; break;
         case BoardClass::Corrupt: masks.CorruptMask |= bit; break;
-        case BoardClass::Updated:  // done: no longer the window's business
+        case BoardClass::Updated: // done: no longer the window's business
         case BoardClass::None: break;
         }
     }

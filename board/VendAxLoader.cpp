@@ -10,7 +10,6 @@
 
 namespace {
 
-
 std::uint32_t WriteCpucs(std::uint32_t device, std::uint8_t value)
 {
     return GenericVendorWrite(device, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1, &value);
@@ -33,9 +32,8 @@ std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> ima
     // The library takes a pointer it could write through; it gets a copy, never the table.
     for (const TRAMChunk& chunk : image) {
         std::ranges::copy(chunk.Data, scratch.begin());
-        const std::uint32_t status =
-            GenericVendorWrite(device, FX2_REQ_RAM, chunk.Address, 0,
-                               static_cast<std::uint32_t>(chunk.Data.size()), scratch.data());
+        const std::uint32_t status = GenericVendorWrite(device, FX2_REQ_RAM, chunk.Address, 0,
+                                                        static_cast<std::uint32_t>(chunk.Data.size()), scratch.data());
         if (status != 0)
             return status;
     }

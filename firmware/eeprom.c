@@ -32,7 +32,7 @@
 
 uint16_t eeprom_address;
 uint16_t eeprom_reach;
-static uint8_t device;  // address byte for writing
+static uint8_t device; // address byte for writing
 static __bit two_address_bytes;
 
 static __bit acknowledges(void)

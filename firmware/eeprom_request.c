@@ -78,9 +78,9 @@ void eeprom_request_serve(void)
 {
     remaining = setup.length;
     eeprom_address = setup.value;
-    if (setup.request != HELPER_REQ_EEPROM || setup.index != 0
-        || (uint8_t)(setup.request_type & ~USB_DIR_IN) != HELPER_REQTYPE_VENDOR_OUT
-        || eeprom_address > eeprom_reach || remaining > eeprom_reach - eeprom_address)
+    if (setup.request != HELPER_REQ_EEPROM || setup.index != 0 ||
+        (uint8_t)(setup.request_type & ~USB_DIR_IN) != HELPER_REQTYPE_VENDOR_OUT || eeprom_address > eeprom_reach ||
+        remaining > eeprom_reach - eeprom_address)
         ep0_stall();
     else if (remaining == 0)
         ep0_reply(0);

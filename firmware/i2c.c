@@ -13,7 +13,7 @@
 #define WAIT_TURNS 256
 
 __bit i2c_failed;
-static uint8_t status;  // I2CS once the last byte was over
+static uint8_t status; // I2CS once the last byte was over
 
 static __bit wait_done(void)
 {
@@ -91,7 +91,7 @@ __bit i2c_read(uint8_t count)
 
     // Each read of I2DAT starts the next byte; LASTRD must be set before the read that
     // starts the final one, so a single byte needs it before the discarding read.
-    left = count - 1;  // bytes still to start after the one the next read starts
+    left = count - 1; // bytes still to start after the one the next read starts
     i = 0;
     if (left == 0)
         I2CS = I2CS_LASTRD;

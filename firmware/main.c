@@ -24,8 +24,7 @@
 static void adopt_boot_identity(void)
 {
     // eeprom_address starts at 0 (BOOT_HEADER_ADDR), like every variable.
-    if (eeprom_detect() && eeprom_read(BOOT_HEADER_LENGTH)
-        && EP0BUF[BOOT_MARKER_OFFSET] == BOOT_MARKER_IDS)
+    if (eeprom_detect() && eeprom_read(BOOT_HEADER_LENGTH) && EP0BUF[BOOT_MARKER_OFFSET] == BOOT_MARKER_IDS)
         usb_standard_adopt_ids();
 }
 

@@ -25,6 +25,7 @@ _Static_assert(DESCRIPTORS_AT + 2 * DESCRIPTOR_LENGTH == 0x0800, "the descriptor
 _Static_assert(DESCRIPTORS_AT % 2 == 0 && DESCRIPTOR_LENGTH % 2 == 0, "word-aligned tables");
 _Static_assert((DESCRIPTORS_AT & 0xFF) + 2 * DESCRIPTOR_LENGTH <= 0x100, "one page");
 
+// clang-format off
 static const __code __at(DESCRIPTORS_AT) uint8_t descriptors[2 * DESCRIPTOR_LENGTH] = {
     // device: the bare controller's identity until the start-up puts the boot header's in
     DESCRIPTOR_LENGTH, USB_DT_DEVICE,
@@ -50,10 +51,11 @@ static const __code __at(DESCRIPTORS_AT) uint8_t descriptors[2 * DESCRIPTOR_LENG
     USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC,
     0,
 };
+// clang-format on
 
-#define DEVICE_IDS 8  // idVendor, idProduct, bcdDevice: three little-endian words
+#define DEVICE_IDS 8 // idVendor, idProduct, bcdDevice: three little-endian words
 #define DEVICE_IDS_LENGTH 6
-#define HEADER_IDS BOOT_VID_OFFSET  // the same three words, in the same order
+#define HEADER_IDS BOOT_VID_OFFSET // the same three words, in the same order
 
 // The FX2's code RAM is also its data RAM, so the descriptor's IDs are written in place. In
 // assembly for the image's size: the header is read with MOVX @R1 from the page MPAGE selects.
@@ -97,7 +99,7 @@ static uint8_t send_descriptor(void)
     else if (type != USB_DT_DEVICE)
         return REFUSE;
     if (setup.length == 0)
-        return 0;  // no data stage for the core to send
+        return 0; // no data stage for the core to send
     SUDPTRH = DESCRIPTORS_AT >> 8;
     SUDPTRL = table;
     return 0;
@@ -110,7 +112,7 @@ static uint8_t answer(void)
 {
     uint8_t recipient = setup.request_type & USB_RECIP_MASK;
     uint8_t index = (uint8_t)setup.index;
-    __bit present;  // the device, interface 0 or endpoint 0 (either direction), named as USB asks
+    __bit present; // the device, interface 0 or endpoint 0 (either direction), named as USB asks
 
     if (recipient == USB_RECIP_ENDPOINT)
         index &= ~USB_ENDPOINT_DIR_IN;
@@ -129,11 +131,8 @@ static uint8_t answer(void)
         if (present && recipient == USB_RECIP_ENDPOINT && setup.value == USB_FEATURE_ENDPOINT_HALT)
             return 0;
         break;
-    case USB_REQ_GET_DESCRIPTOR:
-        return send_descriptor();
-    case USB_REQ_GET_CONFIGURATION:
-        EP0BUF[0] = !unconfigured;
-        return 1;
+    case USB_REQ_GET_DESCRIPTOR: return send_descriptor();
+    case USB_REQ_GET_CONFIGURATION: EP0BUF[0] = !unconfigured; return 1;
     case USB_REQ_SET_CONFIGURATION:
         if ((uint8_t)(setup.value >> 8) == 0 && (uint8_t)setup.value <= OUR_CONFIGURATION) {
             unconfigured = (uint8_t)setup.value == 0;

@@ -164,8 +164,7 @@ void Board::enumerate()
     if (failure.empty())
         failure = enumerationStep(USB_REQ_SET_CONFIGURATION, header[5], {});
     // The board may have lost power or left the bus again while it answered.
-    if (!powered() || chip_->link().attachments() != attachment ||
-        chip_->link().state() != UsbLink::State::Enumerating)
+    if (!powered() || chip_->link().attachments() != attachment || chip_->link().state() != UsbLink::State::Enumerating)
         return;
     enumerationFailure_ = failure;
     if (failure.empty())
@@ -186,8 +185,7 @@ std::string Board::enumerationStep(std::uint8_t request, std::uint16_t value, st
     if (result.status != TransferStatus::Ok)
         return what + " failed with transfer status " + std::to_string(static_cast<int>(result.status));
     if (result.transferred != data.size())
-        return what + " moved " + std::to_string(result.transferred) + " of " + std::to_string(data.size()) +
-               " bytes";
+        return what + " moved " + std::to_string(result.transferred) + " of " + std::to_string(data.size()) + " bytes";
     return {};
 }
 

@@ -37,7 +37,7 @@ namespace sim {
 // timings of the host and the USB core below are the simulator's.
 struct BoardSettings {
     ChipSettings chip;
-    std::optional<EepromPart> eeprom;  // none: nothing on the I2C bus
+    std::optional<EepromPart> eeprom; // none: nothing on the I2C bus
 };
 
 class Board {

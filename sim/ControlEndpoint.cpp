@@ -26,8 +26,8 @@ std::uint8_t ControlEndpoint::read(std::uint16_t address) const
     case fx2::reg::EP0BCH: return byteCountHigh_;
     case fx2::reg::EP0BCL: return byteCountLow_;
     case fx2::reg::EP0CS:
-        return static_cast<std::uint8_t>((handshakeNak_ ? fx2::reg::EP0CS_HSNAK : 0) | (busy_ ? fx2::reg::EP0CS_BUSY : 0) |
-                                         (stall_ ? fx2::reg::EP0CS_STALL : 0));
+        return static_cast<std::uint8_t>((handshakeNak_ ? fx2::reg::EP0CS_HSNAK : 0) |
+                                         (busy_ ? fx2::reg::EP0CS_BUSY : 0) | (stall_ ? fx2::reg::EP0CS_STALL : 0));
     case fx2::reg::SUDPTRH: return sudptrHigh_;
     case fx2::reg::SUDPTRL: return sudptrLow_;
     case fx2::reg::SUDPTRCTL: return sudptrControl_;
@@ -57,7 +57,7 @@ void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
     case fx2::reg::SUDPTRH: sudptrHigh_ = value; break;
     case fx2::reg::SUDPTRCTL: sudptrControl_ = value & fx2::reg::SUDPTRCTL_SDPAUTO; break;
     case fx2::reg::SUDPTRL: startTableTransfer(value); break;
-    default: break;  // SETUPDAT is read-only
+    default: break; // SETUPDAT is read-only
     }
 }
 
@@ -90,7 +90,7 @@ ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup,
     }
     if (!dataStageOver_) {
         if (!busy_)
-            return Progress::Pending;  // the host's token is NAKed
+            return Progress::Pending; // the host's token is NAKed
         if (tableTransfer_) {
             serviceTablePacket(setup, data, done);
             return Progress::Pending;
@@ -123,8 +123,7 @@ ControlEndpoint::Progress ControlEndpoint::serviceInPacket(const SetupPacket& se
     return Progress::Pending;
 }
 
-void ControlEndpoint::serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data,
-                                       std::size_t& done)
+void ControlEndpoint::serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done)
 {
     const std::size_t count = std::min(kPacketSize, setup.wLength - done);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), count, buffer_.begin());
@@ -149,11 +148,10 @@ void ControlEndpoint::startTableTransfer(std::uint8_t low)
     constexpr std::uint8_t kOtherSpeedConfiguration = 7;
     const auto table = static_cast<std::uint16_t>(sudptrHigh_ << 8 | low);
     const std::uint8_t type = readTable_(static_cast<std::uint16_t>(table + 1));
-    const std::size_t length =
-        type == kConfiguration || type == kOtherSpeedConfiguration
-            ? readTable_(static_cast<std::uint16_t>(table + 2)) |
-                  std::size_t{readTable_(static_cast<std::uint16_t>(table + 3))} << 8
-            : readTable_(table);
+    const std::size_t length = type == kConfiguration || type == kOtherSpeedConfiguration
+                                   ? readTable_(static_cast<std::uint16_t>(table + 2)) |
+                                         std::size_t{readTable_(static_cast<std::uint16_t>(table + 3))} << 8
+                                   : readTable_(table);
     const std::size_t asked = setupData_[6] | std::size_t{setupData_[7]} << 8;
     tableTransfer_ = true;
     tableNext_ = table;

@@ -4,8 +4,8 @@
 #include "Core8051.h"
 
 #include "Core8051Access.h"
-#include "Mnemonics8051.h"
 #include "Fx2Registers.h"
+#include "Mnemonics8051.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +23,7 @@ std::string hex(unsigned value, int digits)
 
 } // namespace
 
-
-Core8051::Core8051(std::span<std::uint8_t> ram, CoreBus& bus)
-    : ram_(ram.data()), ramSize_(ram.size()), bus_(bus)
+Core8051::Core8051(std::span<std::uint8_t> ram, CoreBus& bus) : ram_(ram.data()), ramSize_(ram.size()), bus_(bus)
 {
     reset();
 }
@@ -50,12 +48,30 @@ void Core8051::reset()
     traced_ = 0;
 }
 
-std::uint16_t Core8051::pc() const { return pc_; }
-void Core8051::setPc(std::uint16_t pc) { pc_ = pc; }
-std::uint64_t Core8051::cycles() const { return cycles_; }
-std::uint64_t Core8051::instructions() const { return instructions_; }
-std::uint8_t Core8051::iram(std::uint8_t address) const { return iram_[address]; }
-void Core8051::setIram(std::uint8_t address, std::uint8_t value) { iram_[address] = value; }
+std::uint16_t Core8051::pc() const
+{
+    return pc_;
+}
+void Core8051::setPc(std::uint16_t pc)
+{
+    pc_ = pc;
+}
+std::uint64_t Core8051::cycles() const
+{
+    return cycles_;
+}
+std::uint64_t Core8051::instructions() const
+{
+    return instructions_;
+}
+std::uint8_t Core8051::iram(std::uint8_t address) const
+{
+    return iram_[address];
+}
+void Core8051::setIram(std::uint8_t address, std::uint8_t value)
+{
+    iram_[address] = value;
+}
 
 std::uint8_t Core8051::sfr(std::uint8_t address) const
 {
@@ -76,10 +92,15 @@ void Core8051::setSfr(std::uint8_t address, std::uint8_t value)
     storeSfr(address, value);
 }
 
-bool Core8051::ownsSfr(std::uint8_t address) { return address >= 0x80 && kOwnedSfrs[address - 0x80]; }
+bool Core8051::ownsSfr(std::uint8_t address)
+{
+    return address >= 0x80 && kOwnedSfrs[address - 0x80];
+}
 
-
-unsigned Core8051::movxStretch() const { return sfr_[fx2::sfr::CKCON - 0x80] & fx2::sfr::CKCON_MD; }
+unsigned Core8051::movxStretch() const
+{
+    return sfr_[fx2::sfr::CKCON - 0x80] & fx2::sfr::CKCON_MD;
+}
 
 std::uint16_t Core8051::autopointerTarget(std::uint16_t address)
 {

@@ -8,8 +8,8 @@
 
 #include <array>
 #include <cstddef>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -71,10 +71,10 @@ public:
 
     std::uint16_t pc() const;
     void setPc(std::uint16_t pc);
-    std::uint64_t cycles() const;         // machine cycles since construction
-    std::uint64_t instructions() const;   // instructions since construction
+    std::uint64_t cycles() const;       // machine cycles since construction
+    std::uint64_t instructions() const; // instructions since construction
 
-    std::uint8_t iram(std::uint8_t address) const;         // internal RAM, 256 bytes
+    std::uint8_t iram(std::uint8_t address) const; // internal RAM, 256 bytes
     void setIram(std::uint8_t address, std::uint8_t value);
     // SFRs kept by the core, without side effects; both throw std::invalid_argument for others.
     std::uint8_t sfr(std::uint8_t address) const;
@@ -175,12 +175,12 @@ private:
 
     static constexpr std::uint64_t kIdle = std::numeric_limits<std::uint64_t>::max();
     struct SerialPort {
-        std::uint64_t doneAt = kIdle;  // cycle count at which the character in flight is out
+        std::uint64_t doneAt = kIdle; // cycle count at which the character in flight is out
         std::uint8_t character = 0;
         std::vector<std::uint8_t> sent;
     };
     std::array<SerialPort, 2> serial_{};
-    std::uint64_t serialDueAt_ = kIdle;  // the earliest doneAt
+    std::uint64_t serialDueAt_ = kIdle; // the earliest doneAt
     unsigned clockMHz_ = 12;
     std::uint8_t uart230_ = 0;
 };

@@ -15,6 +15,7 @@ namespace sim {
 constexpr std::array<bool, 128> makeOwnedSfrTable()
 {
     std::array<bool, 128> owned{};
+    // clang-format off
     for (std::uint8_t address :
          {fx2::sfr::IOA, fx2::sfr::SP, fx2::sfr::DPL0, fx2::sfr::DPH0, fx2::sfr::DPL1, fx2::sfr::DPH1, fx2::sfr::DPS, fx2::sfr::PCON,
           fx2::sfr::TCON, fx2::sfr::TMOD, fx2::sfr::TL0, fx2::sfr::TL1, fx2::sfr::TH0, fx2::sfr::TH1, fx2::sfr::CKCON, fx2::sfr::IOB,
@@ -23,6 +24,7 @@ constexpr std::array<bool, 128> makeOwnedSfrTable()
           fx2::sfr::AUTOPTRSETUP, fx2::sfr::IOD, fx2::sfr::IOE, fx2::sfr::OEA, fx2::sfr::OEB, fx2::sfr::OEC, fx2::sfr::OED, fx2::sfr::OEE,
           fx2::sfr::IP, fx2::sfr::SCON1, fx2::sfr::SBUF1, fx2::sfr::T2CON, fx2::sfr::RCAP2L, fx2::sfr::RCAP2H, fx2::sfr::TL2, fx2::sfr::TH2,
           fx2::sfr::PSW, fx2::sfr::EICON, fx2::sfr::ACC, fx2::sfr::EIE, fx2::sfr::B, fx2::sfr::EIP}) {
+        // clang-format on
         owned[address - 0x80] = true;
     }
     return owned;
@@ -31,9 +33,14 @@ constexpr std::array<bool, 128> makeOwnedSfrTable()
 // Indexed by address - 0x80.
 inline constexpr std::array<bool, 128> kOwnedSfrs = makeOwnedSfrTable();
 
-
-inline std::uint8_t& Core8051::sfrAt(std::uint8_t address) { return sfr_[address - 0x80]; }
-inline std::uint8_t Core8051::sfrAt(std::uint8_t address) const { return sfr_[address - 0x80]; }
+inline std::uint8_t& Core8051::sfrAt(std::uint8_t address)
+{
+    return sfr_[address - 0x80];
+}
+inline std::uint8_t Core8051::sfrAt(std::uint8_t address) const
+{
+    return sfr_[address - 0x80];
+}
 
 inline std::uint8_t Core8051::pswWithParity() const
 {
@@ -45,28 +52,16 @@ inline std::uint8_t Core8051::pswWithParity() const
 inline void Core8051::storeSfr(std::uint8_t address, std::uint8_t value)
 {
     switch (address) {
-    case fx2::sfr::DPS:
-        value &= 0x01;
-        break;
-    case fx2::sfr::PSW:
-        value &= static_cast<std::uint8_t>(~fx2::sfr::PSW_P);
-        break;
-    case fx2::sfr::EXIF:
-        value |= 0x08;
-        break;
+    case fx2::sfr::DPS: value &= 0x01; break;
+    case fx2::sfr::PSW: value &= static_cast<std::uint8_t>(~fx2::sfr::PSW_P); break;
+    case fx2::sfr::EXIF: value |= 0x08; break;
     case fx2::sfr::EIE:
-    case fx2::sfr::EIP:
-        value |= 0xE0;
-        break;
-    case fx2::sfr::EICON:
-        value |= 0x40;
-        break;
+    case fx2::sfr::EIP: value |= 0xE0; break;
+    case fx2::sfr::EICON: value |= 0x40; break;
     // UNCONFIRMED what a write to INT2CLR/INT4CLR clears on the chip; the core keeps nothing.
     case fx2::sfr::INT2CLR:
-    case fx2::sfr::INT4CLR:
-        return;
-    default:
-        break;
+    case fx2::sfr::INT4CLR: return;
+    default: break;
     }
     sfr_[address - 0x80] = value;
 }
@@ -100,7 +95,8 @@ inline void Core8051::account(unsigned cycles)
     if (cycles_ >= serialDueAt_) {
         finishTransmissions();
     }
-    if ((sfrAt(fx2::sfr::TCON) & (fx2::sfr::TCON_TR0 | fx2::sfr::TCON_TR1)) || (sfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2)) {
+    if ((sfrAt(fx2::sfr::TCON) & (fx2::sfr::TCON_TR0 | fx2::sfr::TCON_TR1)) ||
+        (sfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2)) {
         advanceTimers(cycles);
     }
 }
@@ -113,11 +109,20 @@ inline std::uint8_t Core8051::fetch()
     return ram_[pc_++];
 }
 
-inline std::uint8_t& Core8051::acc() { return sfrAt(fx2::sfr::ACC); }
+inline std::uint8_t& Core8051::acc()
+{
+    return sfrAt(fx2::sfr::ACC);
+}
 
-inline std::uint8_t& Core8051::reg(unsigned n) { return iram_[(sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_RS) | n]; }
+inline std::uint8_t& Core8051::reg(unsigned n)
+{
+    return iram_[(sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_RS) | n];
+}
 
-inline std::uint8_t& Core8051::indirect(unsigned n) { return iram_[reg(n)]; }
+inline std::uint8_t& Core8051::indirect(unsigned n)
+{
+    return iram_[reg(n)];
+}
 
 inline std::uint8_t Core8051::readDirect(std::uint8_t address)
 {
@@ -141,7 +146,10 @@ inline std::uint8_t bitByteAddress(std::uint8_t bit)
     return bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3)) : static_cast<std::uint8_t>(bit & 0xF8);
 }
 
-inline bool Core8051::readBit(std::uint8_t bit) { return (readDirect(bitByteAddress(bit)) >> (bit & 7)) & 1; }
+inline bool Core8051::readBit(std::uint8_t bit)
+{
+    return (readDirect(bitByteAddress(bit)) >> (bit & 7)) & 1;
+}
 
 inline void Core8051::writeBit(std::uint8_t bit, bool value)
 {
@@ -151,7 +159,10 @@ inline void Core8051::writeBit(std::uint8_t bit, bool value)
     writeDirect(address, value ? (old | mask) : (old & ~mask));
 }
 
-inline bool Core8051::carry() const { return sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_CY; }
+inline bool Core8051::carry() const
+{
+    return sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_CY;
+}
 
 inline void Core8051::setCarry(bool value)
 {

@@ -124,6 +124,7 @@ void Core8051::returnFromCall()
     const std::uint8_t op = fetch();
     trace_[traced_++ % kTraceLength] = {opcodePc_, op};
     unsigned cycles = kFx2Cycles[op];
+    // clang-format off
     switch (op) {
     case 0x00: // NOP
         break;
@@ -554,6 +555,7 @@ void Core8051::returnFromCall()
         reg(op & 7) = acc();
         break;
     }
+    // clang-format on
     return cycles;
 }
 

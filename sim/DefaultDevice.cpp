@@ -10,8 +10,14 @@ namespace sim {
 
 namespace {
 
-std::uint8_t low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t high(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
+std::uint8_t low(std::uint16_t value)
+{
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+std::uint8_t high(std::uint16_t value)
+{
+    return static_cast<std::uint8_t>(value >> 8);
+}
 
 ControlResult reply(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> data, std::uint16_t wLength)
 {
@@ -35,15 +41,13 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
         return reply(status, data, setup.wLength);
     }
     case USB_REQ_CLEAR_FEATURE:
-    case USB_REQ_SET_FEATURE:
-        return kNoData;
+    case USB_REQ_SET_FEATURE: return kNoData;
     case USB_REQ_SET_INTERFACE:
         if (setup.wValue >= kAlternateSettings)
             return kStall;
         alternateSetting_ = low(setup.wValue);
         return kNoData;
-    case USB_REQ_GET_DESCRIPTOR:
-        return getDescriptor(setup, data);
+    case USB_REQ_GET_DESCRIPTOR: return getDescriptor(setup, data);
     case USB_REQ_GET_CONFIGURATION: {
         const std::array<std::uint8_t, 1> value{configuration_};
         return reply(value, data, setup.wLength);
@@ -57,8 +61,7 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
         const std::array<std::uint8_t, 1> alternate{alternateSetting_};
         return reply(alternate, data, setup.wLength);
     }
-    default:
-        return kStall;
+    default: return kStall;
     }
 }
 
@@ -66,23 +69,49 @@ ControlResult DefaultDevice::getDescriptor(const SetupPacket& setup, std::span<s
 {
     switch (high(setup.wValue)) {
     case USB_DT_DEVICE: {
-        const std::array<std::uint8_t, USB_DT_DEVICE_LENGTH> device{
-            USB_DT_DEVICE_LENGTH, USB_DT_DEVICE, 0x00, 0x02,
-            USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 64,
-            low(ids_.vendorId), high(ids_.vendorId), low(ids_.productId), high(ids_.productId),
-            low(ids_.deviceId), high(ids_.deviceId), 0, 0, 0, 1};
+        const std::array<std::uint8_t, USB_DT_DEVICE_LENGTH> device{USB_DT_DEVICE_LENGTH,
+                                                                    USB_DT_DEVICE,
+                                                                    0x00,
+                                                                    0x02,
+                                                                    USB_CLASS_VENDOR_SPEC,
+                                                                    USB_CLASS_VENDOR_SPEC,
+                                                                    USB_CLASS_VENDOR_SPEC,
+                                                                    64,
+                                                                    low(ids_.vendorId),
+                                                                    high(ids_.vendorId),
+                                                                    low(ids_.productId),
+                                                                    high(ids_.productId),
+                                                                    low(ids_.deviceId),
+                                                                    high(ids_.deviceId),
+                                                                    0,
+                                                                    0,
+                                                                    0,
+                                                                    1};
         return reply(device, data, setup.wLength);
     }
     case USB_DT_CONFIGURATION: {
         constexpr std::uint8_t total = USB_DT_CONFIGURATION_LENGTH + USB_DT_INTERFACE_LENGTH;
-        const std::array<std::uint8_t, total> configuration{
-            USB_DT_CONFIGURATION_LENGTH, USB_DT_CONFIGURATION, total, 0, 1, 1, 0, 0x80, 50,
-            USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE, 0, 0, 0,
-            USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 0};
+        const std::array<std::uint8_t, total> configuration{USB_DT_CONFIGURATION_LENGTH,
+                                                            USB_DT_CONFIGURATION,
+                                                            total,
+                                                            0,
+                                                            1,
+                                                            1,
+                                                            0,
+                                                            0x80,
+                                                            50,
+                                                            USB_DT_INTERFACE_LENGTH,
+                                                            USB_DT_INTERFACE,
+                                                            0,
+                                                            0,
+                                                            0,
+                                                            USB_CLASS_VENDOR_SPEC,
+                                                            USB_CLASS_VENDOR_SPEC,
+                                                            USB_CLASS_VENDOR_SPEC,
+                                                            0};
         return reply(configuration, data, setup.wLength);
     }
-    default:
-        return kStall;
+    default: return kStall;
     }
 }
 

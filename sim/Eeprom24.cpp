@@ -41,12 +41,9 @@ bool Eeprom24::write(std::uint8_t byte, SimTime)
             phase_ = Phase::Writing;
         }
         return true;
-    case Phase::Writing:
-        load(byte);
-        return true;
+    case Phase::Writing: load(byte); return true;
     case Phase::Idle:
-    case Phase::Reading:
-        break;
+    case Phase::Reading: break;
     }
     return false;
 }
@@ -64,7 +61,7 @@ void Eeprom24::load(std::uint8_t byte)
 std::uint8_t Eeprom24::read(bool masterAcks, SimTime)
 {
     if (phase_ != Phase::Reading)
-        return 0xFF;  // nobody drives SDA; the pull-up reads as ones
+        return 0xFF; // nobody drives SDA; the pull-up reads as ones
     const std::uint8_t value = memory_[pointer_];
     pointer_ = (pointer_ + 1) & (part_.size - 1);
     // A byte the master does not acknowledge ends the read: the part lets SDA go and waits

@@ -21,10 +21,10 @@ namespace sim {
 
 struct EepromPart {
     std::string_view name;
-    std::size_t size;          // bytes, a power of two
-    std::size_t pageSize;      // bytes, a power of two
-    unsigned addressBytes;     // word-address bytes after the control byte
-    std::uint8_t busAddress;   // 7-bit address, set by the A2..A0 straps
+    std::size_t size;        // bytes, a power of two
+    std::size_t pageSize;    // bytes, a power of two
+    unsigned addressBytes;   // word-address bytes after the control byte
+    std::uint8_t busAddress; // 7-bit address, set by the A2..A0 straps
 };
 
 // The FX2 boot ROM looks for a one-byte-address part at 0x50 and a two-byte one at 0x51.
@@ -78,8 +78,8 @@ private:
     std::size_t wordAddress_ = 0;
     unsigned wordAddressBytesSeen_ = 0;
     std::vector<std::uint8_t> pageBuffer_;
-    std::vector<std::size_t> loadOrder_;   // page offsets in the order they were first loaded
-    std::vector<LoadedByte> programming_;  // the bytes of the running write cycle, in order
+    std::vector<std::size_t> loadOrder_;  // page offsets in the order they were first loaded
+    std::vector<LoadedByte> programming_; // the bytes of the running write cycle, in order
     SimTime writeCycleStart_{};
     SimTime writeCycleEnd_{};
     std::function<void(SimTime)> writeCycleListener_;

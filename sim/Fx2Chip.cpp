@@ -39,9 +39,12 @@ constexpr std::uint8_t kIfconfigReset = 0x80;
 
 std::map<std::uint16_t, std::uint8_t> plainRegisters(Fx2Variant variant)
 {
-    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, kIfconfigReset}, {fx2::reg::UART230, 0},
-                                                    {fx2::reg::REVCTL, 0},         {fx2::reg::PORTACFG, 0},
-                                                    {fx2::reg::PORTCCFG, 0},       {fx2::reg::PORTECFG, 0}};
+    std::map<std::uint16_t, std::uint8_t> registers{{fx2::reg::IFCONFIG, kIfconfigReset},
+                                                    {fx2::reg::UART230, 0},
+                                                    {fx2::reg::REVCTL, 0},
+                                                    {fx2::reg::PORTACFG, 0},
+                                                    {fx2::reg::PORTCCFG, 0},
+                                                    {fx2::reg::PORTECFG, 0}};
     if (variant == Fx2Variant::Fx2Lp)
         registers.emplace(fx2::reg::GPCR2, 0);
     return registers;
@@ -177,7 +180,8 @@ void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
     const bool wasHeld = coreHeld();
     const std::uint8_t held = fromHost ? (value & fx2::reg::CPUCS_8051RES) : (cpucs_ & fx2::reg::CPUCS_8051RES);
     cpucs_ = static_cast<std::uint8_t>(
-        (value & (fx2::reg::CPUCS_PRTCSTB | fx2::reg::CPUCS_CLKSPD | fx2::reg::CPUCS_CLKINV | fx2::reg::CPUCS_CLKOE)) | held);
+        (value & (fx2::reg::CPUCS_PRTCSTB | fx2::reg::CPUCS_CLKSPD | fx2::reg::CPUCS_CLKINV | fx2::reg::CPUCS_CLKOE)) |
+        held);
     rebaseClock();
     if (wasHeld && !coreHeld()) {
         // Released: the core starts at 0x0000 with RAM as loaded. The SETUP interrupts latched
@@ -303,8 +307,7 @@ void Fx2Chip::writeRegister(std::uint16_t address, std::uint8_t value)
     case fx2::reg::REVID:
     case fx2::reg::USBFRAMEH:
     case fx2::reg::USBFRAMEL:
-    case fx2::reg::MICROFRAME:
-        return;  // read-only
+    case fx2::reg::MICROFRAME: return; // read-only
     case fx2::reg::I2CS: i2c_.writeI2cs(value, now(), core_.instructions()); return;
     case fx2::reg::I2DAT: i2c_.writeI2dat(value, now()); return;
     case fx2::reg::I2CTL: i2c_.writeI2ctl(value); return;

@@ -24,8 +24,8 @@
 namespace sim {
 
 enum class Fx2Variant {
-    Fx2Lp,  // 16 KB of code/data RAM
-    Fx2,    // 8 KB
+    Fx2Lp, // 16 KB of code/data RAM
+    Fx2,   // 8 KB
 };
 
 // What differs from board to board. Everything else the chip model does follows the manual

@@ -12,7 +12,7 @@ namespace {
 
 constexpr SimDuration kBitTime100kHz = std::chrono::microseconds(10);
 constexpr SimDuration kBitTime400kHz = kBitTime100kHz / 4;
-constexpr unsigned kBitsPerByte = 9;  // 8 data bits and the acknowledge
+constexpr unsigned kBitsPerByte = 9; // 8 data bits and the acknowledge
 
 } // namespace
 
@@ -164,7 +164,7 @@ std::optional<SimTime> I2cMaster::nextEvent() const
 void I2cMaster::update(SimTime now)
 {
     if (stopRequested_ && action_ == BusAction::None)
-        beginStop(now);  // held back while the bus was held
+        beginStop(now); // held back while the bus was held
     while (action_ != BusAction::None && actionEnd_ <= now) {
         const SimTime end = actionEnd_;
         if (action_ == BusAction::Byte) {

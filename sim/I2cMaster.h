@@ -73,11 +73,11 @@ private:
     bool done_ = false;
     std::uint8_t data_ = 0;
 
-    bool inTransfer_ = false;       // between START and STOP
-    bool receiving_ = false;        // the address byte had R/W = 1
+    bool inTransfer_ = false; // between START and STOP
+    bool receiving_ = false;  // the address byte had R/W = 1
     bool byteIsRead_ = false;
-    std::uint64_t stopWrittenBy_ = 0;   // the instruction that set STOP
-    bool strayBytePending_ = false;     // clocked as soon as the STOP is out
+    std::uint64_t stopWrittenBy_ = 0; // the instruction that set STOP
+    bool strayBytePending_ = false;   // clocked as soon as the STOP is out
     unsigned strayBytes_ = 0;
 
     BusAction action_ = BusAction::None;

@@ -16,7 +16,8 @@ constexpr std::uint16_t kInt4Vector = 0x0053;
 constexpr std::uint8_t kEndpointVectorBase = 0x20;
 constexpr std::uint8_t kUsbIrqBits = 0x7F;
 // Enables of requests the model never raises: a firmware waiting for them would hang silently.
-constexpr std::uint8_t kUnmodelledEndpointRequests = static_cast<std::uint8_t>(~(fx2::reg::EPIE_EP0IN | fx2::reg::EPIE_EP0OUT));
+constexpr std::uint8_t kUnmodelledEndpointRequests =
+    static_cast<std::uint8_t>(~(fx2::reg::EPIE_EP0IN | fx2::reg::EPIE_EP0OUT));
 
 } // namespace
 
@@ -29,10 +30,8 @@ bool UsbInterrupts::owns(std::uint16_t address)
     case fx2::reg::EPIRQ:
     case fx2::reg::INT2IVEC:
     case fx2::reg::INT4IVEC:
-    case fx2::reg::INTSETUP:
-        return true;
-    default:
-        return false;
+    case fx2::reg::INTSETUP: return true;
+    default: return false;
     }
 }
 
@@ -71,8 +70,10 @@ void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
             throw Unmodelled("EPIE for endpoints 1-8 (their data paths are not modelled)");
         epie_ = value;
         break;
-    case fx2::reg::INTSETUP: intsetup_ = value & (fx2::reg::INTSETUP_AV2EN | fx2::reg::INTSETUP_INT4SRC | fx2::reg::INTSETUP_AV4EN); break;
-    default: break;  // INT2IVEC and INT4IVEC are read-only
+    case fx2::reg::INTSETUP:
+        intsetup_ = value & (fx2::reg::INTSETUP_AV2EN | fx2::reg::INTSETUP_INT4SRC | fx2::reg::INTSETUP_AV4EN);
+        break;
+    default: break; // INT2IVEC and INT4IVEC are read-only
     }
     afterRaise(before);
 }

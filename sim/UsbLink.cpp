@@ -40,9 +40,7 @@ void UsbLink::update(SimTime now)
             state_ = State::Granted;
             chip_.highSpeedGrant();
             break;
-        default:
-            state_ = State::AwaitingHost;
-            break;
+        default: state_ = State::AwaitingHost; break;
         }
     }
 }

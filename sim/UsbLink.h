@@ -35,13 +35,13 @@ public:
         Granted,      // bus reset or its recovery, at high speed
         AwaitingHost, // ready to be enumerated
         Enumerating,
-        Enumerated,   // the host knows the device: requests reach it
-        Failed,       // the host gave up enumerating it
+        Enumerated, // the host knows the device: requests reach it
+        Failed,     // the host gave up enumerating it
     };
 
     struct Chip {
-        std::function<void()> busReset;        // onset of a bus reset
-        std::function<void()> highSpeedGrant;  // the handshake granted high speed
+        std::function<void()> busReset;       // onset of a bus reset
+        std::function<void()> highSpeedGrant; // the handshake granted high speed
     };
 
     explicit UsbLink(Chip chip) : chip_(std::move(chip)) {}

@@ -24,15 +24,15 @@ struct SetupPacket {
 
 enum class TransferStatus {
     Ok,
-    Stall,     // the device ended the transfer with a STALL handshake
-    Timeout,   // the device did not finish the transfer in time
-    NoDevice,  // the board is unplugged or without power
-    Overflow,  // the device sent a packet longer than what was left to read
+    Stall,    // the device ended the transfer with a STALL handshake
+    Timeout,  // the device did not finish the transfer in time
+    NoDevice, // the board is unplugged or without power
+    Overflow, // the device sent a packet longer than what was left to read
 };
 
 struct ControlResult {
     TransferStatus status = TransferStatus::Ok;
-    std::size_t transferred = 0;  // data-stage bytes moved, in either direction
+    std::size_t transferred = 0; // data-stage bytes moved, in either direction
 };
 
 struct UsbIds {

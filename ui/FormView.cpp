@@ -36,10 +36,8 @@ public:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
-        case QEvent::Wheel:
-            return true;
-        default:
-            return false;
+        case QEvent::Wheel: return true;
+        default: return false;
         }
     }
 };
@@ -115,15 +113,9 @@ void FormView::ShowText(std::string_view text)
 void FormView::ShowLight(window::Light light)
 {
     switch (light) {
-    case window::Light::Blue:
-        ::ShowLight(*form_.LightImage, *lights_.Blue);
-        break;
-    case window::Light::Green:
-        ::ShowLight(*form_.LightImage, *lights_.Green);
-        break;
-    case window::Light::Red:
-        ::ShowLight(*form_.LightImage, *lights_.Red);
-        break;
+    case window::Light::Blue: ::ShowLight(*form_.LightImage, *lights_.Blue); break;
+    case window::Light::Green: ::ShowLight(*form_.LightImage, *lights_.Green); break;
+    case window::Light::Red: ::ShowLight(*form_.LightImage, *lights_.Red); break;
     }
 }
 

@@ -47,5 +47,5 @@ private:
     TForm1& form_;
     std::vector<QPushButton*>& deviceButtons_;
     UnitLights lights_;
-    QMessageBox* noticeBox_ = nullptr;  // a child of the form, made at the first notice
+    QMessageBox* noticeBox_ = nullptr; // a child of the form, made at the first notice
 };

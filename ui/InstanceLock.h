@@ -41,7 +41,7 @@ signals:
     void ShowRequested();
 
 private:
-    QString path_;  // the folder and the name, without suffix; empty without a private folder
+    QString path_; // the folder and the name, without suffix; empty without a private folder
     QLockFile lock_;
     QLocalServer server_;
     bool first_ = true;

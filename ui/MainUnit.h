@@ -49,13 +49,13 @@ public:
     QLabel* LightImage;
     QPlainTextEdit* BlurbMemo;
     QScrollArea* DeviceScroll;
-    std::array<QImage, 3> MainImages;  // blue, green and red lamp
+    std::array<QImage, 3> MainImages; // blue, green and red lamp
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::unique_ptr<FormView> View;  // how the shared window rules reach these controls
+    std::unique_ptr<FormView> View; // how the shared window rules reach these controls
 };
 
 // Name of the device button property that holds the board's device index.
@@ -65,14 +65,14 @@ extern TForm1* Form1;
 extern std::unique_ptr<QImage> GreenLight;
 extern std::unique_ptr<QImage> BlueLight;
 extern std::unique_ptr<QImage> RedLight;
-extern std::vector<QPushButton*> DeviceButtons;  // in ascending device index
+extern std::vector<QPushButton*> DeviceButtons; // in ascending device index
 // What the window rules keep between the handlers, as one value; the names after it are its
 // parts, kept by their own names for the handlers' callers.
 extern window::WindowState UnitState;
 extern std::uint32_t& LastOldMask;
 extern std::uint32_t& LastNewMask;
 extern std::uint32_t& LastCorruptMask;
-extern std::int32_t& SelectedIndex;  // position in DeviceButtons, -1 for none
+extern std::int32_t& SelectedIndex; // position in DeviceButtons, -1 for none
 extern bool& KeepBlurb;
 
 // A 64 x 64, 32-bit, all-black bitmap; the caller owns it.

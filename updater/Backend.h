@@ -13,10 +13,10 @@
 #include <memory>
 
 struct Backend {
-    DeviceLibrary Library;  // all entries null: no boards
-    BoardPlaces Places{};   // null functions: the library cannot say where boards are
-    std::shared_ptr<DeviceAdvice> Advice = std::make_shared<DeviceAdvice>();  // never null
-    StartBoardEvents Events;  // empty where the library has no hot-plug events
+    DeviceLibrary Library; // all entries null: no boards
+    BoardPlaces Places{};  // null functions: the library cannot say where boards are
+    std::shared_ptr<DeviceAdvice> Advice = std::make_shared<DeviceAdvice>(); // never null
+    StartBoardEvents Events; // empty where the library has no hot-plug events
 };
 
 // Makes the backend's four functions the ones QORVEL.h's call, for the whole process: the window

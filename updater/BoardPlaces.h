@@ -18,7 +18,7 @@ struct BoardPlaces {
 
 struct BoardPlace {
     std::string Location;       // "bus 1 port 2.4"; empty when the library cannot say
-    std::uint32_t VendorId = 0;  // 0 when the library cannot say
+    std::uint32_t VendorId = 0; // 0 when the library cannot say
 };
 
 BoardPlace PlaceOf(const BoardPlaces& places, std::uint32_t device);

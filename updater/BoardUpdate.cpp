@@ -2,8 +2,8 @@
 #include "BoardUpdate.h"
 
 #include "UpdateFailureText.h"
-#include "UpdateRoad.h"
 #include "UpdateLog.h"
+#include "UpdateRoad.h"
 
 #include <algorithm>
 #include <ostream>
@@ -67,7 +67,8 @@ private:
 std::string ConfirmingCommand(const ListedBoard& board, const std::string& program)
 {
     if (board.Place.Location.empty())
-        return program + " --update " + std::to_string(board.Device) + " --force (while it is the only bare controller listed)";
+        return program + " --update " + std::to_string(board.Device) +
+               " --force (while it is the only bare controller listed)";
     return program + " --update --at \"" + board.Place.Location + "\" --force";
 }
 
@@ -79,8 +80,10 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, C
         context.Program.Log->Append({board.Place.Location, ClassName(board.Finding.Class)}, outcome);
     BoardUpdate update{BoardUpdate::Outcome::Updated, outcome.Result, "updated", {}};
     if (outcome.Refused())
-        update = {BoardUpdate::Outcome::NotKv4810, outcome.Result,
-                  notWrittenText(board, outcome.Refusal, context.Program.Name), {}};
+        update = {BoardUpdate::Outcome::NotKv4810,
+                  outcome.Result,
+                  notWrittenText(board, outcome.Refusal, context.Program.Name),
+                  {}};
     else if (!outcome.Result.succeeded())
         update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome), {}};
     update.Road = std::move(outcome);

@@ -16,16 +16,17 @@ struct BoardUpdate {
     enum class Outcome {
         Updated,
         Failed,
-        NotKv4810,  // the library would not write the EEPROM of a board that is no KV-4810
+        NotKv4810, // the library would not write the EEPROM of a board that is no KV-4810
     };
     Outcome What = Outcome::Failed;
     UpdateResult Result;
-    std::string Text;  // "updated", the window's failure text on one line, or why nothing was written
-    RoadOutcome Road;  // all the road did, with the header before and after
+    std::string Text; // "updated", the window's failure text on one line, or why nothing was written
+    RoadOutcome Road; // all the road did, with the header before and after
 };
 
-// Runs the road for `board` and adds its line to the log, if the program keeps one. On a terminal (context.ProgressLine) its progress shows in one line,
-// cleared again before this returns, so that the caller's line about the board takes its place.
+// Runs the road for `board` and adds its line to the log, if the program keeps one. On a terminal
+// (context.ProgressLine) its progress shows in one line, cleared again before this returns, so that the caller's line
+// about the board takes its place.
 BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context,
                         Confirmation confirmation = Confirmation::None);
 

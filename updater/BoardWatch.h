@@ -17,16 +17,16 @@
 
 struct WatchEvent {
     enum class Kind {
-        Appeared,   // a board came onto the list
+        Appeared, // a board came onto the list
         Updated,
-        Failed,     // not tried again until it is replugged
-        Skipped,    // the library would not write it: no KV-4810
-        Confirmed,  // an updated board came back at its place with the new identity
-        Left,       // a board went off the list
+        Failed,    // not tried again until it is replugged
+        Skipped,   // the library would not write it: no KV-4810
+        Confirmed, // an updated board came back at its place with the new identity
+        Left,      // a board went off the list
     };
     Kind What = Kind::Appeared;
     ListedBoard Board;  // as the scan showed it; for Left, as the last scan that had it did
-    BoardUpdate Update;  // Updated, Failed, Skipped: what its update came to
+    BoardUpdate Update; // Updated, Failed, Skipped: what its update came to
     // Left: an updated board that left where the new identity cannot be seen, so it never will be
     // confirmed.
     bool Unconfirmed = false;
@@ -38,7 +38,7 @@ struct WatchTally {
     unsigned Failed = 0;
     unsigned Skipped = 0;
     unsigned LeftUnconfirmed = 0;
-    bool Denied = false;  // some board could not be opened for lack of permission
+    bool Denied = false; // some board could not be opened for lack of permission
 };
 
 // Whether the watch updates `board`: old boards, corrupted ones that can be opened, and new-style
@@ -77,7 +77,7 @@ private:
     WatchEvent arrived(const std::string& key, const ListedBoard& board);
 
     bool confirms_;
-    std::map<std::string, Tracked> present_;  // by key
-    std::set<std::string> awaitingReplug_;     // updated boards that left, by key
+    std::map<std::string, Tracked> present_; // by key
+    std::set<std::string> awaitingReplug_;   // updated boards that left, by key
     WatchTally tally_;
 };

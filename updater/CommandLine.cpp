@@ -59,13 +59,11 @@ std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> argu
             tokens.count = ++next == arguments.end() ? std::nullopt : positiveNumber(*next);
             if (!tokens.count)
                 return UsageError{"--count needs a number of boards from 1 up"};
-        }
-        else if (argument == "--at") {
+        } else if (argument == "--at") {
             if (++next == arguments.end() || next->empty())
                 return UsageError{"--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""};
             tokens.location = *next;
-        }
-        else if (argument.starts_with("-") && argument.size() > 1)
+        } else if (argument.starts_with("-") && argument.size() > 1)
             return UsageError{"unknown option " + std::string(argument)};
         else
             tokens.operands.push_back(argument);
@@ -143,13 +141,11 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
 std::string UsageText(std::string_view program)
 {
     const std::string name(program);
-    return "Usage: " + name + "                      open the window\n" +
-           "       " + name + " --list [--json]      list the KV-4810 boards\n" +
-           "       " + name + " --update INDEX... [--force]\n" +
-           "       " + name + " --update all [--force]\n" +
-           "       " + name + " --update --at LOCATION [--force]\n" +
-           "       " + name + " --watch [--json] [--count N]\n" +
-           "       " + name + " --help | --version\n"
+    return "Usage: " + name + "                      open the window\n" + "       " + name +
+           " --list [--json]      list the KV-4810 boards\n" + "       " + name + " --update INDEX... [--force]\n" +
+           "       " + name + " --update all [--force]\n" + "       " + name + " --update --at LOCATION [--force]\n" +
+           "       " + name + " --watch [--json] [--count N]\n" + "       " + name +
+           " --help | --version\n"
            "\n"
            "--list prints one line per board: device index, USB location, class (old, new,\n"
            "corrupted, or updated: back with the new ID after a replug), the vendor:product\n"

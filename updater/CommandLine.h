@@ -11,21 +11,21 @@
 
 // What a script can test after a command.
 enum ExitStatus : int {
-    kExitSuccess = 0,   // listed, or every board asked for updated
+    kExitSuccess = 0, // listed, or every board asked for updated
     kExitSomeFailed = 1,
     kExitUsage = 2,
-    kExitNoBoard = 3,   // no board, no permission, no USB
+    kExitNoBoard = 3, // no board, no permission, no USB
 };
 
 struct Command {
     enum class Kind { Window, List, Update, Watch, Help, Version };
     Kind What = Kind::Window;
-    bool Json = false;                    // --list --json, --watch --json
-    bool AllBoards = false;               // --update all
-    std::vector<std::uint32_t> Devices;   // --update INDEX..., in the order given, without repeats
-    std::string Location;                 // --update --at LOCATION: the board plugged in there
-    bool Force = false;                   // --update also rewrites new-style boards
-    unsigned Count = 0;                   // --watch --count N: end after N boards; 0: until stopped
+    bool Json = false;                  // --list --json, --watch --json
+    bool AllBoards = false;             // --update all
+    std::vector<std::uint32_t> Devices; // --update INDEX..., in the order given, without repeats
+    std::string Location;               // --update --at LOCATION: the board plugged in there
+    bool Force = false;                 // --update also rewrites new-style boards
+    unsigned Count = 0;                 // --watch --count N: end after N boards; 0: until stopped
 };
 
 struct UsageError {

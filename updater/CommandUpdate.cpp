@@ -19,7 +19,7 @@ struct Tally {
     unsigned denied = 0;
     unsigned leftAlone = 0;  // new-style boards of "all" without --force
     unsigned notOurs = 0;    // boards of "all" the library would not write as no KV-4810
-    unsigned notReached = 0;  // boards left once a stop was asked for
+    unsigned notReached = 0; // boards left once a stop was asked for
     const StopSignals* signals = nullptr;
 };
 
@@ -88,7 +88,8 @@ void takeBoard(const ListedBoard& board, const Command& command, CommandLineCont
     }
 }
 
-void updateAll(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context, Tally& tally)
+void updateAll(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
+               Tally& tally)
 {
     for (const ListedBoard& board : boards) {
         if (board.Finding.Class == BoardClass::Updated)
@@ -102,7 +103,8 @@ void updateAll(const std::vector<ListedBoard>& boards, const Command& command, C
 
 void updateAt(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context, Tally& tally)
 {
-    const auto board = std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
+    const auto board =
+        std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
     if (board == boards.end()) {
         ++tally.failed;
         context.Out << command.Location << ": no KV-4810 board" << std::endl;
@@ -152,7 +154,8 @@ void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineCont
 {
     for (const ListedBoard& board : boards) {
         if (cameUpBare(board) && !LacksPermission(board.Finding))
-            context.Err << BoardName(board) << " came up as the bare FX2 controller: it is written only when its EEPROM "
+            context.Err << BoardName(board)
+                        << " came up as the bare FX2 controller: it is written only when its EEPROM "
                         << "holds a KV-4810 identity; to write it as a KV-4810 whatever it holds: "
                         << ConfirmingCommand(board, context.Program.Name) << '\n';
     }

@@ -99,7 +99,9 @@ public:
     Station(const Command& command, const CommandLineContext& context, WatchPacing& pacing)
         // A library that says where boards are plugged in (libusb, the simulator) also lists them
         // with the new identity; the maker's QORVEL.dll says neither.
-        : command_(command), context_(context), pacing_(pacing),
+        : command_(command),
+          context_(context),
+          pacing_(pacing),
           watch_(context.Program.Devices.Places.Location != nullptr)
     {
         // Standard output carries JSON Lines alone.

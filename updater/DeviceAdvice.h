@@ -22,4 +22,3 @@ public:
     // empty when it did not refuse.
     virtual std::string Refusal([[maybe_unused]] std::uint32_t device) { return {}; }
 };
-

@@ -71,11 +71,11 @@ std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, st
 {
     makeFolders(file.parent_path());
     // No blocking open of a FIFO, no following a link; fstat then tells what the name holds.
-    const Descriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                               kFileMode));
+    const Descriptor fd(
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode));
     if (fd.get() < 0)
         return errno == ELOOP ? "a symbolic link stands at its place" : errorText("cannot open it", errno);
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd.get(), &status) != 0)
         return errorText("cannot examine it", errno);
     if (!S_ISREG(status.st_mode))

@@ -12,10 +12,10 @@ class UpdateLog;
 class UpdaterLock;
 
 struct Program {
-    std::string Name;             // in --version, --help and messages
-    Backend Devices;              // the device library the program works through
-    UpdateLog* Log = nullptr;     // takes each update's line; null: updates are not recorded
-    UpdaterLock* Lock = nullptr;  // held for each update; null: none needed
+    std::string Name;            // in --version, --help and messages
+    Backend Devices;             // the device library the program works through
+    UpdateLog* Log = nullptr;    // takes each update's line; null: updates are not recorded
+    UpdaterLock* Lock = nullptr; // held for each update; null: none needed
     // Shown before the device library's notice, by the window at every scan and by the command
     // line before a command that reaches boards; empty for none.
     std::string Notice;

@@ -19,8 +19,8 @@ struct CommandLineContext {
     const ::Program& Program;
     std::ostream& Out;
     std::ostream& Err;
-    bool ProgressLine = false;  // standard output is a terminal: show a board's progress in place
-    WatchPacing* Pacing = nullptr;  // null: --watch waits in real time and stops on Ctrl+C
+    bool ProgressLine = false;     // standard output is a terminal: show a board's progress in place
+    WatchPacing* Pacing = nullptr; // null: --watch waits in real time and stops on Ctrl+C
 };
 
 int RunCommand(const Command& command, CommandLineContext& context);

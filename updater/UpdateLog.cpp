@@ -62,8 +62,8 @@ UpdateLog::UpdateLog(std::filesystem::path file, std::ostream& problems) : file_
 void UpdateLog::Append(const LoggedBoard& board, const RoadOutcome& outcome)
 {
     const std::string line = utcNow() + '\t' + field(board.Location) + '\t' + field(board.ClassBefore) + '\t' +
-                             std::to_string(outcome.Result.stageNumber()) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
-                             wipeField(outcome) + '\t' + headerFields(outcome) + '\n';
+                             std::to_string(outcome.Result.stageNumber()) + '\t' + std::to_string(outcome.Result.Code) +
+                             '\t' + wipeField(outcome) + '\t' + headerFields(outcome) + '\n';
     const std::optional<std::string> problem =
         file_.empty() ? std::string(NoLogFileReason()) : AppendToLogFile(file_, line);
     if (!problem || problemTold_)
@@ -72,6 +72,5 @@ void UpdateLog::Append(const LoggedBoard& board, const RoadOutcome& outcome)
     problems_ << "kv4810-idupdate: cannot write the update log ";
     if (!file_.empty())
         problems_ << file_.string() << ' ';
-    problems_ << '(' << *problem << "); updates go on without it."
-              << std::endl;
+    problems_ << '(' << *problem << "); updates go on without it." << std::endl;
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 struct LoggedBoard {
-    std::string Location;  // empty when the library cannot say
+    std::string Location; // empty when the library cannot say
     std::string ClassBefore;
 };
 

@@ -26,8 +26,7 @@ bool refused(const UpdateResult& attempt)
 std::optional<std::uint32_t> wipeAfter(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& first,
                                        const UpdateResult& second, const HeaderGuard& guard)
 {
-    if (advice.Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) ||
-        !guard.SameBoard())
+    if (advice.Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) || !guard.SameBoard())
         return std::nullopt;
     return EraseIDStatus(device);
 }
@@ -95,4 +94,3 @@ RoadOutcome RunUpdateRoad(std::uint32_t device, DeviceAdvice& advice, UpdateProg
     outcome.HeaderAfter = guard.After();
     return outcome;
 }
-

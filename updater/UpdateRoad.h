@@ -15,7 +15,7 @@
 class UpdateProgress {
 public:
     virtual ~UpdateProgress() = default;
-    virtual void Retrying(const UpdateResult& first) = 0;      // before the second UpdateID
+    virtual void Retrying(const UpdateResult& first) = 0; // before the second UpdateID
     // The road failed for good: after the second failure, before the wipe if there is one, or
     // after a refusal.
     virtual void FailedTwice(const UpdateResult& second) = 0;
@@ -53,4 +53,3 @@ enum class Confirmation { None, Given };
 // recorder.
 RoadOutcome RunUpdateRoad(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress,
                           Confirmation confirmation = Confirmation::None);
-

@@ -32,8 +32,8 @@ constexpr wchar_t kUseConsoleTwin[] =
 int PointToConsoleTwin()
 {
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                           nullptr);
+        const HANDLE console =
+            CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (console != INVALID_HANDLE_VALUE) {
             const std::wstring text = std::wstring(L"\r\n") + kUseConsoleTwin + L"\r\n";
             DWORD written = 0;
@@ -72,8 +72,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     case win32ui::EarlierCopy::OtherSession:
         MessageBoxW(nullptr, win32ui::kRunningInAnotherSessionText, kProgramName, MB_OK | MB_ICONINFORMATION);
         return 0;
-    case win32ui::EarlierCopy::None:
-        break;
+    case win32ui::EarlierCopy::None: break;
     }
     if (const std::optional<std::wstring> problem = qorvel_dll::Load()) {
         MessageBoxW(nullptr, problem->c_str(), kProgramName, MB_OK | MB_ICONERROR);

@@ -80,8 +80,8 @@ std::vector<std::filesystem::path> AbsolutePathFolders()
 // The folder a DLL is taken from is searched for the DLLs it needs itself.
 HMODULE LoadHardened(std::vector<std::filesystem::path>& passedOver)
 {
-    if (const HMODULE module =
-            LoadLibraryExW(qorvel_dll::kFileName, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
+    if (const HMODULE module = LoadLibraryExW(qorvel_dll::kFileName, nullptr,
+                                              LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32))
         return module;
     for (const std::filesystem::path& folder : AbsolutePathFolders()) {
         const std::filesystem::path file = folder / qorvel_dll::kFileName;
@@ -123,9 +123,9 @@ namespace qorvel_dll {
 std::optional<std::wstring> Bind(HMODULE module)
 {
     const DeviceLibrary found{Find<GetDevicesFn>(module, "GetDevices"),
-                          Find<QueryDeviceInfoFn>(module, "QueryDeviceInfo"),
-                          Find<GenericVendorReadFn>(module, "GenericVendorRead"),
-                          Find<GenericVendorWriteFn>(module, "GenericVendorWrite")};
+                              Find<QueryDeviceInfoFn>(module, "QueryDeviceInfo"),
+                              Find<GenericVendorReadFn>(module, "GenericVendorRead"),
+                              Find<GenericVendorWriteFn>(module, "GenericVendorWrite")};
     const std::pair<bool, const wchar_t*> checks[] = {{found.getDevices != nullptr, L"GetDevices"},
                                                       {found.queryDeviceInfo != nullptr, L"QueryDeviceInfo"},
                                                       {found.genericVendorRead != nullptr, L"GenericVendorRead"},

@@ -37,7 +37,7 @@ bool IsAdministration(PSID sid)
 bool LeavesChangesToAdministration(const ACE_HEADER& header)
 {
     if (header.AceFlags & INHERIT_ONLY_ACE)
-        return true;  // applies only to what is made inside later
+        return true; // applies only to what is made inside later
     if (header.AceType == ACCESS_DENIED_ACE_TYPE)
         return true;
     if (header.AceType != ACCESS_ALLOWED_ACE_TYPE)

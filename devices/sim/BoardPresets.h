@@ -27,7 +27,7 @@ struct BoardRecipe {
     // bus and in the helper's descriptors.
     std::optional<std::vector<std::uint8_t>> eepromAfterPowerUp;
     bool eepromDiesAfterPowerUp = false;
-    sim::FirmwareImage helper;  // empty: the core stays held in reset
+    sim::FirmwareImage helper; // empty: the core stays held in reset
     // Not a board of ours: the product must never send it a request.
     bool foreign = false;
 };
@@ -59,7 +59,7 @@ BoardRecipe corruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::Ee
 BoardRecipe corruptWipedHeader(const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107 but the EEPROM holds another product ID; USBCS bit 6 set, helper running.
 BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId = 0x1234,
-                          const sim::EepromPart& part = sim::k24C02);
+                            const sim::EepromPart& part = sim::k24C02);
 // Came up as 0x2E61:0xD107; USBCS bit 6 set; core held.
 BoardRecipe alreadyNew(const sim::EepromPart& part = sim::k24C02);
 // Some other FX2 product; core held.

@@ -41,21 +41,21 @@ struct CallRecord {
     std::uint32_t request = 0;
     std::uint32_t value = 0;
     std::uint32_t index = 0;
-    std::uint32_t length = 0;         // bytes asked for (read) or sent (write)
-    std::vector<std::uint8_t> data;   // bytes received (read) or sent (write)
-    std::uint32_t status = 0;         // the status returned
-    std::uint32_t result = 0;         // GetDevices: the mask; QueryDeviceInfo: the product ID
-    std::string note;                 // e.g. the fault applied, or what was found unmodelled
+    std::uint32_t length = 0;       // bytes asked for (read) or sent (write)
+    std::vector<std::uint8_t> data; // bytes received (read) or sent (write)
+    std::uint32_t status = 0;       // the status returned
+    std::uint32_t result = 0;       // GetDevices: the mask; QueryDeviceInfo: the product ID
+    std::string note;               // e.g. the fault applied, or what was found unmodelled
 };
 
 // A fault on one call of the device library to a board.
 struct CallFault {
     enum class Kind {
-        FailWithStatus,  // the call does nothing and returns `status`
-        ShortTransfer,   // only `bytes` bytes move (a short read, or a short write)
-        GarbleData,      // the bytes read come back with every bit inverted
-        StopAnswering,   // from this call on the board answers nothing (timeouts) until replugged
-        Unplug,          // the board is unplugged just before this call
+        FailWithStatus, // the call does nothing and returns `status`
+        ShortTransfer,  // only `bytes` bytes move (a short read, or a short write)
+        GarbleData,     // the bytes read come back with every bit inverted
+        StopAnswering,  // from this call on the board answers nothing (timeouts) until replugged
+        Unplug,         // the board is unplugged just before this call
     };
     Kind kind = Kind::FailWithStatus;
     std::uint32_t status = 0;
@@ -125,7 +125,7 @@ private:
         bool foreign = false;
         bool plugged = false;
         unsigned calls = 0;
-        std::map<unsigned, CallFault> faults;  // by call number
+        std::map<unsigned, CallFault> faults; // by call number
     };
 
     Slot& slot(unsigned index);

@@ -50,9 +50,7 @@ std::uint32_t applyFault(rack::BoardRack& rack, std::uint32_t device, const std:
     if (!fault)
         return kStatusSuccess;
     switch (fault->kind) {
-    case rack::CallFault::Kind::FailWithStatus:
-        record.note = "fault: fail";
-        return fault->status;
+    case rack::CallFault::Kind::FailWithStatus: record.note = "fault: fail"; return fault->status;
     case rack::CallFault::Kind::Unplug:
         record.note = "fault: unplugged";
         rack.unplug(device);
@@ -109,7 +107,7 @@ std::uint32_t vendorTransfer(const VendorCall& call, rack::CallRecord& record)
 }
 
 rack::CallRecord recordOf(rack::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                         std::uint32_t index, std::uint32_t length)
+                          std::uint32_t index, std::uint32_t length)
 {
     rack::CallRecord record;
     record.call = kind;
@@ -179,8 +177,8 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
     });
 }
 
-std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
+std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
         rack::BoardRack& rack = rack::theRack();
@@ -197,8 +195,8 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
     });
 }
 
-std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                 std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
         rack::BoardRack& rack = rack::theRack();

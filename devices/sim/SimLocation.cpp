@@ -29,9 +29,8 @@ std::uint32_t QorvelSimLocation(std::uint32_t device, char* buf, std::uint32_t s
 {
     if (!buf)
         return kStatusInvalidParam;
-    return withBoard(device, [&](const sim::Board&) {
-        return CopyTextOut("bus 0 port " + std::to_string(device + 1), buf, size);
-    });
+    return withBoard(
+        device, [&](const sim::Board&) { return CopyTextOut("bus 0 port " + std::to_string(device + 1), buf, size); });
 }
 
 std::uint32_t QorvelSimVendorId(std::uint32_t device, std::uint32_t* vendorId)

@@ -35,7 +35,8 @@ std::optional<Number> NumberOf(std::string_view text)
 template <typename Value, std::size_t N>
 std::optional<Value> Lookup(const std::pair<std::string_view, Value> (&table)[N], std::string_view name)
 {
-    const auto found = std::find_if(std::begin(table), std::end(table), [&](const auto& row) { return row.first == name; });
+    const auto found =
+        std::find_if(std::begin(table), std::end(table), [&](const auto& row) { return row.first == name; });
     if (found == std::end(table))
         return std::nullopt;
     return found->second;

@@ -28,14 +28,14 @@ enum class FaultTarget { FirmwareLoad, HeaderWrite, ReadBack };
 
 struct StandingFault {
     FaultTarget target = FaultTarget::HeaderWrite;
-    bool garble = false;               // garble the bytes instead of failing the call
-    std::uint32_t status = 0;          // the status a failing call returns
-    std::optional<unsigned> times;     // how many calls it hits; none: all of them
+    bool garble = false;           // garble the bytes instead of failing the call
+    std::uint32_t status = 0;      // the status a failing call returns
+    std::optional<unsigned> times; // how many calls it hits; none: all of them
 };
 
 struct BoardSetting {
     unsigned index = 0;
-    const rack::BoardKind* kind = nullptr;  // never null in a parsed setting
+    const rack::BoardKind* kind = nullptr; // never null in a parsed setting
     sim::EepromPart part = sim::k24C02;
     std::vector<StandingFault> faults;
 };

@@ -3,8 +3,8 @@
 // simulated device library's rack, with their standing faults applied call by call.
 #pragma once
 
-#include "RackSetting.h"
 #include "QORVEL.h"
+#include "RackSetting.h"
 
 #include <array>
 #include <ostream>
@@ -26,7 +26,7 @@ public:
 
 private:
     std::array<std::vector<StandingFault>, kDeviceCount> faults_;
-    std::array<bool, kDeviceCount> headerWritten_{};  // VendorRequest::afterHeaderWrite, by board
+    std::array<bool, kDeviceCount> headerWritten_{}; // VendorRequest::afterHeaderWrite, by board
 };
 
 } // namespace simdll

@@ -14,7 +14,7 @@ namespace qorvel_usb {
 
 namespace {
 
-constexpr int kInterface = 0;  // the boards' only interface
+constexpr int kInterface = 0; // the boards' only interface
 
 // Whether the kernel has let the board go while libusb still lists it. Its usbfs node then
 // refuses to open with ENODEV, which libusb_open reports as a mere I/O error.
@@ -77,10 +77,9 @@ int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds tim
     const auto requestType =
         static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
     const VendorSetup& request = transfer.request;
-    const int result =
-        libusb_control_transfer(handle_.get(), requestType, request.request, request.value, request.index,
-                                transfer.data, static_cast<std::uint16_t>(transfer.length),
-                                static_cast<unsigned>(timeout.count()));
+    const int result = libusb_control_transfer(
+        handle_.get(), requestType, request.request, request.value, request.index, transfer.data,
+        static_cast<std::uint16_t>(transfer.length), static_cast<unsigned>(timeout.count()));
     // When a board is pulled mid-transfer the kernel cancels the transfer as it unbinds usbfs,
     // which libusb reports as an I/O error. By then the kernel has marked the device gone, and
     // asking for its driver (no bus traffic) says so.

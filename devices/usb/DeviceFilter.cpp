@@ -14,8 +14,8 @@ namespace {
 constexpr std::array kBoardIdentities{
     // bare FX2 controller (EEPROM empty or unreadable)
     BoardIdentity{FX2_DEFAULT_VENDOR_ID, FX2_DEFAULT_PRODUCT_ID, true},
-    BoardIdentity{board::kNewVendorId, board::kNewProductId, false},  // new-style
-    BoardIdentity{std::nullopt, board::kOldProductId, true},          // old-style
+    BoardIdentity{board::kNewVendorId, board::kNewProductId, false}, // new-style
+    BoardIdentity{std::nullopt, board::kOldProductId, true},         // old-style
 };
 
 const BoardIdentity* identityOf(std::uint16_t vendorId, std::uint16_t productId)

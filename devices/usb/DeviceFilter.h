@@ -10,7 +10,7 @@
 namespace qorvel_usb {
 
 struct BoardIdentity {
-    std::optional<std::uint16_t> vendorId;  // empty: any vendor
+    std::optional<std::uint16_t> vendorId; // empty: any vendor
     std::uint16_t productId;
     // Whether the program sends requests to boards of this identity; the udev rule opens
     // exactly these to users. A new-style board is listed, its product ID read from sysfs,

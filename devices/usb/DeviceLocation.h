@@ -12,7 +12,7 @@ namespace qorvel_usb {
 
 struct DeviceLocation {
     std::uint8_t bus = 0;
-    std::vector<std::uint8_t> portPath;  // from the root hub down
+    std::vector<std::uint8_t> portPath; // from the root hub down
 
     auto operator<=>(const DeviceLocation&) const = default;
 };

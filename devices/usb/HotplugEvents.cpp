@@ -57,7 +57,7 @@ private:
         if (libusb_get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS &&
             isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
             static_cast<HotplugListener*>(self)->Raise();
-        return 0;  // stay registered
+        return 0; // stay registered
     }
 
     libusb_context* context_;

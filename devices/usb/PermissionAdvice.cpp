@@ -29,8 +29,8 @@ std::string NoPermissionText(std::string_view refused, std::string_view rule)
     const std::string apply = "sudo udevadm control --reload-rules && sudo udevadm trigger";
     std::string text = "No permission to open " + std::string(refused) + ". ";
     if (udevReads(rule))
-        text += "The udev rule " + std::string(rule) + " lets the user at the seat open them. Apply it with\n\n" +
-                apply;
+        text +=
+            "The udev rule " + std::string(rule) + " lets the user at the seat open them. Apply it with\n\n" + apply;
     else
         text += "Install the udev rule " + std::string(rule) + " with\n\nsudo cp " + std::string(rule) +
                 " /etc/udev/rules.d/ && " + apply;

@@ -61,8 +61,8 @@ std::uint32_t GetDevices() noexcept
     });
 }
 
-std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                              void* /*reserved1*/, void* /*reserved2*/, void* /*reserved3*/) noexcept
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* /*reserved1*/,
+                              void* /*reserved2*/, void* /*reserved3*/) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
         if (!QueryArgumentsValid(productId, count))
@@ -76,8 +76,8 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
     });
 }
 
-std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
+std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
         const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
@@ -88,8 +88,8 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
     });
 }
 
-std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                 std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
         const std::optional<VendorSetup> setup = VendorWriteSetup(request, value, index, length, data);

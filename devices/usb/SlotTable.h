@@ -20,9 +20,9 @@ public:
     static constexpr std::uint32_t kSlotCount = kDeviceCount;
 
     struct Changes {
-        std::uint32_t mask = 0;                     // bit n set when index n is taken
-        std::vector<DeviceLocation> newlyLeftOut;   // boards that found no free index this time
-        std::vector<std::uint32_t> freed;           // indices whose board has gone
+        std::uint32_t mask = 0;                   // bit n set when index n is taken
+        std::vector<DeviceLocation> newlyLeftOut; // boards that found no free index this time
+        std::vector<std::uint32_t> freed;         // indices whose board has gone
     };
 
     // Takes the locations of every board now connected: frees the indices of boards that have

@@ -7,7 +7,7 @@ namespace qorvel_usb {
 
 namespace {
 
-constexpr int kMaxPortDepth = 7;  // USB allows at most 7 tiers below the root
+constexpr int kMaxPortDepth = 7; // USB allows at most 7 tiers below the root
 
 DeviceLocation locationOf(libusb_device* device)
 {

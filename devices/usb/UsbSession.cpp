@@ -80,9 +80,8 @@ std::uint32_t UsbSession::connectedDevices()
         probeTimeouts_.forget(index);
     }
     for (const DeviceLocation& location : changes.newlyLeftOut)
-        notices_ << "kv4810: more than " << SlotTable::kSlotCount
-                 << " boards are connected; the board at " << describe(location) << " is left out."
-                 << std::endl;
+        notices_ << "kv4810: more than " << SlotTable::kSlotCount << " boards are connected; the board at "
+                 << describe(location) << " is left out." << std::endl;
     return changes.mask;
 }
 
@@ -103,8 +102,8 @@ std::uint32_t UsbSession::place(std::uint32_t device, BoardSighting& place)
     });
 }
 
-std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorSetup& request,
-                                     std::span<std::uint8_t> buffer, std::int32_t& received)
+std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
+                                     std::int32_t& received)
 {
     return run(device, {LIBUSB_ENDPOINT_IN, request, buffer.data(), buffer.size()}, received);
 }
@@ -151,7 +150,7 @@ std::uint32_t UsbSession::checkEepromWrite(std::uint32_t device)
     }
     if (link.eepromCheck == EepromCheck::Passed)
         return kStatusSuccess;
-    link.unreachable = true;  // the write was not sent
+    link.unreachable = true; // the write was not sent
     return kStatusNotKv4810;
 }
 
@@ -159,11 +158,12 @@ std::uint32_t UsbSession::checkEepromWrite(std::uint32_t device)
 std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
-    if (const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
-            bare = board.descriptor.idVendor == FX2_DEFAULT_VENDOR_ID &&
-                   board::CameUpBare(board.descriptor.idProduct);
-            return kStatusSuccess;
-        });
+    if (const std::uint32_t status = withBoard(device,
+                                               [&](const UsbBoard& board) {
+                                                   bare = board.descriptor.idVendor == FX2_DEFAULT_VENDOR_ID &&
+                                                          board::CameUpBare(board.descriptor.idProduct);
+                                                   return kStatusSuccess;
+                                               });
         status != kStatusSuccess)
         return status;
     Link& link = links_[device];
@@ -175,9 +175,8 @@ std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
     startUpdate(device);
     std::array<std::uint8_t, BOOT_HEADER_LENGTH> header{};
     std::int32_t received = 0;
-    const std::uint32_t status =
-        run(device, {LIBUSB_ENDPOINT_IN, {HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0}, header.data(), header.size()},
-            received);
+    const std::uint32_t status = run(
+        device, {LIBUSB_ENDPOINT_IN, {HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0}, header.data(), header.size()}, received);
     if (status == kStatusNoDevice || link.unreachable)
         return status;
     const board::EepromVerdict verdict =

@@ -63,10 +63,9 @@ public:
     std::uint32_t productId(std::uint32_t device, std::uint16_t& reported);
     // `received` is the number of bytes the device sent, 0 on failure. A look at a quiet
     // board returns kStatusTimeout at once.
-    std::uint32_t vendorRead(std::uint32_t device, const VendorSetup& request,
-                             std::span<std::uint8_t> buffer, std::int32_t& received);
-    std::uint32_t vendorWrite(std::uint32_t device, const VendorSetup& request,
-                              std::span<const std::uint8_t> data);
+    std::uint32_t vendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
+                             std::int32_t& received);
+    std::uint32_t vendorWrite(std::uint32_t device, const VendorSetup& request, std::span<const std::uint8_t> data);
     // Status as for productId(); opens nothing.
     std::uint32_t place(std::uint32_t device, BoardSighting& place);
     // The user knows the board at `device` to be a KV-4810: its EEPROM is written whatever it
@@ -89,13 +88,13 @@ private:
 
     // What the library holds for one slot.
     struct Link {
-        BoardHandle handle;           // holds interface 0 through an update session
-        bool updating = false;        // a write reached the slot since the last connectedDevices()
-        bool denied = false;          // the last open was refused for lack of permission
-        bool unreachable = false;     // the last request failed before reaching the board
-        bool confirmed = false;       // the user knows the board to be a KV-4810
-        EepromCheck eepromCheck = EepromCheck::Pending;  // this update session's verdict
-        std::string refusal;          // what the EEPROM held when a write was last refused
+        BoardHandle handle;                             // holds interface 0 through an update session
+        bool updating = false;                          // a write reached the slot since the last connectedDevices()
+        bool denied = false;                            // the last open was refused for lack of permission
+        bool unreachable = false;                       // the last request failed before reaching the board
+        bool confirmed = false;                         // the user knows the board to be a KV-4810
+        EepromCheck eepromCheck = EepromCheck::Pending; // this update session's verdict
+        std::string refusal;                            // what the EEPROM held when a write was last refused
     };
 
     bool initialised();

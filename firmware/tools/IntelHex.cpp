@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint8_t kDataRecord = 0x00;
 constexpr std::uint8_t kEndOfFileRecord = 0x01;
-constexpr std::size_t kHeaderBytes = 4;  // count, address high, address low, type
+constexpr std::size_t kHeaderBytes = 4; // count, address high, address low, type
 constexpr std::uint32_t kAddressSpace = 0x10000;
 
 std::optional<std::uint8_t> HexDigit(char c)

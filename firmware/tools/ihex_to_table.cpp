@@ -23,8 +23,7 @@ void WriteFile(const std::string& path, const std::string& text)
         throw std::runtime_error("cannot write " + path);
 }
 
-int Run(const std::string& hexPath, unsigned long ramSize, const std::string& headerPath,
-        const std::string& sourcePath)
+int Run(const std::string& hexPath, unsigned long ramSize, const std::string& headerPath, const std::string& sourcePath)
 {
     const firmware_tools::MemoryImage image = firmware_tools::ReadIntelHexFile(hexPath);
     if (image.empty())

@@ -147,13 +147,13 @@ UrbCommand decodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes)
 }
 
 std::array<std::uint8_t, kUrbHeaderSize> encodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
-                                                        std::uint32_t actualLength)
+                                                         std::uint32_t actualLength)
 {
     std::array<std::uint8_t, kUrbHeaderSize> bytes{};
     Writer out(bytes);
     out.u32(kRetSubmit);
     out.u32(seqnum);
-    out.u32(0);  // devid, direction and endpoint are zero in replies
+    out.u32(0); // devid, direction and endpoint are zero in replies
     out.u32(0);
     out.u32(0);
     out.u32(static_cast<std::uint32_t>(status));
@@ -174,8 +174,7 @@ std::array<std::uint8_t, kUrbHeaderSize> encodeRetUnlink(std::uint32_t seqnum, s
     return bytes;
 }
 
-bool describe(std::span<const std::uint8_t> device, std::span<const std::uint8_t> configuration,
-              DeviceSummary& summary)
+bool describe(std::span<const std::uint8_t> device, std::span<const std::uint8_t> configuration, DeviceSummary& summary)
 {
     if (device.size() < USB_DT_DEVICE_LENGTH || device[1] != USB_DT_DEVICE ||
         configuration.size() < USB_DT_CONFIGURATION_LENGTH || configuration[1] != USB_DT_CONFIGURATION)

@@ -34,9 +34,9 @@ inline constexpr std::uint32_t kDirectionIn = 1;
 inline constexpr std::uint32_t kSpeedHigh = 3;
 
 // URB completion statuses, as the kernel's negative errno values.
-inline constexpr std::int32_t kStatusStall = -32;       // EPIPE
-inline constexpr std::int32_t kStatusOverflow = -75;    // EOVERFLOW
-inline constexpr std::int32_t kStatusUnlinked = -104;   // ECONNRESET
+inline constexpr std::int32_t kStatusStall = -32;     // EPIPE
+inline constexpr std::int32_t kStatusOverflow = -75;  // EOVERFLOW
+inline constexpr std::int32_t kStatusUnlinked = -104; // ECONNRESET
 
 struct OpHeader {
     std::uint16_t version = kVersion;
@@ -90,7 +90,7 @@ std::string decodeBusId(std::span<const std::uint8_t, kBusIdSize> bytes);
 
 UrbCommand decodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes);
 std::array<std::uint8_t, kUrbHeaderSize> encodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
-                                                        std::uint32_t actualLength);
+                                                         std::uint32_t actualLength);
 std::array<std::uint8_t, kUrbHeaderSize> encodeRetUnlink(std::uint32_t seqnum, std::int32_t status);
 
 // The summary's identity fields from a device descriptor and a configuration descriptor (its

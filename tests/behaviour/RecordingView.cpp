@@ -8,12 +8,9 @@ namespace window {
 std::ostream& operator<<(std::ostream& os, Light light)
 {
     switch (light) {
-    case Light::Blue:
-        return os << "blue";
-    case Light::Green:
-        return os << "green";
-    case Light::Red:
-        return os << "red";
+    case Light::Blue: return os << "blue";
+    case Light::Green: return os << "green";
+    case Light::Red: return os << "red";
     }
     return os << "light " << static_cast<int>(light);
 }

@@ -55,7 +55,7 @@ public:
     bool updateEnabled = false;
     Shown shown;
     std::vector<std::string> notices;
-    std::vector<std::string> log;  // scan start and stop, rebuilds, repaints, input discarded
+    std::vector<std::string> log; // scan start and stop, rebuilds, repaints, input discarded
 
 private:
     std::optional<Shown> lastPaint_;

@@ -119,7 +119,7 @@ TEST_F(ScanCycleTest, StartingTurnsTheTimerOnAndRebuildsAtOnceWhateverTheLastMas
 {
     plug({{3, Old}});
     view.scanRunning = false;
-    state.LastOldMask = 1u << 3;  // what a scan finds now: without the forced rebuild nothing would show
+    state.LastOldMask = 1u << 3; // what a scan finds now: without the forced rebuild nothing would show
     open();
     EXPECT_TRUE(view.scanRunning);
     EXPECT_EQ(view.log, (std::vector<std::string>{"scan on", "rebuild"}));

@@ -21,7 +21,7 @@ using namespace scripted;
 
 // What the view showed, and whether the scan ran, when a library moment came.
 struct Moment {
-    std::optional<Shown> lastPaint;  // the last repaint since the previous moment
+    std::optional<Shown> lastPaint; // the last repaint since the previous moment
     bool scanRunning;
     bool operator==(const Moment&) const = default;
 };
@@ -101,8 +101,8 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
 struct SecondFailureCase {
     const char* name;
     Fault first, second;
-    const char* text;  // before the guidance
-    bool wiped;        // an attempt reached the header write, so the road wipes
+    const char* text; // before the guidance
+    bool wiped;       // an attempt reached the header write, so the road wipes
 };
 
 void PrintTo(const SecondFailureCase& c, std::ostream* os)
@@ -113,14 +113,24 @@ void PrintTo(const SecondFailureCase& c, std::ostream* os)
 const std::vector<std::uint8_t> kGarbage(8, 0x5A);
 
 const SecondFailureCase kSecondFailureCases[] = {
-    {"Mismatch", {isReadBack, Reply{0, 8, kGarbage}}, {isReadBack, Reply{0, 8, kGarbage}}, "ID mismatch on readback", true},
+    {"Mismatch",
+     {isReadBack, Reply{0, 8, kGarbage}},
+     {isReadBack, Reply{0, 8, kGarbage}},
+     "ID mismatch on readback",
+     true},
     {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback", true},
     {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write", true},
-    {"LoadWithAllBitsSet", {isRelease, Reply{0xFFFFFFFF}}, {isRelease, Reply{0xFFFFFFFF}},
-     "Error 4294967295 on Vend_Ax", false},
+    {"LoadWithAllBitsSet",
+     {isRelease, Reply{0xFFFFFFFF}},
+     {isRelease, Reply{0xFFFFFFFF}},
+     "Error 4294967295 on Vend_Ax",
+     false},
     {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write", true},
-    {"ShortReadIsAMismatch", {isReadBack, Reply{0, 7, kGarbage}}, {isReadBack, Reply{0, 3, kGarbage}},
-     "ID mismatch on readback", true},
+    {"ShortReadIsAMismatch",
+     {isReadBack, Reply{0, 7, kGarbage}},
+     {isReadBack, Reply{0, 3, kGarbage}},
+     "ID mismatch on readback",
+     true},
 };
 
 class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInterface<SecondFailureCase> {};

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include "UpdateRoad.h"
 #include "FakeAdvice.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
 #include "UpdateFailureText.h"
-#include "UpdateRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +167,9 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
 // write, no retry, no wipe.
 struct BareCase {
     const char* name;
-    std::vector<std::uint8_t> header;  // the EEPROM's first bytes; empty: the EEPROM does not answer
+    std::vector<std::uint8_t> header; // the EEPROM's first bytes; empty: the EEPROM does not answer
     Confirmation confirmation;
-    const char* refusal;  // what the road says the EEPROM holds; empty when it writes the board
+    const char* refusal; // what the road says the EEPROM holds; empty when it writes the board
 };
 
 void PrintTo(const BareCase& c, std::ostream* os)
@@ -323,12 +323,13 @@ TEST_P(UpdateFailureTextTest, NamesTheFailedStepThenGuides)
     EXPECT_EQ(UpdateFailureText(GetParam().result), std::string(GetParam().text) + kRetryGuidance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, UpdateFailureTextTest,
-                         testing::Values(FailureTextCase{{UpdateStage::Mismatch, kMismatchCode}, "ID mismatch on readback"},
-                                         FailureTextCase{{UpdateStage::FirmwareLoad, 0xFFFFFFFF}, "Error 4294967295 on Vend_Ax"},
-                                         FailureTextCase{{UpdateStage::HeaderWrite, 3}, "Error 3 on write"},
-                                         FailureTextCase{{UpdateStage::ReadBack, 7}, "Error 7 on readback"},
-                                         FailureTextCase{{UpdateStage::Mismatch, 2}, "Error 2 on readback"}));
+INSTANTIATE_TEST_SUITE_P(
+    Stages, UpdateFailureTextTest,
+    testing::Values(FailureTextCase{{UpdateStage::Mismatch, kMismatchCode}, "ID mismatch on readback"},
+                    FailureTextCase{{UpdateStage::FirmwareLoad, 0xFFFFFFFF}, "Error 4294967295 on Vend_Ax"},
+                    FailureTextCase{{UpdateStage::HeaderWrite, 3}, "Error 3 on write"},
+                    FailureTextCase{{UpdateStage::ReadBack, 7}, "Error 7 on readback"},
+                    FailureTextCase{{UpdateStage::Mismatch, 2}, "Error 2 on readback"}));
 
 } // namespace
 } // namespace window

@@ -20,7 +20,7 @@ using scripted::ScriptedDevices;
 struct Case {
     std::string name;
     Board board;
-    int failedCall;  // position among the device's calls of a call answered with `status`; -1 for none
+    int failedCall; // position among the device's calls of a call answered with `status`; -1 for none
     std::uint32_t status;
     BoardFinding expected;
 };
@@ -46,26 +46,56 @@ constexpr auto ProbeFailed = CorruptReason::ProbeFailed;
 constexpr auto UnknownEepromId = CorruptReason::UnknownEepromId;
 
 const Case kCases[] = {
-    {"QueryFails", board(kOldProductId, HELPER_USBCS_EEPROM_BIT), 0, 4,
+    {"QueryFails",
+     board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     0,
+     4,
      {BoardClass::None, 0, CorruptReason::None, 0, 0}},
-    {"OtherProduct", board(0x1234, HELPER_USBCS_EEPROM_BIT), -1, 0,
+    {"OtherProduct",
+     board(0x1234, HELPER_USBCS_EEPROM_BIT),
+     -1,
+     0,
      {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
-    {"ReportsNewId", board(kNewProductId, HELPER_USBCS_EEPROM_BIT), -1, 0,
+    {"ReportsNewId",
+     board(kNewProductId, HELPER_USBCS_EEPROM_BIT),
+     -1,
+     0,
      {BoardClass::Updated, kNewProductId, CorruptReason::None, 0, 0}},
     {"OldByControllerByte", board(kOldProductId, 0x00), -1, 0, {Old, kOldProductId, CorruptReason::None, 0, 0}},
-    {"OldInEeprom", board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId), -1, 0,
+    {"OldInEeprom",
+     board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
+     -1,
+     0,
      {Old, FX2_DEFAULT_PRODUCT_ID, CorruptReason::None, 0, kOldProductId}},
-    {"NewInEeprom", board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId), -1, 0,
+    {"NewInEeprom",
+     board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId),
+     -1,
+     0,
      {New, kOldProductId, CorruptReason::None, 0, kNewProductId}},
-    {"ControllerByteReadFails", board(kOldProductId, HELPER_USBCS_EEPROM_BIT), 1, 7,
+    {"ControllerByteReadFails",
+     board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     1,
+     7,
      {Corrupt, kOldProductId, ProbeFailed, 7, 0}},
-    {"EepromReadFails", board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId), 2, 9,
+    {"EepromReadFails",
+     board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
+     2,
+     9,
      {Corrupt, FX2_DEFAULT_PRODUCT_ID, ProbeFailed, 9, 0}},
-    {"NoPermissionToProbe", board(kOldProductId, HELPER_USBCS_EEPROM_BIT), 1, 3,
+    {"NoPermissionToProbe",
+     board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     1,
+     3,
      {Corrupt, kOldProductId, ProbeFailed, 3, 0}},
-    {"ErasedEeprom", board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF), -1, 0,
+    {"ErasedEeprom",
+     board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF),
+     -1,
+     0,
      {Corrupt, kOldProductId, UnknownEepromId, 0, 0xFFFF}},
-    {"ControllerIdInEeprom", board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID), -1, 0,
+    {"ControllerIdInEeprom",
+     board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID),
+     -1,
+     0,
      {Corrupt, FX2_DEFAULT_PRODUCT_ID, UnknownEepromId, 0, FX2_DEFAULT_PRODUCT_ID}},
 };
 

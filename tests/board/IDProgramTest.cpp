@@ -142,9 +142,8 @@ TEST_F(UpdateIdTest, SucceedsWithLoadHeaderWriteAndReadAndPausesBetween)
 
 TEST_F(UpdateIdTest, FailedLoadStopsBeforeTheEeprom)
 {
-    ScriptedDevices::instance().script =
-        replaceFirst([](const Call& call) { return call.request == FX2_REQ_RAM && call.value != fx2::reg::CPUCS; },
-                     Reply{9});
+    ScriptedDevices::instance().script = replaceFirst(
+        [](const Call& call) { return call.request == FX2_REQ_RAM && call.value != fx2::reg::CPUCS; }, Reply{9});
 
     const UpdateResult result = UpdateID(kDevice);
 
@@ -157,8 +156,7 @@ TEST_F(UpdateIdTest, FailedLoadStopsBeforeTheEeprom)
 
 TEST_F(UpdateIdTest, FailedHeaderWriteSkipsTheReadButStillPauses)
 {
-    ScriptedDevices::instance().script =
-        replaceFirst([](const Call& call) { return isEepromCall(call); }, Reply{4});
+    ScriptedDevices::instance().script = replaceFirst([](const Call& call) { return isEepromCall(call); }, Reply{4});
 
     const UpdateResult result = UpdateID(kDevice);
     const auto returned = Clock::now();
@@ -174,8 +172,8 @@ TEST_F(UpdateIdTest, FailedHeaderWriteSkipsTheReadButStillPauses)
 // Success and a failed header write share stage number 0; only the failure failed at a stage.
 TEST(UpdateResultTest, SuccessFailedAtNoStage)
 {
-    for (const UpdateStage stage : {UpdateStage::HeaderWrite, UpdateStage::ReadBack, UpdateStage::FirmwareLoad,
-                                    UpdateStage::Mismatch})
+    for (const UpdateStage stage :
+         {UpdateStage::HeaderWrite, UpdateStage::ReadBack, UpdateStage::FirmwareLoad, UpdateStage::Mismatch})
         EXPECT_FALSE(kUpdateSucceeded.failedAt(stage)) << static_cast<std::uint32_t>(stage);
     EXPECT_TRUE((UpdateResult{UpdateStage::HeaderWrite, 4}).failedAt(UpdateStage::HeaderWrite));
     EXPECT_FALSE((UpdateResult{UpdateStage::HeaderWrite, 4}).succeeded());

@@ -60,25 +60,49 @@ const Case kCases[] = {
     {"ReportsNewIdAlready", reporting(kNewProductId), -1, kNoReplacement, Class::None, {Q}},
     {"ReportsForeignId", reporting(0x1234, HELPER_USBCS_EEPROM_BIT), -1, kNoReplacement, Class::None, {Q}},
     {"ControllerReadFails", reporting(kOldProductId), 1, Reply{9}, Class::Corrupt, {Q, R, Q}},
-    {"OldIdBitClear", reporting(kOldProductId, ~HELPER_USBCS_EEPROM_BIT & 0xFF), -1, kNoReplacement, Class::Old,
+    {"OldIdBitClear",
+     reporting(kOldProductId, ~HELPER_USBCS_EEPROM_BIT & 0xFF),
+     -1,
+     kNoReplacement,
+     Class::Old,
      {Q, R}},
     {"DefaultIdBitClear", reporting(FX2_DEFAULT_PRODUCT_ID, 0x00), -1, kNoReplacement, Class::Old, {Q, R}},
     {"EepromReadFails", withEeprom(kOldProductId, kOldProductId), 2, Reply{9}, Class::Corrupt, {Q, R, R, Q}},
     {"EepromOld", withEeprom(kOldProductId, kOldProductId), -1, kNoReplacement, Class::Old, {Q, R, R}},
-    {"EepromOldOnDefaultId", withEeprom(FX2_DEFAULT_PRODUCT_ID, kOldProductId), -1, kNoReplacement, Class::Old,
+    {"EepromOldOnDefaultId",
+     withEeprom(FX2_DEFAULT_PRODUCT_ID, kOldProductId),
+     -1,
+     kNoReplacement,
+     Class::Old,
      {Q, R, R}},
     {"EepromNew", withEeprom(kOldProductId, kNewProductId), -1, kNoReplacement, Class::New, {Q, R, R}},
-    {"EepromNewOnDefaultId", withEeprom(FX2_DEFAULT_PRODUCT_ID, kNewProductId), -1, kNoReplacement, Class::New,
+    {"EepromNewOnDefaultId",
+     withEeprom(FX2_DEFAULT_PRODUCT_ID, kNewProductId),
+     -1,
+     kNoReplacement,
+     Class::New,
      {Q, R, R}},
-    {"EepromDefaultId", withEeprom(kOldProductId, FX2_DEFAULT_PRODUCT_ID), -1, kNoReplacement, Class::Corrupt,
+    {"EepromDefaultId",
+     withEeprom(kOldProductId, FX2_DEFAULT_PRODUCT_ID),
+     -1,
+     kNoReplacement,
+     Class::Corrupt,
      {Q, R, R}},
     {"EepromErased", withEeprom(kOldProductId, 0xFFFF), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
     {"EepromZero", withEeprom(kOldProductId, 0x0000), -1, kNoReplacement, Class::Corrupt, {Q, R, R}},
     // A short read keeps the reported ID's bytes where nothing was transferred.
-    {"ShortReadOneByteKeepsHighByte", withEeprom(kOldProductId, kNewProductId), 2,
-     Reply{0, 1, std::vector<std::uint8_t>{kNewProductId & 0xFF}}, Class::Old, {Q, R, R}},
-    {"ShortReadNothingKeepsReportedId", withEeprom(FX2_DEFAULT_PRODUCT_ID, kOldProductId), 2,
-     Reply{0, 0, std::vector<std::uint8_t>{}}, Class::Corrupt, {Q, R, R}},
+    {"ShortReadOneByteKeepsHighByte",
+     withEeprom(kOldProductId, kNewProductId),
+     2,
+     Reply{0, 1, std::vector<std::uint8_t>{kNewProductId & 0xFF}},
+     Class::Old,
+     {Q, R, R}},
+    {"ShortReadNothingKeepsReportedId",
+     withEeprom(FX2_DEFAULT_PRODUCT_ID, kOldProductId),
+     2,
+     Reply{0, 0, std::vector<std::uint8_t>{}},
+     Class::Corrupt,
+     {Q, R, R}},
 };
 
 class ScanBoardsCase : public testing::TestWithParam<Case> {
@@ -88,7 +112,8 @@ protected:
 
 Class classOf(const BoardMasks& masks, std::uint32_t bit)
 {
-    const int memberships = ((masks.OldMask & bit) != 0) + ((masks.NewMask & bit) != 0) + ((masks.CorruptMask & bit) != 0);
+    const int memberships =
+        ((masks.OldMask & bit) != 0) + ((masks.NewMask & bit) != 0) + ((masks.CorruptMask & bit) != 0);
     EXPECT_LE(memberships, 1);
     if (masks.OldMask & bit)
         return Class::Old;

@@ -21,7 +21,7 @@ struct ListCase {
     std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
     std::vector<std::string> lines;
     int status;
-    std::string err;  // what standard error says beside the listing, when it ends in success
+    std::string err; // what standard error says beside the listing, when it ends in success
 };
 
 void PrintTo(const ListCase& c, std::ostream* os)
@@ -37,25 +37,36 @@ void denyProbe(rack::BoardRack& rack, unsigned device)
 }
 
 const ListCase kListings[] = {
-    {"OldStyle", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
-     {"index 0 (bus 0 port 1): old, 0547:5107"}, kExitSuccess},
-    {"NewStyleNotReplugged", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
-     {"index 2 (bus 0 port 3): new, 0547:5107"}, kExitSuccess},
-    {"ErasedHeader", [](auto& b, auto& h) { b.plug(5, rack::presets::corruptErasedHeader(h)); },
-     {"index 5 (bus 0 port 6): corrupted, 0547:5107: unknown product ID in EEPROM (ffff)"}, kExitSuccess},
-    {"BareController", [](auto& b, auto& h) { b.plug(31, rack::presets::corruptZeroFirstByte(h)); },
-     {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"}, kExitSuccess,
+    {"OldStyle",
+     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     {"index 0 (bus 0 port 1): old, 0547:5107"},
+     kExitSuccess},
+    {"NewStyleNotReplugged",
+     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     {"index 2 (bus 0 port 3): new, 0547:5107"},
+     kExitSuccess},
+    {"ErasedHeader",
+     [](auto& b, auto& h) { b.plug(5, rack::presets::corruptErasedHeader(h)); },
+     {"index 5 (bus 0 port 6): corrupted, 0547:5107: unknown product ID in EEPROM (ffff)"},
+     kExitSuccess},
+    {"BareController",
+     [](auto& b, auto& h) { b.plug(31, rack::presets::corruptZeroFirstByte(h)); },
+     {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"},
+     kExitSuccess,
      "index 31 (bus 0 port 32) came up as the bare FX2 controller: it is written only when its EEPROM holds a "
      "KV-4810 identity; to write it as a KV-4810 whatever it holds: kv4810-idupdate --update --at \"bus 0 port 32\" "
      "--force\n"},
-    {"SilentEeprom", [](auto& b, auto& h) { b.plug(7, rack::presets::corruptSilentEeprom(h)); },
-     {"index 7 (bus 0 port 8): corrupted, 0547:5107: probe failed with status 9"}, kExitSuccess},
+    {"SilentEeprom",
+     [](auto& b, auto& h) { b.plug(7, rack::presets::corruptSilentEeprom(h)); },
+     {"index 7 (bus 0 port 8): corrupted, 0547:5107: probe failed with status 9"},
+     kExitSuccess},
     {"NoPermission",
      [](auto& b, auto&) {
          b.plug(1, rack::presets::oldStyle());
          denyProbe(b, 1);
      },
-     {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"}, kExitNoBoard},
+     {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"},
+     kExitNoBoard},
     {"NoBoard", [](auto&, auto&) {}, {}, kExitNoBoard},
     // Met by the scan in the middle of its departure: the library still lists it, its probe
     // finds it gone.
@@ -64,14 +75,16 @@ const ListCase kListings[] = {
          b.plug(2, rack::presets::oldStyle());
          b.injectFault(2, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusNoDevice});
      },
-     {}, kExitNoBoard},
+     {},
+     kExitNoBoard},
     {"OnlyBoardsNotOurs", [](auto& b, auto&) { b.plug(1, rack::presets::foreignDevice()); }, {}, kExitNoBoard},
     {"UpdatedAndReplugged",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::alreadyNew());
          b.plug(1, rack::presets::foreignDevice());
      },
-     {"index 0 (bus 0 port 1): updated, 2e61:d107"}, kExitSuccess},
+     {"index 0 (bus 0 port 1): updated, 2e61:d107"},
+     kExitSuccess},
     {"SeveralByIndex",
      [](auto& b, auto& h) {
          b.plug(4, rack::presets::oldStyle());
@@ -199,7 +212,10 @@ void PrintTo(const OtherCase& c, std::ostream* os)
 
 const OtherCase kOthers[] = {
     {"Version", {"--version"}, kExitSuccess, "kv4810-idupdate " KV4810_VERSION "\n", ""},
-    {"UsageError", {"--update"}, kExitUsage, "",
+    {"UsageError",
+     {"--update"},
+     kExitUsage,
+     "",
      "kv4810-idupdate: --update needs device indices, \"all\" or --at LOCATION\nTry 'kv4810-idupdate --help'.\n"},
     {"Window", {}, -1, "", ""},
 };
@@ -234,8 +250,8 @@ void PrintTo(const NoticeCase& c, std::ostream* os)
 }
 
 const NoticeCase kNoticeCases[] = {
-    {"List", {"--list"}, true},          {"Update", {"--update", "all"}, true}, {"Help", {"--help"}, false},
-    {"Version", {"--version"}, false},   {"UsageError", {"--update"}, false},   {"Window", {}, false},
+    {"List", {"--list"}, true},        {"Update", {"--update", "all"}, true}, {"Help", {"--help"}, false},
+    {"Version", {"--version"}, false}, {"UsageError", {"--update"}, false},   {"Window", {}, false},
 };
 
 class ProgramNotice : public CliOnRack, public testing::WithParamInterface<NoticeCase> {};

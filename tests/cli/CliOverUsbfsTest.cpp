@@ -122,12 +122,13 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceAtItsP
     const std::vector<std::uint8_t> foreign = headerAt(2);
 
     EXPECT_EQ(run({"--update", "all"}), kExitSuccess) << err.str();
-    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): not written: not a KV-4810, its EEPROM holds a boot header for "
-                         "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update --at \"bus 1 port 2\" --force "
-                         "writes it\n"
-                         "index 1 (bus 1 port 3): updated\n"
-                         "1 updated, 0 failed, 1 skipped as not KV-4810 boards.\n"
-                         "Unplug each updated board and plug it back in.\n");
+    EXPECT_EQ(out.str(),
+              "index 0 (bus 1 port 2): not written: not a KV-4810, its EEPROM holds a boot header for "
+              "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update --at \"bus 1 port 2\" --force "
+              "writes it\n"
+              "index 1 (bus 1 port 3): updated\n"
+              "1 updated, 0 failed, 1 skipped as not KV-4810 boards.\n"
+              "Unplug each updated board and plug it back in.\n");
     EXPECT_EQ(headerAt(2), foreign);
     EXPECT_EQ(headerAt(3), kNewHeader);
 
@@ -221,19 +222,20 @@ TEST_F(CommandLineOverUsbfs, WatchEndsItsLastUpdateSessionBeforeItEnds)
 TEST_F(CommandLineOverUsbfs, WatchScansAsTheHotPlugEventOfABoardArrives)
 {
     ASSERT_NE(qorvel_usb::StartBoardEvents(), nullptr) << "this libusb has no hot-plug events";
-    constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
+    constexpr unsigned kGiveUp = 200; // waits of at most 50 ms, 10 s in all
     bool updated = false;
     bool heardThenUpdated = false;
-    program.Devices.Events = ScriptedEvents::Starting(qorvel_usb::StartBoardEvents, [&](unsigned wait, bool lastWaitHeard) {
-        updated = out.str().find("index 0 (bus 1 port 2): updated\n") != std::string::npos;
-        if (wait == 1)
-            bus.plug(2, rack::presets::oldStyle());
-        if (updated || wait == kGiveUp) {
-            heardThenUpdated = updated && lastWaitHeard;
-            std::raise(SIGINT);
-        }
-        return true;
-    });
+    program.Devices.Events =
+        ScriptedEvents::Starting(qorvel_usb::StartBoardEvents, [&](unsigned wait, bool lastWaitHeard) {
+            updated = out.str().find("index 0 (bus 1 port 2): updated\n") != std::string::npos;
+            if (wait == 1)
+                bus.plug(2, rack::presets::oldStyle());
+            if (updated || wait == kGiveUp) {
+                heardThenUpdated = updated && lastWaitHeard;
+                std::raise(SIGINT);
+            }
+            return true;
+        });
 
     EXPECT_EQ(run({"--watch"}), kExitSuccess) << err.str();
 

@@ -35,8 +35,8 @@ struct UpdateCase {
     std::vector<std::string_view> arguments;
     std::vector<std::string> lines;
     int status;
-    std::vector<unsigned> rewritten;  // boards whose EEPROM holds the new header afterwards
-    std::vector<unsigned> untouched;  // boards that got no write at all
+    std::vector<unsigned> rewritten; // boards whose EEPROM holds the new header afterwards
+    std::vector<unsigned> untouched; // boards that got no write at all
 };
 
 void PrintTo(const UpdateCase& c, std::ostream* os)
@@ -50,9 +50,13 @@ void failCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32
 }
 
 const UpdateCase kUpdates[] = {
-    {"OneOldBoard", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); }, {"--update", "0"},
+    {"OneOldBoard",
+     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     {"--update", "0"},
      {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
-     kExitSuccess, {0}, {}},
+     kExitSuccess,
+     {0},
+     {}},
     {"AllTakesOldAndCorruptedAndLeavesNew",
      [](auto& b, auto& h) {
          b.plug(0, rack::presets::oldStyle());
@@ -63,7 +67,9 @@ const UpdateCase kUpdates[] = {
      {"index 0 (bus 0 port 1): updated", "index 5 (bus 0 port 6): updated",
       "2 updated, 0 failed, 1 new-style left as they are (--force rewrites them).",
       "Unplug each updated board and plug it back in."},
-     kExitSuccess, {0, 5}, {2}},
+     kExitSuccess,
+     {0, 5},
+     {2}},
     {"AllForcedRewritesNewToo",
      [](auto& b, auto& h) {
          b.plug(0, rack::presets::oldStyle());
@@ -72,13 +78,23 @@ const UpdateCase kUpdates[] = {
      {"--update", "all", "--force"},
      {"index 0 (bus 0 port 1): updated", "index 2 (bus 0 port 3): updated", "2 updated, 0 failed.",
       "Unplug each updated board and plug it back in."},
-     kExitSuccess, {0, 2}, {}},
-    {"NothingNeedsIt", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
-     {"--update", "all"}, {"0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
-     kExitSuccess, {}, {2}},
-    {"NamedNewBoardNeedsForce", [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
-     {"--update", "2"}, {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it", "0 updated, 1 failed."},
-     kExitSomeFailed, {}, {2}},
+     kExitSuccess,
+     {0, 2},
+     {}},
+    {"NothingNeedsIt",
+     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     {"--update", "all"},
+     {"0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
+     kExitSuccess,
+     {},
+     {2}},
+    {"NamedNewBoardNeedsForce",
+     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     {"--update", "2"},
+     {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it", "0 updated, 1 failed."},
+     kExitSomeFailed,
+     {},
+     {2}},
     {"UpdatedBoardsNeedNothing",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::oldStyle());
@@ -87,13 +103,24 @@ const UpdateCase kUpdates[] = {
      {"--update", "3", "0"},
      {"index 3 (bus 0 port 4): already came up with the new ID; nothing to write", "index 0 (bus 0 port 1): updated",
       "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
-     kExitSuccess, {0}, {3}},
-    {"AllPassesUpdatedBoardsBy", [](auto& b, auto&) { b.plug(3, rack::presets::alreadyNew()); }, {"--update", "all"},
-     {"0 updated, 0 failed."}, kExitSuccess, {}, {3}},
-    {"IndexWithoutBoard", [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); }, {"--update", "7", "0"},
+     kExitSuccess,
+     {0},
+     {3}},
+    {"AllPassesUpdatedBoardsBy",
+     [](auto& b, auto&) { b.plug(3, rack::presets::alreadyNew()); },
+     {"--update", "all"},
+     {"0 updated, 0 failed."},
+     kExitSuccess,
+     {},
+     {3}},
+    {"IndexWithoutBoard",
+     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     {"--update", "7", "0"},
      {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 1 failed.",
       "Unplug each updated board and plug it back in."},
-     kExitSomeFailed, {0}, {}},
+     kExitSomeFailed,
+     {0},
+     {}},
     {"FirstAttemptFailsSecondSucceeds",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::oldStyle());
@@ -101,7 +128,9 @@ const UpdateCase kUpdates[] = {
      },
      {"--update", "0"},
      {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
-     kExitSuccess, {0}, {}},
+     kExitSuccess,
+     {0},
+     {}},
     {"BothAttemptsFailOnTheHeaderWrite",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::oldStyle());
@@ -113,7 +142,9 @@ const UpdateCase kUpdates[] = {
      {"--update", "all"},
      {std::string("index 0 (bus 0 port 1): Error 9 on write") + kGuidance, "index 1 (bus 0 port 2): updated",
       "1 updated, 1 failed.", "Unplug each updated board and plug it back in."},
-     kExitSomeFailed, {1}, {}},
+     kExitSomeFailed,
+     {1},
+     {}},
     {"NoPermission",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::oldStyle());
@@ -123,7 +154,9 @@ const UpdateCase kUpdates[] = {
      {"--update", "all"},
      {"index 0 (bus 0 port 1): no permission to open the board", "index 1 (bus 0 port 2): updated",
       "1 updated, 1 failed.", "Unplug each updated board and plug it back in."},
-     kExitNoBoard, {1}, {0}},
+     kExitNoBoard,
+     {1},
+     {0}},
     {"NoBoardAtAll", [](auto&, auto&) {}, {"--update", "all"}, {}, kExitNoBoard, {}, {}},
     {"NamedIndexOnEmptyRack", [](auto&, auto&) {}, {"--update", "3"}, {}, kExitNoBoard, {}, {}},
 };
@@ -213,8 +246,8 @@ TEST_F(UpdateOnRack, TerminalShowsEachBoardsProgressInPlace)
     const std::string board0 = "index 0 (bus 0 port 1): ";
     const std::string board1 = "index 1 (bus 0 port 2): ";
     const std::string expected = "\r" + board0 + "updating...\x1b[K" + "\r" + board0 + "failed, retrying...\x1b[K" +
-                                 "\r\x1b[K" + board0 + "updated\n" + "\r" + board1 + "updating...\x1b[K" + "\r" + board1 +
-                                 "failed, retrying...\x1b[K" + "\r" + board1 + "failed again...\x1b[K" +
+                                 "\r\x1b[K" + board0 + "updated\n" + "\r" + board1 + "updating...\x1b[K" + "\r" +
+                                 board1 + "failed, retrying...\x1b[K" + "\r" + board1 + "failed again...\x1b[K" +
                                  "\r\x1b[K" + board1 + "Error 9 on write" + kGuidance + "\n";
     EXPECT_EQ(text.substr(0, expected.size()), expected);
 }

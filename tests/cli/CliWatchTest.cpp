@@ -3,11 +3,11 @@
 // events for a stream of boards of every kind, the update log, a stop request during an update,
 // and --count.
 #include "CliOnRack.h"
-#include "ReaderGoesAway.h"
 #include "CommandLine.h"
 #include "DeviceLibrary.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
+#include "ReaderGoesAway.h"
 #include "RunCommandLine.h"
 #include "ScanBoards.h"
 #include "ScriptedEvents.h"
@@ -104,9 +104,9 @@ const std::string kStart[] = {
 
 // An old board, a corrupted KV-4810, one whose both attempts fail, a bare controller that is no
 // KV-4810, a new-style board not yet replugged and one whose wiped header keeps it the bare
-// controller are there at the start; another old board comes later. Updated boards are confirmed whether their replug falls between two scans or a scan sees
-// them gone; the failed board is left alone until it is replugged; the new-style board, once
-// replugged, is listed as updated but was not this run's to confirm.
+// controller are there at the start; another old board comes later. Updated boards are confirmed whether their replug
+// falls between two scans or a scan sees them gone; the failed board is left alone until it is replugged; the new-style
+// board, once replugged, is listed as updated but was not this run's to confirm.
 TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
 {
     rack.plug(0, rack::presets::oldStyle());
@@ -141,38 +141,40 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
 
     EXPECT_EQ(status, kExitSomeFailed);
     std::vector<std::string> expected(std::begin(kStart), std::end(kStart));
-    expected.insert(expected.end(), {
-        // first scan
-        "index 0 (bus 0 port 1): found old, 0547:5107",
-        "index 1 (bus 0 port 2): found corrupted, 0547:5107: unknown product ID in EEPROM (ffff)",
-        "index 2 (bus 0 port 3): found old, 0547:5107",
-        "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
-        "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
-        "index 6 (bus 0 port 7): found new, 04b4:8613",
-        "index 0 (bus 0 port 1): updated",
-        "index 1 (bus 0 port 2): updated",
-        std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
-        "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds " + std::string(kForeignHolds) +
-            "; if it is one, kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
-        "index 6 (bus 0 port 7): updated",
-        // second: 0 replugged in between, 1 and 2 unplugged, 5 plugged in
-        "index 0 (bus 0 port 1): left the list",
-        "index 1 (bus 0 port 2): left the list",
-        "index 2 (bus 0 port 3): left the list",
-        "index 0 (bus 0 port 1): confirmed, 2e61:d107",
-        "index 5 (bus 0 port 6): found old, 0547:5107",
-        "index 5 (bus 0 port 6): updated",
-        // third: 1 and 2 plugged back in, 4 replugged
-        "index 4 (bus 0 port 5): left the list",
-        "index 1 (bus 0 port 2): confirmed, 2e61:d107",
-        "index 2 (bus 0 port 3): found old, 0547:5107",
-        "index 4 (bus 0 port 5): found updated, 2e61:d107",
-        "index 2 (bus 0 port 3): updated",
-        // fourth: 0 unplugged
-        "index 0 (bus 0 port 1): left the list",
-        "5 updated, 2 confirmed, 1 failed, 1 skipped as not KV-4810 boards.",
-        "Unplug each updated board and plug it back in.",
-    });
+    expected.insert(
+        expected.end(),
+        {
+            // first scan
+            "index 0 (bus 0 port 1): found old, 0547:5107",
+            "index 1 (bus 0 port 2): found corrupted, 0547:5107: unknown product ID in EEPROM (ffff)",
+            "index 2 (bus 0 port 3): found old, 0547:5107",
+            "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
+            "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
+            "index 6 (bus 0 port 7): found new, 04b4:8613",
+            "index 0 (bus 0 port 1): updated",
+            "index 1 (bus 0 port 2): updated",
+            std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
+            "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds " + std::string(kForeignHolds) +
+                "; if it is one, kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
+            "index 6 (bus 0 port 7): updated",
+            // second: 0 replugged in between, 1 and 2 unplugged, 5 plugged in
+            "index 0 (bus 0 port 1): left the list",
+            "index 1 (bus 0 port 2): left the list",
+            "index 2 (bus 0 port 3): left the list",
+            "index 0 (bus 0 port 1): confirmed, 2e61:d107",
+            "index 5 (bus 0 port 6): found old, 0547:5107",
+            "index 5 (bus 0 port 6): updated",
+            // third: 1 and 2 plugged back in, 4 replugged
+            "index 4 (bus 0 port 5): left the list",
+            "index 1 (bus 0 port 2): confirmed, 2e61:d107",
+            "index 2 (bus 0 port 3): found old, 0547:5107",
+            "index 4 (bus 0 port 5): found updated, 2e61:d107",
+            "index 2 (bus 0 port 3): updated",
+            // fourth: 0 unplugged
+            "index 0 (bus 0 port 1): left the list",
+            "5 updated, 2 confirmed, 1 failed, 1 skipped as not KV-4810 boards.",
+            "Unplug each updated board and plug it back in.",
+        });
     EXPECT_EQ(outLines(), expected);
     EXPECT_EQ(logLines(), (std::vector<std::string>{
                               "bus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
@@ -235,8 +237,8 @@ TEST_F(WatchOnRack, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandard
         ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
         events.push_back(document.object());
     }
-    const std::vector<std::pair<QString, int>> expected = {
-        {"appeared", 0}, {"appeared", 1}, {"updated", 0}, {"failed", 1}, {"left", 0}, {"confirmed", 0}};
+    const std::vector<std::pair<QString, int>> expected = {{"appeared", 0}, {"appeared", 1}, {"updated", 0},
+                                                           {"failed", 1},   {"left", 0},     {"confirmed", 0}};
     ASSERT_EQ(events.size(), expected.size()) << out.str();
     for (std::size_t n = 0; n < events.size(); ++n) {
         EXPECT_EQ(events[n].value("event").toString(), expected[n].first) << n;
@@ -341,7 +343,7 @@ TEST_F(WatchOnRack, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNex
 // The event of a board plugged while the watch waits is lost: the scan a second later finds it.
 TEST_F(WatchOnRack, ABoardWhoseEventWasLostIsFoundByTheNextScan)
 {
-    constexpr unsigned kGiveUp = 200;  // waits of at most 50 ms, 10 s in all
+    constexpr unsigned kGiveUp = 200; // waits of at most 50 ms, 10 s in all
     unsigned foundAtWait = 0;
     program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
         if (wait == 1) {

@@ -33,11 +33,24 @@ const ParseCase kCommands[] = {
     {"ListJson", {"--list", "--json"}, Kind::List, true, false, {}, false},
     {"JsonFirst", {"--json", "--list"}, Kind::List, true, false, {}, false},
     {"UpdateOne", {"--update", "3"}, Kind::Update, false, false, {3}, false},
-    {"UpdateSeveralInOrderWithoutRepeats", {"--update", "7", "0", "7", "31"}, Kind::Update, false, false, {7, 0, 31}, false},
+    {"UpdateSeveralInOrderWithoutRepeats",
+     {"--update", "7", "0", "7", "31"},
+     Kind::Update,
+     false,
+     false,
+     {7, 0, 31},
+     false},
     {"UpdateAll", {"--update", "all"}, Kind::Update, false, true, {}, false},
     {"UpdateAllForced", {"--update", "all", "--force"}, Kind::Update, false, true, {}, true},
     {"ForceFirst", {"--force", "--update", "2"}, Kind::Update, false, false, {2}, true},
-    {"UpdateAtAPlace", {"--update", "--at", "bus 1 port 2.4", "--force"}, Kind::Update, false, false, {}, true, 0,
+    {"UpdateAtAPlace",
+     {"--update", "--at", "bus 1 port 2.4", "--force"},
+     Kind::Update,
+     false,
+     false,
+     {},
+     true,
+     0,
      "bus 1 port 2.4"},
     {"Watch", {"--watch"}, Kind::Watch, false, false, {}, false},
     {"WatchJsonCount", {"--watch", "--json", "--count", "12"}, Kind::Watch, true, false, {}, false, 12},
@@ -84,7 +97,8 @@ const UsageCase kUsageErrors[] = {
     {"TwoCommands", {"--list", "--update", "1"}, "give one command at a time"},
     {"UpdateWithoutBoards", {"--update"}, "--update needs device indices, \"all\" or --at LOCATION"},
     {"AtWithoutPlace", {"--update", "--at"}, "--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""},
-    {"AtWithAnIndex", {"--update", "3", "--at", "bus 1 port 2"},
+    {"AtWithAnIndex",
+     {"--update", "3", "--at", "bus 1 port 2"},
      "--at names the board: give no index or \"all\" with it"},
     {"AtWithList", {"--list", "--at", "bus 1 port 2"}, "--at goes with --update"},
     {"IndexPastTheLast", {"--update", "32"}, "not a device index (0 to 31): 32"},
@@ -122,7 +136,8 @@ TEST(UsageText, NamesEveryCommandAndExitStatus)
 {
     const std::string text = UsageText("kv4810-idupdate");
     for (const char* part : {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
-                             "--watch [--json] [--count N]", "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board"})
+                             "--watch [--json] [--count N]", "--help | --version", "0 success", "1 some update failed",
+                             "2 usage error", "3 no board"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

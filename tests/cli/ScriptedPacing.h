@@ -24,7 +24,7 @@ public:
     }
 
     bool stop = false;
-    std::vector<std::chrono::milliseconds> pauses;  // the period asked for at each pause
+    std::vector<std::chrono::milliseconds> pauses; // the period asked for at each pause
 
 private:
     std::vector<std::function<void()>> steps_;

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The update log: where it lives, what one line holds, that --update writes one line per board
 // updated, and that a log that cannot be written fails no update and is reported once.
+#include "UpdateLog.h"
 #include "BoardIds.h"
 #include "CliOnRack.h"
 #include "CommandLine.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
-#include "UpdateLog.h"
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 
@@ -73,9 +73,9 @@ private:
 
 struct PathCase {
     std::string name;
-    std::optional<std::string> xdgStateHome;  // relative to the scratch directory when not absolute
+    std::optional<std::string> xdgStateHome; // relative to the scratch directory when not absolute
     std::optional<std::string> home;
-    std::string expected;                     // relative to the scratch directory; empty: none
+    std::string expected; // relative to the scratch directory; empty: none
 };
 
 void PrintTo(const PathCase& c, std::ostream* os)
@@ -127,7 +127,8 @@ TEST(UpdateLogLine, HoldsTimeLocationClassResultWipeAndHeaders)
                {kUpdateSucceeded, std::nullopt, {}, oldHeader, {IDHeader.begin(), IDHeader.end()}});
     log.Append({"bus 1\tport\n3", "corrupted"}, {UpdateResult{UpdateStage::Mismatch, kMismatchCode}, kStatusNoDevice});
     // A read-back equal to what was there before: the write did not take.
-    log.Append({"bus 1 port 4", "old"}, {UpdateResult{UpdateStage::Mismatch, kMismatchCode}, 0, {}, oldHeader, oldHeader});
+    log.Append({"bus 1 port 4", "old"},
+               {UpdateResult{UpdateStage::Mismatch, kMismatchCode}, 0, {}, oldHeader, oldHeader});
 
     const std::vector<std::string> lines = linesOf(file);
     ASSERT_EQ(lines.size(), 3u);
@@ -226,9 +227,9 @@ TEST_F(UpdateLogOnRack, UnwritableLogFailsNoUpdateAndIsToldOnce)
 // the limit the updating process runs under. The update goes on; the log is refused once.
 struct HostileCase {
     std::string name;
-    std::function<fs::path(const fs::path& dir)> prepare;  // returns the log's path
+    std::function<fs::path(const fs::path& dir)> prepare; // returns the log's path
     enum class Limit { None, Unprivileged, FileSize } limit = Limit::None;
-    std::string reason;  // part of the problem told
+    std::string reason; // part of the problem told
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)

@@ -9,6 +9,7 @@ namespace {
 
 using namespace fx2::sfr;
 
+// clang-format off
 const InstructionCase kArithmetic[] = {
     {"AddWithoutFlags", {0x24, 0x34}, {sfr(ACC, 0x12)}, {sfr(ACC, 0x46), sfr(PSW, 0x01)}, 2, 0x102},
     {"AddCarryAndAuxCarry", {0x24, 0x01}, {sfr(ACC, 0xFF)}, {sfr(ACC, 0x00), sfr(PSW, 0xC0)}, 2, 0x102},
@@ -40,6 +41,7 @@ const InstructionCase kArithmetic[] = {
     {"DecAccumulatorTracksParity", {0x14}, {sfr(ACC, 0x00)}, {sfr(ACC, 0xFF), sfr(PSW, 0x00)}, 1, 0x101},
     {"IncDptrCarriesIntoHigh", {0xA3}, {sfr(DPL0, 0xFF), sfr(DPH0, 0x12)}, {sfr(DPL0, 0x00), sfr(DPH0, 0x13)}, 3, 0x101},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, Instruction, ::testing::ValuesIn(kArithmetic), caseName);
 

@@ -59,8 +59,8 @@ TEST_F(Boundary, ResetValues)
     core_.reset();
     EXPECT_EQ(core_.pc(), 0);
     const std::pair<std::uint8_t, std::uint8_t> expected[] = {
-        {SP, 0x07}, {CKCON, 0x01}, {EXIF, 0x08}, {EIE, 0xE0}, {EIP, 0xE0}, {EICON, 0x40},
-        {AUTOPTRSETUP, 0x06}, {DPS, 0x00}, {PSW, 0x00}, {IE, 0x00}, {ACC, 0x00}};
+        {SP, 0x07},           {CKCON, 0x01}, {EXIF, 0x08}, {EIE, 0xE0}, {EIP, 0xE0}, {EICON, 0x40},
+        {AUTOPTRSETUP, 0x06}, {DPS, 0x00},   {PSW, 0x00},  {IE, 0x00},  {ACC, 0x00}};
     for (const auto& [address, value] : expected) {
         EXPECT_EQ(core_.sfr(address), value) << "SFR 0x" << std::hex << unsigned{address};
     }
@@ -105,8 +105,8 @@ TEST_F(Boundary, OtherSfrsGoToTheBus)
 
 TEST(SfrOwnership, MatchesTheRegistersTheCoreKeeps)
 {
-    for (const std::uint8_t address : {IOA, SP, DPL0, DPH1, DPS, CKCON, EXIF, MPAGE, AUTOPTRH1,
-                                       AUTOPTRL2, INT2CLR, INT4CLR, AUTOPTRSETUP, OEE, T2CON, EICON, EIE, EIP}) {
+    for (const std::uint8_t address : {IOA, SP, DPL0, DPH1, DPS, CKCON, EXIF, MPAGE, AUTOPTRH1, AUTOPTRL2, INT2CLR,
+                                       INT4CLR, AUTOPTRSETUP, OEE, T2CON, EICON, EIE, EIP}) {
         EXPECT_TRUE(sim::Core8051::ownsSfr(address)) << std::hex << unsigned{address};
     }
     for (const std::uint8_t address : {0x00, 0x7F, 0x8F, 0x9C, 0xBA, 0xC9, 0xE1}) {

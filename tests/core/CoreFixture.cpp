@@ -41,9 +41,15 @@ std::ostream& operator<<(std::ostream& out, const RecordingBus::Access& access)
     return out << access.kind << " 0x" << std::hex << access.address << "=0x" << unsigned{access.value} << std::dec;
 }
 
-void PrintTo(const InstructionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const InstructionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-std::string caseName(const ::testing::TestParamInfo<InstructionCase>& info) { return info.param.name; }
+std::string caseName(const ::testing::TestParamInfo<InstructionCase>& info)
+{
+    return info.param.name;
+}
 
 void CoreFixture::place(std::uint16_t address, const std::vector<std::uint8_t>& bytes)
 {
@@ -53,27 +59,18 @@ void CoreFixture::place(std::uint16_t address, const std::vector<std::uint8_t>& 
 void CoreFixture::apply(const Cell& cell)
 {
     switch (cell.space) {
-    case Cell::Space::Iram:
-        core_.setIram(static_cast<std::uint8_t>(cell.address), cell.value);
-        break;
-    case Cell::Space::Sfr:
-        core_.setSfr(static_cast<std::uint8_t>(cell.address), cell.value);
-        break;
-    case Cell::Space::Xram:
-        ram_[cell.address] = cell.value;
-        break;
+    case Cell::Space::Iram: core_.setIram(static_cast<std::uint8_t>(cell.address), cell.value); break;
+    case Cell::Space::Sfr: core_.setSfr(static_cast<std::uint8_t>(cell.address), cell.value); break;
+    case Cell::Space::Xram: ram_[cell.address] = cell.value; break;
     }
 }
 
 std::uint8_t CoreFixture::read(const Cell& cell) const
 {
     switch (cell.space) {
-    case Cell::Space::Iram:
-        return core_.iram(static_cast<std::uint8_t>(cell.address));
-    case Cell::Space::Sfr:
-        return core_.sfr(static_cast<std::uint8_t>(cell.address));
-    case Cell::Space::Xram:
-        break;
+    case Cell::Space::Iram: return core_.iram(static_cast<std::uint8_t>(cell.address));
+    case Cell::Space::Sfr: return core_.sfr(static_cast<std::uint8_t>(cell.address));
+    case Cell::Space::Xram: break;
     }
     return ram_[cell.address];
 }
@@ -96,9 +93,10 @@ TEST_P(Instruction, ProducesStateFlagsAndCycles)
     EXPECT_EQ(core_.instructions(), instructionsBefore + 1);
     EXPECT_EQ(core_.pc(), c.pcAfter);
     for (const Cell& cell : c.after) {
-        EXPECT_EQ(unsigned{read(cell)}, unsigned{cell.value})
-            << (cell.space == Cell::Space::Sfr ? "SFR" : cell.space == Cell::Space::Iram ? "IRAM" : "XRAM")
-            << " 0x" << std::hex << cell.address;
+        EXPECT_EQ(unsigned{read(cell)}, unsigned{cell.value}) << (cell.space == Cell::Space::Sfr    ? "SFR"
+                                                                  : cell.space == Cell::Space::Iram ? "IRAM"
+                                                                                                    : "XRAM")
+                                                              << " 0x" << std::hex << cell.address;
     }
 }
 

@@ -31,9 +31,9 @@ public:
     int autovectorByte(std::uint16_t vector) override;
 
     std::vector<Access> accesses;
-    std::map<std::uint16_t, std::uint8_t> xdata;    // what off-RAM XDATA reads return
-    std::map<std::uint8_t, std::uint8_t> sfrs;      // what bus SFR reads return
-    std::map<std::uint16_t, int> autovectors;       // vector -> byte; absent: -1
+    std::map<std::uint16_t, std::uint8_t> xdata; // what off-RAM XDATA reads return
+    std::map<std::uint8_t, std::uint8_t> sfrs;   // what bus SFR reads return
+    std::map<std::uint16_t, int> autovectors;    // vector -> byte; absent: -1
     std::vector<std::uint16_t> autovectorQueries;
 };
 
@@ -46,9 +46,18 @@ struct Cell {
     std::uint8_t value;
 };
 
-inline Cell iram(std::uint8_t address, std::uint8_t value) { return {Cell::Space::Iram, address, value}; }
-inline Cell sfr(std::uint8_t address, std::uint8_t value) { return {Cell::Space::Sfr, address, value}; }
-inline Cell xram(std::uint16_t address, std::uint8_t value) { return {Cell::Space::Xram, address, value}; }
+inline Cell iram(std::uint8_t address, std::uint8_t value)
+{
+    return {Cell::Space::Iram, address, value};
+}
+inline Cell sfr(std::uint8_t address, std::uint8_t value)
+{
+    return {Cell::Space::Sfr, address, value};
+}
+inline Cell xram(std::uint16_t address, std::uint8_t value)
+{
+    return {Cell::Space::Xram, address, value};
+}
 
 inline constexpr std::uint16_t kCodeAddress = 0x0100;
 inline constexpr std::size_t kRamSize = 0x4000;

@@ -2,10 +2,10 @@
 // Runs each program of programs/ on the core and on ucsim's s51 and compares where they end:
 // instruction count, internal RAM, the SFRs both model and the program's XDATA.
 #include "Core8051.h"
+#include "Fx2Registers.h"
 #include "LoadIntelHex.h"
 #include "S51Session.h"
 #include "SdccMap.h"
-#include "Fx2Registers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST_P(CoreVsS51, EndsInTheSameState)
         EXPECT_EQ(run.core.iram(static_cast<std::uint8_t>(address)), reference.iram[address])
             << "internal RAM at " << address;
     }
-    for (const std::uint8_t address : {fx2::sfr::ACC, fx2::sfr::B, fx2::sfr::PSW, fx2::sfr::SP,
-                                       fx2::sfr::DPL0, fx2::sfr::DPH0}) {
+    for (const std::uint8_t address :
+         {fx2::sfr::ACC, fx2::sfr::B, fx2::sfr::PSW, fx2::sfr::SP, fx2::sfr::DPL0, fx2::sfr::DPH0}) {
         EXPECT_EQ(run.core.sfr(address), reference.sfr[address - 0x80]) << "SFR " << unsigned{address};
     }
     for (unsigned offset = 0; offset < xramLength; ++offset) {
@@ -79,8 +79,8 @@ TEST_P(CoreVsS51, EndsInTheSameState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CoreVsS51,
-                         ::testing::Values("arithmetic", "flags", "bcd", "bits", "muldiv", "jumps", "stack",
-                                           "indirect", "recursion", "tables"),
+                         ::testing::Values("arithmetic", "flags", "bcd", "bits", "muldiv", "jumps", "stack", "indirect",
+                                           "recursion", "tables"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

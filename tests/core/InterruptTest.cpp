@@ -76,7 +76,10 @@ TEST_P(InterruptVectors, EachSourceReachesItsVector)
     EXPECT_EQ((core_.sfr(c.flagSfr) & c.flag) == 0, c.flagClearedOnEntry);
 }
 
-void PrintTo(const VectorCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const VectorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const VectorCase kVectors[] = {
     {"Int0Edge", TCON, TCON_IE0, TCON_IT0, 0x01, 0xE0, 0x03, true},
@@ -212,7 +215,10 @@ TEST_P(Autovectors, ReplaceTheLowJumpByteForThatFetchOnly)
     EXPECT_NE(core_.sfr(EXIF) & c.exif, 0) << "EXIF flags are cleared by software only";
 }
 
-void PrintTo(const AutovectorCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AutovectorCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const AutovectorCase kAutovectors[] = {
     {"Int2On", 0xE1, EXIF_USBINT, 0x43, 0x10, 0x0110},

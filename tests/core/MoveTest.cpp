@@ -9,6 +9,7 @@ namespace {
 
 using namespace fx2::sfr;
 
+// clang-format off
 const InstructionCase kMoves[] = {
     {"MovDirectImmediate", {0x75, 0x30, 0x55}, {}, {iram(0x30, 0x55)}, 3, 0x103},
     {"MovDirectDirectSourceFirst", {0x85, 0x30, 0x40}, {iram(0x30, 0x66)}, {iram(0x40, 0x66), iram(0x30, 0x66)}, 3, 0x103},
@@ -41,6 +42,7 @@ const InstructionCase kMoves[] = {
     {"MovxReadThroughMpage", {0xE3}, {sfr(MPAGE, 0x30), iram(0x01, 0x01), xram(0x3001, 0x4D)}, {sfr(ACC, 0x4D)}, 3, 0x101},
     {"MovxWriteDptr", {0xF0}, {sfr(ACC, 0x11), sfr(DPH0, 0x3F), sfr(DPL0, 0xFF)}, {xram(0x3FFF, 0x11)}, 3, 0x101},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Moves, Instruction, ::testing::ValuesIn(kMoves), caseName);
 

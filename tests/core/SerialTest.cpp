@@ -21,7 +21,10 @@ struct SerialCase {
     std::uint64_t characterCycles;
 };
 
-void PrintTo(const SerialCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SerialCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SerialPorts : public CoreFixture, public ::testing::WithParamInterface<SerialCase> {
 protected:
@@ -104,7 +107,10 @@ struct RefusedBaudCase {
     std::vector<Cell> before;
 };
 
-void PrintTo(const RefusedBaudCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedBaudCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RefusedBaudClocks : public CoreFixture, public ::testing::WithParamInterface<RefusedBaudCase> {};
 

@@ -16,7 +16,10 @@ struct TimerCase {
     std::vector<Cell> after;
 };
 
-void PrintTo(const TimerCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TimerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Timers : public CoreFixture, public ::testing::WithParamInterface<TimerCase> {};
 
@@ -32,6 +35,7 @@ TEST_P(Timers, CountAndFlagOverflow)
     }
 }
 
+// clang-format off
 const TimerCase kTimers[] = {
     {"Mode1AtClockBy12CountsEveryThirdCycle",
      {sfr(TMOD, 0x01), sfr(TH0, 0xFF), sfr(TL0, 0xF0), sfr(TCON, TCON_TR0)}, 9,
@@ -74,6 +78,7 @@ const TimerCase kTimers[] = {
     {"Timer2AtClockBy12",
      {sfr(TH2, 0x12), sfr(TL2, 0x00), sfr(T2CON, T2CON_TR2)}, 12, {sfr(TL2, 0x04), sfr(TH2, 0x12)}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Timer, Timers, ::testing::ValuesIn(kTimers),
                          [](const auto& info) { return std::string(info.param.name); });

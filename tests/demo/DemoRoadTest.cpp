@@ -2,9 +2,9 @@
 // The road a demo user walks, on the process-wide rack the demo uses: the program's window
 // lists the starting boards, Update rewrites the old-style one, and after a replug on the
 // rack window that board leaves the list.
-#include "RackWindow.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
+#include "RackWindow.h"
 #include "SimDevices.h"
 #include "StartingRack.h"
 #include "WindowProbe.h"
@@ -38,7 +38,11 @@ TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
     QTest::mouseClick(rackWindow.findChild<QPushButton*>(QStringLiteral("ReplugButton")), Qt::LeftButton);
 
     // The new identity is none the program lists; the other boards stay.
-    EXPECT_TRUE(QTest::qWaitFor([] { return DeviceCaptions() == QStringList{"New @&2", "??? @&5"}; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            return DeviceCaptions() == QStringList{"New @&2", "??? @&5"};
+        },
+        5000))
         << DeviceCaptions().join(QLatin1Char(' ')).toStdString();
     rack.removeAll();
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The rack window on a rack of its own: what its table shows and what its buttons do to
 // the boards.
-#include "BoardRack.h"
-#include "BoardKinds.h"
 #include "RackWindow.h"
+#include "BoardKinds.h"
+#include "BoardRack.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
 #include "StartingRack.h"
@@ -33,10 +33,7 @@ const sim::FirmwareImage& helper()
 
 class RackWindowTest : public testing::Test {
 protected:
-    QString cell(int index, RackWindow::Column column) const
-    {
-        return table()->item(index, column)->text();
-    }
+    QString cell(int index, RackWindow::Column column) const { return table()->item(index, column)->text(); }
     QTableWidget* table() const { return window->findChild<QTableWidget*>(QStringLiteral("SlotTable")); }
     QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
     void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
@@ -164,7 +161,7 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
         std::find_if(kinds.begin(), kinds.end(), [&](const rack::BoardKind& k) { return k.label == expected.preset; }) -
         kinds.begin();
     ASSERT_LT(presetChoice, std::ssize(kinds));
-    rack.plug(11, rack::presets::alreadyNew());  // replaced by the plug
+    rack.plug(11, rack::presets::alreadyNew()); // replaced by the plug
     window->refreshSlots();
 
     select(11);
@@ -185,7 +182,8 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPresetAndPart, PlugTest,
-                         testing::Combine(testing::ValuesIn(kPlugCases), testing::Values(std::size_t{0}, std::size_t{1})));
+                         testing::Combine(testing::ValuesIn(kPlugCases),
+                                          testing::Values(std::size_t{0}, std::size_t{1})));
 
 TEST(RackPresets, OfferEveryPresetOnce)
 {

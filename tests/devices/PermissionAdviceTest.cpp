@@ -27,7 +27,7 @@ TEST(PermissionAdvice, NamesTheRuleWhereTheInstallPutsIt)
 struct RuleCase {
     const char* name;
     const char* rule;
-    const char* command;  // the shell line the user is asked to run
+    const char* command; // the shell line the user is asked to run
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os)

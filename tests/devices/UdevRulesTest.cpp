@@ -38,8 +38,7 @@ std::optional<std::uint16_t> hexAttribute(const std::string& rule, const std::st
     if (start == std::string::npos)
         return std::nullopt;
     const std::string value = rule.substr(start + key.size(), 5);
-    const bool wellFormed = value.size() == 5 && value[4] == '"' &&
-                            value.find_first_not_of("0123456789abcdef") == 4;
+    const bool wellFormed = value.size() == 5 && value[4] == '"' && value.find_first_not_of("0123456789abcdef") == 4;
     EXPECT_TRUE(wellFormed) << "bad " << attribute << " in: " << rule;
     return wellFormed ? std::optional(static_cast<std::uint16_t>(std::stoul(value, nullptr, 16))) : std::nullopt;
 }

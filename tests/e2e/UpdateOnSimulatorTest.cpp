@@ -42,7 +42,11 @@ std::vector<std::uint8_t> headerOf(BoardRack& rack, unsigned index)
 
 class UpdateOnSimulator : public testing::Test {
 protected:
-    void SetUp() override { rack.removeAll(); rack.clearLog(); }
+    void SetUp() override
+    {
+        rack.removeAll();
+        rack.clearLog();
+    }
     void TearDown() override
     {
         window.close();
@@ -92,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Boards, RoadOfAnUpdate, testing::ValuesIn(UpdateRoadCas
 
 struct FaultCase {
     const char* name;
-    unsigned call;  // call of each attempt that the fault hits
+    unsigned call; // call of each attempt that the fault hits
     CallFault fault;
     QString text;
-    bool headerWritten;  // the firmware wrote the new header before the fault showed
+    bool headerWritten; // the firmware wrote the new header before the fault showed
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -166,7 +170,7 @@ TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
     rack.plug(2, rack::presets::oldStyle());
     rack.plug(4, rack::presets::oldStyle());
     TForm1& f = open();
-    rack.injectFault(2, kLoadWrites / 2, {Kind::Unplug});  // in the middle of the load
+    rack.injectFault(2, kLoadWrites / 2, {Kind::Unplug}); // in the middle of the load
 
     clickUpdate();
 

@@ -49,17 +49,13 @@ std::ostream& operator<<(std::ostream& out, const Range& range)
 }
 
 const Range kRanges[] = {
-    {0, 8, true, true},
-    {120, 8, true, true},
-    {121, 8, false, true},     // one byte past a 24C01, whose address 128 is address 0
-    {127, 1, true, true},
-    {128, 1, false, true},
-    {0x100, 1, false, true},   // one address byte: 0x100 is sent as 0x00
-    {250, 10, false, true},
-    {4088, 8, false, true},
-    {4089, 8, false, false},   // one byte past a 24C32, whose address 4096 is address 0
-    {0x1000, 1, false, false},
-    {0x2000, 1, false, false}, // address 0 of a 24C64
+    {0, 8, true, true},           {120, 8, true, true},
+    {121, 8, false, true}, // one byte past a 24C01, whose address 128 is address 0
+    {127, 1, true, true},         {128, 1, false, true},
+    {0x100, 1, false, true}, // one address byte: 0x100 is sent as 0x00
+    {250, 10, false, true},       {4088, 8, false, true},
+    {4089, 8, false, false},                                 // one byte past a 24C32, whose address 4096 is address 0
+    {0x1000, 1, false, false},    {0x2000, 1, false, false}, // address 0 of a 24C64
     {0xFFF0, 0x20, false, false},
 };
 

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <vector>
 
-#include "BoardRack.h"
 #include "BoardIds.h"
+#include "BoardRack.h"
 #include "DeviceStatus.h"
 #include "HelperOnSim.h"
 #include "QORVEL.h"

@@ -34,7 +34,7 @@ bool LoadAndStart(rack::BoardRack& rack);
 // simulated time it took from the SETUP to its end.
 struct TimedTransfer {
     sim::ControlResult result;
-    std::vector<std::uint8_t> data;  // IN: the bytes received
+    std::vector<std::uint8_t> data; // IN: the bytes received
     double milliseconds;
 };
 

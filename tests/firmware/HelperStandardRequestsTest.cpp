@@ -23,7 +23,7 @@ struct StandardRequest {
     const char* name;
     sim::SetupPacket setup;
     bool answered;
-    Bytes reply;  // IN requests that are answered: exactly these bytes
+    Bytes reply; // IN requests that are answered: exactly these bytes
 };
 
 std::ostream& operator<<(std::ostream& out, const StandardRequest& request)
@@ -55,9 +55,13 @@ const StandardRequest kRequests[] = {
     {"StatusWithoutDataStage", {kOutDevice, USB_REQ_GET_STATUS, 0, 0, 0}, false, {}},
     {"StatusCutToOneByte", {kInDevice, USB_REQ_GET_STATUS, 0, 0, 1}, true, {0}},
     {"ClearEndpointZeroHalt", {kOutEndpoint, USB_REQ_CLEAR_FEATURE, USB_FEATURE_ENDPOINT_HALT, 0, 0}, true, {}},
-    {"SetEndpointZeroHalt", {kOutEndpoint, USB_REQ_SET_FEATURE, USB_FEATURE_ENDPOINT_HALT, kEndpointZeroIn, 0}, true,
+    {"SetEndpointZeroHalt",
+     {kOutEndpoint, USB_REQ_SET_FEATURE, USB_FEATURE_ENDPOINT_HALT, kEndpointZeroIn, 0},
+     true,
      {}},
-    {"HaltOfAMissingEndpoint", {kOutEndpoint, USB_REQ_SET_FEATURE, USB_FEATURE_ENDPOINT_HALT, kEndpointOneIn, 0}, false,
+    {"HaltOfAMissingEndpoint",
+     {kOutEndpoint, USB_REQ_SET_FEATURE, USB_FEATURE_ENDPOINT_HALT, kEndpointOneIn, 0},
+     false,
      {}},
     {"RemoteWakeUp", {kOutDevice, USB_REQ_SET_FEATURE, USB_FEATURE_DEVICE_REMOTE_WAKEUP, 0, 0}, false, {}},
     {"TestMode", {kOutDevice, USB_REQ_SET_FEATURE, USB_FEATURE_TEST_MODE, 0x0400, 0}, false, {}},
@@ -113,7 +117,9 @@ TEST_P(HelperStandardRequestTest, IsAnsweredOrStalledAndTheNextRequestIsServed)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, HelperStandardRequestTest, testing::ValuesIn(kRequests),
-                         [](const testing::TestParamInfo<StandardRequest>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StandardRequest>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 {
@@ -140,7 +146,8 @@ TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
     ASSERT_EQ(head.result.status, sim::TransferStatus::Ok);
     EXPECT_EQ(head.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64}));
     const TimedTransfer whole = Control(rack.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 64));
-    EXPECT_EQ(whole.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
+    EXPECT_EQ(whole.data,
+              (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
     rack.removeAll();
 }
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "ImageTableWriter.h"
@@ -39,8 +39,7 @@ TEST(IntelHex, ReadsDataRecordsAtTheirAddresses)
                                     "\n"
                                     ":02010000A5FF59\r\n" +
                                     std::string(kEnd));
-    const MemoryImage expected{{0x0000, 0x02}, {0x0001, 0x00}, {0x0002, 0x0A},
-                               {0x0100, 0xA5}, {0x0101, 0xFF}};
+    const MemoryImage expected{{0x0000, 0x02}, {0x0001, 0x00}, {0x0002, 0x0A}, {0x0100, 0xA5}, {0x0101, 0xFF}};
     EXPECT_EQ(image, expected);
 }
 
@@ -72,20 +71,18 @@ TEST_P(IntelHexRefuses, NamingTheLineOfTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     DamagedFiles, IntelHexRefuses,
-    testing::Values(
-        BadFile{"BadChecksum", ":0300000002000AF1\n:0100100042AE\n" + std::string(kEnd), 2,
-                "checksum"},
-        BadFile{"NoColon", "0300000002000AF1\n" + std::string(kEnd), 1, "':'"},
-        BadFile{"OddDigits", ":0300000002000AF\n" + std::string(kEnd), 1, "odd"},
-        BadFile{"NotHex", ":03000000020G0AF1\n" + std::string(kEnd), 1, "hex digit"},
-        BadFile{"CountTooLarge", ":0400000002000AF0\n" + std::string(kEnd), 1, "length"},
-        BadFile{"TooShort", ":0000\n" + std::string(kEnd), 1, "length"},
-        BadFile{"ExtendedAddress", ":020000040001F9\n" + std::string(kEnd), 1, "record type"},
-        BadFile{"NoEndRecord", ":0300000002000AF1\n", 1, "end-of-file"},
-        BadFile{"DataAfterEnd", std::string(kEnd) + ":0300000002000AF1\n", 2, "after"},
-        BadFile{"OverlappingData", ":0300000002000AF1\n:02000200AABB97\n" + std::string(kEnd), 2,
-                "0x0002 is given data twice"},
-        BadFile{"PastTopOfMemory", ":02FFFF00AABB9B\n" + std::string(kEnd), 1, "0xFFFF"}),
+    testing::Values(BadFile{"BadChecksum", ":0300000002000AF1\n:0100100042AE\n" + std::string(kEnd), 2, "checksum"},
+                    BadFile{"NoColon", "0300000002000AF1\n" + std::string(kEnd), 1, "':'"},
+                    BadFile{"OddDigits", ":0300000002000AF\n" + std::string(kEnd), 1, "odd"},
+                    BadFile{"NotHex", ":03000000020G0AF1\n" + std::string(kEnd), 1, "hex digit"},
+                    BadFile{"CountTooLarge", ":0400000002000AF0\n" + std::string(kEnd), 1, "length"},
+                    BadFile{"TooShort", ":0000\n" + std::string(kEnd), 1, "length"},
+                    BadFile{"ExtendedAddress", ":020000040001F9\n" + std::string(kEnd), 1, "record type"},
+                    BadFile{"NoEndRecord", ":0300000002000AF1\n", 1, "end-of-file"},
+                    BadFile{"DataAfterEnd", std::string(kEnd) + ":0300000002000AF1\n", 2, "after"},
+                    BadFile{"OverlappingData", ":0300000002000AF1\n:02000200AABB97\n" + std::string(kEnd), 2,
+                            "0x0002 is given data twice"},
+                    BadFile{"PastTopOfMemory", ":02FFFF00AABB9B\n" + std::string(kEnd), 1, "0xFFFF"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST(IntelHexFile, ReadsTheFileAtThePathItIsGiven)
@@ -118,7 +115,7 @@ MemoryImage ConsecutiveBytes(std::uint16_t from, std::size_t count)
 TEST(RamChunks, CutsRunsAtGapsAndAtEveryMultipleOfTheChunkSize)
 {
     MemoryImage image = ConsecutiveBytes(0x0000, 3);
-    image.merge(ConsecutiveBytes(0x000E, 20));  // 0x0E..0x21: crosses 0x10 and 0x20
+    image.merge(ConsecutiveBytes(0x000E, 20)); // 0x0E..0x21: crosses 0x10 and 0x20
     const auto chunks = SplitIntoChunks(image, 16);
 
     ASSERT_EQ(chunks.size(), 4u);

@@ -100,8 +100,8 @@ TEST_F(LoadVendAxTest, TheBoardsRamHoldsTheImageAfterALoad)
 
 struct FailurePoint {
     const char* name;
-    std::size_t failingCall;    // position in the call log
-    std::size_t expectedCalls;  // calls made before LoadVendAx gives up
+    std::size_t failingCall;   // position in the call log
+    std::size_t expectedCalls; // calls made before LoadVendAx gives up
 };
 
 std::ostream& operator<<(std::ostream& out, const FailurePoint& point)
@@ -126,14 +126,12 @@ TEST_P(LoadVendAxFailure, ReturnsTheStatusAtOnceAndSendsNothingMore)
     EXPECT_EQ(released, point.failingCall == kAllCalls - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FailurePoints, LoadVendAxFailure,
-    testing::Values(FailurePoint{"Hold", 0, 1},
-                    FailurePoint{"FirstChunk", 1, 2},
-                    FailurePoint{"MiddleChunk", 1 + kChunkCalls / 2, 2 + kChunkCalls / 2},
-                    FailurePoint{"LastChunk", kChunkCalls, kChunkCalls + 1},
-                    FailurePoint{"Release", kAllCalls - 1, kAllCalls}),
-    [](const testing::TestParamInfo<FailurePoint>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FailurePoints, LoadVendAxFailure,
+                         testing::Values(FailurePoint{"Hold", 0, 1}, FailurePoint{"FirstChunk", 1, 2},
+                                         FailurePoint{"MiddleChunk", 1 + kChunkCalls / 2, 2 + kChunkCalls / 2},
+                                         FailurePoint{"LastChunk", kChunkCalls, kChunkCalls + 1},
+                                         FailurePoint{"Release", kAllCalls - 1, kAllCalls}),
+                         [](const testing::TestParamInfo<FailurePoint>& info) { return std::string(info.param.name); });
 
 TEST_F(LoadVendAxTest, AnAbsentDeviceFailsAtTheHold)
 {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 struct GeneratorRun {
     int status;
-    std::string output;  // standard output and error together, blanks folded to one space
+    std::string output; // standard output and error together, blanks folded to one space
 };
 
 // CMake wraps long messages; the words are what a reader sees.
@@ -55,8 +55,8 @@ protected:
     {
         std::ofstream(dir_ / "registers.txt") << table;
         const std::string command = std::string("\"") + KV4810_CMAKE + "\" -DTABLE=\"" +
-                                    (dir_ / "registers.txt").string() + "\" -DSDCC_HEADER=\"" +
-                                    sdccHeader().string() + "\" -DCXX_HEADER=\"" + cxxHeader().string() +
+                                    (dir_ / "registers.txt").string() + "\" -DSDCC_HEADER=\"" + sdccHeader().string() +
+                                    "\" -DCXX_HEADER=\"" + cxxHeader().string() +
                                     "\" -P \"" KV4810_REGISTER_GENERATOR "\" 2>&1";
         GeneratorRun run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
@@ -91,16 +91,13 @@ TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
     ASSERT_EQ(run.status, 0) << run.output;
 
     const std::string cxx = readFile(cxxHeader());
-    for (const char* line : {"inline constexpr std::uint16_t EP0BUF_FIRST = 0xE740;",
-                             "inline constexpr std::uint16_t EP0BUF_LAST = 0xE77F;",
-                             "inline constexpr std::uint16_t CPUCS = 0xE600;",
-                             "inline constexpr std::uint8_t CPUCS_PORTCSTB = 0x20;",
-                             "inline constexpr std::uint8_t CPUCS_8051RES = 0x01;",
-                             "inline constexpr std::uint8_t CPUCS_CLKSPD = 0x18;",
-                             "inline constexpr std::uint8_t CPUCS_PRTCSTB = 0x20;",
-                             "inline constexpr std::uint8_t EXIF = 0x91;",
-                             "inline constexpr std::uint8_t EXIF_USBINT = 0x10;", "namespace fx2::reg {",
-                             "namespace fx2::sfr {"})
+    for (const char* line :
+         {"inline constexpr std::uint16_t EP0BUF_FIRST = 0xE740;",
+          "inline constexpr std::uint16_t EP0BUF_LAST = 0xE77F;", "inline constexpr std::uint16_t CPUCS = 0xE600;",
+          "inline constexpr std::uint8_t CPUCS_PORTCSTB = 0x20;", "inline constexpr std::uint8_t CPUCS_8051RES = 0x01;",
+          "inline constexpr std::uint8_t CPUCS_CLKSPD = 0x18;", "inline constexpr std::uint8_t CPUCS_PRTCSTB = 0x20;",
+          "inline constexpr std::uint8_t EXIF = 0x91;", "inline constexpr std::uint8_t EXIF_USBINT = 0x10;",
+          "namespace fx2::reg {", "namespace fx2::sfr {"})
         EXPECT_NE(cxx.find(line), std::string::npos) << line;
     // Registers in XDATA and their bits in fx2::reg, SFRs and theirs in fx2::sfr.
     const std::size_t sfrSpace = cxx.find("namespace fx2::sfr {");
@@ -131,7 +128,7 @@ TEST_F(RegisterGenerator, LeavesUnchangedHeadersUntouched)
 struct BadTable {
     const char* name;
     const char* table;
-    const char* complaint;  // part of the generator's message
+    const char* complaint; // part of the generator's message
 };
 
 void PrintTo(const BadTable& table, std::ostream* out)

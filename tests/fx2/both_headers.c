@@ -7,8 +7,8 @@
 #include "helper_protocol.h"
 #include "usb_ch9.h"
 
-_Static_assert((HELPER_USBCS_EEPROM_BIT &
-                (USBCS_HSM | USBCS_DISCON | USBCS_NOSYNSOF | USBCS_RENUM | USBCS_SIGRSUME)) == 0,
+_Static_assert((HELPER_USBCS_EEPROM_BIT & (USBCS_HSM | USBCS_DISCON | USBCS_NOSYNSOF | USBCS_RENUM | USBCS_SIGRSUME)) ==
+                   0,
                "the controller-byte bit must be one the manual leaves unnamed");
 
 uint8_t controller_byte_has_eeprom(void)

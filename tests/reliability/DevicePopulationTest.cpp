@@ -54,7 +54,7 @@ TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone
 
 struct Vanishing {
     const char* name;
-    unsigned call;  // of the board's probe: 1 the query, 2 the controller byte, 3 the EEPROM read
+    unsigned call; // of the board's probe: 1 the query, 2 the controller byte, 3 the EEPROM read
 };
 
 void PrintTo(const Vanishing& v, std::ostream* os)

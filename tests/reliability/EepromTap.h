@@ -15,13 +15,13 @@ class EepromTap final : public sim::I2cTarget {
 public:
     enum class Fault {
         None,
-        PowerCut,           // power lost `into` write cycle `cycle`
-        SilenceAsCycleBegins,  // the write of cycle `cycle` lands, its acknowledge polls fail
-        SilenceOnceCycleIsOver,  // the part answers until cycle `cycle` is over (0: silent at once)
+        PowerCut,               // power lost `into` write cycle `cycle`
+        SilenceAsCycleBegins,   // the write of cycle `cycle` lands, its acknowledge polls fail
+        SilenceOnceCycleIsOver, // the part answers until cycle `cycle` is over (0: silent at once)
     };
     struct Plan {
         Fault fault = Fault::None;
-        unsigned cycle = 0;  // counted from 1
+        unsigned cycle = 0; // counted from 1
         sim::SimDuration into{};
     };
     using CycleObserver = std::function<void(const BootHeader& before, const BootHeader& after)>;

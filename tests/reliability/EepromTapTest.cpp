@@ -32,9 +32,10 @@ protected:
     {
         rack.removeAll();
         rack.plug(kDevice, rack::presets::corruptErasedHeader(rack::HelperFirmware(), sim::k24C64));
-        tap = std::make_unique<EepromTap>(rack.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
-            cycles.push_back({before, after});
-        });
+        tap =
+            std::make_unique<EepromTap>(rack.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
+                cycles.push_back({before, after});
+            });
         tap->attach();
     }
     void TearDown() override { rack.removeAll(); }

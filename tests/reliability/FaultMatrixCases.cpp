@@ -37,13 +37,13 @@ const NamedFault kReadFaults[] = {
 
 struct Phase {
     const char* name;
-    unsigned firstCall;  // the call before the phase's first
+    unsigned firstCall; // the call before the phase's first
     std::vector<ScheduledFault> background;
 };
 
 struct PhaseCall {
     std::string name;
-    unsigned call;  // within the phase, from 1
+    unsigned call; // within the phase, from 1
     bool read;
 };
 
@@ -60,7 +60,8 @@ std::vector<PhaseCall> attemptCalls()
 void addCallCases(std::vector<MatrixCase>& cases, const Phase& phase, const std::vector<PhaseCall>& calls)
 {
     for (const PhaseCall& call : calls) {
-        const auto& faults = call.read ? std::span<const NamedFault>(kReadFaults) : std::span<const NamedFault>(kWriteFaults);
+        const auto& faults =
+            call.read ? std::span<const NamedFault>(kReadFaults) : std::span<const NamedFault>(kWriteFaults);
         for (const NamedFault& fault : faults) {
             MatrixCase c{std::string(phase.name) + ", " + call.name + ": " + fault.name, phase.background, {}};
             c.callFaults.push_back({phase.firstCall + call.call, fault.fault});
@@ -81,8 +82,8 @@ void addEepromCases(std::vector<MatrixCase>& cases, unsigned writeCycles)
         for (const sim::SimDuration into : {sim::SimDuration{0}, sim::Eeprom24::kWriteCycle / 2,
                                             sim::SimDuration{sim::Eeprom24::kWriteCycle - 1us}}) {
             const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(into).count();
-            cases.push_back({at + "power lost " + std::to_string(micros) + " us in", background,
-                             {Fault::PowerCut, cycle, into}});
+            cases.push_back(
+                {at + "power lost " + std::to_string(micros) + " us in", background, {Fault::PowerCut, cycle, into}});
         }
     }
 }

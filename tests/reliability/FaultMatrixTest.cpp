@@ -47,8 +47,8 @@ TEST_P(FaultMatrix, EveryFaultLeavesABoardTheProgramListsAndCanFix)
             ADD_FAILURE() << matrixCase.name << ": " << problem;
         passed += outcome.problems.empty() ? 1 : 0;
     }
-    std::cout << "fault_matrix " << GetParam().name << ": cases " << cases.size() << ", passed " << passed
-              << " (" << dryRun.writeCycles << " EEPROM write cycles)\n";
+    std::cout << "fault_matrix " << GetParam().name << ": cases " << cases.size() << ", passed " << passed << " ("
+              << dryRun.writeCycles << " EEPROM write cycles)\n";
     EXPECT_EQ(passed, cases.size());
 }
 

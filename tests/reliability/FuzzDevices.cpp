@@ -64,8 +64,8 @@ std::uint32_t GetDevices() noexcept
     return fuzz::answers().word();
 }
 
-std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
-                              void* reserved1, void* reserved2, void* reserved3) noexcept
+std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* reserved1,
+                              void* reserved2, void* reserved3) noexcept
 {
     require(device < kIndices, "device index past 31");
     require(productId != nullptr, "no product ID pointer");
@@ -80,8 +80,8 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
     return 0;
 }
 
-std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
+std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     require(device < kIndices, "device index past 31");
     require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF, "setup field out of range");
@@ -96,8 +96,8 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
     return status();
 }
 
-std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
-                                 std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
+std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                 std::uint32_t length, const std::uint8_t* data) noexcept
 {
     require(device < kIndices, "device index past 31");
     require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF && length <= 0xFFFF, "setup field out of range");

@@ -62,12 +62,13 @@ TEST_P(WriteCycle, ACutMayLeaveAnyMixOfTheBytesItChanges)
     EXPECT_EQ(UnsafeStateWithin(c.before, c.after, kOld).has_value(), c.leavesUnsafe);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cycles, WriteCycle,
-    testing::Values(CycleCase{"WholeHeaderAtOnce", kOld, kNew, true},
-                    CycleCase{"ClearMarker", kOld, WithClearedMarker(kOld), false},
-                    CycleCase{"IdsBehindAClearedMarker", WithClearedMarker(kOld), kWipedNew, false},
-                    CycleCase{"MarkerLast", kWipedNew, kNew, false}, CycleCase{"IdsBehindTheMarker", kOld, kMixed, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cycles, WriteCycle,
+                         testing::Values(CycleCase{"WholeHeaderAtOnce", kOld, kNew, true},
+                                         CycleCase{"ClearMarker", kOld, WithClearedMarker(kOld), false},
+                                         CycleCase{"IdsBehindAClearedMarker", WithClearedMarker(kOld), kWipedNew,
+                                                   false},
+                                         CycleCase{"MarkerLast", kWipedNew, kNew, false},
+                                         CycleCase{"IdsBehindTheMarker", kOld, kMixed, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,25 +20,25 @@ namespace {
 
 constexpr int kCycles = 2000;
 constexpr std::uint32_t kIndices = 32;
-constexpr int kUpdateOneIn = 150;  // an Update pauses 60 ms or more
+constexpr int kUpdateOneIn = 150; // an Update pauses 60 ms or more
 
 scripted::Board randomBoard(std::mt19937& random)
 {
     scripted::Board board;
     switch (random() % 7) {
-    case 0: break;  // old-style
-    case 1:         // new-style, not replugged
+    case 0: break; // old-style
+    case 1:        // new-style, not replugged
         board.controllerByte = HELPER_USBCS_EEPROM_BIT;
         scripted::setEepromProductId(board, board::kNewProductId);
         break;
-    case 2: board.controllerByte = HELPER_USBCS_EEPROM_BIT; break;  // header erased
-    case 3:                                                         // EEPROM silent
+    case 2: board.controllerByte = HELPER_USBCS_EEPROM_BIT; break; // header erased
+    case 3:                                                        // EEPROM silent
         board.controllerByte = HELPER_USBCS_EEPROM_BIT;
         board.eepromStatus = 9;
         break;
-    case 4: board.productId = FX2_DEFAULT_PRODUCT_ID; break;  // bare controller
-    case 5: board.productId = 0x1234; break;                  // someone else's device
-    default: board.queryStatus = 4; break;                    // vanished before the query
+    case 4: board.productId = FX2_DEFAULT_PRODUCT_ID; break; // bare controller
+    case 5: board.productId = 0x1234; break;                 // someone else's device
+    default: board.queryStatus = 4; break;                   // vanished before the query
     }
     return board;
 }

@@ -47,9 +47,8 @@ bool isFailureText(const QString& text)
 
 bool listed(unsigned device)
 {
-    return std::ranges::any_of(DeviceButtons, [device](const QPushButton* button) {
-        return button->property(kDeviceTag).toUInt() == device;
-    });
+    return std::ranges::any_of(
+        DeviceButtons, [device](const QPushButton* button) { return button->property(kDeviceTag).toUInt() == device; });
 }
 
 // The board as the user would replug it. A fresh board with the same EEPROM and settings also
@@ -105,11 +104,12 @@ private:
 
     void tapBoard()
     {
-        tap_ = std::make_unique<EepromTap>(rack_.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
-            if (const auto unsafe = UnsafeStateWithin(before, after, original_))
-                problems_.push_back("a write cycle from" + hex(before) + " to" + hex(after) +
-                                    " can leave" + hex(*unsafe));
-        });
+        tap_ = std::make_unique<EepromTap>(rack_.board(kDevice),
+                                           [this](const BootHeader& before, const BootHeader& after) {
+                                               if (const auto unsafe = UnsafeStateWithin(before, after, original_))
+                                                   problems_.push_back("a write cycle from" + hex(before) + " to" +
+                                                                       hex(after) + " can leave" + hex(*unsafe));
+                                           });
         tap_->attach();
     }
 

@@ -154,7 +154,8 @@ TEST_P(EepromThroughI2c, FirmwareWritesPollsAndReadsBackTheBootEeprom)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, EepromThroughI2c,
-                         ::testing::Values(EepromCase{k24C02, fx2::reg::I2CS_ID0}, EepromCase{k24C64, fx2::reg::I2CS_ID1}),
+                         ::testing::Values(EepromCase{k24C02, fx2::reg::I2CS_ID0},
+                                           EepromCase{k24C64, fx2::reg::I2CS_ID1}),
                          [](const auto& info) { return std::string(info.param.part.name); });
 
 } // namespace

@@ -79,17 +79,18 @@ std::vector<std::uint8_t> withFirstByteZero(std::vector<std::uint8_t> header)
     return header;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, PowerUp,
-    ::testing::Values(
-        PowerUpCase{"HeaderOneByteAddress", k24C02, kHeader, false, kTestIds, fx2::reg::I2CS_ID0},
-        PowerUpCase{"HeaderTwoByteAddress", k24C64, bootHeaderFor(kOtherTestIds), false, kOtherTestIds,
-                    fx2::reg::I2CS_ID1},
-        PowerUpCase{"NoEeprom", std::nullopt, {}, false, kDefaultIds, 0},
-        PowerUpCase{"DeadEeprom", k24C02, kHeader, true, kDefaultIds, 0},
-        PowerUpCase{"ErasedHeader", k24C02, std::vector<std::uint8_t>(8, 0xFF), false, kDefaultIds, fx2::reg::I2CS_ID0},
-        PowerUpCase{"FirstByteZero", k24C64, withFirstByteZero(kHeader), false, kDefaultIds, fx2::reg::I2CS_ID1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, PowerUp,
+                         ::testing::Values(PowerUpCase{"HeaderOneByteAddress", k24C02, kHeader, false, kTestIds,
+                                                       fx2::reg::I2CS_ID0},
+                                           PowerUpCase{"HeaderTwoByteAddress", k24C64, bootHeaderFor(kOtherTestIds),
+                                                       false, kOtherTestIds, fx2::reg::I2CS_ID1},
+                                           PowerUpCase{"NoEeprom", std::nullopt, {}, false, kDefaultIds, 0},
+                                           PowerUpCase{"DeadEeprom", k24C02, kHeader, true, kDefaultIds, 0},
+                                           PowerUpCase{"ErasedHeader", k24C02, std::vector<std::uint8_t>(8, 0xFF),
+                                                       false, kDefaultIds, fx2::reg::I2CS_ID0},
+                                           PowerUpCase{"FirstByteZero", k24C64, withFirstByteZero(kHeader), false,
+                                                       kDefaultIds, fx2::reg::I2CS_ID1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardHost, FirmwareLoadRequestReadsAndWritesRamAndScratch)
 {
@@ -202,7 +203,7 @@ TEST_P(ClockSpeed, ClkspdSetsMachineCyclesPerSimulatedTime)
     Board& board = *owned;
     writeRam(board, 0x0000, markAndSetClock(GetParam().cpucs));
     writeRam(board, fx2::reg::CPUCS, {0x00});
-    board.advance(1ms);  // the program has set the clock long before this ends
+    board.advance(1ms); // the program has set the clock long before this ends
 
     const std::uint64_t before = board.chip().core().cycles();
     board.advance(10ms);
@@ -211,7 +212,8 @@ TEST_P(ClockSpeed, ClkspdSetsMachineCyclesPerSimulatedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ClockSpeed,
-                         ::testing::Values(ClockCase{fx2::reg::CPUCS_CLKOE, 3000}, ClockCase{fx2::reg::CPUCS_CLKOE | 0x08, 6000},
+                         ::testing::Values(ClockCase{fx2::reg::CPUCS_CLKOE, 3000},
+                                           ClockCase{fx2::reg::CPUCS_CLKOE | 0x08, 6000},
                                            ClockCase{fx2::reg::CPUCS_CLKOE | 0x10, 12000}));
 
 } // namespace

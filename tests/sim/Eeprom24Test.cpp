@@ -94,7 +94,7 @@ TEST_P(EepromParts, RandomSequentialAndCurrentAddressReads)
     Eeprom24 eeprom(part, contents);
     Master master(eeprom);
 
-    const std::size_t start = part.pageSize - 1;  // a sequential read crosses pages freely
+    const std::size_t start = part.pageSize - 1; // a sequential read crosses pages freely
     EXPECT_EQ(master.randomRead(start, 3, 0ms),
               (std::vector<std::uint8_t>{contents[start], contents[start + 1], contents[start + 2]}));
     ASSERT_TRUE(eeprom.start(master.readByte(), 0ms));

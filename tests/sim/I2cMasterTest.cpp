@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "I2cMaster.h"
 #include "Core8051.h"
 #include "Eeprom24.h"
 #include "Fx2Registers.h"
-#include "I2cMaster.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ protected:
         EXPECT_TRUE(begin(static_cast<std::uint8_t>(address << 1 | 1)));
         if (count == 1)
             setI2cs(fx2::reg::I2CS_LASTRD);
-        i2dat();  // dummy read
+        i2dat(); // dummy read
         for (std::size_t left = count; left > 1; --left) {
             waitDone();
             if (left == 2)

@@ -2,8 +2,8 @@
 // The rack through the simulated device library: device masks, statuses, presets as the
 // product's classification sees them, fault injection and the call log. Boards "with helper"
 // run our helper firmware, which serves the EEPROM request.
-#include "BoardRack.h"
 #include "BoardPresets.h"
+#include "BoardRack.h"
 #include "CallArgumentCases.h"
 #include "DeviceStatus.h"
 #include "Fx2Registers.h"
@@ -28,7 +28,8 @@ protected:
     RackDevices() { rack.removeAll(); }
     ~RackDevices() override { rack.removeAll(); }
 
-    std::uint32_t read(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::vector<std::uint8_t>& data)
+    std::uint32_t read(std::uint32_t device, std::uint32_t request, std::uint32_t value,
+                       std::vector<std::uint8_t>& data)
     {
         std::int32_t length = static_cast<std::int32_t>(data.size());
         const std::uint32_t status = GenericVendorRead(device, request, value, 0, &length, data.data());
@@ -111,7 +112,7 @@ TEST_F(RackDevices, ARenumeratingBoardIsAbsentUntilTheHostKnowsItAgainAtTheSameI
 struct PresetCase {
     const char* name;
     std::function<BoardRecipe()> make;
-    std::uint32_t BoardMasks::*mask;  // null: in no mask
+    std::uint32_t BoardMasks::*mask; // null: in no mask
 };
 
 class Presets : public RackDevices, public ::testing::WithParamInterface<PresetCase> {};
@@ -138,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         PresetCase{"OldStyle", [] { return presets::oldStyle(); }, &BoardMasks::OldMask},
         PresetCase{"OldStyleWithHelper", [] { return presets::oldStyleWithHelper(HelperFirmware()); },
                    &BoardMasks::OldMask},
-        PresetCase{"OldStyleTwoByteEeprom",
-                   [] { return presets::oldStyleWithHelper(HelperFirmware(), k24C64); }, &BoardMasks::OldMask},
+        PresetCase{"OldStyleTwoByteEeprom", [] { return presets::oldStyleWithHelper(HelperFirmware(), k24C64); },
+                   &BoardMasks::OldMask},
         PresetCase{"NewStyleNotReplugged", [] { return presets::newStyleNotReplugged(HelperFirmware()); },
                    &BoardMasks::NewMask},
         PresetCase{"SilentEeprom", [] { return presets::corruptSilentEeprom(HelperFirmware()); },
@@ -148,8 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                    &BoardMasks::CorruptMask},
         PresetCase{"ZeroFirstByte", [] { return presets::corruptZeroFirstByte(HelperFirmware()); },
                    &BoardMasks::CorruptMask},
-        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(HelperFirmware()); },
-                   &BoardMasks::CorruptMask},
+        PresetCase{"OtherIds", [] { return presets::corruptOtherIds(HelperFirmware()); }, &BoardMasks::CorruptMask},
         PresetCase{"AlreadyNew", [] { return presets::alreadyNew(); }, nullptr},
         PresetCase{"Foreign", [] { return presets::foreignDevice(); }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -178,7 +178,7 @@ struct FaultCase {
     const char* name;
     CallFault fault;
     std::uint32_t status;
-    std::vector<std::uint8_t> bytes;  // what the read of the EEPROM's product ID returns
+    std::vector<std::uint8_t> bytes; // what the read of the EEPROM's product ID returns
 };
 
 class Faults : public RackDevices, public ::testing::WithParamInterface<FaultCase> {};

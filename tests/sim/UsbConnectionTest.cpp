@@ -76,7 +76,8 @@ TEST(Connection, PowerUpGivesABusResetThenHighSpeedBeforeTheHostTalks)
 {
     const auto board = poweredBoard();
     EXPECT_FALSE(board->onBus());
-    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT), 0);
+    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
+              0);
     EXPECT_EQ(board->chip().readXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM, 0) << "full speed until the grant";
 
     const SimTime start = board->now();
@@ -210,8 +211,7 @@ TEST(Connection, AFirmwareThatDoesNotAnswerItsEnumerationStaysOffTheBusAndSaysWh
     board->advance(kConnectToEnumeration + Board::kTransferTimeout + 1ms);
 
     EXPECT_FALSE(board->onBus());
-    EXPECT_NE(board->enumerationFailure().find("standard request 6"), std::string::npos)
-        << board->enumerationFailure();
+    EXPECT_NE(board->enumerationFailure().find("standard request 6"), std::string::npos) << board->enumerationFailure();
     EXPECT_EQ(board->ids().productId, kTestIds.productId);
     std::vector<std::uint8_t> data(1);
     EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
@@ -262,9 +262,9 @@ TEST(CoreServedRequests, AFirmwareStallFailsTheCoresTransfer)
 {
     const auto board = poweredBoard();
     // Takes endpoint 0 and clears the SETUP that released it, then stalls every SETUP it sees.
-    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74, 0x01, 0xF0,
-                                            0xE0, 0x30, 0xE0, 0xFC, 0xF0, 0x90, 0xE6, 0xA0, 0x74, 0x81, 0xF0, 0x90,
-                                            0xE6, 0x5D, 0x80, 0xF0};
+    const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74,
+                                            0x01, 0xF0, 0xE0, 0x30, 0xE0, 0xFC, 0xF0, 0x90, 0xE6, 0xA0,
+                                            0x74, 0x81, 0xF0, 0x90, 0xE6, 0x5D, 0x80, 0xF0};
     ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
     board->advance(1ms);
     ASSERT_TRUE(board->chip().renumerated());

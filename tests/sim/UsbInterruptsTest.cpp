@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The INT2 request of the USB interrupt registers, and the refusals of SUDPTR transfers the
 // model does not run.
+#include "UsbInterrupts.h"
 #include "ControlEndpoint.h"
 #include "Core8051.h"
 #include "Fx2Registers.h"
-#include "UsbInterrupts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,18 @@ struct Step {
     bool pulses;
 };
 
-Step write(std::uint16_t address, std::uint8_t value, bool pulses) { return {Step::Kind::Write, address, value, pulses}; }
-Step raise(std::uint8_t bits, bool pulses) { return {Step::Kind::RaiseUsb, 0, bits, pulses}; }
-Step raiseEndpoint(std::uint8_t bits, bool pulses) { return {Step::Kind::RaiseEndpoint, 0, bits, pulses}; }
+Step write(std::uint16_t address, std::uint8_t value, bool pulses)
+{
+    return {Step::Kind::Write, address, value, pulses};
+}
+Step raise(std::uint8_t bits, bool pulses)
+{
+    return {Step::Kind::RaiseUsb, 0, bits, pulses};
+}
+Step raiseEndpoint(std::uint8_t bits, bool pulses)
+{
+    return {Step::Kind::RaiseEndpoint, 0, bits, pulses};
+}
 
 struct PulseCase {
     const char* name;
@@ -65,15 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {write(fx2::reg::USBIE, kUres | kGrant, false), raise(kUres, true), raise(kGrant, true),
                    write(fx2::reg::USBIRQ, kUres, true)}},
         PulseCase{"ClearingWhatIsNotPendingDoesNothing",
-                  {write(fx2::reg::USBIE, kSudav | kUres, false), raise(kUres, true), write(fx2::reg::USBIRQ, kSudav, false)}},
+                  {write(fx2::reg::USBIE, kSudav | kUres, false), raise(kUres, true),
+                   write(fx2::reg::USBIRQ, kSudav, false)}},
         PulseCase{"DisabledRequestsNeitherPulseNorKeepItGoing",
                   {write(fx2::reg::USBIE, kSudav, false), raise(kUres | kGrant, false), raise(kSudav, true),
                    write(fx2::reg::USBIRQ, kSudav, false)}},
         PulseCase{"EnablingALatchedRequestPulses", {raise(kGrant, false), write(fx2::reg::USBIE, kGrant, true)}},
         PulseCase{"EndpointRequestsCountWithTheUsbOnes",
-                  {write(fx2::reg::USBIE, kSudav, false), write(fx2::reg::EPIE, fx2::reg::EPIRQ_EP0IN, false), raise(kSudav, true),
-                   raiseEndpoint(fx2::reg::EPIRQ_EP0IN, true), write(fx2::reg::USBIRQ, kSudav, true),
-                   write(fx2::reg::EPIRQ, fx2::reg::EPIRQ_EP0IN, false)}}),
+                  {write(fx2::reg::USBIE, kSudav, false), write(fx2::reg::EPIE, fx2::reg::EPIRQ_EP0IN, false),
+                   raise(kSudav, true), raiseEndpoint(fx2::reg::EPIRQ_EP0IN, true),
+                   write(fx2::reg::USBIRQ, kSudav, true), write(fx2::reg::EPIRQ, fx2::reg::EPIRQ_EP0IN, false)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Int2Vector, PointsAtTheRequestLeftAfterOneIsCleared)

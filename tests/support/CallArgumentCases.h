@@ -21,17 +21,17 @@ enum class CalledFunction { Query, Read, Write };
 struct CallArgumentCase {
     const char* name;
     CalledFunction function;
-    std::uint32_t expected;  // the status the call returns
+    std::uint32_t expected; // the status the call returns
     std::uint32_t device = 0;
     // QueryDeviceInfo
-    bool productId = true;               // a place for the product ID is given
-    std::optional<std::uint32_t> count;  // what *count holds; nothing: count is null
+    bool productId = true;              // a place for the product ID is given
+    std::optional<std::uint32_t> count; // what *count holds; nothing: count is null
     // GenericVendorRead and GenericVendorWrite; reads look at USBCS, writes hold the core in reset
     std::uint32_t request = FX2_REQ_RAM;
-    std::optional<std::uint32_t> value;  // nothing: USBCS for a read, CPUCS for a write
+    std::optional<std::uint32_t> value; // nothing: USBCS for a read, CPUCS for a write
     std::uint32_t index = 0;
-    std::optional<std::int64_t> length = 1;  // nothing: the read's length pointer is null
-    bool data = true;                        // a buffer (read) or data (write) is given
+    std::optional<std::int64_t> length = 1; // nothing: the read's length pointer is null
+    bool data = true;                       // a buffer (read) or data (write) is given
 };
 
 inline void PrintTo(const CallArgumentCase& c, std::ostream* out)

@@ -15,8 +15,8 @@ public:
     }
     void Release() override { --held; }
 
-    int tries = 0;  // how often it was asked for
-    int held = 0;   // how many turns hold it now
+    int tries = 0; // how often it was asked for
+    int held = 0;  // how many turns hold it now
 
 private:
     bool free_;

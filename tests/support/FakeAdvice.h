@@ -23,7 +23,7 @@ public:
 
     std::string notice;
     std::set<std::uint32_t> unreachable;
-    std::vector<std::uint32_t> asked;  // the devices Unreachable was asked about
+    std::vector<std::uint32_t> asked; // the devices Unreachable was asked about
 };
 
 // Gives `backend` a FakeAdvice, which lives as long as the backend holds it.

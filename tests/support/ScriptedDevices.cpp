@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ScriptedDevices.h"
 
-#include "DeviceStatus.h"
 #include "DeviceLibrary.h"
+#include "DeviceStatus.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -24,9 +24,9 @@ struct Call {
     std::uint32_t request = 0;
     std::uint32_t value = 0;
     std::uint32_t index = 0;
-    std::int32_t length = 0;         // bytes asked for (read) or sent (write)
-    std::vector<std::uint8_t> data;  // bytes sent (write) or delivered (read)
-    bool countGiven = false;         // QueryDeviceInfo: the count pointer was not null
+    std::int32_t length = 0;        // bytes asked for (read) or sent (write)
+    std::vector<std::uint8_t> data; // bytes sent (write) or delivered (read)
+    bool countGiven = false;        // QueryDeviceInfo: the count pointer was not null
     std::uint32_t status = 0;
     std::chrono::steady_clock::time_point when;
 };
@@ -34,8 +34,8 @@ struct Call {
 // An answer that replaces a board's own.
 struct Reply {
     std::uint32_t status = 0;
-    std::optional<std::int32_t> length;             // count to return; default: bytes delivered
-    std::optional<std::vector<std::uint8_t>> data;  // bytes a read delivers; default: the board's
+    std::optional<std::int32_t> length;            // count to return; default: bytes delivered
+    std::optional<std::vector<std::uint8_t>> data; // bytes a read delivers; default: the board's
 };
 
 // A board as the product sees it: a reported product ID, the controller byte (USBCS), RAM
@@ -44,9 +44,9 @@ struct Board {
     std::uint32_t productId = board::kOldProductId;
     std::uint32_t queryStatus = 0;
     std::uint8_t controllerByte = 0x00;
-    std::uint32_t eepromStatus = 0;  // status of every EEPROM request, e.g. 9 with no firmware
+    std::uint32_t eepromStatus = 0; // status of every EEPROM request, e.g. 9 with no firmware
     std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(256, 0xFF);
-    std::map<std::uint16_t, std::uint8_t> ram;  // what RAM writes stored
+    std::map<std::uint16_t, std::uint8_t> ram; // what RAM writes stored
 };
 
 // The product ID in the board's boot header (low byte first), read and written.

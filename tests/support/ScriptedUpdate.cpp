@@ -68,12 +68,12 @@ testing::AssertionResult wipedAsTheRoadShould(std::uint32_t device, bool wiped)
     return testing::AssertionSuccess();
 }
 
-std::function<std::optional<Reply>(const Call&, std::size_t)>
-failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment)
+std::function<std::optional<Reply>(const Call&, std::size_t)> failAttempts(std::vector<std::optional<Fault>> attempts,
+                                                                           std::function<void(const Call&)> atMoment)
 {
     auto attempt = std::make_shared<std::size_t>(0);
-    return [attempt, attempts = std::move(attempts), atMoment = std::move(atMoment)](
-               const Call& call, std::size_t) -> std::optional<Reply> {
+    return [attempt, attempts = std::move(attempts),
+            atMoment = std::move(atMoment)](const Call& call, std::size_t) -> std::optional<Reply> {
         if (isHold(call))
             ++*attempt;
         if (atMoment && (isHold(call) || isWipe(call)))

@@ -13,11 +13,11 @@
 
 namespace scripted {
 
-bool isHold(const Call& call);         // CPUCS <- 8051RES: the core held in reset
-bool isRelease(const Call& call);      // CPUCS <- 0: the helper firmware starts
-bool isHeaderWrite(const Call& call);  // the 8-byte boot header written
-bool isWipe(const Call& call);         // the header's first byte overwritten
-bool isReadBack(const Call& call);     // the header read back
+bool isHold(const Call& call);        // CPUCS <- 8051RES: the core held in reset
+bool isRelease(const Call& call);     // CPUCS <- 0: the helper firmware starts
+bool isHeaderWrite(const Call& call); // the 8-byte boot header written
+bool isWipe(const Call& call);        // the header's first byte overwritten
+bool isReadBack(const Call& call);    // the header read back
 
 std::size_t countCalls(bool (*match)(const Call&));
 // One wipe was sent to `device`, and nothing written to it after the wipe.

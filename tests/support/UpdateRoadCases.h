@@ -21,7 +21,7 @@ class WindowUnderTest;
 struct UpdateRoadCase {
     const char* name;
     std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> make;
-    const char* shownAs;  // the class its device button shows: "Old", "New" or "???"
+    const char* shownAs; // the class its device button shows: "Old", "New" or "???"
 };
 
 inline void PrintTo(const UpdateRoadCase& c, std::ostream* out)

@@ -98,10 +98,10 @@ constexpr QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | Q
 // Where the lock goes for each state of the runtime folder the session gives (or does not).
 struct RuntimeCase {
     const char* name;
-    std::optional<QString> runtime;  // XDG_RUNTIME_DIR: none, or a folder below the test's
-    QFile::Permissions mode;         // of that folder
-    bool ownedByAnother;             // that folder belongs to another user
-    bool fallbackTaken;              // another user made the fallback folder first
+    std::optional<QString> runtime; // XDG_RUNTIME_DIR: none, or a folder below the test's
+    QFile::Permissions mode;        // of that folder
+    bool ownedByAnother;            // that folder belongs to another user
+    bool fallbackTaken;             // another user made the fallback folder first
     enum { Runtime, Fallback, Nowhere } expected;
 };
 
@@ -170,7 +170,7 @@ TEST_P(RuntimeFolderTest, LockStandsOnlyWhereOnlyTheUserCanWrite)
     const RuntimeCase& c = GetParam();
     const QString run = sessions.filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkdir(run, c.mode));
-    ASSERT_TRUE(QFile::setPermissions(run, c.mode));  // whatever the umask
+    ASSERT_TRUE(QFile::setPermissions(run, c.mode)); // whatever the umask
     ASSERT_TRUE(QFile::link(run, sessions.filePath(QStringLiteral("link"))));
     if (c.ownedByAnother && !giveAway(run))
         GTEST_SKIP() << "only root can give a folder to another user";
@@ -182,7 +182,7 @@ TEST_P(RuntimeFolderTest, LockStandsOnlyWhereOnlyTheUserCanWrite)
     if (!c.runtime)
         qunsetenv("XDG_RUNTIME_DIR");
     else if (*c.runtime == QStringLiteral("relative") && QDir::setCurrent(sessions.path()))
-        qputenv("XDG_RUNTIME_DIR", "run");  // names the private folder, from where the program stands
+        qputenv("XDG_RUNTIME_DIR", "run"); // names the private folder, from where the program stands
     else
         qputenv("XDG_RUNTIME_DIR", sessions.filePath(*c.runtime).toLocal8Bit());
 
@@ -283,8 +283,9 @@ TEST_F(ProgramInstanceTest, WithoutRuntimeFolderACopyStartedElsewhereSeesTheFirs
 {
     QTemporaryDir home, here, there;
     startWithoutRuntimeFolder(first, home.path(), here.path());
-    const QString socket = home.filePath(QStringLiteral(".cache/%1-%2/%1.socket")
-                                             .arg(QString::fromLatin1(window::kInstanceName), QHostInfo::localHostName()));
+    const QString socket =
+        home.filePath(QStringLiteral(".cache/%1-%2/%1.socket")
+                          .arg(QString::fromLatin1(window::kInstanceName), QHostInfo::localHostName()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(socket); }, kPatienceMs)) << socket.toStdString();
 
     startWithoutRuntimeFolder(second, home.path(), there.path());
@@ -299,7 +300,7 @@ TEST_F(ProgramInstanceTest, StartAfterACrashRuns)
 {
     start(first);
     ASSERT_TRUE(owns(first));
-    first.kill();  // SIGKILL: the lock file and the socket stay behind
+    first.kill(); // SIGKILL: the lock file and the socket stay behind
     ASSERT_TRUE(first.waitForFinished(kPatienceMs));
 
     start(second);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "ScriptedBoardPresets.h"
 #include "MainUnit.h"
+#include "ScriptedBoardPresets.h"
 #include "ScriptedDevices.h"
+#include "WindowLayout.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
-#include "WindowLayout.h"
 #include "WindowUnderTest.h"
 
 #include <QCoreApplication>
@@ -109,8 +109,8 @@ TEST_F(MainWindowTest, StartsTheOneSecondScanAndIsTheDesignedSize)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Form1"));
     EXPECT_EQ(f.UpdateButton->text(), QStringLiteral("&Update"));
     EXPECT_TRUE(f.BlurbMemo->isReadOnly());
-    for (const char* name : {"DetectPanel", "DetectLabel", "ScanTime", "UpdateButton", "LightImage", "BlurbMemo",
-                             "DeviceScroll"})
+    for (const char* name :
+         {"DetectPanel", "DetectLabel", "ScanTime", "UpdateButton", "LightImage", "BlurbMemo", "DeviceScroll"})
         EXPECT_NE(f.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
 }
 

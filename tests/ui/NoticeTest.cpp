@@ -32,7 +32,7 @@ protected:
 TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 {
     advice.notice = "no permission";
-    TForm1& f = window.open(program);  // a modal box would never let this return
+    TForm1& f = window.open(program); // a modal box would never let this return
 
     QMessageBox* box = noticeBox();
     ASSERT_NE(box, nullptr);

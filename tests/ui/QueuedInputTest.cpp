@@ -55,7 +55,7 @@ private:
 
 struct QueuedInputCase {
     const char* name;
-    const char* during;  // xdotool actions while the update blocks, after pointing at Update
+    const char* during; // xdotool actions while the update blocks, after pointing at Update
 };
 
 void PrintTo(const QueuedInputCase& c, std::ostream* os)
@@ -99,8 +99,7 @@ TEST_P(QueuedInputTest, InputMadeDuringAnUpdateStartsNoSecondUpdate)
     PressWatch memoPressed(form.BlurbMemo->viewport());
     qApp->installEventFilter(&memoPressed);
     xdotool(form, pointAt(form, *form.BlurbMemo) + " click 1");
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return memoPressed.pressed && !form.UpdateButton->isDown(); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoPressed.pressed && !form.UpdateButton->isDown(); }, kPatienceMs));
     qApp->removeEventFilter(&memoPressed);
 
     EXPECT_EQ(countCalls(isHold), 1u) << "updates started";

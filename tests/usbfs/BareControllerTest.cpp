@@ -9,15 +9,15 @@
 #include "BoardPresets.h"
 #include "DeviceAdvice.h"
 #include "DeviceStatus.h"
-#include "VendAxLoader.h"
-#include "fx2_boot.h"
-#include "helper_protocol.h"
 #include "HelperFirmware.h"
 #include "IDProgram.h"
 #include "QORVEL.h"
 #include "QorvelUsbAdvice.h"
 #include "UpdateRoad.h"
 #include "UsbDeviceAdvice.h"
+#include "VendAxLoader.h"
+#include "fx2_boot.h"
+#include "helper_protocol.h"
 
 #include <gtest/gtest.h>
 

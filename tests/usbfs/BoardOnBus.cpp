@@ -16,7 +16,10 @@ constexpr std::uint8_t kStandardOut = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
 
 } // namespace
 
-BoardOnBus::BoardOnBus(const rack::BoardRecipe& recipe) : recipe_(recipe), board_(recipe.settings, recipe.eepromAtPowerUp) {}
+BoardOnBus::BoardOnBus(const rack::BoardRecipe& recipe)
+    : recipe_(recipe), board_(recipe.settings, recipe.eepromAtPowerUp)
+{
+}
 
 std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
 {

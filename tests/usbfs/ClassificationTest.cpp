@@ -5,9 +5,9 @@
 
 #include "BoardIds.h"
 #include "BoardPresets.h"
+#include "DeviceStatus.h"
 #include "HelperFirmware.h"
 #include "NoDacOverride.h"
-#include "DeviceStatus.h"
 #include "QORVEL.h"
 #include "QorvelUsbAdvice.h"
 #include "ScanBoards.h"

@@ -176,13 +176,13 @@ void EmulatedUsbBus::attach(unsigned port)
 {
     Port& target = at(port);
     const std::uint8_t address = nextAddress();
-    const UsbDeviceRecord record{std::to_string(kBusNumber) + "-" + std::to_string(port), rootHubPath_,
-                                 kBusNumber, address, target.board->powerUp(address)};
+    const UsbDeviceRecord record{std::to_string(kBusNumber) + "-" + std::to_string(port), rootHubPath_, kBusNumber,
+                                 address, target.board->powerUp(address)};
     target.devicePath = "/sys" + devicePath(record);
     target.deviceNode = deviceNode(kBusNumber, address);
 
-    auto node = std::make_unique<UsbfsNode>(target.board,
-                                            [this, port](const UsbfsNode* gone) { onVanished(port, gone); });
+    auto node =
+        std::make_unique<UsbfsNode>(target.board, [this, port](const UsbfsNode* gone) { onVanished(port, gone); });
     UsbfsNode* made = node.get();
     nodes_.push_back(std::move(node));
 
@@ -225,9 +225,8 @@ std::uint8_t EmulatedUsbBus::nextAddress()
     for (unsigned tries = 0; tries < kMaxAddress; ++tries) {
         lastAddress_ = static_cast<std::uint8_t>(lastAddress_ >= kMaxAddress ? kRootHubAddress + 1 : lastAddress_ + 1);
         const std::string candidate = deviceNode(kBusNumber, lastAddress_);
-        const bool taken = std::ranges::any_of(ports_, [&](const auto& entry) {
-            return entry.second.node && entry.second.deviceNode == candidate;
-        });
+        const bool taken = std::ranges::any_of(
+            ports_, [&](const auto& entry) { return entry.second.node && entry.second.deviceNode == candidate; });
         if (!taken)
             return lastAddress_;
     }

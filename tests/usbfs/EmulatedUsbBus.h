@@ -70,9 +70,9 @@ public:
 private:
     struct Port {
         std::shared_ptr<BoardOnBus> board;
-        UsbfsNode* node = nullptr;  // none while unplugged
-        std::string devicePath;     // "/sys/devices/..."
-        std::string deviceNode;     // "/dev/bus/usb/..."
+        UsbfsNode* node = nullptr; // none while unplugged
+        std::string devicePath;    // "/sys/devices/..."
+        std::string deviceNode;    // "/dev/bus/usb/..."
     };
 
     Port& at(unsigned port);
@@ -85,12 +85,12 @@ private:
     UMockdevTestbed* testbed_;
     std::string rootDir_;
     std::string rootHubPath_;
-    std::mutex mutex_;  // ports_, addresses and every call into the testbed
+    std::mutex mutex_; // ports_, addresses and every call into the testbed
     std::map<unsigned, Port> ports_;
     // Every node made, kept until the bus goes: libusb may hold one open after its board left.
     std::vector<std::unique_ptr<UsbfsNode>> nodes_;
     std::uint8_t lastAddress_ = 1;
-    TaskQueue hub_;  // last, so that it stops before what its tasks touch
+    TaskQueue hub_; // last, so that it stops before what its tasks touch
 };
 
 } // namespace usbfs

@@ -7,10 +7,10 @@
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
-#include "DeviceStatus.h"
-#include "QORVEL.h"
 #include "DeviceAdvice.h"
+#include "DeviceStatus.h"
 #include "MainUnit.h"
+#include "QORVEL.h"
 #include "QorvelUsbAdvice.h"
 #include "UsbBackend.h"
 #include "WindowProbe.h"

@@ -24,8 +24,7 @@ constexpr std::size_t kPage = 4096;
 void fill(int fifo)
 {
     const std::array<char, kPage> page{};
-    while (::write(fifo, page.data(), page.size()) > 0) {
-    }
+    while (::write(fifo, page.data(), page.size()) > 0) {}
     if (errno != EAGAIN)
         fail("filling the poll gate");
 }

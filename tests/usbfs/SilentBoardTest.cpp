@@ -16,7 +16,7 @@ namespace usbfs {
 namespace {
 
 constexpr unsigned kSilentPort = 3;
-constexpr std::uint32_t kSilentBit = 1u << 1;  // ports 2, 3 and 4 take indices 0, 1 and 2
+constexpr std::uint32_t kSilentBit = 1u << 1; // ports 2, 3 and 4 take indices 0, 1 and 2
 
 class SilentBoard : public UsbfsTest {
 protected:
@@ -76,7 +76,7 @@ struct PortCase {
     void (*change)(EmulatedUsbBus& bus, unsigned port);
     std::uint32_t mask;
     std::uint32_t expected;
-    unsigned reached;  // transfers that reached the board, its first look included
+    unsigned reached; // transfers that reached the board, its first look included
 };
 
 void PrintTo(const PortCase& c, std::ostream* os)

@@ -51,7 +51,8 @@ std::string describeForTestbed(const UsbDeviceRecord& record)
          << "E: DEVTYPE=usb_device\n"
          << "E: DEVNAME=" << node << '\n'
          << "E: BUSNUM=" << node.substr(node.size() - 7, 3) << '\n'
-         << "E: DEVNUM=" << node.substr(node.size() - 3) << '\n'
+         << "E: DEVNUM=" << node.substr(node.size() - 3)
+         << '\n'
          // Text attributes end in a newline as in sysfs; the format writes it as \n.
          << "A: busnum=" << unsigned{record.bus} << "\\n\n"
          << "A: devnum=" << unsigned{record.address} << "\\n\n"
@@ -67,13 +68,52 @@ std::vector<std::uint8_t> rootHubDescriptors()
 {
     return {
         // device: USB 2.0, hub class, 64-byte EP0, 1d6b:0002
-        18, 1, 0x00, 0x02, 9, 0, 1, 64, 0x6b, 0x1d, 0x02, 0x00, 0x00, 0x06, 3, 2, 1, 1,
+        18,
+        1,
+        0x00,
+        0x02,
+        9,
+        0,
+        1,
+        64,
+        0x6b,
+        0x1d,
+        0x02,
+        0x00,
+        0x00,
+        0x06,
+        3,
+        2,
+        1,
+        1,
         // configuration of 25 bytes: one interface, self-powered
-        9, 2, 25, 0, 1, 1, 0, 0xE0, 0,
+        9,
+        2,
+        25,
+        0,
+        1,
+        1,
+        0,
+        0xE0,
+        0,
         // interface: hub class, one endpoint
-        9, 4, 0, 0, 1, 9, 0, 0, 0,
+        9,
+        4,
+        0,
+        0,
+        1,
+        9,
+        0,
+        0,
+        0,
         // status change endpoint: interrupt IN 1, 4 bytes, every 256 ms at high speed
-        7, 5, 0x81, 3, 4, 0, 12,
+        7,
+        5,
+        0x81,
+        3,
+        4,
+        0,
+        12,
     };
 }
 

@@ -16,7 +16,7 @@ struct UsbDeviceRecord {
     std::string parentDevicePath; // "/devices/..." of the parent, empty for the root hub
     std::uint8_t bus = 1;
     std::uint8_t address = 1;
-    std::vector<std::uint8_t> descriptors;  // device descriptor, then every configuration
+    std::vector<std::uint8_t> descriptors; // device descriptor, then every configuration
 };
 
 // "/devices/.../<sysfsName>", the form umockdev's P: line takes; the testbed's calls take it

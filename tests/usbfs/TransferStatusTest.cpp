@@ -18,7 +18,7 @@ namespace {
 struct StatusCase {
     const char* name;
     std::function<void(EmulatedUsbBus&, unsigned port)> fault;
-    std::uint32_t request;  // the EEPROM request stalls on a board whose core is held
+    std::uint32_t request; // the EEPROM request stalls on a board whose core is held
     std::uint32_t expected;
 };
 

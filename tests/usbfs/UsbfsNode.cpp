@@ -32,7 +32,7 @@ int urbStatusOf(sim::TransferStatus status)
     case sim::TransferStatus::Stall: return -EPIPE;
     case sim::TransferStatus::Overflow: return -EOVERFLOW;
     case sim::TransferStatus::NoDevice: return -ESHUTDOWN;
-    case sim::TransferStatus::Timeout: break;  // never completes by itself
+    case sim::TransferStatus::Timeout: break; // never completes by itself
     }
     return -EPROTO;
 }
@@ -373,9 +373,8 @@ UsbfsNode::Reply UsbfsNode::discard(UMockdevIoctlData* arg, OpenFile& file)
 {
     gulong address = 0;
     std::memcpy(&address, arg->data, std::min(sizeof address, static_cast<std::size_t>(arg->data_len)));
-    const auto waiting = std::ranges::find_if(file.waiting, [address](const DataRef& urb) {
-        return urb->client_addr == address;
-    });
+    const auto waiting =
+        std::ranges::find_if(file.waiting, [address](const DataRef& urb) { return urb->client_addr == address; });
     // A URB that already completed cannot be discarded; libusb expects EINVAL then.
     if (waiting == file.waiting.end())
         return {-1, EINVAL};

@@ -63,7 +63,7 @@ private:
     // The URBs of one open file, as usbfs keeps them.
     struct OpenFile {
         std::deque<DataRef> reapable;
-        std::vector<DataRef> waiting;  // the device has not answered; ended by DISCARDURB
+        std::vector<DataRef> waiting; // the device has not answered; ended by DISCARDURB
     };
 
     struct Reply {
@@ -104,7 +104,7 @@ private:
     bool disconnected_ = false;
     unsigned openAttempts_ = 0;
     InterfaceHolder holder_ = InterfaceHolder::Nobody;
-    bool driverUnbound_ = false;  // a program unbound the kernel driver, which may come back
+    bool driverUnbound_ = false; // a program unbound the kernel driver, which may come back
     unsigned unguardedUnbinds_ = 0;
     UMockdevIoctlClient* claimedBy_ = nullptr;
 };

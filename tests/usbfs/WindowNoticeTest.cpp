@@ -6,7 +6,6 @@
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
-#include "BoardPresets.h"
 #include "DeviceAdvice.h"
 #include "MainUnit.h"
 #include "NoDacOverride.h"
@@ -35,7 +34,7 @@ struct NoticeCase {
     const char* name;
     int initError;
     std::uint32_t denied;
-    std::vector<std::string> says;  // empty: no notice at all
+    std::vector<std::string> says; // empty: no notice at all
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* os)

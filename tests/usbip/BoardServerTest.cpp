@@ -45,8 +45,8 @@ TEST_F(BoardServerTest, ABoardRunningTheHelperKeepsTheIdentityItCameUpWith)
 
 TEST_F(BoardServerTest, RefusesMalformedCommands)
 {
-    const char* const refused[] = {"plug 0 shiny", "plug 0 old 24c99", "plug 32 old", "plug", "fly 0",
-                                   "unplug-at 0 many", "replug 5"};
+    const char* const refused[] = {"plug 0 shiny", "plug 0 old 24c99", "plug 32 old", "plug",
+                                   "fly 0",        "unplug-at 0 many", "replug 5"};
     for (const char* command : refused)
         EXPECT_THAT(boards.command(command), ::testing::StartsWith("error: ")) << command;
     EXPECT_THAT(boards.track(), IsEmpty());

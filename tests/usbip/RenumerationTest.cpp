@@ -2,8 +2,8 @@
 // A simulated FX2 whose firmware takes it off the bus (USBCS.DISCON) and brings it back with an
 // identity of its own: through the server, the host sees its import end as an unplug, and the
 // device offered again at the same bus id with its new descriptors.
-#include "BootRom.h"
 #include "Board.h"
+#include "BootRom.h"
 #include "FirmwareLoad.h"
 #include "TestIds.h"
 #include "TestPrograms.h"

@@ -2,8 +2,8 @@
 // The USB/IP server against a client that speaks the wire format as the kernel's documentation
 // lays it out (offsets written here from the documentation, not from our encoder), over a
 // device whose answers each test scripts.
-#include "TestIds.h"
 #include "UsbipServer.h"
+#include "TestIds.h"
 #include "UsbipTestClient.h"
 
 #include <gmock/gmock.h>
@@ -20,10 +20,9 @@ using sim::TransferStatus;
 
 constexpr sim::UsbIds kIds = sim::kTestIds;
 // Its identity is kIds, written out little-endian.
-constexpr std::uint8_t kDeviceDescriptor[18] = {18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64,
-                                                0x2B, 0x1A, 0x4D, 0x3C, 0x6F, 0x5E, 0, 0, 0, 1};
-constexpr std::uint8_t kConfiguration[18] = {9, 2, 18, 0, 1, 1, 0, 0x80, 50,
-                                             9, 4, 0, 0, 0, 0xFF, 0xFE, 0xFD, 0};
+constexpr std::uint8_t kDeviceDescriptor[18] = {18,   1,    0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x2B,
+                                                0x1A, 0x4D, 0x3C, 0x6F, 0x5E, 0,    0,    0,  1};
+constexpr std::uint8_t kConfiguration[18] = {9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFE, 0xFD, 0};
 
 // Serves the two descriptors; every other request gets `answer` (and moves `moved` bytes).
 class ScriptedDevice : public usbip::ExportedDevice {
@@ -82,7 +81,8 @@ TEST_F(UsbipServerTest, ListsTheOfferedDeviceWithItsDescriptorsIdentity)
     EXPECT_EQ(get16(entry, 0x130), kIds.deviceId);
     EXPECT_EQ(entry[0x135], 1) << "bConfigurationValue";
     EXPECT_EQ(entry[0x137], 1) << "bNumInterfaces";
-    EXPECT_THAT(std::vector<std::uint8_t>(entry.begin() + 0x138, entry.end()), ::testing::ElementsAre(0xFF, 0xFE, 0xFD, 0));
+    EXPECT_THAT(std::vector<std::uint8_t>(entry.begin() + 0x138, entry.end()),
+                ::testing::ElementsAre(0xFF, 0xFE, 0xFD, 0));
 }
 
 TEST_F(UsbipServerTest, ControlTransfersReachTheDeviceInBothDirections)

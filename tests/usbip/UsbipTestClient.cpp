@@ -97,13 +97,14 @@ void Client::submit(std::uint32_t seqnum, std::uint32_t endpoint, const sim::Set
                     const std::vector<std::uint8_t>& out)
 {
     std::vector<std::uint8_t> command;
-    for (std::uint32_t field : {1u, seqnum, 0x00010002u, setup.isIn() ? 1u : 0u, endpoint, 0u,
-                                std::uint32_t{setup.wLength}, 0u, 0u, 0u})
+    for (std::uint32_t field :
+         {1u, seqnum, 0x00010002u, setup.isIn() ? 1u : 0u, endpoint, 0u, std::uint32_t{setup.wLength}, 0u, 0u, 0u})
         put32(command, field);
-    command.insert(command.end(), {setup.bmRequestType, setup.bRequest, static_cast<std::uint8_t>(setup.wValue),
-                                   static_cast<std::uint8_t>(setup.wValue >> 8), static_cast<std::uint8_t>(setup.wIndex),
-                                   static_cast<std::uint8_t>(setup.wIndex >> 8), static_cast<std::uint8_t>(setup.wLength),
-                                   static_cast<std::uint8_t>(setup.wLength >> 8)});
+    command.insert(command.end(),
+                   {setup.bmRequestType, setup.bRequest, static_cast<std::uint8_t>(setup.wValue),
+                    static_cast<std::uint8_t>(setup.wValue >> 8), static_cast<std::uint8_t>(setup.wIndex),
+                    static_cast<std::uint8_t>(setup.wIndex >> 8), static_cast<std::uint8_t>(setup.wLength),
+                    static_cast<std::uint8_t>(setup.wLength >> 8)});
     command.insert(command.end(), out.begin(), out.end());
     send(command);
 }
@@ -122,7 +123,8 @@ Reply receiveReply(Client& client, bool in)
     const auto header = client.receive(48);
     if (header.size() != 48)
         return {};
-    Reply reply{get32(header, 0), get32(header, 4), static_cast<std::int32_t>(get32(header, 20)), get32(header, 24), {}};
+    Reply reply{
+        get32(header, 0), get32(header, 4), static_cast<std::int32_t>(get32(header, 20)), get32(header, 24), {}};
     if (reply.command == 3 && in && reply.actualLength > 0)
         reply.data = client.receive(reply.actualLength);
     return reply;

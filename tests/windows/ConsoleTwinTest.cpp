@@ -106,9 +106,9 @@ struct ConsoleCase {
     std::string rack;
     std::wstring arguments;
     DWORD status;
-    std::string out;  // standard output holds it (all of it when it ends with a line break)
-    std::string err;  // standard error holds it; empty: standard error stays empty
-    std::vector<std::string> log;  // the update log's lines without their time
+    std::string out;              // standard output holds it (all of it when it ends with a line break)
+    std::string err;              // standard error holds it; empty: standard error stays empty
+    std::vector<std::string> log; // the update log's lines without their time
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* os)
@@ -117,28 +117,55 @@ void PrintTo(const ConsoleCase& c, std::ostream* os)
 }
 
 const ConsoleCase kCases[] = {
-    {"ListExitsWith0", "old@0,new@2,corrupt@5", L"--list", 0,
+    {"ListExitsWith0",
+     "old@0,new@2,corrupt@5",
+     L"--list",
+     0,
      "index 0 (location unknown): old, 0000:5107\n"
      "index 2 (location unknown): new, 0000:5107\n"
      "index 5 (location unknown): corrupted, 0000:5107: unknown product ID in EEPROM (ffff)\n",
-     "", {}},
-    {"ListJson", "old@0,corrupt-silent@3", L"--list --json", 0,
+     "",
+     {}},
+    {"ListJson",
+     "old@0,corrupt-silent@3",
+     L"--list --json",
+     0,
      "{\"boards\":[{\"class\":\"old\",\"index\":0,\"location\":\"\",\"product_id\":\"5107\",\"vendor_id\":\"0000\"},"
      "{\"class\":\"corrupted\",\"index\":3,\"location\":\"\",\"product_id\":\"5107\",\"reason\":\"probe failed with "
      "status 9\",\"status\":9,\"vendor_id\":\"0000\"}]}\n",
-     "", {}},
-    {"NoBoardExitsWith3", "", L"--list", 3, "\n", "No KV-4810 board found.", {}},
-    {"UpdateExitsWith0AndIsLogged", "old@1", L"--update 1", 0, "index 1 (location unknown): updated", "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
-    {"FailedUpdateExitsWith1", "old@0:fail-write=9", L"--update all", 1,
-     "index 0 (location unknown): Error 9 on write; click Update again to retry", "", {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
-    {"NewStyleWithoutForceExitsWith1", "new@2", L"--update 2", 1, "already holds the new ID; --force rewrites it", "",
+     "",
      {}},
-    {"WatchCountEndsAtTheFirstFailureWith1", "old@0,old@1:fail-load=5,old@2", L"--watch --count 1", 1,
+    {"NoBoardExitsWith3", "", L"--list", 3, "\n", "No KV-4810 board found.", {}},
+    {"UpdateExitsWith0AndIsLogged",
+     "old@1",
+     L"--update 1",
+     0,
+     "index 1 (location unknown): updated",
+     "",
+     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
+    {"FailedUpdateExitsWith1",
+     "old@0:fail-write=9",
+     L"--update all",
+     1,
+     "index 0 (location unknown): Error 9 on write; click Update again to retry",
+     "",
+     {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
+    {"NewStyleWithoutForceExitsWith1",
+     "new@2",
+     L"--update 2",
+     1,
+     "already holds the new ID; --force rewrites it",
+     "",
+     {}},
+    {"WatchCountEndsAtTheFirstFailureWith1",
+     "old@0,old@1:fail-load=5,old@2",
+     L"--watch --count 1",
+     1,
      "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; click Update again to "
      "retry, or contact the factory for assistance.\n1 updated, 0 confirmed, 1 failed.",
      "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000", "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
+     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+      "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
     {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
@@ -285,7 +312,8 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
 
     EXPECT_EQ(update.status, 0u) << update.out << update.err;
     EXPECT_NE(update.out.find("index 4 (location unknown): updated"), std::string::npos) << update.out;
-    EXPECT_NE(update.out.find("1 updated, 0 failed, 4 skipped as not KV-4810 boards."), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find("1 updated, 0 failed, 4 skipped as not KV-4810 boards."), std::string::npos)
+        << update.out;
     EXPECT_NE(update.out.find("kv4810-idupdate --update 1 --force (while it is the only bare controller listed)"),
               std::string::npos)
         << update.out;
@@ -339,8 +367,8 @@ private:
 
 struct SquatCase {
     std::string name;
-    bool sessionName;  // the session's name is squatted too, not only the user's
-    bool shutOut;      // the squatter's mutex is open to the squatter alone
+    bool sessionName; // the session's name is squatted too, not only the user's
+    bool shutOut;     // the squatter's mutex is open to the squatter alone
 };
 
 void PrintTo(const SquatCase& c, std::ostream* os)

@@ -44,4 +44,3 @@ private:
     std::filesystem::path dir_;
     std::optional<std::wstring> saved_;
 };
-

@@ -2,10 +2,10 @@
 // Binding QORVEL.dll at start: the DLL beside the program wins over any in the current folder or
 // on PATH, the functions reach it, a DLL that lacks one of them is refused with a message that
 // names the file, the function and what to install, and the simulated DLL is told apart.
+#include "QorvelDll.h"
 #include "BoardIds.h"
 #include "ProgramFolder.h"
 #include "QORVEL.h"
-#include "QorvelDll.h"
 
 #include <gtest/gtest.h>
 

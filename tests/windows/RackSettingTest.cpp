@@ -16,9 +16,9 @@
 
 namespace {
 
-using simdll::RackSetting;
 using simdll::FaultTarget;
 using simdll::ParseRackSetting;
+using simdll::RackSetting;
 using simdll::StandingFault;
 using simdll::VendorRequest;
 
@@ -68,20 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RackSettingText,
     testing::Values(
         SettingCase{"Default", simdll::kDefaultRack, "old@0 24C02;new@2 24C02;corrupt@5 24C02;", 0},
-        SettingCase{"Empty", "", "", 0},
-        SettingCase{"LastIndexWithBigEeprom", "old@31:24c64", "old@31 24C64;", 0},
-        SettingCase{"EveryKindAnySeparator", "corrupt-silent@1 corrupt-zero@2\ncorrupt-other@3\talready-new@4,foreign@5",
+        SettingCase{"Empty", "", "", 0}, SettingCase{"LastIndexWithBigEeprom", "old@31:24c64", "old@31 24C64;", 0},
+        SettingCase{"EveryKindAnySeparator",
+                    "corrupt-silent@1 corrupt-zero@2\ncorrupt-other@3\talready-new@4,foreign@5",
                     "corrupt-silent@1 24C02;corrupt-zero@2 24C02;corrupt-other@3 24C02;already-new@4 24C02;"
                     "foreign@5 24C02;",
                     0},
-        SettingCase{"CommentsAndBlankLines", "# the rack\r\nold@0  # factory fresh\r\n\r\nnew@1\r\n", "old@0 24C02;new@1 24C02;", 0},
+        SettingCase{"CommentsAndBlankLines", "# the rack\r\nold@0  # factory fresh\r\n\r\nnew@1\r\n",
+                    "old@0 24C02;new@1 24C02;", 0},
         SettingCase{"FaultAndPart", "old@3:fail-load=7:24c64", "old@3 24C64 load=7;", 0},
-        SettingCase{"TwoFaultsOneLimited", "old@3:fail-write=9*1:mismatch", "old@3 24C02 write=9*1 readback~garble;", 0},
+        SettingCase{"TwoFaultsOneLimited", "old@3:fail-write=9*1:mismatch", "old@3 24C02 write=9*1 readback~garble;",
+                    0},
         SettingCase{"LargestStatus", "old@3:fail-readback=4294967295", "old@3 24C02 readback=4294967295;", 0},
         SettingCase{"LaterEntryReplaces", "old@1,new@1", "new@1 24C02;", 0},
         SettingCase{"BadBoards", "old@32,old,@3,bogus@1,old@-1,old@1x", "", 6},
-        SettingCase{"BadOptions", "old@1:fail-write,old@2:fail-write=0,old@3:24c99,old@4:mismatch*x,old@5:fail-write=1x",
-                    "", 5},
+        SettingCase{"BadOptions",
+                    "old@1:fail-write,old@2:fail-write=0,old@3:24c99,old@4:mismatch*x,old@5:fail-write=1x", "", 5},
         SettingCase{"BadEntrySkipped", "old@0,nonsense,new@2", "old@0 24C02;new@2 24C02;", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -116,7 +118,7 @@ TEST(RackSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
 {
     std::string text = "old@1";
     text.resize(simdll::kMaxSettingBytes - 3, ' ');
-    text += "old@31";  // cut after "old@3" by the bound
+    text += "old@31"; // cut after "old@3" by the bound
     const RackSetting setting = ParseRackSetting(text);
     EXPECT_EQ(Describe(setting), "old@1 24C02;");
     EXPECT_EQ(setting.errors.size(), 1u);
@@ -180,17 +182,17 @@ constexpr VendorRequest kHeaderRead{false, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 
 constexpr VendorRequest kHeaderReadBack{false, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH, true};
 constexpr VendorRequest kProductIdRead{false, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR + BOOT_PID_OFFSET, 2};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StandingFaultHits,
-    testing::Values(HitCase{"LoadHold", kLoad, kHoldCore, true}, HitCase{"LoadChunk", kLoad, kFirmwareChunk, true},
-                    HitCase{"LoadMissesControllerRead", kLoad, kControllerByteRead, false},
-                    HitCase{"WriteHeader", kWrite, kHeaderWrite, true},
-                    HitCase{"WriteMissesWipe", kWrite, kWipe, false},
-                    HitCase{"WriteMissesRamWrite", kWrite, kRamWrite, false},
-                    HitCase{"ReadBack", kReadBack, kHeaderReadBack, true},
-                    HitCase{"ReadBackMissesTheReadBeforeTheWrite", kReadBack, kHeaderRead, false},
-                    HitCase{"ReadBackMissesClassification", kReadBack, kProductIdRead, false},
-                    HitCase{"ReadBackMissesWrite", kReadBack, kHeaderWrite, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StandingFaultHits,
+                         testing::Values(HitCase{"LoadHold", kLoad, kHoldCore, true},
+                                         HitCase{"LoadChunk", kLoad, kFirmwareChunk, true},
+                                         HitCase{"LoadMissesControllerRead", kLoad, kControllerByteRead, false},
+                                         HitCase{"WriteHeader", kWrite, kHeaderWrite, true},
+                                         HitCase{"WriteMissesWipe", kWrite, kWipe, false},
+                                         HitCase{"WriteMissesRamWrite", kWrite, kRamWrite, false},
+                                         HitCase{"ReadBack", kReadBack, kHeaderReadBack, true},
+                                         HitCase{"ReadBackMissesTheReadBeforeTheWrite", kReadBack, kHeaderRead, false},
+                                         HitCase{"ReadBackMissesClassification", kReadBack, kProductIdRead, false},
+                                         HitCase{"ReadBackMissesWrite", kReadBack, kHeaderWrite, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -62,7 +62,8 @@ void Mouse(DWORD flags, POINT at)
 
 RunningProgram::RunningProgram(const std::filesystem::path& program, const std::string& rack,
                                const std::filesystem::path& folder)
-    : dump_(std::filesystem::temp_directory_path() / ("kv4810-window-" + std::to_string(GetCurrentProcessId()) + ".txt"))
+    : dump_(std::filesystem::temp_directory_path() /
+            ("kv4810-window-" + std::to_string(GetCurrentProcessId()) + ".txt"))
 {
     std::filesystem::remove(dump_);
     SetEnvironmentVariableA("QORVEL_SIM_RACK", rack.c_str());
@@ -131,8 +132,7 @@ std::vector<HWND> RunningProgram::DeviceButtons() const
     for (const HWND child : Descendants(window_))
         if (GetDlgCtrlID(child) >= win32ui::kFirstDeviceButtonId)
             buttons.push_back(child);
-    std::sort(buttons.begin(), buttons.end(),
-              [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
     return buttons;
 }
 

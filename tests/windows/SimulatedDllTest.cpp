@@ -70,7 +70,10 @@ protected:
         return ReadEepromDump(DumpPath());
     }
 
-    static Bytes Header(const Bytes& eeprom) { return {eeprom.begin(), eeprom.begin() + std::min<std::size_t>(8, eeprom.size())}; }
+    static Bytes Header(const Bytes& eeprom)
+    {
+        return {eeprom.begin(), eeprom.begin() + std::min<std::size_t>(8, eeprom.size())};
+    }
 
 private:
     HMODULE module_ = nullptr;
@@ -112,8 +115,8 @@ struct FaultCase {
     const char* name;
     const char* rack;
     UpdateResult first;
-    UpdateResult second;  // kUpdateSucceeded also when the first attempt succeeded
-    Bytes header;         // after the attempts and, when both failed, the wipe
+    UpdateResult second; // kUpdateSucceeded also when the first attempt succeeded
+    Bytes header;        // after the attempts and, when both failed, the wipe
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -141,15 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StandingFault,
     testing::Values(
         FaultCase{"None", "old@3", kUpdateSucceeded, kUpdateSucceeded, kNewHeader},
-        FaultCase{"FirmwareLoad", "old@3:fail-load=7", {UpdateStage::FirmwareLoad, 7}, {UpdateStage::FirmwareLoad, 7},
+        FaultCase{"FirmwareLoad",
+                  "old@3:fail-load=7",
+                  {UpdateStage::FirmwareLoad, 7},
+                  {UpdateStage::FirmwareLoad, 7},
                   kOldHeader},
-        FaultCase{"HeaderWrite", "old@3:fail-write=9", {UpdateStage::HeaderWrite, 9}, {UpdateStage::HeaderWrite, 9},
+        FaultCase{"HeaderWrite",
+                  "old@3:fail-write=9",
+                  {UpdateStage::HeaderWrite, 9},
+                  {UpdateStage::HeaderWrite, 9},
                   Wiped(kOldHeader)},
-        FaultCase{"ReadBack", "old@3:fail-readback=4", {UpdateStage::ReadBack, 4}, {UpdateStage::ReadBack, 4},
+        FaultCase{"ReadBack",
+                  "old@3:fail-readback=4",
+                  {UpdateStage::ReadBack, 4},
+                  {UpdateStage::ReadBack, 4},
                   Wiped(kNewHeader)},
         FaultCase{"Mismatch", "old@3:mismatch", kMismatch, kMismatch, Wiped(kNewHeader)},
-        FaultCase{"FirstWriteOnly", "old@3:fail-write=9*1", {UpdateStage::HeaderWrite, 9}, kUpdateSucceeded,
-                  kNewHeader},
+        FaultCase{
+            "FirstWriteOnly", "old@3:fail-write=9*1", {UpdateStage::HeaderWrite, 9}, kUpdateSucceeded, kNewHeader},
         FaultCase{"OnA24C64", "old@3:24c64:mismatch", kMismatch, kMismatch, Wiped(kNewHeader)}),
     [](const auto& info) { return std::string(info.param.name); });
 

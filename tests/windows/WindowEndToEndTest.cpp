@@ -4,17 +4,17 @@
 #include "BackgroundProgram.h"
 #include "ControlIds.h"
 #include "IDProgram.h"
+#include "LocalAppData.h"
 #include "ProgramFolder.h"
 #include "RunningProgram.h"
 #include "SimulatedBoardsNotice.h"
 #include "SingleInstanceMutex.h"
-#include "LocalAppData.h"
 #include "UpdateFailureText.h"
 #include "UpdaterLock.h"
 #include "UserMutex.h"
-#include "WindowTextsCore.h"
 #include "Win32View.h"
 #include "WindowLayout.h"
+#include "WindowTextsCore.h"
 
 #include <gtest/gtest.h>
 
@@ -96,14 +96,22 @@ TEST_P(WindowListing, ShowsTheRackBoardsWithCaptionsLabelTextAndLight)
     EXPECT_EQ(program.Close(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowListing,
-    testing::Values(ListingCase{"OneOfEachClass", "old@0,new@2,corrupt@5", {L"Old @&0", L"New @&2", L"??? @&5"},
-                                window::kDetectedLabel, window::kCorruptBoardText,
-                                ScreenLight::Green, true},
-                    ListingCase{"NoBoard", "already-new@1,foreign@2", {}, window::kNoneDetectedLabel,
-                                window::kNoBoardText, ScreenLight::Red, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowListing,
+                         testing::Values(ListingCase{"OneOfEachClass",
+                                                     "old@0,new@2,corrupt@5",
+                                                     {L"Old @&0", L"New @&2", L"??? @&5"},
+                                                     window::kDetectedLabel,
+                                                     window::kCorruptBoardText,
+                                                     ScreenLight::Green,
+                                                     true},
+                                         ListingCase{"NoBoard",
+                                                     "already-new@1,foreign@2",
+                                                     {},
+                                                     window::kNoneDetectedLabel,
+                                                     window::kNoBoardText,
+                                                     ScreenLight::Red,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Left, top, right and bottom, to compare a control's rectangle with the layout's bounds.
 std::vector<LONG> Edges(const RECT& rect)
@@ -285,7 +293,7 @@ struct FailedUpdateCase {
     const char* rack;
     std::wstring text;
     unsigned index;
-    std::vector<std::uint8_t> header;  // after the update
+    std::vector<std::uint8_t> header; // after the update
 };
 
 void PrintTo(const FailedUpdateCase& c, std::ostream* os)
@@ -313,7 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A failing write: wiped after the second failure.
         FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3, kWipedOldHeader},
         // Over the maker's library a bare FX2 of another product is listed too: not written at all.
-        FailedUpdateCase{"BareControllerOfAnotherProductIsNotWritten", "bare-foreign@2", L"Error 51 on write", 2,
+        FailedUpdateCase{"BareControllerOfAnotherProductIsNotWritten",
+                         "bare-foreign@2",
+                         L"Error 51 on write",
+                         2,
                          {0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -385,7 +396,7 @@ private:
 TEST(WindowStart, QorvelDllInTheCurrentFolderIsNeverTaken)
 {
     const LoneProgram alone("current-folder");
-    const PathVariable path(L".");  // not even when PATH names the current folder
+    const PathVariable path(L"."); // not even when PATH names the current folder
     RunningProgram program(alone.Program(), "old@0", alone.Other());
     const HWND box = program.WaitForTopLevel(L"#32770", 20s);
     ASSERT_NE(box, nullptr) << "no message box";
@@ -446,8 +457,8 @@ TEST(WindowStart, TheMachinesNameMadeFirstByAnotherUserIsIgnored)
         SCOPED_TRACE(shutOut ? "open to that user alone" : "open to everyone");
         const std::wstring sddl = L"O:" + other + L"D:P(A;;GA;;;" + (shutOut ? other : L"WD") + L")";
         PSECURITY_DESCRIPTOR descriptor = nullptr;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                         nullptr));
+        ASSERT_TRUE(
+            ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
         SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
         const HANDLE squatted = CreateMutexW(&attributes, TRUE, L"Global\\kv4810-idupdate");
         LocalFree(descriptor);

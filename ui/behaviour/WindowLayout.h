@@ -22,10 +22,10 @@ struct Bounds {
 
 // Where the resize rule puts the components that follow the window's size.
 struct ResizedBounds {
-    Bounds BlurbMemo;     // in the window
-    Bounds DetectPanel;   // in the window
-    Bounds DetectLabel;   // in DetectPanel
-    Bounds DeviceScroll;  // in DetectPanel
+    Bounds BlurbMemo;    // in the window
+    Bounds DetectPanel;  // in the window
+    Bounds DetectLabel;  // in DetectPanel
+    Bounds DeviceScroll; // in DetectPanel
 };
 
 namespace design {

@@ -5,8 +5,8 @@
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateFailureText.h"
-#include "UpdateRoad.h"
 #include "UpdateLog.h"
+#include "UpdateRoad.h"
 #include "UpdaterLock.h"
 #include "WindowTextsCore.h"
 
@@ -27,8 +27,8 @@ std::string deviceCaption(const char* prefix, std::uint32_t device)
 }
 
 struct DeviceList {
-    std::vector<DeviceButton> buttons;  // in ascending device index
-    std::int32_t selected = -1;         // the first old-style board, else the first board
+    std::vector<DeviceButton> buttons; // in ascending device index
+    std::int32_t selected = -1;        // the first old-style board, else the first board
 };
 
 DeviceList deviceListFor(const BoardMasks& masks)

@@ -17,9 +17,9 @@ struct WindowState {
     std::uint32_t LastOldMask = 0;
     std::uint32_t LastNewMask = 0;
     std::uint32_t LastCorruptMask = 0;
-    std::int32_t SelectedIndex = -1;  // position of the selected device button, -1 for none
-    bool KeepBlurb = false;           // the next rebuild leaves text and light alone
-    std::string ShownNotice;          // the notice the view shows now, empty for none
+    std::int32_t SelectedIndex = -1; // position of the selected device button, -1 for none
+    bool KeepBlurb = false;          // the next rebuild leaves text and light alone
+    std::string ShownNotice;         // the notice the view shows now, empty for none
     // What the EEPROM of each board an update would not write holds, by device index, for the
     // notice; kept while the board stays listed.
     std::map<std::uint32_t, std::string> Refusals;

@@ -15,28 +15,28 @@ enum class Light { Blue, Green, Red };
 
 struct DeviceButton {
     std::uint32_t Device;
-    std::string Caption;  // with an '&' before the accelerator character, e.g. "Old @&3"
+    std::string Caption; // with an '&' before the accelerator character, e.g. "Old @&3"
 };
 
 class WindowView {
 public:
     virtual ~WindowView() = default;
 
-    virtual bool ScanRunning() const = 0;           // the scan timer is enabled
-    virtual void SetScanRunning(bool running) = 0;  // starting restarts the period
+    virtual bool ScanRunning() const = 0;          // the scan timer is enabled
+    virtual void SetScanRunning(bool running) = 0; // starting restarts the period
 
     // Frees the old device buttons and makes these, in this order.
     virtual void RebuildDeviceButtons(const std::vector<DeviceButton>& buttons) = 0;
     virtual std::size_t DeviceButtonCount() const = 0;
     virtual void SetDeviceButtonBold(std::size_t position, bool bold) = 0;
-    virtual std::uint32_t DeviceOfButton(std::size_t position) const = 0;  // the button's Tag
+    virtual std::uint32_t DeviceOfButton(std::size_t position) const = 0; // the button's Tag
 
     virtual void FocusUpdateButton() = 0;
     virtual void SetDetectLabel(std::string_view text) = 0;
     virtual void SetUpdateEnabled(bool enabled) = 0;
-    virtual void ShowText(std::string_view text) = 0;  // replaces the whole text; "\r\n" is a line break
+    virtual void ShowText(std::string_view text) = 0; // replaces the whole text; "\r\n" is a line break
     virtual void ShowLight(Light light) = 0;
-    virtual void Repaint() = 0;  // paints the whole window now, before returning
+    virtual void Repaint() = 0; // paints the whole window now, before returning
 
     // Drops clicks and keys that queued up while the window was blocked by an update.
     virtual void DiscardPendingInput() = 0;

@@ -27,10 +27,8 @@ bool ForwardedToParent(UINT message)
     case WM_DRAWITEM:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-        return true;
-    default:
-        return false;
+    case WM_CTLCOLOREDIT: return true;
+    default: return false;
     }
 }
 
@@ -88,17 +86,13 @@ LRESULT CALLBACK ScrollBoxProc(HWND scrollBox, UINT message, WPARAM wParam, LPAR
     if (ForwardedToParent(message))
         return SendMessageW(GetParent(scrollBox), message, wParam, lParam);
     switch (message) {
-    case WM_SIZE:
-        LayOutDeviceButtons(scrollBox);
-        return 0;
-    case WM_VSCROLL:
-        ScrollTo(scrollBox, Scrolled(scrollBox, LOWORD(wParam)));
-        return 0;
+    case WM_SIZE: LayOutDeviceButtons(scrollBox); return 0;
+    case WM_VSCROLL: ScrollTo(scrollBox, Scrolled(scrollBox, LOWORD(wParam))); return 0;
     case WM_MOUSEWHEEL:
-        ScrollTo(scrollBox, ScrollPosition(scrollBox) - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * ButtonHeight(scrollBox));
+        ScrollTo(scrollBox,
+                 ScrollPosition(scrollBox) - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * ButtonHeight(scrollBox));
         return 0;
-    default:
-        return DefWindowProcW(scrollBox, message, wParam, lParam);
+    default: return DefWindowProcW(scrollBox, message, wParam, lParam);
     }
 }
 
@@ -116,7 +110,7 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
     windowClass.hIcon = icon;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = name;
     RegisterClassW(&windowClass);
@@ -162,9 +156,8 @@ void LayOutDeviceButtons(HWND scrollBox)
     GetClientRect(scrollBox, &client);
     const int top = -ScrollPosition(scrollBox);
     for (int position = 0; position < count; ++position)
-        SetWindowPos(GetDlgItem(scrollBox, kFirstDeviceButtonId + position), nullptr, 0,
-                     top + position * height, client.right, height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(GetDlgItem(scrollBox, kFirstDeviceButtonId + position), nullptr, 0, top + position * height,
+                     client.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace win32ui

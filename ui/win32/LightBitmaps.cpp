@@ -107,8 +107,7 @@ void LightBitmaps::Draw(HDC dc, const RECT& area, window::Light light) const
 {
     const HDC source = CreateCompatibleDC(dc);
     const HGDIOBJ old = SelectObject(source, bitmaps_[static_cast<std::size_t>(light)]);
-    GdiTransparentBlt(dc, area.left, area.top, lampSize_, lampSize_, source, 0, 0, lampSize_, lampSize_,
-                      kTransparent);
+    GdiTransparentBlt(dc, area.left, area.top, lampSize_, lampSize_, source, 0, 0, lampSize_, lampSize_, kTransparent);
     SelectObject(source, old);
     DeleteDC(source);
 }

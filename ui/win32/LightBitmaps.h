@@ -31,7 +31,7 @@ public:
 
 private:
     int lampSize_;
-    std::array<HBITMAP, 3> bitmaps_{};  // by window::Light
+    std::array<HBITMAP, 3> bitmaps_{}; // by window::Light
 };
 
 } // namespace win32ui

@@ -66,7 +66,8 @@ MainWindow::MainWindow(HINSTANCE instance, const Program& program)
     // WM_CREATE lays the controls out at the DPI of the window's screen and runs the first scan;
     // then the window takes its size at that DPI, centred on the screen, still hidden.
     CreateWindowExW(0, kMainWindowClass, kMainWindowTitle, kWindowStyle, 0, 0, 0, 0, nullptr, nullptr, instance, this);
-    const RECT frame = FrameForClient({0, 0, layout_.ClientWidth(), layout_.ClientHeight()}, kWindowStyle, layout_.Dpi());
+    const RECT frame =
+        FrameForClient({0, 0, layout_.ClientWidth(), layout_.ClientHeight()}, kWindowStyle, layout_.Dpi());
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     RECT work;
@@ -117,9 +118,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         MakeControls();
         Guarded(window_, [this] { FormCreate(); });
         return 0;
-    case WM_SIZE:
-        LayOut(LOWORD(lParam), HIWORD(lParam));
-        return 0;
+    case WM_SIZE: LayOut(LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_TIMER:
         if (wParam == Win32View::kScanTimerId) {
             Guarded(window_, [this] { window::RunScanCycle(*view_, state_); });
@@ -129,12 +128,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == BN_CLICKED)
             Guarded(window_, [this, wParam] { OnCommand(LOWORD(wParam)); });
         return 0;
-    case WM_DPICHANGED:
-        ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-        return 0;
-    case WM_DRAWITEM:
-        DrawLight(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
+    case WM_DPICHANGED: ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
+    case WM_DRAWITEM: DrawLight(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_CTLCOLORSTATIC:
         // The read-only memo keeps the colour of an editable one.
         if (reinterpret_cast<HWND>(lParam) == controls_.blurbMemo) {
@@ -150,8 +145,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
 }
@@ -180,10 +174,10 @@ void MainWindow::MakeControls()
     controls_.detectLabel = MakeControl(L"STATIC", L"<detect state>", SS_CENTER, 0, detectPanel_, kDetectLabelId,
                                         Rect(resized.DetectLabel), font_);
     controls_.deviceScroll = CreateScrollBox(detectPanel_, kDeviceScrollId, Rect(resized.DeviceScroll));
-    controls_.updateButton = MakeControl(L"BUTTON", L"&Update", WS_TABSTOP | BS_PUSHBUTTON, 0, window_,
-                                         kUpdateButtonId, Rect(layout_.UpdateButton()), font_);
-    controls_.lightImage = MakeControl(L"STATIC", L"", SS_OWNERDRAW, 0, window_, kLightImageId,
-                                       Rect(layout_.LightImage()), font_);
+    controls_.updateButton = MakeControl(L"BUTTON", L"&Update", WS_TABSTOP | BS_PUSHBUTTON, 0, window_, kUpdateButtonId,
+                                         Rect(layout_.UpdateButton()), font_);
+    controls_.lightImage =
+        MakeControl(L"STATIC", L"", SS_OWNERDRAW, 0, window_, kLightImageId, Rect(layout_.LightImage()), font_);
     controls_.blurbMemo = MakeControl(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                                       WS_EX_CLIENTEDGE, window_, kBlurbMemoId, Rect(resized.BlurbMemo), font_);
     // Tab order: UpdateButton, the panel with the device buttons, BlurbMemo.

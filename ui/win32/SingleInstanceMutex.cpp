@@ -21,7 +21,8 @@ std::wstring Name(const wchar_t* scope)
 // The session's mutex first: a copy that finds the machine's taken then knows the earlier copy
 // runs in another session, never one of its own that has not made the machine's yet.
 SingleInstanceMutex::SingleInstanceMutex()
-    : session_(Name(L"Local\\")), machine_(Name(L"Global\\")),
+    : session_(Name(L"Local\\")),
+      machine_(Name(L"Global\\")),
       earlier_(session_.Existed() ? EarlierCopy::ThisSession
                                   : (machine_.Existed() ? EarlierCopy::OtherSession : EarlierCopy::None))
 {

@@ -15,8 +15,7 @@ namespace {
 void Drop(UINT first, UINT last)
 {
     MSG message;
-    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {
-    }
+    while (PeekMessageW(&message, nullptr, first, last, PM_REMOVE)) {}
 }
 
 } // namespace

@@ -25,7 +25,10 @@ struct Controls {
 
 class Win32View : public window::WindowView {
 public:
-    Win32View(const Controls& controls, HFONT font, HFONT boldFont) : controls_(controls), font_(font), boldFont_(boldFont) {}
+    Win32View(const Controls& controls, HFONT font, HFONT boldFont)
+        : controls_(controls), font_(font), boldFont_(boldFont)
+    {
+    }
 
     bool ScanRunning() const override;
     void SetScanRunning(bool running) override;
@@ -56,7 +59,7 @@ private:
     HFONT font_;
     HFONT boldFont_;
     bool scanRunning_ = false;
-    std::vector<HWND> deviceButtons_;  // in list order
+    std::vector<HWND> deviceButtons_; // in list order
     std::optional<window::Light> light_;
     HWND noticeWindow_ = nullptr;
 };

@@ -32,8 +32,7 @@ std::filesystem::path writeCommands(const S51Run& run)
         << "dump /h iram 0x00 0xff 16\n"
         << "dump /h sfr 0x80 0xff 16\n";
     if (run.xramLength > 0) {
-        out << "dump /h xram " << hex(run.xramStart) << " " << hex(run.xramStart + run.xramLength - 1u)
-            << " 16\n";
+        out << "dump /h xram " << hex(run.xramStart) << " " << hex(run.xramStart + run.xramLength - 1u) << " 16\n";
     }
     out << "quit\n";
     return path;
@@ -104,9 +103,8 @@ S51State parseOutput(const std::string& output, const S51Run& run)
 S51State runS51(const S51Run& run)
 {
     const std::filesystem::path commands = writeCommands(run);
-    const std::string output = capture("timeout " + std::to_string(run.timeoutSeconds) + " '" +
-                                       run.s51.string() + "' -b -t 8052 -C '" + commands.string() +
-                                       "' </dev/null 2>&1");
+    const std::string output = capture("timeout " + std::to_string(run.timeoutSeconds) + " '" + run.s51.string() +
+                                       "' -b -t 8052 -C '" + commands.string() + "' </dev/null 2>&1");
     std::filesystem::remove(commands);
     return parseOutput(output, run);
 }

@@ -9,6 +9,7 @@ static unsigned char digit, carryIn, sum;
 
 static void bcdAdd(void) __naked
 {
+    // clang-format off
     __asm
     mov a, _carryIn
     rrc a
@@ -21,6 +22,7 @@ static void bcdAdd(void) __naked
     mov _carryIn, a
     ret
     __endasm;
+    // clang-format on
 }
 
 /* counter += value, four BCD bytes, least significant first. */

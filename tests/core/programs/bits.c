@@ -23,8 +23,10 @@ void main(void)
         B7 = flagC;
         bitByte ^= (unsigned char)(1 << (i & 7));
         results[i] = Breg ^ bitByte;
-        if (flagA) count++;
-        if (flagB | flagC) count += 3;
+        if (flagA)
+            count++;
+        if (flagB | flagC)
+            count += 3;
         x = (unsigned char)((x << 1) | (x >> 7));
         x ^= i;
     }

@@ -5,10 +5,12 @@
 
 static void finish(void) __naked
 {
+    // clang-format off
     __asm
 end_of_program::
     sjmp end_of_program
     __endasm;
+    // clang-format on
 }
 
 #endif

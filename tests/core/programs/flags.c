@@ -11,6 +11,7 @@ static unsigned char resultA, resultPsw;
 
 static void runAddc(void) __naked
 {
+    // clang-format off
     __asm
     mov psw, _psw
     mov a, _operandA
@@ -20,10 +21,12 @@ static void runAddc(void) __naked
     mov psw, #0
     ret
     __endasm;
+    // clang-format on
 }
 
 static void runSubb(void) __naked
 {
+    // clang-format off
     __asm
     mov psw, _psw
     mov a, _operandA
@@ -33,10 +36,12 @@ static void runSubb(void) __naked
     mov psw, #0
     ret
     __endasm;
+    // clang-format on
 }
 
 static void runDa(void) __naked
 {
+    // clang-format off
     __asm
     mov psw, _psw
     mov a, _operandA
@@ -46,6 +51,7 @@ static void runDa(void) __naked
     mov psw, #0
     ret
     __endasm;
+    // clang-format on
 }
 
 void main(void)

@@ -6,7 +6,7 @@ __idata __at(0x90) unsigned char upper[48];
 __data __at(0x40) unsigned char lower[32];
 __xdata unsigned char copy[96];
 
-static unsigned char sumThrough(const unsigned char *p, unsigned char n)
+static unsigned char sumThrough(const unsigned char* p, unsigned char n)
 {
     unsigned char s = 0;
     while (n--) {
@@ -18,7 +18,7 @@ static unsigned char sumThrough(const unsigned char *p, unsigned char n)
 void main(void)
 {
     unsigned char i;
-    __idata unsigned char *ip = upper;
+    __idata unsigned char* ip = upper;
     for (i = 0; i < 48; i++) {
         *ip++ = (unsigned char)(i * 5 + 1);
     }

@@ -5,7 +5,10 @@
 __xdata unsigned char trace[128];
 __xdata unsigned char traceLength;
 
-static void note(unsigned char value) { trace[traceLength++ & 127] = value; }
+static void note(unsigned char value)
+{
+    trace[traceLength++ & 127] = value;
+}
 
 static unsigned char classify(unsigned char v)
 {
@@ -23,9 +26,18 @@ static unsigned char classify(unsigned char v)
     }
 }
 
-static unsigned char twice(unsigned char v) { return (unsigned char)(v * 2); }
-static unsigned char negate(unsigned char v) { return (unsigned char)-v; }
-static unsigned char swapNibbles(unsigned char v) { return (unsigned char)(v << 4 | v >> 4); }
+static unsigned char twice(unsigned char v)
+{
+    return (unsigned char)(v * 2);
+}
+static unsigned char negate(unsigned char v)
+{
+    return (unsigned char)-v;
+}
+static unsigned char swapNibbles(unsigned char v)
+{
+    return (unsigned char)(v << 4 | v >> 4);
+}
 
 static unsigned char (*const operations[])(unsigned char) = {twice, negate, swapNibbles};
 

@@ -9,6 +9,7 @@ static unsigned char left, right, outA, outB, outPsw;
 
 static void mulAB(void) __naked
 {
+    // clang-format off
     __asm
     mov a, _left
     mov b, _right
@@ -19,10 +20,12 @@ static void mulAB(void) __naked
     mov _outPsw, psw
     ret
     __endasm;
+    // clang-format on
 }
 
 static void divAB(void) __naked
 {
+    // clang-format off
     __asm
     mov a, _left
     mov b, _right
@@ -33,6 +36,7 @@ static void divAB(void) __naked
     mov _outPsw, psw
     ret
     __endasm;
+    // clang-format on
 }
 
 void main(void)

@@ -11,7 +11,7 @@ static const char message[] = "The quick brown fox jumps over the lazy dog 01234
 __xdata unsigned int crcs[8];
 __xdata unsigned char translated[sizeof message];
 
-static unsigned int crc16(const char *data, unsigned char length, unsigned int crc)
+static unsigned int crc16(const char* data, unsigned char length, unsigned int crc)
 {
     while (length--) {
         crc = (crc << 4) ^ crcTable[(crc >> 12) ^ (*data >> 4)];

@@ -20,7 +20,7 @@
 
 static __code const unsigned char pattern[PATTERN_LENGTH] = {0xDE, 0xAD, 0xBE, 0xEF};
 
-static unsigned char control;  // the part's address byte for writing
+static unsigned char control; // the part's address byte for writing
 static unsigned char twoByteAddress;
 static unsigned char acked;
 

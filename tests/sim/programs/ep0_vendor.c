@@ -27,6 +27,7 @@ void sudavIsr(void) __interrupt
 // INT2 jumps to 0x0100 | INT2IVEC; only SUDAV (offset 0) is enabled.
 void autovectorTable(void) __naked
 {
+    // clang-format off
     __asm
         .area AUTOVECTOR (ABS,CODE)
         .org 0x0043
@@ -35,6 +36,7 @@ void autovectorTable(void) __naked
         ljmp _sudavIsr
         .area CSEG (CODE)
     __endasm;
+    // clang-format on
 }
 
 static unsigned int setupWord(unsigned char at)

@@ -20,13 +20,15 @@
 #define CONFIGURATION_DESCRIPTOR 0x3040
 #define PRODUCT_STRING 0x30C0
 
-__code __at(DEVICE_DESCRIPTOR) unsigned char deviceDescriptor[18] = {
-    18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x34, 0x12, 0x78, 0x56, 0x02, 0x01, 0, 1, 0, 1};
+__code __at(DEVICE_DESCRIPTOR)
+unsigned char deviceDescriptor[18] = {18,   1,    0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x34,
+                                      0x12, 0x78, 0x56, 0x02, 0x01, 0,    1,    0,  1};
 // 100 bytes: configuration, interface, and a class-specific block that makes it two packets.
-__code __at(CONFIGURATION_DESCRIPTOR) unsigned char configurationDescriptor[100] = {
-    9, 2, 100, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0, 82, 0x41};
+__code __at(CONFIGURATION_DESCRIPTOR)
+unsigned char configurationDescriptor[100] = {9, 2, 100, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0, 0, 0, 82, 0x41};
 // Exactly one full packet long.
-__code __at(PRODUCT_STRING) unsigned char productString[64] = {64, 3, 'S', 0, 'i', 0, 'm', 0};
+__code __at(PRODUCT_STRING)
+unsigned char productString[64] = {64, 3, 'S', 0, 'i', 0, 'm', 0};
 
 static volatile __data unsigned char setupPending;
 static volatile __data unsigned char renumerate;
@@ -78,6 +80,7 @@ void highSpeedIsr(void) __interrupt
 // INT2 jumps to 0x0100 | INT2IVEC: SUDAV at 0x00, URES at 0x10, HSGRANT at 0x14.
 void autovectorTable(void) __naked
 {
+    // clang-format off
     __asm
         .area AUTOVECTOR (ABS,CODE)
         .org 0x0043
@@ -90,6 +93,7 @@ void autovectorTable(void) __naked
         ljmp _highSpeedIsr
         .area CSEG (CODE)
     __endasm;
+    // clang-format on
 }
 
 static void sendTable(unsigned int address)
@@ -135,14 +139,14 @@ static void serve(void)
     } else if (type == 0xC0 && request == 0xB8) {
         renumerate = 1;
     } else if ((type & 0x60) != 0x40 || request != 0xA0) {
-        stall();  // 0xA0 is the USB core's
+        stall(); // 0xA0 is the USB core's
     }
 }
 
 static void reconnect(void)
 {
     USBCS |= USBCS_DISCON | USBCS_RENUM;
-    print("DISCON\n");  // 7 ms off the bus
+    print("DISCON\n"); // 7 ms off the bus
     USBCS &= ~USBCS_DISCON;
 }
 

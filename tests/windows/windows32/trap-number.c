@@ -34,16 +34,11 @@ static int IsFault(int signal)
 static int TrapNumber(int signal, int code)
 {
     switch (signal) {
-    case SIGSEGV:
-        return code == SEGV_MAPERR || code == SEGV_ACCERR ? kPageFault : kGeneralProtection;
-    case SIGBUS:
-        return kPageFault;
-    case SIGILL:
-        return kInvalidOpcode;
-    case SIGFPE:
-        return code == FPE_INTDIV ? kDivideError : code == FPE_INTOVF ? kOverflow : kFloatingPoint;
-    default:
-        return code == TRAP_TRACE ? kDebug : kBreakpoint;
+    case SIGSEGV: return code == SEGV_MAPERR || code == SEGV_ACCERR ? kPageFault : kGeneralProtection;
+    case SIGBUS: return kPageFault;
+    case SIGILL: return kInvalidOpcode;
+    case SIGFPE: return code == FPE_INTDIV ? kDivideError : code == FPE_INTOVF ? kOverflow : kFloatingPoint;
+    default: return code == TRAP_TRACE ? kDebug : kBreakpoint;
     }
 }
 
