@@ -45,9 +45,7 @@ int runUpdater(const Command& command, CommandLineContext& context)
     return command.What == Command::Kind::Watch ? RunWatch(command, context) : RunUpdate(command, context);
 }
 
-} // namespace
-
-int RunCommand(const Command& command, CommandLineContext& context)
+int runCommand(const Command& command, CommandLineContext& context)
 {
     if (ReachesBoards(command) && !context.Program.Notice.empty())
         context.Err << context.Program.Notice << '\n';
@@ -64,6 +62,8 @@ int RunCommand(const Command& command, CommandLineContext& context)
     return kExitUsage;
 }
 
+} // namespace
+
 std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context)
 {
     const auto parsed = ParseCommandLine(arguments);
@@ -75,7 +75,7 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
     const Command& command = std::get<Command>(parsed);
     if (command.What == Command::Kind::Window)
         return std::nullopt;
-    return RunCommand(command, context);
+    return runCommand(command, context);
 }
 
 std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program)

@@ -23,8 +23,6 @@ struct CommandLineContext {
     WatchPacing* Pacing = nullptr; // null: --watch waits in real time and stops on Ctrl+C
 };
 
-int RunCommand(const Command& command, CommandLineContext& context);
-
 // The exit status of the command that `arguments` (argv without the program) give, a usage error
 // told on context.Err; nothing when there is no command and the window is to open.
 std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context);
