@@ -24,7 +24,7 @@ std::uint32_t LoadVendAx(std::uint32_t device)
 
 std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> image)
 {
-    std::array<std::uint8_t, kLargestRamChunk> scratch{};
+    std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK> scratch{};
     if (std::ranges::any_of(image, [&](const TRAMChunk& chunk) { return chunk.Data.size() > scratch.size(); }))
         return kChunkTooLong;
     if (const std::uint32_t status = WriteCpucs(device, fx2::reg::CPUCS_8051RES); status != 0)

@@ -7,12 +7,10 @@
 #include <span>
 
 #include "VendAxes.h"
+#include "helper_protocol.h"
 
-// The longest chunk the loader carries: each goes out from a scratch copy of this size, since
-// the table is never handed to the device library itself. firmware/tools refuses to generate
-// a longer chunk, and the loader checks the whole image again before it sends anything.
-inline constexpr std::size_t kLargestRamChunk = 16;
-// The status of a load refused for a chunk longer than that; the same number the device
+// The status of a load refused for a chunk longer than HELPER_IMAGE_LARGEST_CHUNK, which the
+// loader checks over the whole image before it sends anything; the same number the device
 // libraries give "any other failure".
 inline constexpr std::uint32_t kChunkTooLong = 99;
 
@@ -24,6 +22,6 @@ inline constexpr std::uint32_t kChunkTooLong = 99;
 // Makes no reads, pauses or retries.
 std::uint32_t LoadVendAx(std::uint32_t device);
 
-// LoadVendAx with another image; a chunk longer than kLargestRamChunk anywhere in it gives
+// LoadVendAx with another image; a chunk longer than HELPER_IMAGE_LARGEST_CHUNK anywhere in it gives
 // kChunkTooLong before anything is sent.
 std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> image);

@@ -143,8 +143,8 @@ TEST_F(LoadVendAxTest, AnAbsentDeviceFailsAtTheHold)
 // hold, so the board is left running what it ran.
 TEST_F(LoadVendAxTest, ImageWithAChunkTooLongForTheScratchCopyIsRefusedBeforeAnythingIsSent)
 {
-    const std::array<std::uint8_t, kLargestRamChunk + 1> tooLong{};
-    const std::array<std::uint8_t, kLargestRamChunk> largest{};
+    const std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK + 1> tooLong{};
+    const std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK> largest{};
     const std::array<TRAMChunk, 3> image{{{0x0000, largest}, {0x0010, largest}, {0x0020, tooLong}}};
 
     EXPECT_EQ(LoadRamChunks(kDevice, image), kChunkTooLong);
