@@ -5,6 +5,7 @@
 #include <array>
 
 #include "BoardIds.h"
+#include "DeviceStatus.h"
 #include "QORVEL.h"
 #include "VendAxes.h"
 
@@ -26,7 +27,7 @@ std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> ima
 {
     std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK> scratch{};
     if (std::ranges::any_of(image, [&](const TRAMChunk& chunk) { return chunk.Data.size() > scratch.size(); }))
-        return kChunkTooLong;
+        return kStatusOther;
     if (const std::uint32_t status = WriteCpucs(device, fx2::reg::CPUCS_8051RES); status != 0)
         return status;
     // The library takes a pointer it could write through; it gets a copy, never the table.

@@ -9,11 +9,6 @@
 #include "VendAxes.h"
 #include "helper_protocol.h"
 
-// The status of a load refused for a chunk longer than HELPER_IMAGE_LARGEST_CHUNK, which the
-// loader checks over the whole image before it sends anything; the same number the device
-// libraries give "any other failure".
-inline constexpr std::uint32_t kChunkTooLong = 99;
-
 // Holds the 8051 in reset (0xA0 write of 0x01 to CPUCS), writes every chunk of RAMImage in
 // table order with request 0xA0, then releases the core (0x00 to CPUCS).
 // Returns 0 when all writes succeeded. Otherwise returns the first failing status as the
@@ -22,6 +17,6 @@ inline constexpr std::uint32_t kChunkTooLong = 99;
 // Makes no reads, pauses or retries.
 std::uint32_t LoadVendAx(std::uint32_t device);
 
-// LoadVendAx with another image; a chunk longer than HELPER_IMAGE_LARGEST_CHUNK anywhere in it gives
-// kChunkTooLong before anything is sent.
+// LoadVendAx with another image. A chunk longer than HELPER_IMAGE_LARGEST_CHUNK anywhere in it
+// gives kStatusOther before anything is sent: the whole image is checked first.
 std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> image);

@@ -147,7 +147,7 @@ TEST_F(LoadVendAxTest, ImageWithAChunkTooLongForTheScratchCopyIsRefusedBeforeAny
     const std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK> largest{};
     const std::array<TRAMChunk, 3> image{{{0x0000, largest}, {0x0010, largest}, {0x0020, tooLong}}};
 
-    EXPECT_EQ(LoadRamChunks(kDevice, image), kChunkTooLong);
+    EXPECT_EQ(LoadRamChunks(kDevice, image), kStatusOther);
     EXPECT_TRUE(devices.calls().empty());
 
     EXPECT_EQ(LoadRamChunks(kDevice, std::span(image).first(2)), kStatusSuccess);
