@@ -23,7 +23,7 @@ for file in \
     bin/kv4810-idupdate \
     bin/kv4810-idupdate-demo \
     lib/udev/rules.d/70-kv4810.rules \
-    share/applications/kv4810-idupdate.desktop \
+    share/applications/org.example.kv4810_idupdate.desktop \
     share/icons/hicolor/64x64/apps/kv4810-idupdate.png; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -56,7 +56,7 @@ quiet=$(DESTDIR=$staged cmake --install "$build" --prefix /usr 2>&1 >/dev/null)
 [ -z "$quiet" ] || fail "a staged install prints: $quiet"
 [ -f "$staged/usr/lib/udev/rules.d/70-kv4810.rules" ] || fail "the staged install has no udev rule"
 
-desktop=$prefix/share/applications/kv4810-idupdate.desktop
+desktop=$prefix/share/applications/org.example.kv4810_idupdate.desktop
 grep -qx "Exec=kv4810-idupdate" "$desktop" || fail "the desktop entry does not start bin/kv4810-idupdate"
 grep -qx "Icon=kv4810-idupdate" "$desktop" || fail "the desktop entry does not name the installed icon"
 [ "$(identify -format %wx%h "$prefix/share/icons/hicolor/64x64/apps/kv4810-idupdate.png")" = 64x64 ] ||

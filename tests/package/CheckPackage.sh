@@ -26,12 +26,14 @@ for file in \
     ./usr/bin/kv4810-idupdate \
     ./usr/bin/kv4810-idupdate-demo \
     ./usr/lib/udev/rules.d/70-kv4810.rules \
-    ./usr/share/applications/kv4810-idupdate.desktop \
+    ./usr/share/applications/org.example.kv4810_idupdate.desktop \
     ./usr/share/icons/hicolor/64x64/apps/kv4810-idupdate.png \
-    ./usr/share/metainfo/kv4810-idupdate.metainfo.xml \
+    ./usr/share/metainfo/org.example.kv4810_idupdate.metainfo.xml \
     ./usr/share/man/man1/kv4810-idupdate.1.gz \
     ./usr/share/man/man1/kv4810-idupdate-demo.1.gz \
-    ./usr/share/doc/kv4810-idupdate/copyright; do
+    ./usr/share/doc/kv4810-idupdate/copyright \
+    ./usr/share/doc/kv4810-idupdate/changelog.gz \
+    ./usr/share/doc/kv4810-idupdate/README.md.gz; do
     grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
 done
 # The device library is linked into the program: no shared library of ours anywhere.
