@@ -24,7 +24,7 @@ for file in \
     bin/kv4810-idupdate-demo \
     lib/udev/rules.d/70-kv4810.rules \
     share/applications/org.example.kv4810_idupdate.desktop \
-    share/icons/hicolor/64x64/apps/kv4810-idupdate.png; do
+    share/icons/hicolor/scalable/apps/kv4810-idupdate.svg; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in kv4810-idupdate kv4810-idupdate-demo; do
@@ -59,6 +59,10 @@ quiet=$(DESTDIR=$staged cmake --install "$build" --prefix /usr 2>&1 >/dev/null)
 desktop=$prefix/share/applications/org.example.kv4810_idupdate.desktop
 grep -qx "Exec=kv4810-idupdate" "$desktop" || fail "the desktop entry does not start bin/kv4810-idupdate"
 grep -qx "Icon=kv4810-idupdate" "$desktop" || fail "the desktop entry does not name the installed icon"
-[ "$(identify -format %wx%h "$prefix/share/icons/hicolor/64x64/apps/kv4810-idupdate.png")" = 64x64 ] ||
-    fail "the icon is not 64x64"
+# The icon in each size the icon theme has, each file as large as its folder says.
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/kv4810-idupdate.png
+    [ -f "$icon" ] || fail "no ${size}x${size} icon"
+    [ "$(identify -format %wx%h "$icon")" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $(identify -format %wx%h "$icon")"
+done
 echo "install_layout: passed"

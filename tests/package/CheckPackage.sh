@@ -27,7 +27,9 @@ for file in \
     ./usr/bin/kv4810-idupdate-demo \
     ./usr/lib/udev/rules.d/70-kv4810.rules \
     ./usr/share/applications/org.example.kv4810_idupdate.desktop \
-    ./usr/share/icons/hicolor/64x64/apps/kv4810-idupdate.png \
+    ./usr/share/icons/hicolor/16x16/apps/kv4810-idupdate.png \
+    ./usr/share/icons/hicolor/256x256/apps/kv4810-idupdate.png \
+    ./usr/share/icons/hicolor/scalable/apps/kv4810-idupdate.svg \
     ./usr/share/metainfo/org.example.kv4810_idupdate.metainfo.xml \
     ./usr/share/man/man1/kv4810-idupdate.1.gz \
     ./usr/share/man/man1/kv4810-idupdate-demo.1.gz \
