@@ -18,11 +18,14 @@ grep -qF "The udev rule went to $prefix/lib/udev/rules.d/70-kv4810.rules, where 
     fail "the install does not say where the udev rule went: $hint"
 grep -qF "sudo cp $prefix/lib/udev/rules.d/70-kv4810.rules /etc/udev/rules.d/" <<<"$hint" ||
     fail "the install does not say how to put the rule where udev reads it: $hint"
+grep -qF "copy $prefix/lib/udev/rules.d/40-kv4810-plugdev.rules there too and add them to the group plugdev" <<<"$hint" ||
+    fail "the install does not say how users without a seat get access: $hint"
 
 for file in \
     bin/kv4810-idupdate \
     bin/kv4810-idupdate-demo \
     lib/udev/rules.d/70-kv4810.rules \
+    lib/udev/rules.d/40-kv4810-plugdev.rules \
     share/applications/org.example.kv4810_idupdate.desktop \
     share/icons/hicolor/scalable/apps/kv4810-idupdate.svg; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"

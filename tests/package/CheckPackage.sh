@@ -26,6 +26,7 @@ for file in \
     ./usr/bin/kv4810-idupdate \
     ./usr/bin/kv4810-idupdate-demo \
     ./usr/lib/udev/rules.d/70-kv4810.rules \
+    ./usr/lib/udev/rules.d/40-kv4810-plugdev.rules \
     ./usr/share/applications/org.example.kv4810_idupdate.desktop \
     ./usr/share/icons/hicolor/16x16/apps/kv4810-idupdate.png \
     ./usr/share/icons/hicolor/256x256/apps/kv4810-idupdate.png \
