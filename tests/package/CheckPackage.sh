@@ -17,6 +17,7 @@ deb=$("$source_dir/scripts/package" --build-dir "$work/build" --output "$work/ou
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "kv4810-idupdate_${version}_${arch}.deb" ] || fail "unexpected package name $deb"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+(cd "$(dirname "$deb")" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS beside the package does not check"
 
 # Overrides, if ever needed, go in the package with a comment saying why; none are needed now.
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
