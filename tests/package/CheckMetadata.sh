@@ -28,6 +28,8 @@ appstreamcli validate --no-net --strict --explain "$metainfo" || fail "appstream
 appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree reports issues"
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
+# On X11 the desktop finds the entry of a window by its class, the program's name.
+grep -qx "StartupWMClass=kv4810-idupdate" "$desktop" || fail "the desktop entry does not name the window's class"
 
 value() {  # ELEMENT: the texts of <ELEMENT ...>text</ELEMENT> in the metadata, one a line
     grep -o "<$1[^>]*>[^<]*</$1>" "$metainfo" | sed -E 's/<[^>]*>//g'
