@@ -56,8 +56,11 @@ changelog=$work/changelog
 gzip -dc "$doc/changelog.gz" >"$changelog"
 [ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] || fail "the changelog's newest version is not $version"
 releases=$(grep -oE '<release version="[^"]+" date="[^"]+"' "$metainfo" | sed -E 's/.*version="([^"]+)" date="([^"]+)"/\1 \2/')
-entries=$(dpkg-parsechangelog -l "$changelog" --all -S Version | while read -r entry; do
-    echo "$entry $(date -u -d "$(dpkg-parsechangelog -l "$changelog" --from "$entry" --to "$entry" -S Date)" +%F)"
+entries=$(dpkg-parsechangelog -l "$changelog" --format rfc822 --all | while IFS=': ' read -r field value; do
+    case "$field" in
+    Version) entry=$value ;;
+    Date) echo "$entry $(date -u -d "$value" +%F)" ;;
+    esac
 done)
 [ "$releases" = "$entries" ] || fail "the changelog's releases and dates ($entries) differ from the metadata's ($releases)"
 # Dates come from the notes: a build at another time says the same.
