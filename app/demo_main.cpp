@@ -2,6 +2,7 @@
 // The demo: the program's own window over simulated boards, with a rack window beside it
 // to plug, unplug and replug boards and to make requests fail; given a command, the program's
 // command line over the same boards.
+#include "ApplicationIcon.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "RackWindow.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         return *status;
 
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
 
     TForm1 window(program);
     // A child of the program's window, so that closing that window ends the demo.

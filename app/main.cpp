@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program: one window that lists the KV-4810 boards and rewrites their ID, or, given a
 // command, the same work from the command line.
+#include "ApplicationIcon.h"
 #include "InstanceLock.h"
 #include "MainUnit.h"
 #include "RunCommandLine.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
         return *status;
 
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setDesktopFileName(QStringLiteral(KV4810_APP_ID));
     InstanceLock instance(QString::fromLatin1(window::kInstanceName));
     if (!instance.IsFirst()) {
         std::fprintf(stderr, "%s\n", window::kAlreadyRunningText);

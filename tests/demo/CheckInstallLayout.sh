@@ -18,13 +18,16 @@ grep -qF "The udev rule went to $prefix/lib/udev/rules.d/70-kv4810.rules, where 
     fail "the install does not say where the udev rule went: $hint"
 grep -qF "sudo cp $prefix/lib/udev/rules.d/70-kv4810.rules /etc/udev/rules.d/" <<<"$hint" ||
     fail "the install does not say how to put the rule where udev reads it: $hint"
+grep -qF "copy $prefix/lib/udev/rules.d/40-kv4810-plugdev.rules there too and add them to the group plugdev" <<<"$hint" ||
+    fail "the install does not say how users without a seat get access: $hint"
 
 for file in \
     bin/kv4810-idupdate \
     bin/kv4810-idupdate-demo \
     lib/udev/rules.d/70-kv4810.rules \
-    share/applications/kv4810-idupdate.desktop \
-    share/icons/hicolor/64x64/apps/kv4810-idupdate.png; do
+    lib/udev/rules.d/40-kv4810-plugdev.rules \
+    share/applications/org.example.kv4810_idupdate.desktop \
+    share/icons/hicolor/scalable/apps/kv4810-idupdate.svg; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in kv4810-idupdate kv4810-idupdate-demo; do
@@ -56,9 +59,13 @@ quiet=$(DESTDIR=$staged cmake --install "$build" --prefix /usr 2>&1 >/dev/null)
 [ -z "$quiet" ] || fail "a staged install prints: $quiet"
 [ -f "$staged/usr/lib/udev/rules.d/70-kv4810.rules" ] || fail "the staged install has no udev rule"
 
-desktop=$prefix/share/applications/kv4810-idupdate.desktop
+desktop=$prefix/share/applications/org.example.kv4810_idupdate.desktop
 grep -qx "Exec=kv4810-idupdate" "$desktop" || fail "the desktop entry does not start bin/kv4810-idupdate"
 grep -qx "Icon=kv4810-idupdate" "$desktop" || fail "the desktop entry does not name the installed icon"
-[ "$(identify -format %wx%h "$prefix/share/icons/hicolor/64x64/apps/kv4810-idupdate.png")" = 64x64 ] ||
-    fail "the icon is not 64x64"
+# The icon in each size the icon theme has, each file as large as its folder says.
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/kv4810-idupdate.png
+    [ -f "$icon" ] || fail "no ${size}x${size} icon"
+    [ "$(identify -format %wx%h "$icon")" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $(identify -format %wx%h "$icon")"
+done
 echo "install_layout: passed"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs under Xvfb with no window manager, so a window is all client area. Starts the demo,
 # clicks Update in the program's window with the real pointer and checks pixels of the screen
-# before and after: the lamp stays green and the memo takes the success text.
+# before and after: the lamp stays green and the memo takes the success text. The window carries
+# the program's icon.
 # Usage: DriveDemoUpdate.sh DEMO ARTEFACT_DIR
 set -euo pipefail
 
@@ -70,6 +71,11 @@ demo_pid=$!
 
 main_window=$(find_window '^Form1$') || fail "the program's window did not appear"
 rack_window=$(find_window '^KV-4810 rack') || fail "the rack window did not appear"
+# The window carries the program's icon in the sizes the window manager picks from.
+# xprop reads only the first part of a long property unless told its length.
+icons=$(xprop -len 100000000 -id "$main_window" _NET_WM_ICON | grep -oE 'Icon \([0-9]+ x' | grep -oE '[0-9]+' | sort -n | xargs)
+[ "$icons" = "16 22 24 32 48 64 128 256" ] ||
+    fail "the program's window does not carry the icon in every size: ${icons:-no icon}"
 read -r win_x win_y win_w win_h < <(window_geometry "$main_window")
 read -r rack_x rack_y rack_w rack_h < <(window_geometry "$rack_window")
 log "program window ${win_w}x${win_h}+${win_x}+${win_y}, rack window ${rack_w}x${rack_h}+${rack_x}+${rack_y}"

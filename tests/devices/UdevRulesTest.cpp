@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The shipped udev rule must open up exactly the identities that the library opens: a board
-// missing from it fails with "no permission", an extra line opens devices to users for nothing.
-// It grants through the uaccess tag alone: a mode or group would reach every member of that
-// group, remote sessions too, and override other packages' rules for the bare controller.
+// The shipped udev rules must open up exactly the identities that the library opens: a board
+// missing from one fails with "no permission", an extra line opens devices to users for nothing.
+// The seat's rule grants through the uaccess tag alone: a mode or group would reach every member
+// of that group, remote sessions too, and override other packages' rules for the bare
+// controller. The opt-in rule for logins without a seat sets the group the permission advice
+// names, and the mode udev gives USB devices anyway.
 #include "DeviceFilter.h"
+#include "PermissionAdvice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,9 +22,9 @@ namespace {
 
 using Identity = std::pair<std::optional<std::uint16_t>, std::uint16_t>;
 
-std::vector<std::string> ruleLines()
+std::vector<std::string> ruleLines(const std::string& path)
 {
-    std::ifstream file(KV4810_UDEV_RULES);
+    std::ifstream file(path);
     std::vector<std::string> rules;
     for (std::string line; std::getline(file, line);) {
         if (!line.empty() && line.front() != '#')
@@ -43,10 +46,31 @@ std::optional<std::uint16_t> hexAttribute(const std::string& rule, const std::st
     return wellFormed ? std::optional(static_cast<std::uint16_t>(std::stoul(value, nullptr, 16))) : std::nullopt;
 }
 
-TEST(UdevRulesTest, CoverExactlyTheBoardIdentities)
+struct RuleFile {
+    const char* name;
+    std::string path;
+    std::vector<std::string> grants; // the assignments each of its lines makes
+};
+
+void PrintTo(const RuleFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UdevRulesTest : public testing::TestWithParam<RuleFile> {
+protected:
+    std::vector<std::string> rules() const
+    {
+        std::vector<std::string> lines = ruleLines(GetParam().path);
+        EXPECT_FALSE(lines.empty()) << "cannot read " << GetParam().path;
+        return lines;
+    }
+};
+
+TEST_P(UdevRulesTest, CoverExactlyTheBoardIdentities)
 {
     std::vector<Identity> granted;
-    for (const std::string& rule : ruleLines()) {
+    for (const std::string& rule : rules()) {
         const std::optional<std::uint16_t> productId = hexAttribute(rule, "idProduct");
         ASSERT_TRUE(productId) << "rule without a product ID: " << rule;
         granted.emplace_back(hexAttribute(rule, "idVendor"), *productId);
@@ -61,14 +85,11 @@ TEST(UdevRulesTest, CoverExactlyTheBoardIdentities)
     EXPECT_THAT(granted, testing::UnorderedElementsAreArray(opened));
 }
 
-TEST(UdevRulesTest, EveryRuleGrantsAccessToUsbDevicesOnly)
+TEST_P(UdevRulesTest, EveryRuleGrantsAccessToUsbDevicesOnly)
 {
-    const std::vector<std::string> rules = ruleLines();
-    ASSERT_FALSE(rules.empty()) << "cannot read " << KV4810_UDEV_RULES;
-    for (const std::string& rule : rules) {
+    for (const std::string& rule : rules()) {
         EXPECT_THAT(rule, testing::HasSubstr("SUBSYSTEM==\"usb\""));
         EXPECT_THAT(rule, testing::HasSubstr("ENV{DEVTYPE}==\"usb_device\""));
-        EXPECT_THAT(rule, testing::HasSubstr("TAG+=\"uaccess\""));
     }
 }
 
@@ -87,12 +108,19 @@ std::vector<std::string> assignments(const std::string& rule)
     return made;
 }
 
-TEST(UdevRulesTest, EveryRuleGrantsThroughTheUaccessTagAlone)
+TEST_P(UdevRulesTest, EveryRuleMakesTheFilesGrantsAlone)
 {
-    const std::vector<std::string> rules = ruleLines();
-    ASSERT_FALSE(rules.empty()) << "cannot read " << KV4810_UDEV_RULES;
-    for (const std::string& rule : rules)
-        EXPECT_THAT(assignments(rule), testing::ElementsAre("TAG+=\"uaccess\"")) << rule;
+    for (const std::string& rule : rules())
+        EXPECT_THAT(assignments(rule), testing::ElementsAreArray(GetParam().grants)) << rule;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UdevRulesTest,
+                         testing::Values(RuleFile{"Seat", KV4810_UDEV_RULES, {"TAG+=\"uaccess\""}},
+                                         // The mode udev gives every USB device when added, kept at the later events.
+                                         RuleFile{"Group",
+                                                  KV4810_GROUP_UDEV_RULES,
+                                                  {"GROUP=\"" + std::string(qorvel_usb::kStationGroup) + "\"",
+                                                   "MODE=\"0664\""}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -76,6 +76,10 @@ kernel_content() {
 as_user() {
     setpriv --reuid=$user --regid=$user --clear-groups env HOME=/tmp/user-home XDG_STATE_HOME=/tmp/user-home/state "$@"
 }
+# The same user with the group that the opt-in rule grants the boards to.
+as_group_member() {
+    setpriv --reuid=$user --regid=$user --groups=plugdev env HOME=/tmp/user-home XDG_STATE_HOME=/tmp/user-home/state "$@"
+}
 location_of() {
     echo "bus $(cat "$(usb_path "$1")/busnum") port $(cat "$(usb_path "$1")/devpath")"
 }
@@ -177,6 +181,28 @@ test_permission() {
     as_user "$program" --update all | tee /tmp/update
     grep -F "($(location_of 0)): updated" /tmp/update
     replug 0 2e61:d107
+}
+
+# A station over SSH: the guest has no logind, so no login has a seat and uaccess gives nobody
+# access, as for a user logged in over SSH. The opt-in group rule gives the boards to plugdev:
+# a member updates one; a user outside the group is told to join it.
+test_station_group() {
+    plug 0 old 0547:5107
+    # Read and write for the group; reading the descriptors stays open to everyone.
+    [ "$(stat -c %U:%G:%a "$(node_of 0)")" = root:plugdev:664 ]
+    local status=0
+    as_user "$program" --update all >/tmp/denied 2>&1 || status=$?
+    cat /tmp/denied
+    [ "$status" -eq 3 ]
+    grep -F "this login has none (a remote or SSH login)" /tmp/denied
+    grep -F "sudo adduser $(id -nu $user) plugdev" /tmp/denied
+    as_group_member "$program" --update all | tee /tmp/update
+    grep -F "($(location_of 0)): updated" /tmp/update
+    replug 0 2e61:d107
+    # The bare controller is granted too (a wiped board); a new-style board is never opened.
+    plug 1 bare-blank 04b4:8613
+    [ "$(stat -c %U:%G:%a "$(node_of 1)")" = root:plugdev:664 ]
+    [ "$(stat -c %U:%G:%a "$(node_of 0)")" = root:root:664 ]
 }
 
 # usbtest binds the bare controller; an update detaches it for its session and gives it back.
@@ -290,7 +316,7 @@ test_window_updates() {
 
 # --- the guest
 
-cp "$source/devices/usb/70-kv4810.rules" /usr/lib/udev/rules.d/
+cp "$source/devices/usb/70-kv4810.rules" "$source/devices/usb/40-kv4810-plugdev.rules" /usr/lib/udev/rules.d/
 /lib/systemd/systemd-udevd --daemon
 udevadm trigger --action=add >/dev/null 2>&1
 udevadm settle

@@ -17,6 +17,7 @@ deb=$("$source_dir/scripts/package" --build-dir "$work/build" --output "$work/ou
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "kv4810-idupdate_${version}_${arch}.deb" ] || fail "unexpected package name $deb"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+(cd "$(dirname "$deb")" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS beside the package does not check"
 
 # Overrides, if ever needed, go in the package with a comment saying why; none are needed now.
 lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
@@ -26,12 +27,17 @@ for file in \
     ./usr/bin/kv4810-idupdate \
     ./usr/bin/kv4810-idupdate-demo \
     ./usr/lib/udev/rules.d/70-kv4810.rules \
-    ./usr/share/applications/kv4810-idupdate.desktop \
-    ./usr/share/icons/hicolor/64x64/apps/kv4810-idupdate.png \
-    ./usr/share/metainfo/kv4810-idupdate.metainfo.xml \
+    ./usr/lib/udev/rules.d/40-kv4810-plugdev.rules \
+    ./usr/share/applications/org.example.kv4810_idupdate.desktop \
+    ./usr/share/icons/hicolor/16x16/apps/kv4810-idupdate.png \
+    ./usr/share/icons/hicolor/256x256/apps/kv4810-idupdate.png \
+    ./usr/share/icons/hicolor/scalable/apps/kv4810-idupdate.svg \
+    ./usr/share/metainfo/org.example.kv4810_idupdate.metainfo.xml \
     ./usr/share/man/man1/kv4810-idupdate.1.gz \
     ./usr/share/man/man1/kv4810-idupdate-demo.1.gz \
-    ./usr/share/doc/kv4810-idupdate/copyright; do
+    ./usr/share/doc/kv4810-idupdate/copyright \
+    ./usr/share/doc/kv4810-idupdate/changelog.gz \
+    ./usr/share/doc/kv4810-idupdate/README.md.gz; do
     grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
 done
 # The device library is linked into the program: no shared library of ours anywhere.
