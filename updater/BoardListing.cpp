@@ -10,9 +10,7 @@ namespace {
 
 std::string hex4(std::uint32_t id)
 {
-    char text[9];
-    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(id & 0xFFFFu));
-    return text;
+    return HexDigits(id & 0xFFFFu, 4);
 }
 
 std::string reasonText(const BoardFinding& finding)
@@ -33,6 +31,13 @@ bool leaving(const BoardFinding& finding)
 
 } // namespace
 
+std::string HexDigits(std::uint32_t value, int digits)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(value));
+    return text;
+}
+
 std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places)
 {
     std::vector<ListedBoard> boards;
@@ -49,6 +54,19 @@ const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32
     const auto board =
         std::find_if(boards.begin(), boards.end(), [device](const ListedBoard& b) { return b.Device == device; });
     return board == boards.end() ? nullptr : &*board;
+}
+
+std::vector<AskedBoard> BoardsAskedFor(const std::vector<ListedBoard>& boards, const Command& command)
+{
+    if (!command.Location.empty()) {
+        const auto board =
+            std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
+        return {{board == boards.end() ? nullptr : &*board, command.Location}};
+    }
+    std::vector<AskedBoard> asked;
+    for (const std::uint32_t device : command.Devices)
+        asked.push_back({FindBoard(boards, device), "index " + std::to_string(device)});
+    return asked;
 }
 
 std::string ClassName(BoardClass boardClass)

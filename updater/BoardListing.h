@@ -4,6 +4,7 @@
 
 #include "BoardPlaces.h"
 #include "ClassifyBoard.h"
+#include "CommandLine.h"
 #include "JsonText.h"
 
 #include <cstdint>
@@ -23,6 +24,15 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces
 // The listed board at `device`; null when there is none.
 const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);
 
+// A board a command names: by index or by USB location.
+struct AskedBoard {
+    const ListedBoard* Board; // null when no board is listed there
+    std::string Asked;        // "index 7", or the location as given: what a line about an empty place starts with
+};
+
+// The boards `command` names, in its order: the one at its --at location, or those at its indices.
+std::vector<AskedBoard> BoardsAskedFor(const std::vector<ListedBoard>& boards, const Command& command);
+
 // "old", "new", "corrupted" or "updated".
 std::string ClassName(BoardClass boardClass);
 
@@ -31,6 +41,9 @@ bool LacksPermission(const BoardFinding& finding);
 
 // "index 3 (bus 1 port 2.4)": how every line about a board starts.
 std::string BoardName(const ListedBoard& board);
+
+// `value` in `digits` lower-case hexadecimal digits, with leading zeros: "0547".
+std::string HexDigits(std::uint32_t value, int digits);
 
 // "0547:5107": the vendor and product ID the board reports.
 std::string ReportedId(const ListedBoard& board);

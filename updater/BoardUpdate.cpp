@@ -19,12 +19,6 @@ std::string oneLine(std::string text)
     return text;
 }
 
-std::string notWrittenText(const ListedBoard& board, const std::string& holds, const std::string& program)
-{
-    return "not written: not a KV-4810, its EEPROM holds " + holds + "; if it is one, " +
-           ConfirmingCommand(board, program) + " writes it";
-}
-
 std::string failedText(const RoadOutcome& outcome)
 {
     const std::string text = oneLine(UpdateFailureText(outcome.Result));
@@ -72,6 +66,12 @@ std::string ConfirmingCommand(const ListedBoard& board, const std::string& progr
     return program + " --update --at \"" + board.Place.Location + "\" --force";
 }
 
+std::string NotKv4810Text(const ListedBoard& board, const std::string& holds, const std::string& program)
+{
+    return "not a KV-4810, its EEPROM holds " + holds + "; if it is one, " + ConfirmingCommand(board, program) +
+           " writes it";
+}
+
 BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, Confirmation confirmation)
 {
     ProgressLine progress(context, BoardName(board));
@@ -82,7 +82,7 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, C
     if (outcome.Refused())
         update = {BoardUpdate::Outcome::NotKv4810,
                   outcome.Result,
-                  notWrittenText(board, outcome.Refusal, context.Program.Name),
+                  "not written: " + NotKv4810Text(board, outcome.Refusal, context.Program.Name),
                   {}};
     else if (!outcome.Result.succeeded())
         update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome), {}};

@@ -33,3 +33,7 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context,
 // The command that writes `board` whatever its EEPROM holds: by its USB location, or, where the
 // library cannot say where boards are, by index while it is the only bare controller listed.
 std::string ConfirmingCommand(const ListedBoard& board, const std::string& program);
+
+// Why the road refuses `board`, whose EEPROM holds `holds`, and the command that writes it all the
+// same.
+std::string NotKv4810Text(const ListedBoard& board, const std::string& holds, const std::string& program);

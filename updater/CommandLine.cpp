@@ -45,6 +45,8 @@ std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> argu
             tokens.commands.push_back(Command::Kind::List);
         else if (argument == "--update")
             tokens.commands.push_back(Command::Kind::Update);
+        else if (argument == "--inspect")
+            tokens.commands.push_back(Command::Kind::Inspect);
         else if (argument == "--watch")
             tokens.commands.push_back(Command::Kind::Watch);
         else if (argument == "--help" || argument == "-h")
@@ -71,10 +73,17 @@ std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> argu
     return tokens;
 }
 
-std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
+std::string optionName(Command::Kind kind)
 {
-    Command command{Command::Kind::Update};
+    return kind == Command::Kind::Inspect ? "--inspect" : "--update";
+}
+
+// --update and --inspect name their boards alike.
+std::variant<Command, UsageError> boardsCommand(Command::Kind kind, const Tokens& tokens)
+{
+    Command command{kind};
     command.Force = tokens.force;
+    command.Json = tokens.json;
     if (tokens.location) {
         if (!tokens.operands.empty())
             return UsageError{"--at names the board: give no index or \"all\" with it"};
@@ -82,7 +91,7 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
         return command;
     }
     if (tokens.operands.empty())
-        return UsageError{"--update needs device indices, \"all\" or --at LOCATION"};
+        return UsageError{optionName(kind) + " needs device indices, \"all\" or --at LOCATION"};
     if (tokens.operands.size() == 1 && tokens.operands.front() == "all") {
         command.AllBoards = true;
         return command;
@@ -90,7 +99,7 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
     for (const std::string_view operand : tokens.operands) {
         const std::optional<std::uint32_t> device = deviceIndex(operand);
         if (!device)
-            return UsageError{operand == "all" ? std::string("\"all\" stands alone after --update")
+            return UsageError{operand == "all" ? "\"all\" stands alone after " + optionName(kind)
                                                : "not a device index (0 to 31): " + std::string(operand)};
         if (std::find(command.Devices.begin(), command.Devices.end(), *device) == command.Devices.end())
             command.Devices.push_back(*device);
@@ -103,7 +112,7 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
 bool ReachesBoards(const Command& command)
 {
     return command.What == Command::Kind::List || command.What == Command::Kind::Update ||
-           command.What == Command::Kind::Watch;
+           command.What == Command::Kind::Inspect || command.What == Command::Kind::Watch;
 }
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments)
@@ -118,18 +127,18 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
         return UsageError{tokens.commands.empty() ? "no command given" : "give one command at a time"};
 
     const Command::Kind kind = tokens.commands.front();
-    if (tokens.json && kind != Command::Kind::List && kind != Command::Kind::Watch)
-        return UsageError{"--json goes with --list or --watch"};
+    if (tokens.json && kind != Command::Kind::List && kind != Command::Kind::Inspect && kind != Command::Kind::Watch)
+        return UsageError{"--json goes with --list, --inspect or --watch"};
     if (tokens.force && kind == Command::Kind::Watch)
         return UsageError{"--force does not go with --watch, which leaves new-style boards alone"};
     if (tokens.force && kind != Command::Kind::Update)
         return UsageError{"--force goes with --update"};
-    if (tokens.location && kind != Command::Kind::Update)
-        return UsageError{"--at goes with --update"};
+    if (tokens.location && kind != Command::Kind::Update && kind != Command::Kind::Inspect)
+        return UsageError{"--at goes with --update or --inspect"};
     if (tokens.count && kind != Command::Kind::Watch)
         return UsageError{"--count goes with --watch"};
-    if (kind == Command::Kind::Update)
-        return updateCommand(tokens);
+    if (kind == Command::Kind::Update || kind == Command::Kind::Inspect)
+        return boardsCommand(kind, tokens);
     if (!tokens.operands.empty())
         return UsageError{"unexpected argument " + std::string(tokens.operands.front())};
     Command command{kind};
@@ -144,7 +153,9 @@ std::string UsageText(std::string_view program)
     return "Usage: " + name + "                      open the window\n" + "       " + name +
            " --list [--json]      list the KV-4810 boards\n" + "       " + name + " --update INDEX... [--force]\n" +
            "       " + name + " --update all [--force]\n" + "       " + name + " --update --at LOCATION [--force]\n" +
-           "       " + name + " --watch [--json] [--count N]\n" + "       " + name +
+           "       " + name + " --inspect INDEX...|all [--json]\n" + "       " + name +
+           " --inspect --at LOCATION [--json]\n" + "       " + name + " --watch [--json] [--count N]\n" + "       " +
+           name +
            " --help | --version\n"
            "\n"
            "--list prints one line per board: device index, USB location, class (old, new,\n"
@@ -156,6 +167,9 @@ std::string UsageText(std::string_view program)
            "shows it (\"bus 1 port 2\"). A board that came up as the bare FX2 controller\n"
            "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n"
            "named with --at and --force.\n"
+           "--inspect loads the helper into the boards' RAM (nothing else is written), reads\n"
+           "each board's boot header and says what it holds and what --update would do; the\n"
+           "board runs the helper until it is replugged.\n"
            "--watch scans every second and updates each old or corrupted board once, as it\n"
            "is plugged in; new-style boards are left alone. Replug each updated board: back\n"
            "at the same USB location with the new ID, it is confirmed. A failed board is\n"

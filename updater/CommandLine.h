@@ -18,10 +18,10 @@ enum ExitStatus : int {
 };
 
 struct Command {
-    enum class Kind { Window, List, Update, Watch, Help, Version };
+    enum class Kind { Window, List, Update, Inspect, Watch, Help, Version };
     Kind What = Kind::Window;
-    bool Json = false;                  // --list --json, --watch --json
-    bool AllBoards = false;             // --update all
+    bool Json = false;                  // --list, --inspect and --watch with --json
+    bool AllBoards = false;             // --update all, --inspect all
     std::vector<std::uint32_t> Devices; // --update INDEX..., in the order given, without repeats
     std::string Location;               // --update --at LOCATION: the board plugged in there
     bool Force = false;                 // --update also rewrites new-style boards
@@ -34,7 +34,7 @@ struct UsageError {
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
 
-// True for the commands that talk to the boards (--list, --update, --watch).
+// True for the commands that talk to the boards (--list, --update, --inspect, --watch).
 bool ReachesBoards(const Command& command);
 
 // The text of --help, for the program named `program`.

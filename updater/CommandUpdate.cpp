@@ -101,33 +101,26 @@ void updateAll(const std::vector<ListedBoard>& boards, const Command& command, C
     }
 }
 
-void updateAt(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context, Tally& tally)
+// A board named by its place with --force is taken for a bare controller the user vouches for.
+bool forcedAtAnotherBoard(const ListedBoard& board, const Command& command)
 {
-    const auto board =
-        std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
-    if (board == boards.end()) {
-        ++tally.failed;
-        context.Out << command.Location << ": no KV-4810 board" << std::endl;
-    } else if (command.Force && !cameUpBare(*board)) {
-        ++tally.failed;
-        context.Out << BoardName(*board) << ": " << ReportedId(*board)
-                    << " is not the bare controller, so --force confirms nothing here; nothing written" << std::endl;
-    } else {
-        takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
-    }
+    return command.Force && !command.Location.empty() && !cameUpBare(board);
 }
 
 void updateNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
                  Tally& tally)
 {
-    if (!command.Location.empty())
-        return updateAt(boards, command, context, tally);
-    for (const std::uint32_t device : command.Devices) {
-        if (const ListedBoard* board = FindBoard(boards, device)) {
-            takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
-        } else {
+    for (const AskedBoard& asked : BoardsAskedFor(boards, command)) {
+        if (!asked.Board) {
             ++tally.failed;
-            context.Out << "index " << device << ": no KV-4810 board" << std::endl;
+            context.Out << asked.Asked << ": no KV-4810 board" << std::endl;
+        } else if (forcedAtAnotherBoard(*asked.Board, command)) {
+            ++tally.failed;
+            context.Out << BoardName(*asked.Board) << ": " << ReportedId(*asked.Board)
+                        << " is not the bare controller, so --force confirms nothing here; nothing written"
+                        << std::endl;
+        } else {
+            takeBoard(*asked.Board, command, context, tally, confirmationFor(*asked.Board, command, boards));
         }
     }
 }

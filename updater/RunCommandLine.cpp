@@ -2,6 +2,7 @@
 #include "RunCommandLine.h"
 
 #include "BoardListing.h"
+#include "CommandInspect.h"
 #include "CommandUpdate.h"
 #include "CommandWatch.h"
 #include "Terminal.h"
@@ -34,7 +35,8 @@ int runList(const Command& command, CommandLineContext& context)
     return kExitSuccess;
 }
 
-// --update and --watch write boards: while another updater holds the lock, neither starts.
+// --update and --watch write boards, and --inspect loads the helper into them, which would
+// break an update in progress: while another updater holds the lock, none of them starts.
 int runUpdater(const Command& command, CommandLineContext& context)
 {
     const UpdaterTurn turn(context.Program.Lock);
@@ -42,7 +44,11 @@ int runUpdater(const Command& command, CommandLineContext& context)
         context.Err << context.Program.Name << ": " << kAnotherUpdaterText << '\n';
         return kExitSomeFailed;
     }
-    return command.What == Command::Kind::Watch ? RunWatch(command, context) : RunUpdate(command, context);
+    switch (command.What) {
+    case Command::Kind::Watch: return RunWatch(command, context);
+    case Command::Kind::Inspect: return RunInspect(command, context);
+    default: return RunUpdate(command, context);
+    }
 }
 
 int runCommand(const Command& command, CommandLineContext& context)
@@ -56,6 +62,7 @@ int runCommand(const Command& command, CommandLineContext& context)
         return kExitSuccess;
     case Command::Kind::List: return runList(command, context);
     case Command::Kind::Update:
+    case Command::Kind::Inspect:
     case Command::Kind::Watch: return runUpdater(command, context);
     case Command::Kind::Window: break;
     }

@@ -170,6 +170,35 @@ TEST_F(CommandLineOverUsbfs, ForceAtAPlaceRefusesABoardThatIsNoBareController)
     EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 1 failed.\n");
 }
 
+// --inspect through libusb: the header of each board read by the helper, nothing written to the
+// EEPROM, the road's guard saying that the foreign bare controller would not be written; the
+// update sessions end with the command, so that the kernel driver holding the bare controller has
+// it back.
+TEST_F(CommandLineOverUsbfs, InspectReadsEachHeaderAndGivesBoardsBack)
+{
+    bus.plug(2, rack::presets::oldStyle());
+    bus.plug(3, rack::presets::bareForeignHeader(0x0925, 0x3881));
+    bus.holdInterface(3, InterfaceHolder::KernelDriver);
+    const std::vector<std::uint8_t> old = bus.board(2).eeprom();
+    const std::vector<std::uint8_t> foreign = bus.board(3).eeprom();
+
+    ASSERT_EQ(run({"--inspect", "all"}), kExitSuccess) << out.str() << err.str();
+
+    EXPECT_NE(out.str().find("index 0 (bus 1 port 2): old, 0547:5107\n"
+                             "  header c0 47 05 07 51 00 00 00: marker c0"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("  an update does not write it: not a KV-4810, its EEPROM holds a boot header for "
+                             "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update --at \"bus 1 port 3\" "
+                             "--force writes it\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(bus.board(2).eeprom(), old);
+    EXPECT_EQ(bus.board(3).eeprom(), foreign);
+    EXPECT_FALSE(bus.interfaceClaimed(3));
+    EXPECT_EQ(bus.interfaceHolder(3), InterfaceHolder::KernelDriver);
+}
+
 // libusb knows the replugged board as another device, at another address, which reports the new
 // identity from sysfs and is never opened: --watch still confirms it, by its port.
 TEST_F(CommandLineOverUsbfs, WatchConfirmsAnUpdatedBoardBackAtItsPortWithTheNewIdentity)

@@ -52,6 +52,17 @@ const ParseCase kCommands[] = {
      true,
      0,
      "bus 1 port 2.4"},
+    {"InspectSeveral", {"--inspect", "4", "1", "4"}, Kind::Inspect, false, false, {4, 1}, false},
+    {"InspectAllJson", {"--inspect", "all", "--json"}, Kind::Inspect, true, true, {}, false},
+    {"InspectAtAPlace",
+     {"--inspect", "--at", "bus 1 port 2.4"},
+     Kind::Inspect,
+     false,
+     false,
+     {},
+     false,
+     0,
+     "bus 1 port 2.4"},
     {"Watch", {"--watch"}, Kind::Watch, false, false, {}, false},
     {"WatchJsonCount", {"--watch", "--json", "--count", "12"}, Kind::Watch, true, false, {}, false, 12},
     {"CountFirst", {"--count", "1", "--watch"}, Kind::Watch, false, false, {}, false, 1},
@@ -100,12 +111,14 @@ const UsageCase kUsageErrors[] = {
     {"AtWithAnIndex",
      {"--update", "3", "--at", "bus 1 port 2"},
      "--at names the board: give no index or \"all\" with it"},
-    {"AtWithList", {"--list", "--at", "bus 1 port 2"}, "--at goes with --update"},
+    {"AtWithList", {"--list", "--at", "bus 1 port 2"}, "--at goes with --update or --inspect"},
+    {"InspectWithoutBoards", {"--inspect"}, "--inspect needs device indices, \"all\" or --at LOCATION"},
+    {"InspectAllMixedWithIndices", {"--inspect", "1", "all"}, "\"all\" stands alone after --inspect"},
     {"IndexPastTheLast", {"--update", "32"}, "not a device index (0 to 31): 32"},
     {"NegativeIndex", {"--update", "-1"}, "unknown option -1"},
     {"IndexWithText", {"--update", "3x"}, "not a device index (0 to 31): 3x"},
     {"AllMixedWithIndices", {"--update", "all", "3"}, "\"all\" stands alone after --update"},
-    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list or --watch"},
+    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list, --inspect or --watch"},
     {"ForceWithWatch", {"--watch", "--force"}, "--force does not go with --watch, which leaves new-style boards alone"},
     {"CountWithoutNumber", {"--watch", "--count"}, "--count needs a number of boards from 1 up"},
     {"CountOfNone", {"--watch", "--count", "0"}, "--count needs a number of boards from 1 up"},
@@ -135,9 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, RefusesUsage, testing::ValuesIn(kUsageErrors),
 TEST(UsageText, NamesEveryCommandAndExitStatus)
 {
     const std::string text = UsageText("kv4810-idupdate");
-    for (const char* part : {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
-                             "--watch [--json] [--count N]", "--help | --version", "0 success", "1 some update failed",
-                             "2 usage error", "3 no board"})
+    for (const char* part :
+         {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
+          "--watch [--json] [--count N]", "--inspect INDEX...|all [--json]", "--inspect --at LOCATION [--json]",
+          "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

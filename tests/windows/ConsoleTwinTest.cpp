@@ -252,6 +252,37 @@ EepromDump EepromsAfter(const std::wstring& arguments, const std::string& rack, 
     return eeproms;
 }
 
+// --inspect over the maker's library: the helper in RAM, each header read and decoded, the road's
+// guard on the bare controller, and nothing written to any EEPROM or to the update log.
+TEST(ConsoleTwin, InspectReadsEachHeaderAndWritesNothing)
+{
+    const LocalAppData appData;
+    const std::string rack = "old@0,bare-foreign@1";
+    Finished listed;
+    const EepromDump before = EepromsAfter(L"--list", rack, listed);
+
+    Finished inspected;
+    const EepromDump after = EepromsAfter(L"--inspect all", rack, inspected);
+
+    EXPECT_EQ(inspected.status, 0u) << inspected.out << inspected.err;
+    EXPECT_EQ(after, before);
+    std::string out = inspected.out;
+    std::erase(out, '\r');
+    EXPECT_NE(out.find("index 0 (location unknown): old, 0000:5107\n"
+                       "  header c0 47 05 07 51 00 00 00: marker c0 (the controller takes its IDs from it)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  an update does not write it: not a KV-4810, its EEPROM holds a boot header for "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("if it is one, kv4810-idupdate --update 1 --force (while it is the only bare controller "
+                       "listed) writes it\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n2 inspected, 0 failed.\n"), std::string::npos) << out;
+    EXPECT_EQ(appData.LogLines(), std::vector<std::string>{});
+}
+
 struct SecondUpdaterCase {
     std::string name;
     std::wstring arguments;
@@ -334,7 +365,8 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
 INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
                          testing::Values(SecondUpdaterCase{"UpdateAll", L"--update all"},
                                          SecondUpdaterCase{"UpdateIndex", L"--update 1 --force"},
-                                         SecondUpdaterCase{"Station", L"--watch --count 1"}),
+                                         SecondUpdaterCase{"Station", L"--watch --count 1"},
+                                         SecondUpdaterCase{"Inspect", L"--inspect all"}),
                          [](const auto& info) { return info.param.name; });
 
 // A mutex that another user made first under `name`, as they would make it: owned by them, and
