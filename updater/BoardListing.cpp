@@ -65,7 +65,7 @@ std::vector<AskedBoard> BoardsAskedFor(const std::vector<ListedBoard>& boards, c
     }
     std::vector<AskedBoard> asked;
     for (const std::uint32_t device : command.Devices)
-        asked.push_back({FindBoard(boards, device), "index " + std::to_string(device)});
+        asked.push_back({FindBoard(boards, device), "index " + std::to_string(device), device});
     return asked;
 }
 

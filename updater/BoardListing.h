@@ -28,6 +28,7 @@ const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32
 struct AskedBoard {
     const ListedBoard* Board; // null when no board is listed there
     std::string Asked;        // "index 7", or the location as given: what a line about an empty place starts with
+    std::uint32_t Device = 0; // the index asked for, when named by index
 };
 
 // The boards `command` names, in its order: the one at its --at location, or those at its indices.

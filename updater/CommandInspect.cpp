@@ -20,7 +20,8 @@ struct Tally {
 std::string failureText(const BoardInspection& inspection)
 {
     return "Error " + std::to_string(inspection.Status) +
-           (inspection.LoadFailed ? " on Vend_Ax" : " on reading the header") + "; nothing was written";
+           (inspection.LoadFailed ? " on Vend_Ax" : " on reading the header") + "; nothing was written" +
+           kRunAgainGuidance;
 }
 
 // What --update would do with the board, in the words of its line.

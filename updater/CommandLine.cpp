@@ -127,8 +127,8 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
         return UsageError{tokens.commands.empty() ? "no command given" : "give one command at a time"};
 
     const Command::Kind kind = tokens.commands.front();
-    if (tokens.json && kind != Command::Kind::List && kind != Command::Kind::Inspect && kind != Command::Kind::Watch)
-        return UsageError{"--json goes with --list, --inspect or --watch"};
+    if (tokens.json && !ReachesBoards(Command{kind}))
+        return UsageError{"--json goes with --list, --update, --inspect or --watch"};
     if (tokens.force && kind == Command::Kind::Watch)
         return UsageError{"--force does not go with --watch, which leaves new-style boards alone"};
     if (tokens.force && kind != Command::Kind::Update)
@@ -151,11 +151,11 @@ std::string UsageText(std::string_view program)
 {
     const std::string name(program);
     return "Usage: " + name + "                      open the window\n" + "       " + name +
-           " --list [--json]      list the KV-4810 boards\n" + "       " + name + " --update INDEX... [--force]\n" +
-           "       " + name + " --update all [--force]\n" + "       " + name + " --update --at LOCATION [--force]\n" +
-           "       " + name + " --inspect INDEX...|all [--json]\n" + "       " + name +
-           " --inspect --at LOCATION [--json]\n" + "       " + name + " --watch [--json] [--count N]\n" + "       " +
-           name +
+           " --list [--json]      list the KV-4810 boards\n" + "       " + name +
+           " --update INDEX... [--force] [--json]\n" + "       " + name + " --update all [--force] [--json]\n" +
+           "       " + name + " --update --at LOCATION [--force] [--json]\n" + "       " + name +
+           " --inspect INDEX...|all [--json]\n" + "       " + name + " --inspect --at LOCATION [--json]\n" + "       " +
+           name + " --watch [--json] [--count N]\n" + "       " + name +
            " --help | --version\n"
            "\n"
            "--list prints one line per board: device index, USB location, class (old, new,\n"
@@ -179,7 +179,9 @@ std::string UsageText(std::string_view program)
            "failed, skipped, confirmed, left).\n"
            "\n"
            "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
-           "3 no board, no permission to open a board, or no USB.\n"
+           "3 no board, no permission to open a board, or no USB,\n"
+           "4 a board named was not written for what it is (new-style without --force, or\n"
+           "not a KV-4810), 5 an index or place named holds no board.\n"
            "--watch ends with 0 when no board failed, 1 when one did, 3 when a board could\n"
            "not be opened for lack of permission.\n";
 }

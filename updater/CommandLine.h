@@ -9,18 +9,20 @@
 #include <variant>
 #include <vector>
 
-// What a script can test after a command.
+// What a script can test after a command. Where several apply, the lowest line wins.
 enum ExitStatus : int {
-    kExitSuccess = 0, // listed, or every board asked for updated
-    kExitSomeFailed = 1,
+    kExitSuccess = 0, // listed, or every board asked for updated (or left alone by "all")
     kExitUsage = 2,
-    kExitNoBoard = 3, // no board, no permission, no USB
+    kExitNoBoard = 3,    // no board, no permission, no USB
+    kExitSomeFailed = 1, // an update failed, or a stop left boards not begun
+    kExitRefused = 4,    // a board named was not written for what it is (new-style, no KV-4810)
+    kExitNotFound = 5,   // an index or place named holds no board
 };
 
 struct Command {
     enum class Kind { Window, List, Update, Inspect, Watch, Help, Version };
     Kind What = Kind::Window;
-    bool Json = false;                  // --list, --inspect and --watch with --json
+    bool Json = false;                  // --json: one object per board or event
     bool AllBoards = false;             // --update all, --inspect all
     std::vector<std::uint32_t> Devices; // --update INDEX..., in the order given, without repeats
     std::string Location;               // --update --at LOCATION: the board plugged in there

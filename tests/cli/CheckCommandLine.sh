@@ -61,7 +61,7 @@ expect 0 "the demo's --list --json"
 grep -q '^{"boards":\[{"class":"old",' <<<"$out" || fail "the demo's JSON: $out"
 
 run "$demo" --update 2
-expect 1 "the demo's --update of its new-style board"
+expect 4 "the demo's --update of its new-style board"
 run "$demo" --update all
 expect 0 "the demo's --update all"
 expected="index 0 (bus 0 port 1): updated

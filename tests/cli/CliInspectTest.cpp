@@ -90,7 +90,9 @@ const InspectCase kInspections[] = {
          failCall(b, 0, kLoadCall, kStatusPipe);
      },
      {"--inspect", "0"},
-     {"index 0 (bus 0 port 1): Error 9 on Vend_Ax; nothing was written", "0 inspected, 1 failed."},
+     {"index 0 (bus 0 port 1): Error 9 on Vend_Ax; nothing was written; run the command again to retry, or "
+      "see Support in the README for help.",
+      "0 inspected, 1 failed."},
      kExitSomeFailed},
     {"FailedHeaderRead",
      [](auto& b, auto&) {
@@ -98,8 +100,9 @@ const InspectCase kInspections[] = {
          failCall(b, 0, kHeaderReadCall, kStatusTimeout);
      },
      {"--inspect", "0"},
-     {"index 0 (bus 0 port 1): Error 7 on reading the header; nothing was written", kHelperRuns,
-      "0 inspected, 1 failed."},
+     {"index 0 (bus 0 port 1): Error 7 on reading the header; nothing was written; run the command again to "
+      "retry, or see Support in the README for help.",
+      kHelperRuns, "0 inspected, 1 failed."},
      kExitSomeFailed},
     {"ShortHeaderRead",
      [](auto& b, auto&) {
@@ -197,7 +200,9 @@ TEST_F(InspectOnRack, JsonOfAFailureGivesItsStepAndCode)
     const QJsonObject failed = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
     EXPECT_EQ(failed.value("failed").toString(), "helper load");
     EXPECT_EQ(failed.value("code").toInt(-1), 4);
-    EXPECT_EQ(failed.value("text").toString(), "Error 4 on Vend_Ax; nothing was written");
+    EXPECT_EQ(failed.value("text").toString(),
+              "Error 4 on Vend_Ax; nothing was written; run the command again to retry, or see Support in the "
+              "README for help.");
     EXPECT_FALSE(failed.value("helper_running").toBool(true));
     EXPECT_FALSE(failed.contains("header"));
 }

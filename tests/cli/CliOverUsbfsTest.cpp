@@ -132,10 +132,10 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceAtItsP
     EXPECT_EQ(headerAt(2), foreign);
     EXPECT_EQ(headerAt(3), kNewHeader);
 
-    EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "0"}), kExitRefused);
     EXPECT_EQ(headerAt(2), foreign);
 
-    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitRefused);
     EXPECT_EQ(headerAt(2), foreign);
 
     EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSuccess) << out.str() << err.str();
@@ -147,12 +147,12 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceAtItsP
 TEST_F(CommandLineOverUsbfs, ConfirmationLandsOnTheBoardItsPlaceNames)
 {
     bus.plug(3, rack::presets::bareBlankEeprom());
-    ASSERT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    ASSERT_EQ(run({"--update", "0"}), kExitRefused);
     EXPECT_NE(out.str().find("kv4810-idupdate --update --at \"bus 1 port 3\" --force"), std::string::npos) << out.str();
     bus.plug(2, rack::presets::bareForeignHeader(0x0925, 0x3881));
     const std::vector<std::uint8_t> foreign = headerAt(2);
 
-    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitRefused);
     EXPECT_EQ(headerAt(2), foreign);
     EXPECT_EQ(run({"--update", "--at", "bus 1 port 3", "--force"}), kExitSuccess) << out.str() << err.str();
     EXPECT_EQ(headerAt(2), foreign);
@@ -164,10 +164,12 @@ TEST_F(CommandLineOverUsbfs, ForceAtAPlaceRefusesABoardThatIsNoBareController)
     bus.plug(2, rack::presets::oldStyle());
     const std::vector<std::uint8_t> before = headerAt(2);
 
-    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitRefused);
     EXPECT_EQ(headerAt(2), before);
-    EXPECT_EQ(run({"--update", "--at", "bus 9 port 9"}), kExitSomeFailed);
-    EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 1 failed.\n");
+    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): 0547:5107 is not the bare controller, so --force confirms nothing "
+                         "here; nothing written\n0 updated, 0 failed, 1 refused.\n");
+    EXPECT_EQ(run({"--update", "--at", "bus 9 port 9"}), kExitNotFound);
+    EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 0 failed, 1 not found.\n");
 }
 
 // --inspect through libusb: the header of each board read by the helper, nothing written to the

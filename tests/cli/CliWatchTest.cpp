@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using rack::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
-constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
+constexpr char kGuidance[] = "; replug the board to retry, or see Support in the README for help.";
 constexpr char kForeignHolds[] = "a boot header for 0000:0000 (first byte 00)";
 
 // Hears of every EEPROM write before it goes out.

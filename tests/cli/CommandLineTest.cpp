@@ -41,6 +41,7 @@ const ParseCase kCommands[] = {
      {7, 0, 31},
      false},
     {"UpdateAll", {"--update", "all"}, Kind::Update, false, true, {}, false},
+    {"UpdateJson", {"--update", "1", "--json"}, Kind::Update, true, false, {1}, false},
     {"UpdateAllForced", {"--update", "all", "--force"}, Kind::Update, false, true, {}, true},
     {"ForceFirst", {"--force", "--update", "2"}, Kind::Update, false, false, {2}, true},
     {"UpdateAtAPlace",
@@ -118,7 +119,7 @@ const UsageCase kUsageErrors[] = {
     {"NegativeIndex", {"--update", "-1"}, "unknown option -1"},
     {"IndexWithText", {"--update", "3x"}, "not a device index (0 to 31): 3x"},
     {"AllMixedWithIndices", {"--update", "all", "3"}, "\"all\" stands alone after --update"},
-    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list, --inspect or --watch"},
+    {"JsonWithVersion", {"--version", "--json"}, "--json goes with --list, --update, --inspect or --watch"},
     {"ForceWithWatch", {"--watch", "--force"}, "--force does not go with --watch, which leaves new-style boards alone"},
     {"CountWithoutNumber", {"--watch", "--count"}, "--count needs a number of boards from 1 up"},
     {"CountOfNone", {"--watch", "--count", "0"}, "--count needs a number of boards from 1 up"},
@@ -151,7 +152,8 @@ TEST(UsageText, NamesEveryCommandAndExitStatus)
     for (const char* part :
          {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
           "--watch [--json] [--count N]", "--inspect INDEX...|all [--json]", "--inspect --at LOCATION [--json]",
-          "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board"})
+          "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board",
+          "4 a board named was not written", "5 an index or place named holds no board"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 

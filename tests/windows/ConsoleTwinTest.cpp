@@ -147,13 +147,14 @@ const ConsoleCase kCases[] = {
      "old@0:fail-write=9",
      L"--update all",
      1,
-     "index 0 (location unknown): Error 9 on write; click Update again to retry",
+     "index 0 (location unknown): Error 9 on write; run the command again to retry, or see Support in the README "
+     "for help.",
      "",
      {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
-    {"NewStyleWithoutForceExitsWith1",
+    {"NewStyleWithoutForceExitsWith4",
      "new@2",
      L"--update 2",
-     1,
+     4,
      "already holds the new ID; --force rewrites it",
      "",
      {}},
@@ -161,8 +162,8 @@ const ConsoleCase kCases[] = {
      "old@0,old@1:fail-load=5,old@2",
      L"--watch --count 1",
      1,
-     "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; click Update again to "
-     "retry, or contact the factory for assistance.\n1 updated, 0 confirmed, 1 failed.",
+     "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; replug the board to "
+     "retry, or see Support in the README for help.\n1 updated, 0 confirmed, 1 failed.",
      "",
      {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
       "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
@@ -356,7 +357,7 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
     // Named by index with --force among other bare controllers, a board is still not written.
     Finished forced;
     EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
-    EXPECT_EQ(forced.status, 1u) << forced.out;
+    EXPECT_EQ(forced.status, 4u) << forced.out;
     // Alone, it is: nothing else can be meant.
     EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));
     EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
