@@ -100,6 +100,7 @@ public:
     int Finish()
     {
         std::ostream& out = command_.Json || !context_.Out ? context_.Err : context_.Out;
+        StartSummary(out, context_, signals_.Requested());
         out << tally_.updated << " updated, " << tally_.failed + tally_.denied << " failed";
         if (tally_.leftAlone > 0)
             out << ", " << tally_.leftAlone << " new-style left as they are (--force rewrites them)";

@@ -180,6 +180,7 @@ private:
     int finish()
     {
         const WatchTally& tally = watch_.Tally();
+        StartSummary(people(), context_, pacing_.StopRequested());
         people() << tally.Updated << " updated, " << tally.Confirmed << " confirmed, " << tally.Failed << " failed";
         if (tally.Skipped > 0)
             people() << ", " << tally.Skipped << " skipped as not KV-4810 boards";

@@ -85,9 +85,18 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
     return runCommand(command, context);
 }
 
+void StartSummary(std::ostream& summary, const CommandLineContext& context, bool stopped)
+{
+    const bool terminal = &summary == &context.Out ? context.OutTerminal : context.ErrTerminal;
+    if (stopped && terminal)
+        summary << '\n';
+}
+
 std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    CommandLineContext context{program, std::cout, std::cerr, ProgressLineFits()};
+    const Terminals terminals = StandardTerminals();
+    CommandLineContext context{program, std::cout,     std::cerr,    terminals.ControlSequences,
+                               nullptr, terminals.Out, terminals.Err};
     return RunArguments(arguments, context);
 }

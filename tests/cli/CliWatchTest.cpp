@@ -301,6 +301,78 @@ TEST_F(WatchOnRack, InterruptSignalEndsItAfterTheBoardInProgress)
     EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
 }
 
+// A terminal echoes a typed Ctrl+C where its cursor stands, on the summary's line unless the
+// summary starts a line of its own; where the summary goes elsewhere, nothing changes.
+struct StopAtTerminalCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    bool outTerminal;
+    bool errTerminal;
+    bool summaryOnErr;
+    std::string summary; // what the stream the summary goes to ends with
+};
+
+void PrintTo(const StopAtTerminalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StopAtTerminalCase kStopsAtTerminals[] = {
+    {"WatchOnATerminal",
+     {"--watch"},
+     true,
+     false,
+     false,
+     "updated\n\n1 updated, 0 confirmed, 0 failed.\nUnplug each updated board and plug it back in.\n"},
+    {"WatchIntoAFile",
+     {"--watch"},
+     false,
+     true,
+     false,
+     "updated\n1 updated, 0 confirmed, 0 failed.\nUnplug each updated board and plug it back in.\n"},
+    {"WatchJsonWithStandardErrorOnATerminal",
+     {"--watch", "--json"},
+     false,
+     true,
+     true,
+     "confirm it.\n\n1 updated, 0 confirmed, 0 failed.\nUnplug each updated board and plug it back in.\n"},
+    {"UpdateOnATerminal",
+     {"--update", "all"},
+     true,
+     false,
+     false,
+     "updated\n\n1 updated, 0 failed, 1 not begun: stopped.\nUnplug each updated board and plug it back in.\n"},
+    {"UpdateIntoAFile",
+     {"--update", "all"},
+     false,
+     true,
+     false,
+     "updated\n1 updated, 0 failed, 1 not begun: stopped.\nUnplug each updated board and plug it back in.\n"},
+};
+
+class StopAtTerminal : public WatchOnRack, public testing::WithParamInterface<StopAtTerminalCase> {};
+
+TEST_P(StopAtTerminal, StartsTheSummaryOnALineOfItsOwn)
+{
+    const StopAtTerminalCase& c = GetParam();
+    outTerminal = c.outTerminal;
+    errTerminal = c.errTerminal;
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    onEepromWrite = [](std::uint32_t device) {
+        if (device == 0)
+            std::raise(SIGINT);
+    };
+
+    run(c.arguments);
+
+    const std::string text = (c.summaryOnErr ? err : out).str();
+    EXPECT_TRUE(text.ends_with(c.summary)) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAtTerminal, testing::ValuesIn(kStopsAtTerminals),
+                         [](const auto& info) { return info.param.name; });
+
 // SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
 // Where the library tells of boards arriving and leaving, the watch scans on its events and once
 // a second to catch what they missed; where it has none (the maker's QORVEL.dll) or cannot start
