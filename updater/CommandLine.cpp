@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -36,41 +38,99 @@ std::optional<std::uint32_t> deviceIndex(std::string_view text)
     return value;
 }
 
+// The commands by the options that name them.
+constexpr std::pair<std::string_view, Command::Kind> kCommandOptions[] = {
+    {"--list", Command::Kind::List},       {"--update", Command::Kind::Update}, {"--inspect", Command::Kind::Inspect},
+    {"--watch", Command::Kind::Watch},     {"--help", Command::Kind::Help},     {"-h", Command::Kind::Help},
+    {"--version", Command::Kind::Version},
+};
+
+std::optional<Command::Kind> commandNamed(std::string_view option)
+{
+    for (const auto& [name, kind] : kCommandOptions) {
+        if (name == option)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+// An option and the value that follows it: the next argument, or what follows "=" in the same one.
+struct OptionValue {
+    std::string_view name;
+    std::optional<std::string_view> attached; // --name=value
+};
+
+OptionValue splitOption(std::string_view argument)
+{
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string_view::npos)
+        return {argument, std::nullopt};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// The value of an option that takes one, from "=" or from the next argument; nothing when none is left.
+std::optional<std::string_view> valueOf(const OptionValue& option, std::span<const std::string_view>::iterator& next,
+                                        std::span<const std::string_view>::iterator end)
+{
+    if (option.attached)
+        return option.attached;
+    if (++next == end)
+        return std::nullopt;
+    return *next;
+}
+
 std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> arguments)
 {
     Tokens tokens;
     for (auto next = arguments.begin(); next != arguments.end(); ++next) {
-        const std::string_view argument = *next;
-        if (argument == "--list")
-            tokens.commands.push_back(Command::Kind::List);
-        else if (argument == "--update")
-            tokens.commands.push_back(Command::Kind::Update);
-        else if (argument == "--inspect")
-            tokens.commands.push_back(Command::Kind::Inspect);
-        else if (argument == "--watch")
-            tokens.commands.push_back(Command::Kind::Watch);
-        else if (argument == "--help" || argument == "-h")
-            tokens.commands.push_back(Command::Kind::Help);
-        else if (argument == "--version")
-            tokens.commands.push_back(Command::Kind::Version);
-        else if (argument == "--json")
-            tokens.json = true;
-        else if (argument == "--force")
-            tokens.force = true;
-        else if (argument == "--count") {
-            tokens.count = ++next == arguments.end() ? std::nullopt : positiveNumber(*next);
+        const OptionValue option = splitOption(*next);
+        if (option.name == "--count") {
+            const std::optional<std::string_view> value = valueOf(option, next, arguments.end());
+            tokens.count = value ? positiveNumber(*value) : std::nullopt;
             if (!tokens.count)
                 return UsageError{"--count needs a number of boards from 1 up"};
-        } else if (argument == "--at") {
-            if (++next == arguments.end() || next->empty())
+        } else if (option.name == "--at") {
+            const std::optional<std::string_view> value = valueOf(option, next, arguments.end());
+            if (!value || value->empty())
                 return UsageError{"--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""};
-            tokens.location = *next;
-        } else if (argument.starts_with("-") && argument.size() > 1)
-            return UsageError{"unknown option " + std::string(argument)};
-        else
-            tokens.operands.push_back(argument);
+            tokens.location = *value;
+        } else if (const std::optional<Command::Kind> kind = commandNamed(option.name)) {
+            tokens.commands.push_back(*kind);
+            // --update=all as --update all: the command's first operand.
+            if (option.attached)
+                tokens.operands.push_back(*option.attached);
+        } else if (option.attached && (option.name == "--json" || option.name == "--force")) {
+            return UsageError{std::string(option.name) + " takes no value"};
+        } else if (option.name == "--json") {
+            tokens.json = true;
+        } else if (option.name == "--force") {
+            tokens.force = true;
+        } else if (option.name.starts_with("-") && option.name.size() > 1) {
+            return UsageError{"unknown option " + std::string(*next)};
+        } else {
+            tokens.operands.push_back(*next);
+        }
     }
     return tokens;
+}
+
+// An option given where no command takes it, in one shape whichever it is: "--force goes with
+// --update". Nothing when every option given belongs to `kind` (no command: none does).
+std::optional<UsageError> misplacedOption(const Tokens& tokens, std::optional<Command::Kind> kind)
+{
+    const auto is = [&](std::initializer_list<Command::Kind> kinds) {
+        return kind && std::ranges::find(kinds, *kind) != kinds.end();
+    };
+    using Kind = Command::Kind;
+    if (tokens.json && !is({Kind::List, Kind::Update, Kind::Inspect, Kind::Watch}))
+        return UsageError{"--json goes with --list, --update, --inspect or --watch"};
+    if (tokens.force && !is({Kind::Update}))
+        return UsageError{"--force goes with --update"};
+    if (tokens.location && !is({Kind::Update, Kind::Inspect}))
+        return UsageError{"--at goes with --update or --inspect"};
+    if (tokens.count && !is({Kind::Watch}))
+        return UsageError{"--count goes with --watch"};
+    return std::nullopt;
 }
 
 std::string optionName(Command::Kind kind)
@@ -123,20 +183,15 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
     if (const auto* error = std::get_if<UsageError>(&tokenized))
         return *error;
     const Tokens& tokens = std::get<Tokens>(tokenized);
-    if (tokens.commands.size() != 1)
-        return UsageError{tokens.commands.empty() ? "no command given" : "give one command at a time"};
-
-    const Command::Kind kind = tokens.commands.front();
-    if (tokens.json && !ReachesBoards(Command{kind}))
-        return UsageError{"--json goes with --list, --update, --inspect or --watch"};
-    if (tokens.force && kind == Command::Kind::Watch)
-        return UsageError{"--force does not go with --watch, which leaves new-style boards alone"};
-    if (tokens.force && kind != Command::Kind::Update)
-        return UsageError{"--force goes with --update"};
-    if (tokens.location && kind != Command::Kind::Update && kind != Command::Kind::Inspect)
-        return UsageError{"--at goes with --update or --inspect"};
-    if (tokens.count && kind != Command::Kind::Watch)
-        return UsageError{"--count goes with --watch"};
+    if (tokens.commands.size() > 1)
+        return UsageError{"give one command at a time"};
+    const std::optional<Command::Kind> given =
+        tokens.commands.empty() ? std::nullopt : std::optional(tokens.commands.front());
+    if (const std::optional<UsageError> misplaced = misplacedOption(tokens, given))
+        return *misplaced;
+    if (!given)
+        return UsageError{"no command given"};
+    const Command::Kind kind = *given;
     if (kind == Command::Kind::Update || kind == Command::Kind::Inspect)
         return boardsCommand(kind, tokens);
     if (!tokens.operands.empty())
