@@ -202,41 +202,52 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
     return command;
 }
 
-std::string UsageText(std::string_view program)
+std::string UsageText(std::string_view program, bool placesKnown)
 {
-    const std::string name(program);
-    return "Usage: " + name + "                      open the window\n" + "       " + name +
-           " --list [--json]      list the KV-4810 boards\n" + "       " + name +
-           " --update INDEX... [--force] [--json]\n" + "       " + name + " --update all [--force] [--json]\n" +
-           "       " + name + " --update --at LOCATION [--force] [--json]\n" + "       " + name +
-           " --inspect INDEX...|all [--json]\n" + "       " + name + " --inspect --at LOCATION [--json]\n" + "       " +
-           name + " --watch [--json] [--count N]\n" + "       " + name +
-           " --help | --version\n"
-           "\n"
-           "--list prints one line per board: device index, USB location, class (old, new,\n"
-           "corrupted, or updated: back with the new ID after a replug), the vendor:product\n"
-           "it reports and, for a corrupted board, why.\n"
-           "--update writes the new USB ID into the boards at the given device indices, one\n"
-           "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
-           "rewritten only with --force. --at takes the board at a USB location as --list\n"
-           "shows it (\"bus 1 port 2\"). A board that came up as the bare FX2 controller\n"
-           "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n"
-           "named with --at and --force.\n"
-           "--inspect loads the helper into the boards' RAM (nothing else is written), reads\n"
-           "each board's boot header and says what it holds and what --update would do; the\n"
-           "board runs the helper until it is replugged.\n"
-           "--watch scans every second and updates each old or corrupted board once, as it\n"
-           "is plugged in; new-style boards are left alone. Replug each updated board: back\n"
-           "at the same USB location with the new ID, it is confirmed. A failed board is\n"
-           "tried again once it is unplugged and plugged in again. Ctrl+C ends it after the\n"
-           "board in progress; --count N ends it once N boards were confirmed or failed.\n"
-           "--json prints one JSON object per line for each event (appeared, updated,\n"
-           "failed, skipped, confirmed, left).\n"
-           "\n"
-           "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
-           "3 no board, no permission to open a board, or no USB,\n"
-           "4 a board named was not written for what it is (new-style without --force, or\n"
-           "not a KV-4810), 5 an index or place named holds no board.\n"
-           "--watch ends with 0 when no board failed, 1 when one did, 3 when a board could\n"
-           "not be opened for lack of permission.\n";
+    std::string text;
+    const auto usage = [&](std::string_view line) {
+        text += (text.empty() ? "Usage: " : "       ") + std::string(program) + std::string(line) + '\n';
+    };
+    usage("                      open the window");
+    usage(" --list [--json]      list the KV-4810 boards");
+    usage(" --update INDEX...|all [--force] [--json]");
+    if (placesKnown)
+        usage(" --update --at LOCATION [--force] [--json]");
+    usage(" --inspect INDEX...|all [--json]");
+    if (placesKnown)
+        usage(" --inspect --at LOCATION [--json]");
+    usage(" --watch [--json] [--count N]");
+    usage(" --help | --version");
+    text += "\n"
+            "--list prints one line per board: device index, USB location, class (old, new,\n"
+            "corrupted, or updated: back with the new ID after a replug), the vendor:product\n"
+            "it reports and, for a corrupted board, why.\n"
+            "--update writes the new USB ID into the boards at the given device indices, one\n"
+            "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
+            "rewritten only with --force. A board that came up as the bare FX2 controller\n"
+            "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n";
+    text += placesKnown ? "named with --at and --force. --at takes the board at a USB location as --list\n"
+                          "shows it (\"bus 1 port 2\").\n"
+                        : "named by its index with --force while it is the only bare controller listed.\n";
+    text += "--inspect loads the helper into the boards' RAM (nothing else is written), reads\n"
+            "each board's boot header and says what it holds and what --update would do; the\n"
+            "board runs the helper until it is replugged.\n"
+            "--watch updates each old or corrupted board once, as it is plugged in: it scans\n"
+            "as soon as the system tells of a board arriving or leaving, and once a second in\n"
+            "any case (every 100 ms where it tells nothing). New-style boards are left alone.\n"
+            "Replug each updated board: back with the new ID, it is confirmed. A failed board\n"
+            "is tried again once it is unplugged and plugged in again. Ctrl+C ends it after\n"
+            "the board in progress; --count N ends it once N boards were confirmed or failed.\n"
+            "--json prints one JSON object per line: per board for --list (one object),\n"
+            "--update and --inspect, per event for --watch (appeared, updated, failed,\n"
+            "skipped, confirmed, left).\n"
+            "An option's value may also be joined to it with \"=\": --count=20.\n"
+            "\n"
+            "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
+            "3 no board, no permission to open a board, or no USB,\n"
+            "4 a board named was not written for what it is (new-style without --force, or\n"
+            "not a KV-4810), 5 an index or place named holds no board.\n"
+            "--watch ends with 0 when no board failed, 1 when one did, 2 on a usage error,\n"
+            "3 when a board could not be opened for lack of permission.\n";
+    return text;
 }

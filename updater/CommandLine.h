@@ -39,5 +39,6 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
 // True for the commands that talk to the boards (--list, --update, --inspect, --watch).
 bool ReachesBoards(const Command& command);
 
-// The text of --help, for the program named `program`.
-std::string UsageText(std::string_view program);
+// The text of --help, for the program named `program` over a device library that says where
+// boards are plugged in (`placesKnown`), or not: then --at is not offered.
+std::string UsageText(std::string_view program, bool placesKnown);

@@ -56,7 +56,9 @@ int runCommand(const Command& command, CommandLineContext& context)
     if (ReachesBoards(command) && !context.Program.Notice.empty())
         context.Err << context.Program.Notice << '\n';
     switch (command.What) {
-    case Command::Kind::Help: context.Out << UsageText(context.Program.Name); return kExitSuccess;
+    case Command::Kind::Help:
+        context.Out << UsageText(context.Program.Name, context.Program.Devices.Places.Location != nullptr);
+        return kExitSuccess;
     case Command::Kind::Version:
         context.Out << context.Program.Name << ' ' << KV4810_VERSION << '\n';
         return kExitSuccess;

@@ -274,8 +274,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, ProgramNotice, testing::ValuesIn(kNoticeCases
 TEST_F(ListOnRack, HelpGoesToStandardOutput)
 {
     EXPECT_EQ(run({"--help"}), kExitSuccess);
-    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate"));
+    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", true));
     EXPECT_EQ(err.str(), "");
+}
+
+// The maker's QORVEL.dll says nothing of where boards are: --help offers no --at there.
+TEST_F(ListOnRack, HelpOffersAtOnlyWhereTheLibraryKnowsPlaces)
+{
+    program.Devices.Places = {};
+    EXPECT_EQ(run({"--help"}), kExitSuccess);
+    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", false));
 }
 
 } // namespace

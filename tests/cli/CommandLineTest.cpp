@@ -162,13 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Errors, RefusesUsage, testing::ValuesIn(kUsageErrors),
 
 TEST(UsageText, NamesEveryCommandAndExitStatus)
 {
-    const std::string text = UsageText("kv4810-idupdate");
+    const std::string text = UsageText("kv4810-idupdate", true);
     for (const char* part :
-         {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
-          "--watch [--json] [--count N]", "--inspect INDEX...|all [--json]", "--inspect --at LOCATION [--json]",
-          "--help | --version", "0 success", "1 some update failed", "2 usage error", "3 no board",
-          "4 a board named was not written", "5 an index or place named holds no board"})
+         {"Usage: kv4810-idupdate ", "kv4810-idupdate --list [--json]", "--update INDEX...|all [--force] [--json]",
+          "--update --at LOCATION [--force] [--json]", "--watch [--json] [--count N]",
+          "--inspect INDEX...|all [--json]", "--inspect --at LOCATION [--json]", "--help | --version", "0 success",
+          "1 some update failed", "2 usage error", "3 no board", "4 a board named was not written",
+          "5 an index or place named holds no board",
+          "--watch ends with 0 when no board failed, 1 when one did, 2 on a "
+          "usage error"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(text.find("scans every second"), std::string::npos) << "--watch answers hot-plug events";
+}
+
+// Where the library cannot say where boards are, --at would only ever find no board.
+TEST(UsageText, OffersAtOnlyWherePlacesAreKnown)
+{
+    const std::string text = UsageText("kv4810-idupdate", false);
+    EXPECT_EQ(text.find("--at"), std::string::npos) << text;
+    EXPECT_NE(text.find("named by its index with --force while it is the only bare controller listed"),
+              std::string::npos);
 }
 
 } // namespace
