@@ -2,6 +2,7 @@
 #include "BoardListing.h"
 
 #include "DeviceStatus.h"
+#include "EepromGuard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,12 @@ std::string reasonText(const BoardFinding& finding)
 bool leaving(const BoardFinding& finding)
 {
     return finding.Reason == CorruptReason::ProbeFailed && finding.ProbeStatus == kStatusNoDevice;
+}
+
+// The maker's QORVEL.dll reports no vendor ID; no USB device has vendor 0000.
+bool vendorKnown(const BoardPlace& place)
+{
+    return place.VendorId != 0;
 }
 
 } // namespace
@@ -94,6 +101,8 @@ std::string BoardName(const ListedBoard& board)
 
 std::string ReportedId(const ListedBoard& board)
 {
+    if (!vendorKnown(board.Place))
+        return "product " + hex4(board.Finding.ReportedProductId) + ", vendor unknown";
     return hex4(board.Place.VendorId) + ":" + hex4(board.Finding.ReportedProductId);
 }
 
@@ -102,6 +111,8 @@ std::string BoardDescription(const ListedBoard& board)
     std::string text = ClassName(board.Finding.Class) + ", " + ReportedId(board);
     if (board.Finding.Class == BoardClass::Corrupt)
         text += ": " + reasonText(board.Finding);
+    else if (board::CameUpBare(board.Finding.ReportedProductId))
+        text += "; the bare FX2 controller: its EEPROM is checked before writing";
     return text;
 }
 
@@ -116,7 +127,7 @@ JsonMembers BoardJson(const ListedBoard& board)
         {"index", std::to_string(board.Device)},
         {"class", JsonString(ClassName(board.Finding.Class))},
         {"location", JsonString(board.Place.Location)},
-        {"vendor_id", JsonString(hex4(board.Place.VendorId))},
+        {"vendor_id", vendorKnown(board.Place) ? JsonString(hex4(board.Place.VendorId)) : "null"},
         {"product_id", JsonString(hex4(board.Finding.ReportedProductId))},
     };
     if (board.Finding.Class == BoardClass::Corrupt) {

@@ -46,10 +46,12 @@ std::string BoardName(const ListedBoard& board);
 // `value` in `digits` lower-case hexadecimal digits, with leading zeros: "0547".
 std::string HexDigits(std::uint32_t value, int digits);
 
-// "0547:5107": the vendor and product ID the board reports.
+// "0547:5107": the vendor and product ID the board reports; "product 5107, vendor unknown" where
+// the library reports no vendor.
 std::string ReportedId(const ListedBoard& board);
 
-// "old, 0547:5107", with ": <reason>" for a corrupted board.
+// "old, 0547:5107", with ": <reason>" for a corrupted board, and for another that came up as the
+// bare controller, that its EEPROM is checked before writing.
 std::string BoardDescription(const ListedBoard& board);
 
 // "index 3 (bus 1 port 2.4): old, 0547:5107": the name and the description.
@@ -59,5 +61,6 @@ std::string ListLine(const ListedBoard& board);
 JsonMembers BoardJson(const ListedBoard& board);
 
 // {"boards":[{"index":3,"class":"old","location":"bus 1 port 2.4","vendor_id":"0547",
-// "product_id":"5107"}, ...]}, a corrupted board with "reason" and, for a failed probe, "status".
+// "product_id":"5107"}, ...]}, a corrupted board with "reason" and, for a failed probe, "status";
+// "vendor_id" is null where the library reports no vendor.
 std::string ListJson(const std::vector<ListedBoard>& boards);

@@ -71,7 +71,7 @@ const InspectCase kInspections[] = {
     {"ForeignBareControllerWouldBeRefused",
      [](auto& b, auto&) { b.plug(2, rack::presets::bareForeignHeader(0x0925, 0x3881)); },
      {"--inspect", "2"},
-     {"index 2 (bus 0 port 3): old, 04b4:8613",
+     {"index 2 (bus 0 port 3): old, 04b4:8613; the bare FX2 controller: its EEPROM is checked before writing",
       "  header 00 25 09 81 38 00 00 00: marker 00 (no boot marker: the controller comes up as the bare "
       "04b4:8613), vendor 0925, product 3881, device 0000, configuration 00",
       "  an update does not write it: not a KV-4810, its EEPROM holds a boot header for 0925:3881 (first byte 00); "

@@ -150,7 +150,8 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
             "index 2 (bus 0 port 3): found old, 0547:5107",
             "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
             "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
-            "index 6 (bus 0 port 7): found new, 04b4:8613",
+            "index 6 (bus 0 port 7): found new, 04b4:8613; the bare FX2 controller: its EEPROM is checked before "
+            "writing",
             "index 0 (bus 0 port 1): updated",
             "index 1 (bus 0 port 2): updated",
             std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
@@ -206,10 +207,10 @@ TEST_F(WatchOnRack, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirme
     EXPECT_EQ(outLines(), (std::vector<std::string>{
                               kStart[0],
                               "Unplug each updated board and plug it back in.",
-                              "index 0 (location unknown): found old, 0000:5107",
+                              "index 0 (location unknown): found old, product 5107, vendor unknown",
                               "index 0 (location unknown): updated",
                               "index 0 (location unknown): left the list after replug (new identity not visible here)",
-                              "index 0 (location unknown): found updated, 0000:d107",
+                              "index 0 (location unknown): found updated, product d107, vendor unknown",
                               "1 updated, 0 confirmed, 0 failed, 1 left the list unconfirmed.",
                           }));
     out.str("");

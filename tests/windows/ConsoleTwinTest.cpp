@@ -121,18 +121,18 @@ const ConsoleCase kCases[] = {
      "old@0,new@2,corrupt@5",
      L"--list",
      0,
-     "index 0 (location unknown): old, 0000:5107\n"
-     "index 2 (location unknown): new, 0000:5107\n"
-     "index 5 (location unknown): corrupted, 0000:5107: unknown product ID in EEPROM (ffff)\n",
+     "index 0 (location unknown): old, product 5107, vendor unknown\n"
+     "index 2 (location unknown): new, product 5107, vendor unknown\n"
+     "index 5 (location unknown): corrupted, product 5107, vendor unknown: unknown product ID in EEPROM (ffff)\n",
      "",
      {}},
     {"ListJson",
      "old@0,corrupt-silent@3",
      L"--list --json",
      0,
-     "{\"boards\":[{\"class\":\"old\",\"index\":0,\"location\":\"\",\"product_id\":\"5107\",\"vendor_id\":\"0000\"},"
+     "{\"boards\":[{\"class\":\"old\",\"index\":0,\"location\":\"\",\"product_id\":\"5107\",\"vendor_id\":null},"
      "{\"class\":\"corrupted\",\"index\":3,\"location\":\"\",\"product_id\":\"5107\",\"reason\":\"probe failed with "
-     "status 9\",\"status\":9,\"vendor_id\":\"0000\"}]}\n",
+     "status 9\",\"status\":9,\"vendor_id\":null}]}\n",
      "",
      {}},
     {"NoBoardExitsWith3", "", L"--list", 3, "\n", "No KV-4810 board found.", {}},
@@ -269,7 +269,7 @@ TEST(ConsoleTwin, InspectReadsEachHeaderAndWritesNothing)
     EXPECT_EQ(after, before);
     std::string out = inspected.out;
     std::erase(out, '\r');
-    EXPECT_NE(out.find("index 0 (location unknown): old, 0000:5107\n"
+    EXPECT_NE(out.find("index 0 (location unknown): old, product 5107, vendor unknown\n"
                        "  header c0 47 05 07 51 00 00 00: marker c0 (the controller takes its IDs from it)"),
               std::string::npos)
         << out;
