@@ -15,13 +15,15 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
 {
     rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    PlugStartingBoards(rack, helper);
+    const auto starting = StartingRack(std::cerr);
     TForm1 form(Program{});
     RackWindow rackWindow(rack, helper);
     form.show();

@@ -6,7 +6,7 @@
 #include "BoardRack.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
-#include "StartingRack.h"
+#include "SimulatedRack.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(RackWindowTest, ListsEveryIndexWithTheStartingBoards)
 {
-    PlugStartingBoards(rack, helper());
+    rack::PlugBoards(rack::ParseRackSetting(rack::kDefaultRack), rack, helper());
     window->refreshSlots();
 
     ASSERT_EQ(table()->rowCount(), 32);
