@@ -106,6 +106,41 @@ TEST_F(RackWindowTest, UnplugAndReplugPowerCycleTheBoard)
     EXPECT_EQ(rack.board(4).powerUps(), 2u);
 }
 
+// The board column follows what the program made of a board: written, it holds the new ID until
+// its replug; replugged, it is updated; wiped, it comes up bare. Each names what it was plugged as.
+TEST_F(RackWindowTest, BoardColumnSaysWhatTheBoardIsNow)
+{
+    rack.plug(4, rack::presets::oldStyle());
+    rack.plug(5, rack::presets::oldStyle());
+    rack.plug(6, rack::presets::newStyleNotReplugged(helper()));
+    window->refreshSlots();
+    ASSERT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+
+    rack.writeEeprom(4, 0, sim::bootHeader(rack::kNewVendorId, rack::kNewProductId));
+    rack.writeEeprom(5, 0, std::vector<std::uint8_t>{0x00});
+    window->refreshSlots();
+    EXPECT_EQ(cell(4, RackWindow::BoardColumn),
+              QStringLiteral("new-style, not replugged (plugged as old-style, 24C02)"));
+    EXPECT_EQ(cell(5, RackWindow::BoardColumn),
+              QStringLiteral("corrupted: header wiped (plugged as old-style, 24C02)"));
+    EXPECT_EQ(cell(6, RackWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02")) << "unchanged";
+
+    for (const int index : {4, 5}) {
+        select(index);
+        click("ReplugButton");
+    }
+    EXPECT_EQ(cell(4, RackWindow::BoardColumn),
+              QStringLiteral("updated: came up with the new ID (plugged as old-style, 24C02)"));
+    EXPECT_EQ(cell(5, RackWindow::IdsColumn), QStringLiteral("04B4:8613"));
+    EXPECT_EQ(cell(5, RackWindow::BoardColumn),
+              QStringLiteral("corrupted: header wiped (plugged as old-style, 24C02)"));
+
+    // Plugged afresh, a board is what it was plugged as.
+    select(4);
+    click("PlugButton");
+    EXPECT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+}
+
 TEST_F(RackWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
 {
     rack.plug(6, rack::presets::oldStyle());
