@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Boards, ListsBoards, testing::ValuesIn(kListings),
 
 using ListOnRack = CliOnRack;
 
+// A script reading the JSON gets an empty array, and the status says no board was found.
+TEST_F(ListOnRack, JsonWithNoBoardIsAnEmptyListAndStatus3)
+{
+    EXPECT_EQ(run({"--list", "--json"}), kExitNoBoard);
+    EXPECT_EQ(out.str(), "{\"boards\":[]}\n");
+    EXPECT_EQ(err.str(), "No KV-4810 board found.\n");
+}
+
 TEST_F(ListOnRack, JsonCarriesTheSameFacts)
 {
     rack.plug(0, rack::presets::oldStyle());
