@@ -126,6 +126,9 @@ RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget
     connect(plugButton_, &QPushButton::clicked, this, &RackWindow::plugChosenBoard);
     connect(unplugButton_, &QPushButton::clicked, this, &RackWindow::unplugSelectedBoard);
     connect(replugButton_, &QPushButton::clicked, this, &RackWindow::replugSelectedBoard);
+    // The scans only read: a failed write is one an update makes, the first of each attempt.
+    failButton_->setToolTip(QStringLiteral("Makes the next request that writes to the board fail; pressed twice, "
+                                           "both attempts of the next update fail."));
     connect(failButton_, &QPushButton::clicked, this, &RackWindow::failNextRequest);
     connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &RackWindow::enableActionsForSelection);
     connect(refreshTimer_, &QTimer::timeout, this, &RackWindow::refreshSlots);
@@ -249,9 +252,9 @@ void RackWindow::failNextRequest()
         return;
     {
         const std::scoped_lock lock(rack_.mutex());
-        rack_.injectFault(*index, 1, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+        rack_.failNextWrite(*index, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
     }
-    report(QStringLiteral("The next request to index %1 will fail: %2.")
+    report(QStringLiteral("The next write to index %1 will fail: %2 (each press fails one more).")
                .arg(*index)
                .arg(QString::fromLatin1(DeviceStatusName(kInjectedStatus))));
 }

@@ -2,7 +2,7 @@
 // The demo's rack: the 32 device indices of the simulated rack with what is plugged at
 // each, and the hands of someone at the rack: plug a board, unplug it, replug it (a power
 // cycle, after which the board comes up with whatever its EEPROM says), or make the next
-// request to it fail.
+// request that writes to it fail (one more with each press).
 #pragma once
 
 #include "FirmwareLoad.h"

@@ -49,4 +49,28 @@ TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
     rack.removeAll();
 }
 
+// "Fail next request" pressed twice on the rack window fails both attempts of the next update: the
+// red light and the failed step, as a user expects from the button.
+TEST(DemoRoad, FailNextRequestPressedTwiceGivesTheRedLight)
+{
+    rack::BoardRack& rack = rack::theRack();
+    const sim::FirmwareImage helper = rack::HelperFirmware();
+    const auto starting = StartingRack(std::cerr);
+    TForm1 form(Program{});
+    RackWindow rackWindow(rack, helper);
+    form.show();
+    rackWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    rackWindow.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(0);
+    for (int press = 0; press < 2; ++press)
+        QTest::mouseClick(rackWindow.findChild<QPushButton*>(QStringLiteral("FailButton")), Qt::LeftButton);
+    form.ScanTimeTimer(); // a scan, which only reads
+    QTest::mouseClick(form.UpdateButton, Qt::LeftButton);
+
+    EXPECT_TRUE(form.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 1 on Vend_Ax; ")))
+        << form.BlurbMemo->toPlainText().toStdString();
+    EXPECT_EQ(ShownLight(form), Light::Red);
+}
+
 } // namespace

@@ -141,7 +141,9 @@ TEST_F(RackWindowTest, BoardColumnSaysWhatTheBoardIsNow)
     EXPECT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
 }
 
-TEST_F(RackWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
+// The scans only read, so the fault waits for the writes of an update; pressed twice, it fails the
+// next two writes, the first of each of the update's two attempts.
+TEST_F(RackWindowTest, FailNextRequestFailsOneMoreWriteToThatBoardEachPress)
 {
     rack.plug(6, rack::presets::oldStyle());
     rack.plug(7, rack::presets::oldStyle());
@@ -149,13 +151,17 @@ TEST_F(RackWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
     select(6);
 
     click("FailButton");
+    click("FailButton");
 
-    EXPECT_FALSE(rack.takeCall(7).has_value());
-    const std::optional<rack::CallFault> fault = rack.takeCall(6);
-    ASSERT_TRUE(fault.has_value());
-    EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
-    EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
-    EXPECT_FALSE(rack.takeCall(6).has_value());
+    EXPECT_FALSE(rack.takeCall(7, true).has_value());
+    EXPECT_FALSE(rack.takeCall(6).has_value()) << "a read is not failed";
+    for (int write = 0; write < 2; ++write) {
+        const std::optional<rack::CallFault> fault = rack.takeCall(6, true);
+        ASSERT_TRUE(fault.has_value()) << write;
+        EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
+        EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
+    }
+    EXPECT_FALSE(rack.takeCall(6, true).has_value());
 }
 
 struct PlugCase {
