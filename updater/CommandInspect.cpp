@@ -15,6 +15,7 @@ struct Tally {
     unsigned inspected = 0;
     unsigned failed = 0;
     unsigned denied = 0;
+    unsigned notFound = 0;
 };
 
 std::string failureText(const BoardInspection& inspection)
@@ -126,7 +127,7 @@ void inspectNamed(const std::vector<ListedBoard>& boards, const Command& command
         if (asked.Board) {
             inspectOne(*asked.Board, command, context, tally);
         } else {
-            ++tally.failed;
+            ++tally.notFound;
             (command.Json ? context.Err : context.Out) << asked.Asked << ": no KV-4810 board" << std::endl;
         }
     }
@@ -150,11 +151,17 @@ int RunInspect(const Command& command, CommandLineContext& context)
     }
     // Ends the helper's update sessions, so that a kernel driver a board was taken from has it back.
     GetDevices();
-    (command.Json ? context.Err : context.Out)
-        << tally.inspected << " inspected, " << tally.failed + tally.denied << " failed.\n";
+    std::ostream& summary = command.Json ? context.Err : context.Out;
+    summary << tally.inspected << " inspected, " << tally.failed + tally.denied << " failed";
+    if (tally.notFound > 0)
+        summary << ", " << tally.notFound << " not found";
+    summary << ".\n";
+    // The statuses of --update, in its order.
     if (tally.denied > 0) {
         TellNoPermission(context);
         return kExitNoBoard;
     }
-    return tally.failed > 0 ? kExitSomeFailed : kExitSuccess;
+    if (tally.failed > 0)
+        return kExitSomeFailed;
+    return tally.notFound > 0 ? kExitNotFound : kExitSuccess;
 }

@@ -117,7 +117,17 @@ const InspectCase kInspections[] = {
      [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
      {"--inspect", "7", "0"},
      {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): old, 0547:5107", kOldHeader,
-      "  an update writes the new identity, 2e61:d107", kHelperRuns, "1 inspected, 1 failed."},
+      "  an update writes the new identity, 2e61:d107", kHelperRuns, "1 inspected, 0 failed, 1 not found."},
+     kExitNotFound},
+    {"FailureOutranksAnEmptyPlace",
+     [](auto& b, auto&) {
+         b.plug(0, rack::presets::oldStyle());
+         failCall(b, 0, kLoadCall, kStatusPipe);
+     },
+     {"--inspect", "0", "9"},
+     {"index 0 (bus 0 port 1): Error 9 on Vend_Ax; nothing was written; run the command again to retry, or see "
+      "Support in the README for help.",
+      "index 9: no KV-4810 board", "0 inspected, 1 failed, 1 not found."},
      kExitSomeFailed},
     {"NoPermission",
      [](auto& b, auto&) {
