@@ -5,6 +5,7 @@
 #include "BoardUpdate.h"
 #include "CommandUpdate.h"
 #include "QORVEL.h"
+#include "UpdateFailureText.h"
 #include "UpdateRoad.h"
 
 #include <ostream>
@@ -18,11 +19,13 @@ struct Tally {
     unsigned notFound = 0;
 };
 
+// A failed load in the update road's words; the header read is a step of the inspection's own.
 std::string failureText(const BoardInspection& inspection)
 {
-    return "Error " + std::to_string(inspection.Status) +
-           (inspection.LoadFailed ? " on Vend_Ax" : " on reading the header") + "; nothing was written" +
-           kRunAgainGuidance;
+    const std::string step = inspection.LoadFailed
+                                 ? UpdateFailureStep({UpdateStage::FirmwareLoad, inspection.Status})
+                                 : "Error " + std::to_string(inspection.Status) + " on reading the header";
+    return step + "; nothing was written" + kRunAgainGuidance;
 }
 
 // What --update would do with the board, in the words of its line.
