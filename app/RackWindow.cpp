@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "RackWindow.h"
 
+#include "BoardIds.h"
 #include "BoardKinds.h"
 #include "BoardRack.h"
 #include "DeviceStatus.h"
+#include "IDProgram.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -35,14 +38,30 @@ QString hex4(std::uint16_t value)
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString boardLabel(rack::BoardRack& rack, unsigned index)
+std::vector<std::uint8_t> headerOf(rack::BoardRack& rack, unsigned index)
 {
-    const QString name = QString::fromStdString(rack.name(index));
+    const std::vector<std::uint8_t> eeprom = rack.eeprom(index);
+    return {eeprom.begin(), eeprom.begin() + static_cast<std::ptrdiff_t>(std::min(eeprom.size(), IDHeader.size()))};
+}
+
+// What a KV-4810 has become since it was plugged, in the words of the kinds one can plug.
+QString becomeLabel(const sim::UsbIds& ids, const std::vector<std::uint8_t>& header)
+{
+    if (ids.vendorId == board::kNewVendorId && ids.productId == board::kNewProductId)
+        return QStringLiteral("updated: came up with the new ID");
+    if (std::ranges::equal(header, IDHeader))
+        return QStringLiteral("new-style, not replugged");
+    if (!header.empty() && header[BOOT_MARKER_OFFSET] == BOOT_MARKER_BLANK)
+        return QStringLiteral("corrupted: header wiped");
+    return {};
+}
+
+QString partLabel(rack::BoardRack& rack, unsigned index)
+{
     const auto& part = rack.board(index).settings().eeprom;
     if (rack.foreign(index) || !part)
-        return name;
-    return name + QStringLiteral(", ") +
-           QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
+        return {};
+    return QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
 }
 
 QString stateLabel(const rack::BoardRack& rack, unsigned index)
@@ -107,6 +126,9 @@ RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget
     connect(plugButton_, &QPushButton::clicked, this, &RackWindow::plugChosenBoard);
     connect(unplugButton_, &QPushButton::clicked, this, &RackWindow::unplugSelectedBoard);
     connect(replugButton_, &QPushButton::clicked, this, &RackWindow::replugSelectedBoard);
+    // The scans only read: a failed write is one an update makes, the first of each attempt.
+    failButton_->setToolTip(QStringLiteral("Makes the next request that writes to the board fail; pressed twice, "
+                                           "both attempts of the next update fail."));
     connect(failButton_, &QPushButton::clicked, this, &RackWindow::failNextRequest);
     connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &RackWindow::enableActionsForSelection);
     connect(refreshTimer_, &QTimer::timeout, this, &RackWindow::refreshSlots);
@@ -128,6 +150,22 @@ void RackWindow::refreshSlots()
     enableActionsForSelection();
 }
 
+// The board as it was plugged, and what it is now once an update or a wipe has changed it (after a
+// replug an old-style board comes up updated).
+QString RackWindow::boardLabel(unsigned slot)
+{
+    const sim::UsbIds ids = rack_.board(slot).ids();
+    const std::vector<std::uint8_t> header = headerOf(rack_, slot);
+    std::optional<AsPlugged>& plugged = asPlugged_[slot];
+    if (!plugged || plugged->name != rack_.name(slot))
+        plugged = AsPlugged{rack_.name(slot), ids, header};
+    const QString name = QString::fromStdString(plugged->name) + partLabel(rack_, slot);
+    const bool changed =
+        ids.vendorId != plugged->ids.vendorId || ids.productId != plugged->ids.productId || header != plugged->header;
+    const QString now = changed && !rack_.foreign(slot) ? becomeLabel(ids, header) : QString();
+    return now.isEmpty() ? name : now + QStringLiteral(" (plugged as ") + name + QLatin1Char(')');
+}
+
 void RackWindow::showRow(int index)
 {
     const auto slot = static_cast<unsigned>(index);
@@ -136,8 +174,10 @@ void RackWindow::showRow(int index)
     if (occupied) {
         const sim::UsbIds& reported = rack_.board(slot).ids();
         ids = hex4(reported.vendorId) + QLatin1Char(':') + hex4(reported.productId);
+    } else {
+        asPlugged_[slot].reset();
     }
-    slotTable_->item(index, BoardColumn)->setText(occupied ? boardLabel(rack_, slot) : QString());
+    slotTable_->item(index, BoardColumn)->setText(occupied ? boardLabel(slot) : QString());
     slotTable_->item(index, IdsColumn)->setText(ids);
     slotTable_->item(index, StateColumn)->setText(stateLabel(rack_, slot));
 }
@@ -176,6 +216,7 @@ void RackWindow::plugChosenBoard()
     {
         const std::scoped_lock lock(rack_.mutex());
         rack_.plug(static_cast<unsigned>(index), kind.recipe(helper_, part));
+        asPlugged_[static_cast<std::size_t>(index)].reset();
     }
     report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
 }
@@ -211,9 +252,9 @@ void RackWindow::failNextRequest()
         return;
     {
         const std::scoped_lock lock(rack_.mutex());
-        rack_.injectFault(*index, 1, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+        rack_.failNextWrite(*index, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
     }
-    report(QStringLiteral("The next request to index %1 will fail: %2.")
+    report(QStringLiteral("The next write to index %1 will fail: %2 (each press fails one more).")
                .arg(*index)
                .arg(QString::fromLatin1(DeviceStatusName(kInjectedStatus))));
 }

@@ -2,15 +2,21 @@
 // The demo's rack: the 32 device indices of the simulated rack with what is plugged at
 // each, and the hands of someone at the rack: plug a board, unplug it, replug it (a power
 // cycle, after which the board comes up with whatever its EEPROM says), or make the next
-// request to it fail.
+// request that writes to it fail (one more with each press).
 #pragma once
 
 #include "FirmwareLoad.h"
+#include "QORVEL.h"
+#include "UsbTypes.h"
 
 #include <QWidget>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -49,7 +55,15 @@ private:
     // The selected index when a board is there, plugged or not.
     std::optional<unsigned> selectedBoard() const;
     void showRow(int index);
+    QString boardLabel(unsigned slot);
     void report(const QString& what);
+
+    // What a board was when this window first saw it at its index.
+    struct AsPlugged {
+        std::string name;
+        sim::UsbIds ids;
+        std::vector<std::uint8_t> header;
+    };
 
     rack::BoardRack& rack_;
     const sim::FirmwareImage helper_;
@@ -62,4 +76,5 @@ private:
     QPushButton* failButton_;
     QLabel* lastAction_;
     QTimer* refreshTimer_;
+    std::array<std::optional<AsPlugged>, kDeviceCount> asPlugged_;
 };

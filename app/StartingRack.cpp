@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "StartingRack.h"
 
-#include "BoardRack.h"
+#include <cstdlib>
+#include <ostream>
 
-#include <mutex>
-
-void PlugStartingBoards(rack::BoardRack& rack, const sim::FirmwareImage& helper)
+std::unique_ptr<rack::SimulatedRack> StartingRack(std::ostream& problems)
 {
-    const std::scoped_lock lock(rack.mutex());
-    rack.removeAll();
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(2, rack::presets::newStyleNotReplugged(helper));
-    rack.plug(5, rack::presets::corruptErasedHeader(helper));
+    const char* described = std::getenv("QORVEL_SIM_RACK");
+    const rack::RackSetting setting = rack::ParseRackSetting(described ? described : rack::kDefaultRack);
+    for (const std::string& error : setting.errors)
+        problems << "QORVEL_SIM_RACK: " << error << '\n';
+    return std::make_unique<rack::SimulatedRack>(setting);
 }

@@ -16,14 +16,18 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <iostream>
+
 int main(int argc, char* argv[])
 {
+    // Before the window exists: it scans as it opens.
+    const std::unique_ptr<rack::SimulatedRack> starting = StartingRack(std::cerr);
+    Backend devices = qorvel_sim::SimBackend();
+    devices.Library = starting->Library();
     // Simulated updates stay out of the user's update log.
-    const Program program = BuildProgram({.Name = "kv4810-idupdate-demo", .Devices = qorvel_sim::SimBackend()});
+    const Program program = BuildProgram({.Name = "kv4810-idupdate-demo", .Devices = devices});
     rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    // Before the window exists: it scans as it opens.
-    PlugStartingBoards(rack, helper);
     if (const std::optional<int> status = RunCommandLine(argc, argv, program))
         return *status;
 

@@ -59,7 +59,7 @@ std::uint32_t HeaderGuard::ClearToWrite()
         *this = HeaderGuard(device_);
     if (!found_) {
         board::EepromVerdict verdict = board::JudgeEeprom({status, header});
-        found_ = Finding{productId, std::move(header), std::move(verdict)};
+        found_ = Finding{productId, std::move(header), status, std::move(verdict)};
     }
     if (!board::CameUpBare(productId) || confirmed_ || found_->Verdict.Kv4810)
         return kStatusSuccess;

@@ -47,12 +47,15 @@ public:
     // The header before the first write (empty when it could not be read) and as read back after
     // the last write (empty when no read-back arrived).
     std::vector<std::uint8_t> Before() const { return found_ ? found_->Header : std::vector<std::uint8_t>(); }
+    // The status of the read that Before() holds; 0 when it arrived (whole or not).
+    std::uint32_t BeforeStatus() const { return found_ ? found_->ReadStatus : 0; }
     const std::vector<std::uint8_t>& After() const { return after_; }
 
 private:
     struct Finding {
         std::uint32_t ProductId;          // what the board reported when its header was read
         std::vector<std::uint8_t> Header; // what the read delivered; empty when it failed
+        std::uint32_t ReadStatus;         // the read's status
         board::EepromVerdict Verdict;     // for a board that came up bare
     };
     bool sameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const;

@@ -2,6 +2,7 @@
 #include "BoardListing.h"
 
 #include "DeviceStatus.h"
+#include "EepromGuard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,9 +11,7 @@ namespace {
 
 std::string hex4(std::uint32_t id)
 {
-    char text[9];
-    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(id & 0xFFFFu));
-    return text;
+    return HexDigits(id & 0xFFFFu, 4);
 }
 
 std::string reasonText(const BoardFinding& finding)
@@ -31,7 +30,20 @@ bool leaving(const BoardFinding& finding)
     return finding.Reason == CorruptReason::ProbeFailed && finding.ProbeStatus == kStatusNoDevice;
 }
 
+// The maker's QORVEL.dll reports no vendor ID; no USB device has vendor 0000.
+bool vendorKnown(const BoardPlace& place)
+{
+    return place.VendorId != 0;
+}
+
 } // namespace
+
+std::string HexDigits(std::uint32_t value, int digits)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%0*x", digits, static_cast<unsigned>(value));
+    return text;
+}
 
 std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places)
 {
@@ -49,6 +61,19 @@ const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32
     const auto board =
         std::find_if(boards.begin(), boards.end(), [device](const ListedBoard& b) { return b.Device == device; });
     return board == boards.end() ? nullptr : &*board;
+}
+
+std::vector<AskedBoard> BoardsAskedFor(const std::vector<ListedBoard>& boards, const Command& command)
+{
+    if (!command.Location.empty()) {
+        const auto board =
+            std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
+        return {{board == boards.end() ? nullptr : &*board, command.Location}};
+    }
+    std::vector<AskedBoard> asked;
+    for (const std::uint32_t device : command.Devices)
+        asked.push_back({FindBoard(boards, device), "index " + std::to_string(device), device});
+    return asked;
 }
 
 std::string ClassName(BoardClass boardClass)
@@ -76,6 +101,8 @@ std::string BoardName(const ListedBoard& board)
 
 std::string ReportedId(const ListedBoard& board)
 {
+    if (!vendorKnown(board.Place))
+        return "product " + hex4(board.Finding.ReportedProductId) + ", vendor unknown";
     return hex4(board.Place.VendorId) + ":" + hex4(board.Finding.ReportedProductId);
 }
 
@@ -84,6 +111,8 @@ std::string BoardDescription(const ListedBoard& board)
     std::string text = ClassName(board.Finding.Class) + ", " + ReportedId(board);
     if (board.Finding.Class == BoardClass::Corrupt)
         text += ": " + reasonText(board.Finding);
+    else if (board::CameUpBare(board.Finding.ReportedProductId))
+        text += "; the bare FX2 controller: its EEPROM is checked before writing";
     return text;
 }
 
@@ -98,7 +127,7 @@ JsonMembers BoardJson(const ListedBoard& board)
         {"index", std::to_string(board.Device)},
         {"class", JsonString(ClassName(board.Finding.Class))},
         {"location", JsonString(board.Place.Location)},
-        {"vendor_id", JsonString(hex4(board.Place.VendorId))},
+        {"vendor_id", vendorKnown(board.Place) ? JsonString(hex4(board.Place.VendorId)) : "null"},
         {"product_id", JsonString(hex4(board.Finding.ReportedProductId))},
     };
     if (board.Finding.Class == BoardClass::Corrupt) {

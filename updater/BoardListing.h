@@ -4,6 +4,7 @@
 
 #include "BoardPlaces.h"
 #include "ClassifyBoard.h"
+#include "CommandLine.h"
 #include "JsonText.h"
 
 #include <cstdint>
@@ -23,6 +24,16 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces
 // The listed board at `device`; null when there is none.
 const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);
 
+// A board a command names: by index or by USB location.
+struct AskedBoard {
+    const ListedBoard* Board; // null when no board is listed there
+    std::string Asked;        // "index 7", or the location as given: what a line about an empty place starts with
+    std::uint32_t Device = 0; // the index asked for, when named by index
+};
+
+// The boards `command` names, in its order: the one at its --at location, or those at its indices.
+std::vector<AskedBoard> BoardsAskedFor(const std::vector<ListedBoard>& boards, const Command& command);
+
 // "old", "new", "corrupted" or "updated".
 std::string ClassName(BoardClass boardClass);
 
@@ -32,10 +43,15 @@ bool LacksPermission(const BoardFinding& finding);
 // "index 3 (bus 1 port 2.4)": how every line about a board starts.
 std::string BoardName(const ListedBoard& board);
 
-// "0547:5107": the vendor and product ID the board reports.
+// `value` in `digits` lower-case hexadecimal digits, with leading zeros: "0547".
+std::string HexDigits(std::uint32_t value, int digits);
+
+// "0547:5107": the vendor and product ID the board reports; "product 5107, vendor unknown" where
+// the library reports no vendor.
 std::string ReportedId(const ListedBoard& board);
 
-// "old, 0547:5107", with ": <reason>" for a corrupted board.
+// "old, 0547:5107", with ": <reason>" for a corrupted board, and for another that came up as the
+// bare controller, that its EEPROM is checked before writing.
 std::string BoardDescription(const ListedBoard& board);
 
 // "index 3 (bus 1 port 2.4): old, 0547:5107": the name and the description.
@@ -45,5 +61,6 @@ std::string ListLine(const ListedBoard& board);
 JsonMembers BoardJson(const ListedBoard& board);
 
 // {"boards":[{"index":3,"class":"old","location":"bus 1 port 2.4","vendor_id":"0547",
-// "product_id":"5107"}, ...]}, a corrupted board with "reason" and, for a failed probe, "status".
+// "product_id":"5107"}, ...]}, a corrupted board with "reason" and, for a failed probe, "status";
+// "vendor_id" is null where the library reports no vendor.
 std::string ListJson(const std::vector<ListedBoard>& boards);

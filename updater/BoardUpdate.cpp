@@ -5,31 +5,16 @@
 #include "UpdateLog.h"
 #include "UpdateRoad.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace {
 
-// The texts may hold the window memo's line breaks; a terminal line has none.
-std::string oneLine(std::string text)
+std::string failedText(const RoadOutcome& outcome, const char* guidance)
 {
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    text.erase(std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }), text.end());
-    return text;
-}
-
-std::string notWrittenText(const ListedBoard& board, const std::string& holds, const std::string& program)
-{
-    return "not written: not a KV-4810, its EEPROM holds " + holds + "; if it is one, " +
-           ConfirmingCommand(board, program) + " writes it";
-}
-
-std::string failedText(const RoadOutcome& outcome)
-{
-    const std::string text = oneLine(UpdateFailureText(outcome.Result));
-    return outcome.HeaderUnchanged() ? text + " (the EEPROM kept the header it held: write-protected, or no EEPROM)"
-                                     : text;
+    const std::string step = UpdateFailureStep(outcome.Result);
+    if (outcome.HeaderUnchanged())
+        return step + " (the EEPROM kept the header it held: write-protected, or no EEPROM)" + guidance;
+    return step + guidance;
 }
 
 // Shows, on a terminal, what is happening to the board being written, in one line that the
@@ -72,7 +57,14 @@ std::string ConfirmingCommand(const ListedBoard& board, const std::string& progr
     return program + " --update --at \"" + board.Place.Location + "\" --force";
 }
 
-BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, Confirmation confirmation)
+std::string NotKv4810Text(const ListedBoard& board, const std::string& holds, const std::string& program)
+{
+    return "not a KV-4810, its EEPROM holds " + holds + "; if it is one, " + ConfirmingCommand(board, program) +
+           " writes it";
+}
+
+BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, const char* guidance,
+                        Confirmation confirmation)
 {
     ProgressLine progress(context, BoardName(board));
     RoadOutcome outcome = RunUpdateRoad(board.Device, *context.Program.Devices.Advice, progress, confirmation);
@@ -82,10 +74,39 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, C
     if (outcome.Refused())
         update = {BoardUpdate::Outcome::NotKv4810,
                   outcome.Result,
-                  notWrittenText(board, outcome.Refusal, context.Program.Name),
+                  "not written: " + NotKv4810Text(board, outcome.Refusal, context.Program.Name),
                   {}};
     else if (!outcome.Result.succeeded())
-        update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome), {}};
+        update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome, guidance), {}};
     update.Road = std::move(outcome);
     return update;
+}
+
+std::string_view UpdateEventName(BoardUpdate::Outcome outcome)
+{
+    switch (outcome) {
+    case BoardUpdate::Outcome::Updated: return "updated";
+    case BoardUpdate::Outcome::NotKv4810: return "skipped";
+    case BoardUpdate::Outcome::Failed: break;
+    }
+    return "failed";
+}
+
+void AddBoardEventJson(JsonMembers& members, const ListedBoard& board, std::string_view event, const std::string& text)
+{
+    members.emplace("index", std::to_string(board.Device));
+    members.emplace("location", JsonString(board.Place.Location));
+    members.emplace("event", JsonString(event));
+    members.emplace("text", JsonString(text));
+}
+
+void AddUpdateJson(JsonMembers& members, const BoardUpdate& update)
+{
+    if (update.What == BoardUpdate::Outcome::Failed) {
+        members.emplace("stage", std::to_string(update.Result.stageNumber()));
+        members.emplace("code", std::to_string(update.Result.Code));
+    }
+    // What the header held and what it reads now, so that it can be put back.
+    members.emplace("header_before", JsonString(HeaderHex(update.Road.HeaderBefore)));
+    members.emplace("header_after", JsonString(HeaderHex(update.Road.HeaderAfter)));
 }

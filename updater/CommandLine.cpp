@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -36,45 +38,112 @@ std::optional<std::uint32_t> deviceIndex(std::string_view text)
     return value;
 }
 
+// The commands by the options that name them.
+constexpr std::pair<std::string_view, Command::Kind> kCommandOptions[] = {
+    {"--list", Command::Kind::List},       {"--update", Command::Kind::Update}, {"--inspect", Command::Kind::Inspect},
+    {"--watch", Command::Kind::Watch},     {"--help", Command::Kind::Help},     {"-h", Command::Kind::Help},
+    {"--version", Command::Kind::Version},
+};
+
+std::optional<Command::Kind> commandNamed(std::string_view option)
+{
+    for (const auto& [name, kind] : kCommandOptions) {
+        if (name == option)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+// An option and the value that follows it: the next argument, or what follows "=" in the same one.
+struct OptionValue {
+    std::string_view name;
+    std::optional<std::string_view> attached; // --name=value
+};
+
+OptionValue splitOption(std::string_view argument)
+{
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string_view::npos)
+        return {argument, std::nullopt};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// The value of an option that takes one, from "=" or from the next argument; nothing when none is left.
+std::optional<std::string_view> valueOf(const OptionValue& option, std::span<const std::string_view>::iterator& next,
+                                        std::span<const std::string_view>::iterator end)
+{
+    if (option.attached)
+        return option.attached;
+    if (++next == end)
+        return std::nullopt;
+    return *next;
+}
+
 std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> arguments)
 {
     Tokens tokens;
     for (auto next = arguments.begin(); next != arguments.end(); ++next) {
-        const std::string_view argument = *next;
-        if (argument == "--list")
-            tokens.commands.push_back(Command::Kind::List);
-        else if (argument == "--update")
-            tokens.commands.push_back(Command::Kind::Update);
-        else if (argument == "--watch")
-            tokens.commands.push_back(Command::Kind::Watch);
-        else if (argument == "--help" || argument == "-h")
-            tokens.commands.push_back(Command::Kind::Help);
-        else if (argument == "--version")
-            tokens.commands.push_back(Command::Kind::Version);
-        else if (argument == "--json")
-            tokens.json = true;
-        else if (argument == "--force")
-            tokens.force = true;
-        else if (argument == "--count") {
-            tokens.count = ++next == arguments.end() ? std::nullopt : positiveNumber(*next);
+        const OptionValue option = splitOption(*next);
+        if (option.name == "--count") {
+            const std::optional<std::string_view> value = valueOf(option, next, arguments.end());
+            tokens.count = value ? positiveNumber(*value) : std::nullopt;
             if (!tokens.count)
                 return UsageError{"--count needs a number of boards from 1 up"};
-        } else if (argument == "--at") {
-            if (++next == arguments.end() || next->empty())
+        } else if (option.name == "--at") {
+            const std::optional<std::string_view> value = valueOf(option, next, arguments.end());
+            if (!value || value->empty())
                 return UsageError{"--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""};
-            tokens.location = *next;
-        } else if (argument.starts_with("-") && argument.size() > 1)
-            return UsageError{"unknown option " + std::string(argument)};
-        else
-            tokens.operands.push_back(argument);
+            tokens.location = *value;
+        } else if (const std::optional<Command::Kind> kind = commandNamed(option.name)) {
+            tokens.commands.push_back(*kind);
+            // --update=all as --update all: the command's first operand.
+            if (option.attached)
+                tokens.operands.push_back(*option.attached);
+        } else if (option.attached && (option.name == "--json" || option.name == "--force")) {
+            return UsageError{std::string(option.name) + " takes no value"};
+        } else if (option.name == "--json") {
+            tokens.json = true;
+        } else if (option.name == "--force") {
+            tokens.force = true;
+        } else if (option.name.starts_with("-") && option.name.size() > 1) {
+            return UsageError{"unknown option " + std::string(*next)};
+        } else {
+            tokens.operands.push_back(*next);
+        }
     }
     return tokens;
 }
 
-std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
+// An option given where no command takes it, in one shape whichever it is: "--force goes with
+// --update". Nothing when every option given belongs to `kind` (no command: none does).
+std::optional<UsageError> misplacedOption(const Tokens& tokens, std::optional<Command::Kind> kind)
 {
-    Command command{Command::Kind::Update};
+    const auto is = [&](std::initializer_list<Command::Kind> kinds) {
+        return kind && std::ranges::find(kinds, *kind) != kinds.end();
+    };
+    using Kind = Command::Kind;
+    if (tokens.json && !is({Kind::List, Kind::Update, Kind::Inspect, Kind::Watch}))
+        return UsageError{"--json goes with --list, --update, --inspect or --watch"};
+    if (tokens.force && !is({Kind::Update}))
+        return UsageError{"--force goes with --update"};
+    if (tokens.location && !is({Kind::Update, Kind::Inspect}))
+        return UsageError{"--at goes with --update or --inspect"};
+    if (tokens.count && !is({Kind::Watch}))
+        return UsageError{"--count goes with --watch"};
+    return std::nullopt;
+}
+
+std::string optionName(Command::Kind kind)
+{
+    return kind == Command::Kind::Inspect ? "--inspect" : "--update";
+}
+
+// --update and --inspect name their boards alike.
+std::variant<Command, UsageError> boardsCommand(Command::Kind kind, const Tokens& tokens)
+{
+    Command command{kind};
     command.Force = tokens.force;
+    command.Json = tokens.json;
     if (tokens.location) {
         if (!tokens.operands.empty())
             return UsageError{"--at names the board: give no index or \"all\" with it"};
@@ -82,7 +151,7 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
         return command;
     }
     if (tokens.operands.empty())
-        return UsageError{"--update needs device indices, \"all\" or --at LOCATION"};
+        return UsageError{optionName(kind) + " needs device indices, \"all\" or --at LOCATION"};
     if (tokens.operands.size() == 1 && tokens.operands.front() == "all") {
         command.AllBoards = true;
         return command;
@@ -90,7 +159,7 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
     for (const std::string_view operand : tokens.operands) {
         const std::optional<std::uint32_t> device = deviceIndex(operand);
         if (!device)
-            return UsageError{operand == "all" ? std::string("\"all\" stands alone after --update")
+            return UsageError{operand == "all" ? "\"all\" stands alone after " + optionName(kind)
                                                : "not a device index (0 to 31): " + std::string(operand)};
         if (std::find(command.Devices.begin(), command.Devices.end(), *device) == command.Devices.end())
             command.Devices.push_back(*device);
@@ -103,7 +172,7 @@ std::variant<Command, UsageError> updateCommand(const Tokens& tokens)
 bool ReachesBoards(const Command& command)
 {
     return command.What == Command::Kind::List || command.What == Command::Kind::Update ||
-           command.What == Command::Kind::Watch;
+           command.What == Command::Kind::Inspect || command.What == Command::Kind::Watch;
 }
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments)
@@ -114,22 +183,17 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
     if (const auto* error = std::get_if<UsageError>(&tokenized))
         return *error;
     const Tokens& tokens = std::get<Tokens>(tokenized);
-    if (tokens.commands.size() != 1)
-        return UsageError{tokens.commands.empty() ? "no command given" : "give one command at a time"};
-
-    const Command::Kind kind = tokens.commands.front();
-    if (tokens.json && kind != Command::Kind::List && kind != Command::Kind::Watch)
-        return UsageError{"--json goes with --list or --watch"};
-    if (tokens.force && kind == Command::Kind::Watch)
-        return UsageError{"--force does not go with --watch, which leaves new-style boards alone"};
-    if (tokens.force && kind != Command::Kind::Update)
-        return UsageError{"--force goes with --update"};
-    if (tokens.location && kind != Command::Kind::Update)
-        return UsageError{"--at goes with --update"};
-    if (tokens.count && kind != Command::Kind::Watch)
-        return UsageError{"--count goes with --watch"};
-    if (kind == Command::Kind::Update)
-        return updateCommand(tokens);
+    if (tokens.commands.size() > 1)
+        return UsageError{"give one command at a time"};
+    const std::optional<Command::Kind> given =
+        tokens.commands.empty() ? std::nullopt : std::optional(tokens.commands.front());
+    if (const std::optional<UsageError> misplaced = misplacedOption(tokens, given))
+        return *misplaced;
+    if (!given)
+        return UsageError{"no command given"};
+    const Command::Kind kind = *given;
+    if (kind == Command::Kind::Update || kind == Command::Kind::Inspect)
+        return boardsCommand(kind, tokens);
     if (!tokens.operands.empty())
         return UsageError{"unexpected argument " + std::string(tokens.operands.front())};
     Command command{kind};
@@ -138,34 +202,52 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
     return command;
 }
 
-std::string UsageText(std::string_view program)
+std::string UsageText(std::string_view program, bool placesKnown)
 {
-    const std::string name(program);
-    return "Usage: " + name + "                      open the window\n" + "       " + name +
-           " --list [--json]      list the KV-4810 boards\n" + "       " + name + " --update INDEX... [--force]\n" +
-           "       " + name + " --update all [--force]\n" + "       " + name + " --update --at LOCATION [--force]\n" +
-           "       " + name + " --watch [--json] [--count N]\n" + "       " + name +
-           " --help | --version\n"
-           "\n"
-           "--list prints one line per board: device index, USB location, class (old, new,\n"
-           "corrupted, or updated: back with the new ID after a replug), the vendor:product\n"
-           "it reports and, for a corrupted board, why.\n"
-           "--update writes the new USB ID into the boards at the given device indices, one\n"
-           "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
-           "rewritten only with --force. --at takes the board at a USB location as --list\n"
-           "shows it (\"bus 1 port 2\"). A board that came up as the bare FX2 controller\n"
-           "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n"
-           "named with --at and --force.\n"
-           "--watch scans every second and updates each old or corrupted board once, as it\n"
-           "is plugged in; new-style boards are left alone. Replug each updated board: back\n"
-           "at the same USB location with the new ID, it is confirmed. A failed board is\n"
-           "tried again once it is unplugged and plugged in again. Ctrl+C ends it after the\n"
-           "board in progress; --count N ends it once N boards were confirmed or failed.\n"
-           "--json prints one JSON object per line for each event (appeared, updated,\n"
-           "failed, skipped, confirmed, left).\n"
-           "\n"
-           "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
-           "3 no board, no permission to open a board, or no USB.\n"
-           "--watch ends with 0 when no board failed, 1 when one did, 3 when a board could\n"
-           "not be opened for lack of permission.\n";
+    std::string text;
+    const auto usage = [&](std::string_view line) {
+        text += (text.empty() ? "Usage: " : "       ") + std::string(program) + std::string(line) + '\n';
+    };
+    usage("                      open the window");
+    usage(" --list [--json]      list the KV-4810 boards");
+    usage(" --update INDEX...|all [--force] [--json]");
+    if (placesKnown)
+        usage(" --update --at LOCATION [--force] [--json]");
+    usage(" --inspect INDEX...|all [--json]");
+    if (placesKnown)
+        usage(" --inspect --at LOCATION [--json]");
+    usage(" --watch [--json] [--count N]");
+    usage(" --help | --version");
+    text += "\n"
+            "--list prints one line per board: device index, USB location, class (old, new,\n"
+            "corrupted, or updated: back with the new ID after a replug), the vendor:product\n"
+            "it reports and, for a corrupted board, why.\n"
+            "--update writes the new USB ID into the boards at the given device indices, one\n"
+            "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
+            "rewritten only with --force. A board that came up as the bare FX2 controller\n"
+            "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n";
+    text += placesKnown ? "named with --at and --force. --at takes the board at a USB location as --list\n"
+                          "shows it (\"bus 1 port 2\").\n"
+                        : "named by its index with --force while it is the only bare controller listed.\n";
+    text += "--inspect loads the helper into the boards' RAM (nothing else is written), reads\n"
+            "each board's boot header and says what it holds and what --update would do; the\n"
+            "board runs the helper until it is replugged.\n"
+            "--watch updates each old or corrupted board once, as it is plugged in: it scans\n"
+            "as soon as the system tells of a board arriving or leaving, and once a second in\n"
+            "any case (every 100 ms where it tells nothing). New-style boards are left alone.\n"
+            "Replug each updated board: back with the new ID, it is confirmed. A failed board\n"
+            "is tried again once it is unplugged and plugged in again. Ctrl+C ends it after\n"
+            "the board in progress; --count N ends it once N boards were confirmed or failed.\n"
+            "--json prints JSON: one object for --list; one per line for each board of\n"
+            "--update and --inspect, and for each event of --watch (appeared, updated,\n"
+            "failed, skipped, confirmed, left).\n"
+            "An option's value may also be joined to it with \"=\": --count=20.\n"
+            "\n"
+            "Exit status: 0 success, 1 some update failed, 2 usage error,\n"
+            "3 no board, no permission to open a board, or no USB,\n"
+            "4 a board named was not written for what it is (new-style without --force, or\n"
+            "not a KV-4810), 5 an index or place named holds no board.\n"
+            "--watch ends with 0 when no board failed, 1 when one did, 2 on a usage error,\n"
+            "3 when a board could not be opened for lack of permission.\n";
+    return text;
 }

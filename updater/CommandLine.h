@@ -9,19 +9,21 @@
 #include <variant>
 #include <vector>
 
-// What a script can test after a command.
+// What a script can test after a command. Where several apply, the lowest line wins.
 enum ExitStatus : int {
-    kExitSuccess = 0, // listed, or every board asked for updated
-    kExitSomeFailed = 1,
+    kExitSuccess = 0, // listed, or every board asked for updated (or left alone by "all")
     kExitUsage = 2,
-    kExitNoBoard = 3, // no board, no permission, no USB
+    kExitNoBoard = 3,    // no board, no permission, no USB
+    kExitSomeFailed = 1, // an update failed, or a stop left boards not begun
+    kExitRefused = 4,    // a board named was not written for what it is (new-style, no KV-4810)
+    kExitNotFound = 5,   // an index or place named holds no board
 };
 
 struct Command {
-    enum class Kind { Window, List, Update, Watch, Help, Version };
+    enum class Kind { Window, List, Update, Inspect, Watch, Help, Version };
     Kind What = Kind::Window;
-    bool Json = false;                  // --list --json, --watch --json
-    bool AllBoards = false;             // --update all
+    bool Json = false;                  // --json: one object per board or event
+    bool AllBoards = false;             // --update all, --inspect all
     std::vector<std::uint32_t> Devices; // --update INDEX..., in the order given, without repeats
     std::string Location;               // --update --at LOCATION: the board plugged in there
     bool Force = false;                 // --update also rewrites new-style boards
@@ -34,8 +36,9 @@ struct UsageError {
 
 std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_view> arguments);
 
-// True for the commands that talk to the boards (--list, --update, --watch).
+// True for the commands that talk to the boards (--list, --update, --inspect, --watch).
 bool ReachesBoards(const Command& command);
 
-// The text of --help, for the program named `program`.
-std::string UsageText(std::string_view program);
+// The text of --help, for the program named `program` over a device library that says where
+// boards are plugged in (`placesKnown`), or not: then --at is not offered.
+std::string UsageText(std::string_view program, bool placesKnown);

@@ -13,23 +13,6 @@
 
 namespace {
 
-struct Tally {
-    unsigned updated = 0;
-    unsigned failed = 0;
-    unsigned denied = 0;
-    unsigned leftAlone = 0;  // new-style boards of "all" without --force
-    unsigned notOurs = 0;    // boards of "all" the library would not write as no KV-4810
-    unsigned notReached = 0; // boards left once a stop was asked for
-    const StopSignals* signals = nullptr;
-};
-
-// Ctrl+C, SIGTERM or SIGHUP, or a reader of standard output that went away: the board in progress
-// is finished, no further one begun.
-bool stopAsked(Tally& tally, const CommandLineContext& context)
-{
-    return tally.notReached > 0 || !context.Out || (tally.signals && tally.signals->Requested());
-}
-
 void tellAdvice(CommandLineContext& context)
 {
     if (const std::string notice = context.Program.Devices.Advice->Notice(); !notice.empty())
@@ -55,98 +38,172 @@ Confirmation confirmationFor(const ListedBoard& board, const Command& command, c
     return placesUnknown && std::ranges::count_if(boards, cameUpBare) == 1 ? Confirmation::Given : Confirmation::None;
 }
 
-void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
-               Confirmation confirmation)
+// A board named by its place with --force is taken for a bare controller the user vouches for.
+bool forcedAtAnotherBoard(const ListedBoard& board, const Command& command)
 {
-    if (confirmation == Confirmation::Given)
-        context.Program.Devices.Advice->ConfirmBoard(board.Device);
-    const BoardUpdate update = UpdateBoard(board, context, confirmation);
-    switch (update.What) {
-    case BoardUpdate::Outcome::Updated: ++tally.updated; break;
-    case BoardUpdate::Outcome::NotKv4810: ++(command.AllBoards ? tally.notOurs : tally.failed); break;
-    case BoardUpdate::Outcome::Failed: ++tally.failed; break;
-    }
-    context.Out << BoardName(board) << ": " << update.Text << std::endl;
+    return command.Force && !command.Location.empty() && !cameUpBare(board);
 }
 
-// Says why a board asked for is not updated, or updates it.
-void takeBoard(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
-               Confirmation confirmation = Confirmation::None)
-{
-    if (stopAsked(tally, context)) {
-        ++tally.notReached;
-    } else if (LacksPermission(board.Finding)) {
-        ++tally.denied;
-        context.Out << BoardName(board) << ": no permission to open the board" << std::endl;
-    } else if (board.Finding.Class == BoardClass::Updated) {
-        context.Out << BoardName(board) << ": already came up with the new ID; nothing to write" << std::endl;
-    } else if (board.Finding.Class == BoardClass::New && !command.Force) {
-        ++tally.failed;
-        context.Out << BoardName(board) << ": already holds the new ID; --force rewrites it" << std::endl;
-    } else {
-        updateOne(board, command, context, tally, confirmation);
-    }
-}
+// Every board asked for lands in one count; the summary names each count in the same words for
+// "all" and for boards named, and the exit status follows from them (ExitStatus).
+struct Tally {
+    unsigned updated = 0;
+    unsigned failed = 0;     // the road failed
+    unsigned denied = 0;     // no permission to open the board
+    unsigned leftAlone = 0;  // new-style boards, without --force
+    unsigned notOurs = 0;    // boards the road would not write as no KV-4810
+    unsigned refused = 0;    // named by place with --force, but not the bare controller
+    unsigned notFound = 0;   // an index or place named that holds no board
+    unsigned notReached = 0; // boards left once a stop was asked for
+};
 
-void updateAll(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
-               Tally& tally)
-{
-    for (const ListedBoard& board : boards) {
-        if (board.Finding.Class == BoardClass::Updated)
-            continue;
-        if (board.Finding.Class == BoardClass::New && !command.Force)
-            ++tally.leftAlone;
-        else
-            takeBoard(board, command, context, tally);
+class UpdateRun {
+public:
+    UpdateRun(const Command& command, CommandLineContext& context, const std::vector<ListedBoard>& boards)
+        : command_(command), context_(context), boards_(boards)
+    {
+        // With --json, standard output carries the objects alone.
+        context_.ProgressLine = context.ProgressLine && !command.Json;
     }
-}
 
-void updateAt(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context, Tally& tally)
-{
-    const auto board =
-        std::ranges::find(boards, command.Location, [](const ListedBoard& b) { return b.Place.Location; });
-    if (board == boards.end()) {
-        ++tally.failed;
-        context.Out << command.Location << ": no KV-4810 board" << std::endl;
-    } else if (command.Force && !cameUpBare(*board)) {
-        ++tally.failed;
-        context.Out << BoardName(*board) << ": " << ReportedId(*board)
-                    << " is not the bare controller, so --force confirms nothing here; nothing written" << std::endl;
-    } else {
-        takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
-    }
-}
-
-void updateNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
-                 Tally& tally)
-{
-    if (!command.Location.empty())
-        return updateAt(boards, command, context, tally);
-    for (const std::uint32_t device : command.Devices) {
-        if (const ListedBoard* board = FindBoard(boards, device)) {
-            takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
-        } else {
-            ++tally.failed;
-            context.Out << "index " << device << ": no KV-4810 board" << std::endl;
+    void UpdateAll()
+    {
+        for (const ListedBoard& board : boards_) {
+            if (board.Finding.Class == BoardClass::Updated)
+                continue;
+            if (board.Finding.Class == BoardClass::New && !command_.Force)
+                ++tally_.leftAlone;
+            else
+                take(board);
         }
     }
-}
 
-// On standard output, or on standard error once its reader went away.
-void summarize(const Tally& tally, CommandLineContext& context)
-{
-    std::ostream& out = context.Out ? context.Out : context.Err;
-    out << tally.updated << " updated, " << tally.failed + tally.denied << " failed";
-    if (tally.leftAlone > 0)
-        out << ", " << tally.leftAlone << " new-style left as they are (--force rewrites them)";
-    if (tally.notOurs > 0)
-        out << ", " << tally.notOurs << " skipped as not KV-4810 boards";
-    if (tally.notReached > 0)
-        out << ", " << tally.notReached << " not begun: stopped";
-    out << ".\n";
-    if (tally.updated > 0)
-        out << "Unplug each updated board and plug it back in.\n";
-}
+    void UpdateNamed()
+    {
+        for (const AskedBoard& asked : BoardsAskedFor(boards_, command_)) {
+            if (!asked.Board) {
+                ++tally_.notFound;
+                reportMissing(asked);
+            } else if (forcedAtAnotherBoard(*asked.Board, command_)) {
+                ++tally_.refused;
+                report(*asked.Board, "refused",
+                       ReportedId(*asked.Board) +
+                           " is not the bare controller, so --force confirms nothing here; nothing written");
+            } else {
+                take(*asked.Board, confirmationFor(*asked.Board, command_, boards_));
+            }
+        }
+    }
+
+    // The summary, on standard output, or on standard error with --json or once standard output
+    // cannot be written; then the exit status.
+    int Finish()
+    {
+        std::ostream& out = command_.Json || !context_.Out ? context_.Err : context_.Out;
+        StartSummary(out, context_, signals_.Requested());
+        out << tally_.updated << " updated, " << tally_.failed + tally_.denied << " failed";
+        if (tally_.leftAlone > 0)
+            out << ", " << tally_.leftAlone << " new-style left as they are (--force rewrites them)";
+        if (tally_.notOurs > 0)
+            out << ", " << tally_.notOurs << " skipped as not KV-4810 boards";
+        if (tally_.refused > 0)
+            out << ", " << tally_.refused << " refused";
+        if (tally_.notFound > 0)
+            out << ", " << tally_.notFound << " not found";
+        if (tally_.notReached > 0)
+            out << ", " << tally_.notReached << " not begun: stopped";
+        out << ".\n";
+        if (tally_.updated > 0)
+            out << "Unplug each updated board and plug it back in.\n";
+        out.flush();
+        return exitStatus();
+    }
+
+    bool Denied() const { return tally_.denied > 0; }
+
+private:
+    int exitStatus() const
+    {
+        if (tally_.denied > 0)
+            return kExitNoBoard;
+        if (tally_.failed + tally_.notReached > 0)
+            return kExitSomeFailed;
+        // "all" takes the boards that need it and may write: it leaves the others as they are.
+        const unsigned notWritten = tally_.refused + (command_.AllBoards ? 0 : tally_.leftAlone + tally_.notOurs);
+        if (notWritten > 0)
+            return kExitRefused;
+        return tally_.notFound > 0 ? kExitNotFound : kExitSuccess;
+    }
+
+    // Ctrl+C, SIGTERM or SIGHUP, or a reader of standard output that went away: the board in
+    // progress is finished, no further one begun.
+    bool stopAsked() const { return tally_.notReached > 0 || !context_.Out || signals_.Requested(); }
+
+    // Says why a board asked for is not updated, or updates it.
+    void take(const ListedBoard& board, Confirmation confirmation = Confirmation::None)
+    {
+        if (stopAsked()) {
+            ++tally_.notReached;
+        } else if (LacksPermission(board.Finding)) {
+            ++tally_.denied;
+            report(board, "denied", "no permission to open the board");
+        } else if (board.Finding.Class == BoardClass::Updated) {
+            report(board, "unchanged", "already came up with the new ID; nothing to write");
+        } else if (board.Finding.Class == BoardClass::New && !command_.Force) {
+            ++tally_.leftAlone;
+            report(board, "refused", "already holds the new ID; --force rewrites it");
+        } else {
+            updateOne(board, confirmation);
+        }
+    }
+
+    void updateOne(const ListedBoard& board, Confirmation confirmation)
+    {
+        if (confirmation == Confirmation::Given)
+            context_.Program.Devices.Advice->ConfirmBoard(board.Device);
+        const BoardUpdate update = UpdateBoard(board, context_, kRunAgainGuidance, confirmation);
+        switch (update.What) {
+        case BoardUpdate::Outcome::Updated: ++tally_.updated; break;
+        case BoardUpdate::Outcome::NotKv4810: ++tally_.notOurs; break;
+        case BoardUpdate::Outcome::Failed: ++tally_.failed; break;
+        }
+        report(board, UpdateEventName(update.What), update.Text, &update);
+    }
+
+    void report(const ListedBoard& board, std::string_view event, const std::string& text,
+                const BoardUpdate* update = nullptr)
+    {
+        if (!command_.Json) {
+            context_.Out << BoardName(board) << ": " << text << std::endl;
+            return;
+        }
+        JsonMembers members;
+        AddBoardEventJson(members, board, event, text);
+        if (update)
+            AddUpdateJson(members, *update);
+        context_.Out << JsonObject(members) << std::endl;
+    }
+
+    void reportMissing(const AskedBoard& asked)
+    {
+        if (!command_.Json) {
+            context_.Out << asked.Asked << ": no KV-4810 board" << std::endl;
+            return;
+        }
+        JsonMembers members{{"event", JsonString("missing")}, {"text", JsonString("no KV-4810 board")}};
+        if (command_.Location.empty())
+            members.emplace("index", std::to_string(asked.Device));
+        else
+            members.emplace("location", JsonString(command_.Location));
+        context_.Out << JsonObject(members) << std::endl;
+    }
+
+    const Command& command_;
+    CommandLineContext context_;
+    const std::vector<ListedBoard>& boards_;
+    const StopSignals signals_;
+    Tally tally_;
+};
 
 } // namespace
 
@@ -186,16 +243,13 @@ int RunUpdate(const Command& command, CommandLineContext& context)
         TellNoBoard(context);
         return kExitNoBoard;
     }
-    const StopSignals signals;
-    Tally tally{.signals = &signals};
+    UpdateRun run(command, context, boards);
     if (command.AllBoards)
-        updateAll(boards, command, context, tally);
+        run.UpdateAll();
     else
-        updateNamed(boards, command, context, tally);
-    summarize(tally, context);
-    if (tally.denied > 0) {
+        run.UpdateNamed();
+    const int status = run.Finish();
+    if (run.Denied())
         TellNoPermission(context);
-        return kExitNoBoard;
-    }
-    return tally.failed + tally.notReached > 0 ? kExitSomeFailed : kExitSuccess;
+    return status;
 }

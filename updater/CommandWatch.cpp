@@ -76,21 +76,11 @@ std::string eventText(const WatchEvent& event)
 std::string eventJson(const WatchEvent& event)
 {
     const bool describesBoard = event.What == WatchEvent::Kind::Appeared || event.What == WatchEvent::Kind::Confirmed;
-    JsonMembers members = describesBoard ? BoardJson(event.Board)
-                                         : JsonMembers{{"index", std::to_string(event.Board.Device)},
-                                                       {"location", JsonString(event.Board.Place.Location)}};
-    members.emplace("event", JsonString(eventName(event.What)));
-    members.emplace("text", JsonString(eventText(event)));
-    if (event.What == WatchEvent::Kind::Failed) {
-        members.emplace("stage", std::to_string(event.Update.Result.stageNumber()));
-        members.emplace("code", std::to_string(event.Update.Result.Code));
-    }
-    // What the header held and what it reads now, so that it can be put back.
+    JsonMembers members = describesBoard ? BoardJson(event.Board) : JsonMembers{};
+    AddBoardEventJson(members, event.Board, eventName(event.What), eventText(event));
     if (event.What == WatchEvent::Kind::Updated || event.What == WatchEvent::Kind::Failed ||
-        event.What == WatchEvent::Kind::Skipped) {
-        members.emplace("header_before", JsonString(HeaderHex(event.Update.Road.HeaderBefore)));
-        members.emplace("header_after", JsonString(HeaderHex(event.Update.Road.HeaderAfter)));
-    }
+        event.What == WatchEvent::Kind::Skipped)
+        AddUpdateJson(members, event.Update);
     return JsonObject(members);
 }
 
@@ -163,7 +153,7 @@ private:
         for (const ListedBoard& board : watch_.Due()) {
             if (ending())
                 return;
-            report(watch_.Finished(board, UpdateBoard(board, context_)));
+            report(watch_.Finished(board, UpdateBoard(board, context_, kReplugGuidance)));
         }
     }
 
@@ -190,6 +180,7 @@ private:
     int finish()
     {
         const WatchTally& tally = watch_.Tally();
+        StartSummary(people(), context_, pacing_.StopRequested());
         people() << tally.Updated << " updated, " << tally.Confirmed << " confirmed, " << tally.Failed << " failed";
         if (tally.Skipped > 0)
             people() << ", " << tally.Skipped << " skipped as not KV-4810 boards";

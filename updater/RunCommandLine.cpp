@@ -2,6 +2,7 @@
 #include "RunCommandLine.h"
 
 #include "BoardListing.h"
+#include "CommandInspect.h"
 #include "CommandUpdate.h"
 #include "CommandWatch.h"
 #include "Terminal.h"
@@ -34,7 +35,8 @@ int runList(const Command& command, CommandLineContext& context)
     return kExitSuccess;
 }
 
-// --update and --watch write boards: while another updater holds the lock, neither starts.
+// --update and --watch write boards, and --inspect loads the helper into them, which would
+// break an update in progress: while another updater holds the lock, none of them starts.
 int runUpdater(const Command& command, CommandLineContext& context)
 {
     const UpdaterTurn turn(context.Program.Lock);
@@ -42,7 +44,11 @@ int runUpdater(const Command& command, CommandLineContext& context)
         context.Err << context.Program.Name << ": " << kAnotherUpdaterText << '\n';
         return kExitSomeFailed;
     }
-    return command.What == Command::Kind::Watch ? RunWatch(command, context) : RunUpdate(command, context);
+    switch (command.What) {
+    case Command::Kind::Watch: return RunWatch(command, context);
+    case Command::Kind::Inspect: return RunInspect(command, context);
+    default: return RunUpdate(command, context);
+    }
 }
 
 int runCommand(const Command& command, CommandLineContext& context)
@@ -50,12 +56,15 @@ int runCommand(const Command& command, CommandLineContext& context)
     if (ReachesBoards(command) && !context.Program.Notice.empty())
         context.Err << context.Program.Notice << '\n';
     switch (command.What) {
-    case Command::Kind::Help: context.Out << UsageText(context.Program.Name); return kExitSuccess;
+    case Command::Kind::Help:
+        context.Out << UsageText(context.Program.Name, context.Program.Devices.Places.Location != nullptr);
+        return kExitSuccess;
     case Command::Kind::Version:
         context.Out << context.Program.Name << ' ' << KV4810_VERSION << '\n';
         return kExitSuccess;
     case Command::Kind::List: return runList(command, context);
     case Command::Kind::Update:
+    case Command::Kind::Inspect:
     case Command::Kind::Watch: return runUpdater(command, context);
     case Command::Kind::Window: break;
     }
@@ -78,9 +87,18 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
     return runCommand(command, context);
 }
 
+void StartSummary(std::ostream& summary, const CommandLineContext& context, bool stopped)
+{
+    const bool terminal = &summary == &context.Out ? context.OutTerminal : context.ErrTerminal;
+    if (stopped && terminal)
+        summary << '\n';
+}
+
 std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    CommandLineContext context{program, std::cout, std::cerr, ProgressLineFits()};
+    const Terminals terminals = StandardTerminals();
+    CommandLineContext context{program, std::cout,     std::cerr,    terminals.ControlSequences,
+                               nullptr, terminals.Out, terminals.Err};
     return RunArguments(arguments, context);
 }

@@ -19,9 +19,16 @@ struct CommandLineContext {
     const ::Program& Program;
     std::ostream& Out;
     std::ostream& Err;
-    bool ProgressLine = false;     // standard output is a terminal: show a board's progress in place
+    bool ProgressLine = false;     // standard output is a terminal that takes control sequences: show
+                                   // a board's progress in place
     WatchPacing* Pacing = nullptr; // null: --watch waits in real time and stops on Ctrl+C
+    bool OutTerminal = false;      // standard output is a terminal
+    bool ErrTerminal = false;      // standard error is a terminal
 };
+
+// Starts a summary written to `summary` (context.Out or context.Err) on a line of its own when a
+// stop was typed at the terminal it goes to: the terminal echoed "^C" where its cursor stood.
+void StartSummary(std::ostream& summary, const CommandLineContext& context, bool stopped);
 
 // The exit status of the command that `arguments` (argv without the program) give, a usage error
 // told on context.Err; nothing when there is no command and the window is to open.

@@ -3,12 +3,35 @@
 
 #include <windows.h>
 
-bool ProgressLineFits()
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+bool isConsole(DWORD stream, DWORD& mode)
 {
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetConsoleMode(output, &mode))
-        return false;
+    const HANDLE handle = GetStdHandle(stream);
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+bool takesSequences(DWORD mode)
+{
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-           SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+           SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+} // namespace
+
+bool TermTakesControlSequences(const char* term)
+{
+    return term == nullptr || std::string_view(term) != "dumb";
+}
+
+Terminals StandardTerminals()
+{
+    DWORD outMode = 0;
+    DWORD errMode = 0;
+    const bool out = isConsole(STD_OUTPUT_HANDLE, outMode);
+    const bool err = isConsole(STD_ERROR_HANDLE, errMode);
+    return {out, err, out && TermTakesControlSequences(std::getenv("TERM")) && takesSequences(outMode)};
 }

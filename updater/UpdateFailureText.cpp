@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "UpdateFailureText.h"
 
-std::string UpdateFailureText(const UpdateResult& result)
+std::string UpdateFailureStep(const UpdateResult& result)
 {
     const std::string code = std::to_string(result.Code);
-    std::string what;
     if (result.failedAt(UpdateStage::Mismatch) && result.Code == kMismatchCode)
-        what = "ID mismatch on readback";
-    else if (result.failedAt(UpdateStage::FirmwareLoad))
-        what = "Error " + code + " on Vend_Ax";
-    else if (result.failedAt(UpdateStage::HeaderWrite))
-        what = "Error " + code + " on write";
-    else
-        what = "Error " + code + " on readback";
-    return what + kRetryGuidance;
+        return "ID mismatch on readback";
+    if (result.failedAt(UpdateStage::FirmwareLoad))
+        return "Error " + code + " on Vend_Ax";
+    if (result.failedAt(UpdateStage::HeaderWrite))
+        return "Error " + code + " on write";
+    return "Error " + code + " on readback";
+}
+
+std::string UpdateFailureText(const UpdateResult& result)
+{
+    return UpdateFailureStep(result) + kRetryGuidance;
 }

@@ -8,5 +8,8 @@
 
 inline constexpr char kRetryGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
 
-// The text after a second failed update: what failed, then the guidance.
+// What failed, in the words that start the text after a second failed update: "Error 5 on write".
+std::string UpdateFailureStep(const UpdateResult& result);
+
+// The window's text after a second failed update: what failed, then the guidance.
 std::string UpdateFailureText(const UpdateResult& result);

@@ -24,8 +24,9 @@ namespace {
 constexpr wchar_t kProgramName[] = L"KV-4810 ID updater";
 constexpr int kNoDeviceLibrary = 2;
 constexpr wchar_t kUseConsoleTwin[] =
-    L"kv4810-idupdate.exe is the window and takes no command. For the command line run kv4810-idupdate.com "
-    L"(in cmd.exe or PowerShell, type kv4810-idupdate without .exe), e.g. kv4810-idupdate --help.";
+    L"kv4810-idupdate.exe is the window and takes no command. The command line is kv4810-idupdate.com: in "
+    L"cmd.exe, in its folder, type kv4810-idupdate --help; in PowerShell, .\\kv4810-idupdate.com --help "
+    L"(PowerShell runs nothing from the current folder without .\\).";
 
 // Started with arguments, say where the command line is: in the console it was typed in, if
 // there is one, else in a message box.

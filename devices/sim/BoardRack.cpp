@@ -155,14 +155,24 @@ void BoardRack::injectFault(unsigned index, unsigned nthCall, const CallFault& f
     target.faults[target.calls + nthCall] = fault;
 }
 
-std::optional<CallFault> BoardRack::takeCall(unsigned index)
+void BoardRack::failNextWrite(unsigned index, const CallFault& fault)
+{
+    slot(index).writeFaults.push_back(fault);
+}
+
+std::optional<CallFault> BoardRack::takeCall(unsigned index, bool write)
 {
     Slot& target = slot(index);
     const auto due = target.faults.find(++target.calls);
-    if (due == target.faults.end())
+    if (due != target.faults.end()) {
+        const CallFault fault = due->second;
+        target.faults.erase(due);
+        return fault;
+    }
+    if (!write || target.writeFaults.empty())
         return std::nullopt;
-    const CallFault fault = due->second;
-    target.faults.erase(due);
+    const CallFault fault = target.writeFaults.front();
+    target.writeFaults.pop_front();
     return fault;
 }
 

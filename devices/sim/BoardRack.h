@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,8 +100,12 @@ public:
 
     // Makes the device library's `nthCall`-th next call to this board (1 = the next) fail.
     void injectFault(unsigned index, unsigned nthCall, const CallFault& fault);
-    // For the device library: counts one call to the board and returns the fault due on it.
-    std::optional<CallFault> takeCall(unsigned index);
+    // Makes the next vendor write to this board that no earlier such fault waits for fail: each
+    // one made fails one more write. A scan only reads, so these meet an update's writes.
+    void failNextWrite(unsigned index, const CallFault& fault);
+    // For the device library: counts one call to the board (a vendor write when `write`) and
+    // returns the fault due on it.
+    std::optional<CallFault> takeCall(unsigned index, bool write = false);
 
     // For the device library: runs the host gap, then one control transfer. An empty slot, an
     // unplugged board or one that is off the bus after the gap gives TransferStatus::NoDevice.
@@ -126,6 +131,7 @@ private:
         bool plugged = false;
         unsigned calls = 0;
         std::map<unsigned, CallFault> faults; // by call number
+        std::deque<CallFault> writeFaults;    // for the next vendor writes, in order
     };
 
     Slot& slot(unsigned index);

@@ -77,7 +77,7 @@ std::uint32_t vendorTransfer(const VendorCall& call, rack::CallRecord& record)
     rack::BoardRack& rack = rack::theRack();
     if (const std::uint32_t status = reachability(rack, call.device); status != kStatusSuccess)
         return status;
-    const std::optional<rack::CallFault> fault = rack.takeCall(call.device);
+    const std::optional<rack::CallFault> fault = rack.takeCall(call.device, !call.setup.isIn());
     if (const std::uint32_t status = applyFault(rack, call.device, fault, record); status != kStatusSuccess)
         return status;
 

@@ -5,9 +5,7 @@
 // QORVEL-rack.txt beside the DLL, else kDefaultRack. When QORVEL_SIM_EEPROM_DUMP names a
 // file, the boards' EEPROMs are written to it as the DLL unloads. The DLL shows nothing on
 // screen: what it cannot read in the setting goes to standard error and the debugger.
-#include "CallArguments.h"
 #include "ExceptionBarrier.h"
-#include "SimDevices.h"
 #include "SimulatedRack.h"
 
 #include <windows.h>
@@ -53,12 +51,12 @@ std::string RackText()
             narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
         return narrow;
     }
-    return simdll::ReadRackFile(FolderOfThisDll() / kRackFile).value_or(simdll::kDefaultRack);
+    return rack::ReadRackFile(FolderOfThisDll() / kRackFile).value_or(rack::kDefaultRack);
 }
 
-simdll::RackSetting Setting()
+rack::RackSetting Setting()
 {
-    simdll::RackSetting setting = simdll::ParseRackSetting(RackText());
+    rack::RackSetting setting = rack::ParseRackSetting(RackText());
     for (const std::string& error : setting.errors) {
         const std::string line = "simulated QORVEL.dll: " + error + "\n";
         std::fputs(line.c_str(), stderr);
@@ -69,7 +67,7 @@ simdll::RackSetting Setting()
 
 class Library {
 public:
-    Library() : rack_(Setting()), dump_(Environment(kDumpVariable)) {}
+    Library() : rack_(Setting()), library_(rack_.Library()), dump_(Environment(kDumpVariable)) {}
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
     ~Library()
@@ -83,19 +81,21 @@ public:
         });
     }
 
-    simdll::SimulatedRack& rack() { return rack_; }
+    // The simulated library with the setting's faults and replugs.
+    const DeviceLibrary& devices() const { return library_; }
 
 private:
-    simdll::SimulatedRack rack_;
+    rack::SimulatedRack rack_;
+    DeviceLibrary library_;
     std::optional<std::wstring> dump_;
 };
 
 // Made at the first call, so that nothing heavy runs while Windows loads the DLL. A set-up that
 // throws is tried again at the next call, which the exception barrier below turns into a status.
-Library& TheLibrary()
+const DeviceLibrary& Devices()
 {
     static Library library;
-    return library;
+    return library.devices();
 }
 
 } // namespace
@@ -105,40 +105,26 @@ extern "C" {
 // No devices while the rack cannot be set up.
 std::uint32_t QorvelSimGetDevices() noexcept
 {
-    return ResultOr<std::uint32_t>(0, [] {
-        TheLibrary();
-        return qorvel_sim::Library().getDevices();
-    });
+    return ResultOr<std::uint32_t>(0, [] { return Devices().getDevices(); });
 }
 
 std::uint32_t QorvelSimQueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
                                        void* reserved1, void* reserved2, void* reserved3) noexcept
 {
-    return StatusOf([&] {
-        TheLibrary();
-        return qorvel_sim::Library().queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3);
-    });
+    return StatusOf(
+        [&] { return Devices().queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3); });
 }
 
 std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
                                          std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
-    return StatusOf([&] {
-        // A call the library refuses reaches no board, so it meets no standing fault.
-        if (VendorReadSetup(request, value, index, length, buffer))
-            TheLibrary().rack().ArmFault(device, {false, request, value, static_cast<std::uint32_t>(*length)});
-        return qorvel_sim::Library().genericVendorRead(device, request, value, index, length, buffer);
-    });
+    return StatusOf([&] { return Devices().genericVendorRead(device, request, value, index, length, buffer); });
 }
 
 std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
                                           std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    return StatusOf([&] {
-        if (VendorWriteSetup(request, value, index, length, data))
-            TheLibrary().rack().ArmFault(device, {true, request, value, length});
-        return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
-    });
+    return StatusOf([&] { return Devices().genericVendorWrite(device, request, value, index, length, data); });
 }
 
 } // extern "C"

@@ -61,7 +61,7 @@ expect 0 "the demo's --list --json"
 grep -q '^{"boards":\[{"class":"old",' <<<"$out" || fail "the demo's JSON: $out"
 
 run "$demo" --update 2
-expect 1 "the demo's --update of its new-style board"
+expect 4 "the demo's --update of its new-style board"
 run "$demo" --update all
 expect 0 "the demo's --update all"
 expected="index 0 (bus 0 port 1): updated
@@ -69,6 +69,17 @@ index 5 (bus 0 port 6): updated
 2 updated, 0 failed, 1 new-style left as they are (--force rewrites them).
 Unplug each updated board and plug it back in."
 [ "$out" = "$expected" ] || fail "the demo's --update all prints: $out"
+
+# The demo takes the simulated QORVEL.dll's rack description: a standing fault gives the red
+# light's error, a board set to be replugged comes back with the new identity and is confirmed.
+QORVEL_SIM_RACK="old@0:fail-write=9" run "$demo" --update 0
+expect 1 "the demo's --update of a board whose header writes fail"
+grep -q "^index 0 (bus 0 port 1): Error 9 on write; " <<<"$out" || fail "the demo's failing board: $out"
+QORVEL_SIM_RACK="old@1:replug" run "$demo" --watch --count 1
+expect 0 "the demo's --watch of a board that is replugged"
+grep -q "^index 1 (bus 0 port 2): confirmed, 2e61:d107$" <<<"$out" || fail "the demo's replugged board: $out"
+QORVEL_SIM_RACK="old@0,bogus@1" run "$demo" --list
+grep -q "^QORVEL_SIM_RACK: not a board" <<<"$err" || fail "the demo says nothing of a bad rack entry: $err"
 
 # --watch, ended by a signal while it waits for its next scan: the demo's old and corrupted boards
 # are updated, the new-style one is left alone, and SIGINT and SIGTERM end it with its summary.

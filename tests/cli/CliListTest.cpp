@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Boards, ListsBoards, testing::ValuesIn(kListings),
 
 using ListOnRack = CliOnRack;
 
+// A script reading the JSON gets an empty array, and the status says no board was found.
+TEST_F(ListOnRack, JsonWithNoBoardIsAnEmptyListAndStatus3)
+{
+    EXPECT_EQ(run({"--list", "--json"}), kExitNoBoard);
+    EXPECT_EQ(out.str(), "{\"boards\":[]}\n");
+    EXPECT_EQ(err.str(), "No KV-4810 board found.\n");
+}
+
 TEST_F(ListOnRack, JsonCarriesTheSameFacts)
 {
     rack.plug(0, rack::presets::oldStyle());
@@ -271,11 +279,43 @@ TEST_P(ProgramNotice, OpensWhatACommandThatReachesBoardsSays)
 INSTANTIATE_TEST_SUITE_P(Commands, ProgramNotice, testing::ValuesIn(kNoticeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The maker's QORVEL.dll reports neither place nor vendor: the vendor is said to be unknown, not
+// 0000, and is null in JSON. A bare controller that the scan takes for an old board says on its
+// line that it is checked before it is written.
+TEST_F(ListOnRack, WhatTheLibraryDoesNotSayIsUnknown)
+{
+    program.Devices.Places = {};
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::bareForeignHeader(0x0925, 0x3881));
+
+    EXPECT_EQ(run({"--list"}), kExitSuccess);
+    EXPECT_EQ(outLines(), (std::vector<std::string>{
+                              "index 0 (location unknown): old, product 5107, vendor unknown",
+                              "index 1 (location unknown): old, product 8613, vendor unknown; the bare FX2 controller: "
+                              "its EEPROM is checked before writing",
+                          }));
+
+    out.str("");
+    EXPECT_EQ(run({"--list", "--json"}), kExitSuccess);
+    const QJsonObject old =
+        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object().value("boards").toArray()[0].toObject();
+    EXPECT_TRUE(old.value("vendor_id").isNull()) << out.str();
+    EXPECT_EQ(old.value("product_id").toString(), "5107");
+}
+
 TEST_F(ListOnRack, HelpGoesToStandardOutput)
 {
     EXPECT_EQ(run({"--help"}), kExitSuccess);
-    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate"));
+    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", true));
     EXPECT_EQ(err.str(), "");
+}
+
+// The maker's QORVEL.dll says nothing of where boards are: --help offers no --at there.
+TEST_F(ListOnRack, HelpOffersAtOnlyWhereTheLibraryKnowsPlaces)
+{
+    program.Devices.Places = {};
+    EXPECT_EQ(run({"--help"}), kExitSuccess);
+    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", false));
 }
 
 } // namespace

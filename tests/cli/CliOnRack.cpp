@@ -18,7 +18,7 @@ void CliOnRack::TearDown()
 
 int CliOnRack::run(const std::vector<std::string_view>& arguments)
 {
-    CommandLineContext context{program, out, err, progressLine, pacing};
+    CommandLineContext context{program, out, err, progressLine, pacing, outTerminal, errTerminal};
     return RunArguments(arguments, context).value_or(-1);
 }
 

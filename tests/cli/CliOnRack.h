@@ -36,6 +36,8 @@ protected:
     std::ostringstream err;
     bool progressLine = false;
     WatchPacing* pacing = nullptr;
+    bool outTerminal = false;
+    bool errTerminal = false;
     // The test program's own library stays installed. No log, no lock and no hot-plug events, as
     // with the maker's QORVEL.dll; places as the simulator reports them ({}: as with that DLL).
     Program program{.Name = "kv4810-idupdate", .Devices = {.Places = {QorvelSimLocation, QorvelSimVendorId}}};

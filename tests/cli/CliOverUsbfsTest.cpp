@@ -132,10 +132,10 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceAtItsP
     EXPECT_EQ(headerAt(2), foreign);
     EXPECT_EQ(headerAt(3), kNewHeader);
 
-    EXPECT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "0"}), kExitRefused);
     EXPECT_EQ(headerAt(2), foreign);
 
-    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitRefused);
     EXPECT_EQ(headerAt(2), foreign);
 
     EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSuccess) << out.str() << err.str();
@@ -147,12 +147,12 @@ TEST_F(CommandLineOverUsbfs, AllSkipsABareControllerThatIsNoKv4810AndForceAtItsP
 TEST_F(CommandLineOverUsbfs, ConfirmationLandsOnTheBoardItsPlaceNames)
 {
     bus.plug(3, rack::presets::bareBlankEeprom());
-    ASSERT_EQ(run({"--update", "0"}), kExitSomeFailed);
+    ASSERT_EQ(run({"--update", "0"}), kExitRefused);
     EXPECT_NE(out.str().find("kv4810-idupdate --update --at \"bus 1 port 3\" --force"), std::string::npos) << out.str();
     bus.plug(2, rack::presets::bareForeignHeader(0x0925, 0x3881));
     const std::vector<std::uint8_t> foreign = headerAt(2);
 
-    EXPECT_EQ(run({"--update", "0", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitRefused);
     EXPECT_EQ(headerAt(2), foreign);
     EXPECT_EQ(run({"--update", "--at", "bus 1 port 3", "--force"}), kExitSuccess) << out.str() << err.str();
     EXPECT_EQ(headerAt(2), foreign);
@@ -164,10 +164,41 @@ TEST_F(CommandLineOverUsbfs, ForceAtAPlaceRefusesABoardThatIsNoBareController)
     bus.plug(2, rack::presets::oldStyle());
     const std::vector<std::uint8_t> before = headerAt(2);
 
-    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitRefused);
     EXPECT_EQ(headerAt(2), before);
-    EXPECT_EQ(run({"--update", "--at", "bus 9 port 9"}), kExitSomeFailed);
-    EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 1 failed.\n");
+    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): 0547:5107 is not the bare controller, so --force confirms nothing "
+                         "here; nothing written\n0 updated, 0 failed, 1 refused.\n");
+    EXPECT_EQ(run({"--update", "--at", "bus 9 port 9"}), kExitNotFound);
+    EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 0 failed, 1 not found.\n");
+}
+
+// --inspect through libusb: the header of each board read by the helper, nothing written to the
+// EEPROM, the road's guard saying that the foreign bare controller would not be written; the
+// update sessions end with the command, so that the kernel driver holding the bare controller has
+// it back.
+TEST_F(CommandLineOverUsbfs, InspectReadsEachHeaderAndGivesBoardsBack)
+{
+    bus.plug(2, rack::presets::oldStyle());
+    bus.plug(3, rack::presets::bareForeignHeader(0x0925, 0x3881));
+    bus.holdInterface(3, InterfaceHolder::KernelDriver);
+    const std::vector<std::uint8_t> old = bus.board(2).eeprom();
+    const std::vector<std::uint8_t> foreign = bus.board(3).eeprom();
+
+    ASSERT_EQ(run({"--inspect", "all"}), kExitSuccess) << out.str() << err.str();
+
+    EXPECT_NE(out.str().find("index 0 (bus 1 port 2): old, 0547:5107\n"
+                             "  header c0 47 05 07 51 00 00 00: marker c0"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("  an update does not write it: not a KV-4810, its EEPROM holds a boot header for "
+                             "0925:3881 (first byte 00); if it is one, kv4810-idupdate --update --at \"bus 1 port 3\" "
+                             "--force writes it\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(bus.board(2).eeprom(), old);
+    EXPECT_EQ(bus.board(3).eeprom(), foreign);
+    EXPECT_FALSE(bus.interfaceClaimed(3));
+    EXPECT_EQ(bus.interfaceHolder(3), InterfaceHolder::KernelDriver);
 }
 
 // libusb knows the replugged board as another device, at another address, which reports the new

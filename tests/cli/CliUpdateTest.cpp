@@ -10,6 +10,9 @@
 #include "RunCommandLine.h"
 #include "VendAxes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -19,7 +22,7 @@ namespace {
 using rack::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
-constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
+constexpr char kGuidance[] = "; run the command again to retry, or see Support in the README for help.";
 // An old-style board without the EEPROM bit costs a scan two calls (the query and the controller
 // byte); an update attempt starts with the load's hold write.
 constexpr unsigned kFirstUpdateCall = 3;
@@ -91,8 +94,51 @@ const UpdateCase kUpdates[] = {
     {"NamedNewBoardNeedsForce",
      [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
      {"--update", "2"},
-     {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it", "0 updated, 1 failed."},
+     {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it",
+      "0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
+     kExitRefused,
+     {},
+     {2}},
+    {"NamedBareControllerThatIsNoKv4810",
+     [](auto& b, auto&) { b.plug(4, rack::presets::bareBlankEeprom()); },
+     {"--update", "4"},
+     {"index 4 (bus 0 port 5): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
+      "kv4810-idupdate --update --at \"bus 0 port 5\" --force writes it",
+      "0 updated, 0 failed, 1 skipped as not KV-4810 boards."},
+     kExitRefused,
+     {},
+     {}},
+    {"AllSkipsTheBareControllerThatIsNoKv4810",
+     [](auto& b, auto&) {
+         b.plug(0, rack::presets::oldStyle());
+         b.plug(4, rack::presets::bareBlankEeprom());
+     },
+     {"--update", "all"},
+     {"index 0 (bus 0 port 1): updated",
+      "index 4 (bus 0 port 5): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
+      "kv4810-idupdate --update --at \"bus 0 port 5\" --force writes it",
+      "1 updated, 0 failed, 1 skipped as not KV-4810 boards.", "Unplug each updated board and plug it back in."},
+     kExitSuccess,
+     {0},
+     {}},
+    {"FailureOutranksARefusalAndAnEmptyIndex",
+     [](auto& b, auto& h) {
+         b.plug(1, rack::presets::corruptSilentEeprom(h));
+         b.plug(2, rack::presets::newStyleNotReplugged(h));
+     },
+     {"--update", "2", "1", "9"},
+     {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it",
+      std::string("index 1 (bus 0 port 2): Error 9 on write") + kGuidance, "index 9: no KV-4810 board",
+      "0 updated, 1 failed, 1 new-style left as they are (--force rewrites them), 1 not found."},
      kExitSomeFailed,
+     {},
+     {2}},
+    {"RefusalOutranksAnEmptyIndex",
+     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     {"--update", "3", "2"},
+     {"index 3: no KV-4810 board", "index 2 (bus 0 port 3): already holds the new ID; --force rewrites it",
+      "0 updated, 0 failed, 1 new-style left as they are (--force rewrites them), 1 not found."},
+     kExitRefused,
      {},
      {2}},
     {"UpdatedBoardsNeedNothing",
@@ -116,9 +162,9 @@ const UpdateCase kUpdates[] = {
     {"IndexWithoutBoard",
      [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
      {"--update", "7", "0"},
-     {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 1 failed.",
+     {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 0 failed, 1 not found.",
       "Unplug each updated board and plug it back in."},
-     kExitSomeFailed,
+     kExitNotFound,
      {0},
      {}},
     {"FirstAttemptFailsSecondSucceeds",
@@ -250,6 +296,48 @@ TEST_F(UpdateOnRack, TerminalShowsEachBoardsProgressInPlace)
                                  board1 + "failed, retrying...\x1b[K" + "\r" + board1 + "failed again...\x1b[K" +
                                  "\r\x1b[K" + board1 + "Error 9 on write" + kGuidance + "\n";
     EXPECT_EQ(text.substr(0, expected.size()), expected);
+}
+
+// With --json, one object per board with the members of --watch --json's events; standard output
+// carries the objects alone, the summary goes to standard error.
+TEST_F(UpdateOnRack, JsonGivesOneObjectPerBoardWithTheStationsMembers)
+{
+    progressLine = true;
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    failCall(rack, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+    failCall(rack, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
+    rack.plug(2, rack::presets::bareBlankEeprom());
+
+    ASSERT_EQ(run({"--update", "0", "1", "2", "5", "--json"}), kExitSomeFailed);
+
+    std::vector<QJsonObject> objects;
+    for (const std::string& line : outLines()) {
+        QJsonParseError error{};
+        objects.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line), &error).object());
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+    }
+    ASSERT_EQ(objects.size(), 4u) << out.str();
+    const char* const events[] = {"updated", "failed", "skipped", "missing"};
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(objects[n].value("event").toString(), events[n]);
+        EXPECT_EQ(objects[n].value("index").toInt(-1), n);
+        EXPECT_EQ(objects[n].value("location").toString(), QString("bus 0 port %1").arg(n + 1));
+        EXPECT_TRUE(objects[n].contains("text"));
+        EXPECT_TRUE(objects[n].contains("header_before"));
+        EXPECT_TRUE(objects[n].contains("header_after"));
+    }
+    EXPECT_EQ(objects[0].value("text").toString(), "updated");
+    EXPECT_EQ(objects[0].value("header_before").toString(), "c047050751000000");
+    EXPECT_EQ(objects[0].value("header_after").toString(), "c0612e07d1000000");
+    EXPECT_EQ(objects[1].value("stage").toInt(-1), 0);
+    EXPECT_EQ(objects[1].value("code").toInt(-1), 9);
+    EXPECT_EQ(objects[1].value("text").toString().toStdString(), std::string("Error 9 on write") + kGuidance);
+    EXPECT_FALSE(objects[0].contains("stage"));
+    EXPECT_EQ(objects[3].value("event").toString(), "missing");
+    EXPECT_EQ(objects[3].value("index").toInt(-1), 5);
+    EXPECT_EQ(err.str(), "1 updated, 1 failed, 1 skipped as not KV-4810 boards, 1 not found.\n"
+                         "Unplug each updated board and plug it back in.\n");
 }
 
 } // namespace

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using rack::CallFault;
 
 const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
-constexpr char kGuidance[] = "; click Update again to retry, or contact the factory for assistance.";
+constexpr char kGuidance[] = "; replug the board to retry, or see Support in the README for help.";
 constexpr char kForeignHolds[] = "a boot header for 0000:0000 (first byte 00)";
 
 // Hears of every EEPROM write before it goes out.
@@ -150,7 +150,8 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
             "index 2 (bus 0 port 3): found old, 0547:5107",
             "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
             "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
-            "index 6 (bus 0 port 7): found new, 04b4:8613",
+            "index 6 (bus 0 port 7): found new, 04b4:8613; the bare FX2 controller: its EEPROM is checked before "
+            "writing",
             "index 0 (bus 0 port 1): updated",
             "index 1 (bus 0 port 2): updated",
             std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
@@ -206,10 +207,10 @@ TEST_F(WatchOnRack, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirme
     EXPECT_EQ(outLines(), (std::vector<std::string>{
                               kStart[0],
                               "Unplug each updated board and plug it back in.",
-                              "index 0 (location unknown): found old, 0000:5107",
+                              "index 0 (location unknown): found old, product 5107, vendor unknown",
                               "index 0 (location unknown): updated",
                               "index 0 (location unknown): left the list after replug (new identity not visible here)",
-                              "index 0 (location unknown): found updated, 0000:d107",
+                              "index 0 (location unknown): found updated, product d107, vendor unknown",
                               "1 updated, 0 confirmed, 0 failed, 1 left the list unconfirmed.",
                           }));
     out.str("");
@@ -300,6 +301,78 @@ TEST_F(WatchOnRack, InterruptSignalEndsItAfterTheBoardInProgress)
     EXPECT_EQ(vendorWritesTo(1), 0u);
     EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
 }
+
+// A terminal echoes a typed Ctrl+C where its cursor stands, on the summary's line unless the
+// summary starts a line of its own; where the summary goes elsewhere, nothing changes.
+struct StopAtTerminalCase {
+    std::string name;
+    std::vector<std::string_view> arguments;
+    bool outTerminal;
+    bool errTerminal;
+    bool summaryOnErr;
+    std::string summary; // what the stream the summary goes to ends with
+};
+
+void PrintTo(const StopAtTerminalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const StopAtTerminalCase kStopsAtTerminals[] = {
+    {"WatchOnATerminal",
+     {"--watch"},
+     true,
+     false,
+     false,
+     "updated\n\n1 updated, 0 confirmed, 0 failed.\nUnplug each updated board and plug it back in.\n"},
+    {"WatchIntoAFile",
+     {"--watch"},
+     false,
+     true,
+     false,
+     "updated\n1 updated, 0 confirmed, 0 failed.\nUnplug each updated board and plug it back in.\n"},
+    {"WatchJsonWithStandardErrorOnATerminal",
+     {"--watch", "--json"},
+     false,
+     true,
+     true,
+     "confirm it.\n\n1 updated, 0 confirmed, 0 failed.\nUnplug each updated board and plug it back in.\n"},
+    {"UpdateOnATerminal",
+     {"--update", "all"},
+     true,
+     false,
+     false,
+     "updated\n\n1 updated, 0 failed, 1 not begun: stopped.\nUnplug each updated board and plug it back in.\n"},
+    {"UpdateIntoAFile",
+     {"--update", "all"},
+     false,
+     true,
+     false,
+     "updated\n1 updated, 0 failed, 1 not begun: stopped.\nUnplug each updated board and plug it back in.\n"},
+};
+
+class StopAtTerminal : public WatchOnRack, public testing::WithParamInterface<StopAtTerminalCase> {};
+
+TEST_P(StopAtTerminal, StartsTheSummaryOnALineOfItsOwn)
+{
+    const StopAtTerminalCase& c = GetParam();
+    outTerminal = c.outTerminal;
+    errTerminal = c.errTerminal;
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    onEepromWrite = [](std::uint32_t device) {
+        if (device == 0)
+            std::raise(SIGINT);
+    };
+
+    run(c.arguments);
+
+    const std::string text = (c.summaryOnErr ? err : out).str();
+    EXPECT_TRUE(text.ends_with(c.summary)) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopAtTerminal, testing::ValuesIn(kStopsAtTerminals),
+                         [](const auto& info) { return info.param.name; });
 
 // SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
 // Where the library tells of boards arriving and leaving, the watch scans on its events and once

@@ -41,6 +41,7 @@ const ParseCase kCommands[] = {
      {7, 0, 31},
      false},
     {"UpdateAll", {"--update", "all"}, Kind::Update, false, true, {}, false},
+    {"UpdateJson", {"--update", "1", "--json"}, Kind::Update, true, false, {1}, false},
     {"UpdateAllForced", {"--update", "all", "--force"}, Kind::Update, false, true, {}, true},
     {"ForceFirst", {"--force", "--update", "2"}, Kind::Update, false, false, {2}, true},
     {"UpdateAtAPlace",
@@ -52,7 +53,22 @@ const ParseCase kCommands[] = {
      true,
      0,
      "bus 1 port 2.4"},
+    {"InspectSeveral", {"--inspect", "4", "1", "4"}, Kind::Inspect, false, false, {4, 1}, false},
+    {"InspectAllJson", {"--inspect", "all", "--json"}, Kind::Inspect, true, true, {}, false},
+    {"InspectAtAPlace",
+     {"--inspect", "--at", "bus 1 port 2.4"},
+     Kind::Inspect,
+     false,
+     false,
+     {},
+     false,
+     0,
+     "bus 1 port 2.4"},
     {"Watch", {"--watch"}, Kind::Watch, false, false, {}, false},
+    {"CountAttached", {"--watch", "--count=7"}, Kind::Watch, false, false, {}, false, 7},
+    {"AtAttached", {"--update", "--at=bus 1 port 2"}, Kind::Update, false, false, {}, false, 0, "bus 1 port 2"},
+    {"UpdateAttached", {"--update=all", "--force"}, Kind::Update, false, true, {}, true},
+    {"InspectAttached", {"--inspect=3", "5"}, Kind::Inspect, false, false, {3, 5}, false},
     {"WatchJsonCount", {"--watch", "--json", "--count", "12"}, Kind::Watch, true, false, {}, false, 12},
     {"CountFirst", {"--count", "1", "--watch"}, Kind::Watch, false, false, {}, false, 1},
     {"Help", {"--help"}, Kind::Help, false, false, {}, false},
@@ -100,13 +116,25 @@ const UsageCase kUsageErrors[] = {
     {"AtWithAnIndex",
      {"--update", "3", "--at", "bus 1 port 2"},
      "--at names the board: give no index or \"all\" with it"},
-    {"AtWithList", {"--list", "--at", "bus 1 port 2"}, "--at goes with --update"},
+    {"AtWithList", {"--list", "--at", "bus 1 port 2"}, "--at goes with --update or --inspect"},
+    {"InspectWithoutBoards", {"--inspect"}, "--inspect needs device indices, \"all\" or --at LOCATION"},
+    {"InspectAllMixedWithIndices", {"--inspect", "1", "all"}, "\"all\" stands alone after --inspect"},
     {"IndexPastTheLast", {"--update", "32"}, "not a device index (0 to 31): 32"},
     {"NegativeIndex", {"--update", "-1"}, "unknown option -1"},
     {"IndexWithText", {"--update", "3x"}, "not a device index (0 to 31): 3x"},
     {"AllMixedWithIndices", {"--update", "all", "3"}, "\"all\" stands alone after --update"},
-    {"JsonWithUpdate", {"--update", "all", "--json"}, "--json goes with --list or --watch"},
-    {"ForceWithWatch", {"--watch", "--force"}, "--force does not go with --watch, which leaves new-style boards alone"},
+    {"JsonWithVersion", {"--version", "--json"}, "--json goes with --list, --update, --inspect or --watch"},
+    {"ForceWithWatch", {"--watch", "--force"}, "--force goes with --update"},
+    {"AtWithoutCommand", {"--at", "bus 1 port 2"}, "--at goes with --update or --inspect"},
+    {"ForceWithoutCommand", {"--force"}, "--force goes with --update"},
+    {"JsonWithoutCommand", {"--json", "3"}, "--json goes with --list, --update, --inspect or --watch"},
+    {"CountWithoutCommand", {"--count=2"}, "--count goes with --watch"},
+    {"ForceWithInspect", {"--inspect", "all", "--force"}, "--force goes with --update"},
+    {"CountAttachedEmpty", {"--watch", "--count="}, "--count needs a number of boards from 1 up"},
+    {"AtAttachedEmpty", {"--update", "--at="}, "--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""},
+    {"JsonWithAValue", {"--list", "--json=yes"}, "--json takes no value"},
+    {"ForceWithAValue", {"--update", "1", "--force=1"}, "--force takes no value"},
+    {"UnknownOptionWithAValue", {"--colour=never", "--list"}, "unknown option --colour=never"},
     {"CountWithoutNumber", {"--watch", "--count"}, "--count needs a number of boards from 1 up"},
     {"CountOfNone", {"--watch", "--count", "0"}, "--count needs a number of boards from 1 up"},
     {"CountNotANumber", {"--watch", "--count", "5x"}, "--count needs a number of boards from 1 up"},
@@ -134,11 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Errors, RefusesUsage, testing::ValuesIn(kUsageErrors),
 
 TEST(UsageText, NamesEveryCommandAndExitStatus)
 {
-    const std::string text = UsageText("kv4810-idupdate");
-    for (const char* part : {"kv4810-idupdate --list [--json]", "--update INDEX... [--force]", "--update all [--force]",
-                             "--watch [--json] [--count N]", "--help | --version", "0 success", "1 some update failed",
-                             "2 usage error", "3 no board"})
+    const std::string text = UsageText("kv4810-idupdate", true);
+    for (const char* part :
+         {"Usage: kv4810-idupdate ", "kv4810-idupdate --list [--json]", "--update INDEX...|all [--force] [--json]",
+          "--update --at LOCATION [--force] [--json]", "--watch [--json] [--count N]",
+          "--inspect INDEX...|all [--json]", "--inspect --at LOCATION [--json]", "--help | --version", "0 success",
+          "1 some update failed", "2 usage error", "3 no board", "4 a board named was not written",
+          "5 an index or place named holds no board",
+          "--watch ends with 0 when no board failed, 1 when one did, 2 on a "
+          "usage error"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(text.find("scans every second"), std::string::npos) << "--watch answers hot-plug events";
+}
+
+// Where the library cannot say where boards are, --at would only ever find no board.
+TEST(UsageText, OffersAtOnlyWherePlacesAreKnown)
+{
+    const std::string text = UsageText("kv4810-idupdate", false);
+    EXPECT_EQ(text.find("--at"), std::string::npos) << text;
+    EXPECT_NE(text.find("named by its index with --force while it is the only bare controller listed"),
+              std::string::npos);
 }
 
 } // namespace

@@ -15,18 +15,37 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
+
 namespace {
 
-TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
-{
+// The demo's windows over its starting rack, as a user first sees them.
+class DemoRoad : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.show();
+        rackWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    void TearDown() override { rack.removeAll(); }
+
+    void clickOnRack(const char* button, int row)
+    {
+        rackWindow.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(row);
+        QTest::mouseClick(rackWindow.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    }
+
     rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    PlugStartingBoards(rack, helper);
-    TForm1 form(Program{});
-    RackWindow rackWindow(rack, helper);
-    form.show();
-    rackWindow.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const std::unique_ptr<rack::SimulatedRack> starting = StartingRack(std::cerr);
+    TForm1 form{Program{}};
+    RackWindow rackWindow{rack, helper};
+};
+
+TEST_F(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
+{
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "New @&2", "??? @&5"}));
 
     QTest::mouseClick(form.UpdateButton, Qt::LeftButton);
@@ -34,8 +53,7 @@ TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
         << form.BlurbMemo->toPlainText().toStdString();
     EXPECT_EQ(ShownLight(form), Light::Green);
 
-    rackWindow.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(0);
-    QTest::mouseClick(rackWindow.findChild<QPushButton*>(QStringLiteral("ReplugButton")), Qt::LeftButton);
+    clickOnRack("ReplugButton", 0);
 
     // The new identity is none the program lists; the other boards stay.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -44,7 +62,20 @@ TEST(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
         },
         5000))
         << DeviceCaptions().join(QLatin1Char(' ')).toStdString();
-    rack.removeAll();
+}
+
+// "Fail next request" pressed twice on the rack window fails both attempts of the next update: the
+// red light and the failed step, as a user expects from the button.
+TEST_F(DemoRoad, FailNextRequestPressedTwiceGivesTheRedLight)
+{
+    for (int press = 0; press < 2; ++press)
+        clickOnRack("FailButton", 0);
+    form.ScanTimeTimer(); // a scan, which only reads
+    QTest::mouseClick(form.UpdateButton, Qt::LeftButton);
+
+    EXPECT_TRUE(form.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 1 on Vend_Ax; ")))
+        << form.BlurbMemo->toPlainText().toStdString();
+    EXPECT_EQ(ShownLight(form), Light::Red);
 }
 
 } // namespace

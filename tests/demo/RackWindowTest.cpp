@@ -6,7 +6,7 @@
 #include "BoardRack.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
-#include "StartingRack.h"
+#include "SimulatedRack.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(RackWindowTest, ListsEveryIndexWithTheStartingBoards)
 {
-    PlugStartingBoards(rack, helper());
+    rack::PlugBoards(rack::ParseRackSetting(rack::kDefaultRack), rack, helper());
     window->refreshSlots();
 
     ASSERT_EQ(table()->rowCount(), 32);
@@ -106,7 +106,44 @@ TEST_F(RackWindowTest, UnplugAndReplugPowerCycleTheBoard)
     EXPECT_EQ(rack.board(4).powerUps(), 2u);
 }
 
-TEST_F(RackWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
+// The board column follows what the program made of a board: written, it holds the new ID until
+// its replug; replugged, it is updated; wiped, it comes up bare. Each names what it was plugged as.
+TEST_F(RackWindowTest, BoardColumnSaysWhatTheBoardIsNow)
+{
+    rack.plug(4, rack::presets::oldStyle());
+    rack.plug(5, rack::presets::oldStyle());
+    rack.plug(6, rack::presets::newStyleNotReplugged(helper()));
+    window->refreshSlots();
+    ASSERT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+
+    rack.writeEeprom(4, 0, sim::bootHeader(rack::kNewVendorId, rack::kNewProductId));
+    rack.writeEeprom(5, 0, std::vector<std::uint8_t>{0x00});
+    window->refreshSlots();
+    EXPECT_EQ(cell(4, RackWindow::BoardColumn),
+              QStringLiteral("new-style, not replugged (plugged as old-style, 24C02)"));
+    EXPECT_EQ(cell(5, RackWindow::BoardColumn),
+              QStringLiteral("corrupted: header wiped (plugged as old-style, 24C02)"));
+    EXPECT_EQ(cell(6, RackWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02")) << "unchanged";
+
+    for (const int index : {4, 5}) {
+        select(index);
+        click("ReplugButton");
+    }
+    EXPECT_EQ(cell(4, RackWindow::BoardColumn),
+              QStringLiteral("updated: came up with the new ID (plugged as old-style, 24C02)"));
+    EXPECT_EQ(cell(5, RackWindow::IdsColumn), QStringLiteral("04B4:8613"));
+    EXPECT_EQ(cell(5, RackWindow::BoardColumn),
+              QStringLiteral("corrupted: header wiped (plugged as old-style, 24C02)"));
+
+    // Plugged afresh, a board is what it was plugged as.
+    select(4);
+    click("PlugButton");
+    EXPECT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+}
+
+// The scans only read, so the fault waits for the writes of an update; pressed twice, it fails the
+// next two writes, the first of each of the update's two attempts.
+TEST_F(RackWindowTest, FailNextRequestFailsOneMoreWriteToThatBoardEachPress)
 {
     rack.plug(6, rack::presets::oldStyle());
     rack.plug(7, rack::presets::oldStyle());
@@ -114,13 +151,17 @@ TEST_F(RackWindowTest, FailNextRequestFailsOnlyTheNextCallToThatBoard)
     select(6);
 
     click("FailButton");
+    click("FailButton");
 
-    EXPECT_FALSE(rack.takeCall(7).has_value());
-    const std::optional<rack::CallFault> fault = rack.takeCall(6);
-    ASSERT_TRUE(fault.has_value());
-    EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
-    EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
-    EXPECT_FALSE(rack.takeCall(6).has_value());
+    EXPECT_FALSE(rack.takeCall(7, true).has_value());
+    EXPECT_FALSE(rack.takeCall(6).has_value()) << "a read is not failed";
+    for (int write = 0; write < 2; ++write) {
+        const std::optional<rack::CallFault> fault = rack.takeCall(6, true);
+        ASSERT_TRUE(fault.has_value()) << write;
+        EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
+        EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
+    }
+    EXPECT_FALSE(rack.takeCall(6, true).has_value());
 }
 
 struct PlugCase {

@@ -216,6 +216,24 @@ test_driver_detach() {
     replug 0 2e61:d107
 }
 
+# --inspect loads the helper and reads each header through usbfs, writing nothing to the EEPROM:
+# the old board comes back old after its replug, the foreign bare controller would be refused,
+# and usbtest, which the inspection took that board from, has it back.
+test_inspect() {
+    plug 0 old 0547:5107
+    plug 1 bare-foreign 04b4:8613
+    wait_until 30 driver_is 1 usbtest
+    "$program" --inspect all | tee /tmp/inspect
+    grep -F "($(location_of 0)): old, 0547:5107" /tmp/inspect
+    grep -F "  header c0 47 05 07 51 00 00 00: marker c0" /tmp/inspect
+    grep -F "  an update does not write it: not a KV-4810" /tmp/inspect
+    grep -Fx "2 inspected, 0 failed." /tmp/inspect
+    wait_until 10 driver_is 1 usbtest
+    replug 0 0547:5107
+    "$program" --list | tee /tmp/list
+    grep -F "($(location_of 0)): old, 0547:5107" /tmp/list
+}
+
 # A board another program holds (it has claimed the interface through usbfs, as an updater's
 # session does) gets Error 6; once it lets go, the board is updated.
 test_held_board() {

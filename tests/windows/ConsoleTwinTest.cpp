@@ -121,18 +121,18 @@ const ConsoleCase kCases[] = {
      "old@0,new@2,corrupt@5",
      L"--list",
      0,
-     "index 0 (location unknown): old, 0000:5107\n"
-     "index 2 (location unknown): new, 0000:5107\n"
-     "index 5 (location unknown): corrupted, 0000:5107: unknown product ID in EEPROM (ffff)\n",
+     "index 0 (location unknown): old, product 5107, vendor unknown\n"
+     "index 2 (location unknown): new, product 5107, vendor unknown\n"
+     "index 5 (location unknown): corrupted, product 5107, vendor unknown: unknown product ID in EEPROM (ffff)\n",
      "",
      {}},
     {"ListJson",
      "old@0,corrupt-silent@3",
      L"--list --json",
      0,
-     "{\"boards\":[{\"class\":\"old\",\"index\":0,\"location\":\"\",\"product_id\":\"5107\",\"vendor_id\":\"0000\"},"
+     "{\"boards\":[{\"class\":\"old\",\"index\":0,\"location\":\"\",\"product_id\":\"5107\",\"vendor_id\":null},"
      "{\"class\":\"corrupted\",\"index\":3,\"location\":\"\",\"product_id\":\"5107\",\"reason\":\"probe failed with "
-     "status 9\",\"status\":9,\"vendor_id\":\"0000\"}]}\n",
+     "status 9\",\"status\":9,\"vendor_id\":null}]}\n",
      "",
      {}},
     {"NoBoardExitsWith3", "", L"--list", 3, "\n", "No KV-4810 board found.", {}},
@@ -147,13 +147,14 @@ const ConsoleCase kCases[] = {
      "old@0:fail-write=9",
      L"--update all",
      1,
-     "index 0 (location unknown): Error 9 on write; click Update again to retry",
+     "index 0 (location unknown): Error 9 on write; run the command again to retry, or see Support in the README "
+     "for help.",
      "",
      {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
-    {"NewStyleWithoutForceExitsWith1",
+    {"NewStyleWithoutForceExitsWith4",
      "new@2",
      L"--update 2",
-     1,
+     4,
      "already holds the new ID; --force rewrites it",
      "",
      {}},
@@ -161,11 +162,19 @@ const ConsoleCase kCases[] = {
      "old@0,old@1:fail-load=5,old@2",
      L"--watch --count 1",
      1,
-     "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; click Update again to "
-     "retry, or contact the factory for assistance.\n1 updated, 0 confirmed, 1 failed.",
+     "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; replug the board to "
+     "retry, or see Support in the README for help.\n1 updated, 0 confirmed, 1 failed.",
      "",
      {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
       "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
+    {"WatchSeesAReplugTheRackSettingAsksFor",
+     "old@1:replug",
+     L"--watch --count 1",
+     0,
+     "index 1 (location unknown): updated\n"
+     "index 1 (location unknown): left the list after replug (new identity not visible here)",
+     "",
+     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
     {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
@@ -252,6 +261,37 @@ EepromDump EepromsAfter(const std::wstring& arguments, const std::string& rack, 
     return eeproms;
 }
 
+// --inspect over the maker's library: the helper in RAM, each header read and decoded, the road's
+// guard on the bare controller, and nothing written to any EEPROM or to the update log.
+TEST(ConsoleTwin, InspectReadsEachHeaderAndWritesNothing)
+{
+    const LocalAppData appData;
+    const std::string rack = "old@0,bare-foreign@1";
+    Finished listed;
+    const EepromDump before = EepromsAfter(L"--list", rack, listed);
+
+    Finished inspected;
+    const EepromDump after = EepromsAfter(L"--inspect all", rack, inspected);
+
+    EXPECT_EQ(inspected.status, 0u) << inspected.out << inspected.err;
+    EXPECT_EQ(after, before);
+    std::string out = inspected.out;
+    std::erase(out, '\r');
+    EXPECT_NE(out.find("index 0 (location unknown): old, product 5107, vendor unknown\n"
+                       "  header c0 47 05 07 51 00 00 00: marker c0 (the controller takes its IDs from it)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  an update does not write it: not a KV-4810, its EEPROM holds a boot header for "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("if it is one, kv4810-idupdate --update 1 --force (while it is the only bare controller "
+                       "listed) writes it\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n2 inspected, 0 failed.\n"), std::string::npos) << out;
+    EXPECT_EQ(appData.LogLines(), std::vector<std::string>{});
+}
+
 struct SecondUpdaterCase {
     std::string name;
     std::wstring arguments;
@@ -325,7 +365,7 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
     // Named by index with --force among other bare controllers, a board is still not written.
     Finished forced;
     EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
-    EXPECT_EQ(forced.status, 1u) << forced.out;
+    EXPECT_EQ(forced.status, 4u) << forced.out;
     // Alone, it is: nothing else can be meant.
     EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));
     EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
@@ -334,7 +374,8 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
 INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
                          testing::Values(SecondUpdaterCase{"UpdateAll", L"--update all"},
                                          SecondUpdaterCase{"UpdateIndex", L"--update 1 --force"},
-                                         SecondUpdaterCase{"Station", L"--watch --count 1"}),
+                                         SecondUpdaterCase{"Station", L"--watch --count 1"},
+                                         SecondUpdaterCase{"Inspect", L"--inspect all"}),
                          [](const auto& info) { return info.param.name; });
 
 // A mutex that another user made first under `name`, as they would make it: owned by them, and

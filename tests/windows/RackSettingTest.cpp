@@ -16,11 +16,11 @@
 
 namespace {
 
-using simdll::FaultTarget;
-using simdll::ParseRackSetting;
-using simdll::RackSetting;
-using simdll::StandingFault;
-using simdll::VendorRequest;
+using rack::FaultTarget;
+using rack::ParseRackSetting;
+using rack::RackSetting;
+using rack::StandingFault;
+using rack::VendorRequest;
 
 // A board as "kind@index part faults" so that a whole setting compares as one string.
 std::string Describe(const RackSetting& setting)
@@ -38,6 +38,8 @@ std::string Describe(const RackSetting& setting)
             if (fault.times)
                 text << '*' << *fault.times;
         }
+        if (board.replug)
+            text << " replug";
         text << ';';
     }
     return text.str();
@@ -67,7 +69,7 @@ TEST_P(RackSettingText, GivesTheBoardsAndNamesWhatItCannotRead)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RackSettingText,
     testing::Values(
-        SettingCase{"Default", simdll::kDefaultRack, "old@0 24C02;new@2 24C02;corrupt@5 24C02;", 0},
+        SettingCase{"Default", rack::kDefaultRack, "old@0 24C02;new@2 24C02;corrupt@5 24C02;", 0},
         SettingCase{"Empty", "", "", 0}, SettingCase{"LastIndexWithBigEeprom", "old@31:24c64", "old@31 24C64;", 0},
         SettingCase{"EveryKindAnySeparator",
                     "corrupt-silent@1 corrupt-zero@2\ncorrupt-other@3\talready-new@4,foreign@5",
@@ -81,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0},
         SettingCase{"LargestStatus", "old@3:fail-readback=4294967295", "old@3 24C02 readback=4294967295;", 0},
         SettingCase{"LaterEntryReplaces", "old@1,new@1", "new@1 24C02;", 0},
+        SettingCase{"Replug", "old@1:replug:24c64,old@2", "old@1 24C64 replug;old@2 24C02;", 0},
         SettingCase{"BadBoards", "old@32,old,@3,bogus@1,old@-1,old@1x", "", 6},
         SettingCase{"BadOptions",
                     "old@1:fail-write,old@2:fail-write=0,old@3:24c99,old@4:mismatch*x,old@5:fail-write=1x", "", 5},
@@ -108,7 +111,7 @@ TEST(RackSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
 {
     const RackSetting setting = ParseRackSetting("old@0 new@2\n" + Repeated("bogus@1,", 4 << 20));
     EXPECT_EQ(Describe(setting), "old@0 24C02;new@2 24C02;");
-    ASSERT_EQ(setting.errors.size(), simdll::kMaxErrors + 2);
+    ASSERT_EQ(setting.errors.size(), rack::kMaxErrors + 2);
     EXPECT_EQ(setting.errors.front().rfind("longer than 65536 bytes", 0), 0u) << setting.errors.front();
     EXPECT_EQ(setting.errors.back().rfind("and ", 0), 0u) << setting.errors.back();
     EXPECT_LT(Bytes(setting.errors), 4096u);
@@ -117,7 +120,7 @@ TEST(RackSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
 TEST(RackSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
 {
     std::string text = "old@1";
-    text.resize(simdll::kMaxSettingBytes - 3, ' ');
+    text.resize(rack::kMaxSettingBytes - 3, ' ');
     text += "old@31"; // cut after "old@3" by the bound
     const RackSetting setting = ParseRackSetting(text);
     EXPECT_EQ(Describe(setting), "old@1 24C02;");
@@ -140,12 +143,12 @@ TEST(RackSettingBounds, FileIsReadOnlyAsFarAsTheBound)
         std::ofstream file(path, std::ios::binary);
         file << Repeated("old@1 ", 1 << 20);
     }
-    const std::optional<std::string> text = simdll::ReadRackFile(path);
+    const std::optional<std::string> text = rack::ReadRackFile(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(text->size(), simdll::kMaxSettingBytes + 1);
+    EXPECT_EQ(text->size(), rack::kMaxSettingBytes + 1);
     EXPECT_EQ(ParseRackSetting(*text).errors.size(), 1u) << "says it was cut";
-    EXPECT_FALSE(simdll::ReadRackFile(path).has_value()) << "no file";
+    EXPECT_FALSE(rack::ReadRackFile(path).has_value()) << "no file";
 }
 
 struct HitCase {
@@ -164,7 +167,7 @@ class StandingFaultHits : public testing::TestWithParam<HitCase> {};
 
 TEST_P(StandingFaultHits, OnlyTheRequestsOfItsStep)
 {
-    EXPECT_EQ(simdll::Hits(GetParam().fault, GetParam().call), GetParam().hit);
+    EXPECT_EQ(rack::Hits(GetParam().fault, GetParam().call), GetParam().hit);
 }
 
 constexpr StandingFault kLoad{FaultTarget::FirmwareLoad, false, 7};

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <utility>
 
-namespace simdll {
+namespace rack {
 
 namespace {
 
@@ -21,6 +21,7 @@ constexpr std::pair<std::string_view, FaultTarget> kFailures[] = {
 };
 
 constexpr std::string_view kMismatch = "mismatch";
+constexpr std::string_view kReplug = "replug";
 
 template <typename Number>
 std::optional<Number> NumberOf(std::string_view text)
@@ -90,6 +91,10 @@ bool ApplyOption(BoardSetting& board, std::string_view option)
         board.part = option == "24c02" ? sim::k24C02 : sim::k24C64;
         return true;
     }
+    if (option == kReplug) {
+        board.replug = true;
+        return true;
+    }
     const auto fault = FaultOf(option);
     if (fault)
         board.faults.push_back(*fault);
@@ -107,7 +112,7 @@ std::string Quoted(std::string_view entry)
 std::optional<BoardSetting> BoardOf(std::string_view entry, std::string& error)
 {
     const std::string_view head = Before(entry, ':');
-    const rack::BoardKind* kind = rack::FindBoardKind(Before(head, '@'));
+    const BoardKind* kind = FindBoardKind(Before(head, '@'));
     const auto indexText = After(head, '@');
     const auto index = indexText ? NumberOf<unsigned>(*indexText) : std::nullopt;
     if (!kind || !index || *index >= kDeviceCount) {
@@ -198,4 +203,4 @@ bool HeaderWrittenAfter(const VendorRequest& call, bool before)
     return before || (call.write && call.request == HELPER_REQ_EEPROM && call.length > 1);
 }
 
-} // namespace simdll
+} // namespace rack

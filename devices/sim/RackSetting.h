@@ -6,7 +6,10 @@
 //   fail-write=S     every header write (request 0xA2, more than one byte) fails with status S
 //   fail-readback=S  every EEPROM read at address 0 fails with status S
 //   mismatch         every EEPROM read at address 0 comes back with its bits inverted
-// A fault followed by "*N" hits only the first N such calls, e.g. fail-write=9*1.
+// A fault followed by "*N" hits only the first N such calls, e.g. fail-write=9*1. The option
+// "replug" has the board unplugged and plugged back in at the first look at the boards (GetDevices)
+// after a header write reached it, as a user at a station replugs each board written.
+// The simulated QORVEL.dll and the demo read the same setting (SimulatedRack.h).
 // Entries are separated by commas, spaces or line breaks; "#" starts a comment to the line's end.
 #pragma once
 
@@ -21,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-namespace simdll {
+namespace rack {
 
 // The calls a standing fault hits.
 enum class FaultTarget { FirmwareLoad, HeaderWrite, ReadBack };
@@ -35,9 +38,10 @@ struct StandingFault {
 
 struct BoardSetting {
     unsigned index = 0;
-    const rack::BoardKind* kind = nullptr; // never null in a parsed setting
+    const BoardKind* kind = nullptr; // never null in a parsed setting
     sim::EepromPart part = sim::k24C02;
     std::vector<StandingFault> faults;
+    bool replug = false;
 };
 
 // Bounds on what a setting may cost, whatever lies in the file: a whole rack of 32 boards with
@@ -53,7 +57,7 @@ struct RackSetting {
     std::vector<std::string> errors;
 };
 
-// What the library offers when nothing is set: one board of each class a user meets.
+// What the library and the demo offer when nothing is set: one board of each class a user meets.
 inline constexpr char kDefaultRack[] = "old@0,new@2,corrupt@5";
 
 // Reads a rack setting. Entries that are not understood are left out and named in `errors`;
@@ -83,4 +87,4 @@ bool Hits(const StandingFault& fault, const VendorRequest& call);
 // has, given whether one had before.
 bool HeaderWrittenAfter(const VendorRequest& call, bool before);
 
-} // namespace simdll
+} // namespace rack

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// The demo starts from the rack description the simulated QORVEL.dll reads (QORVEL_SIM_RACK),
+// with its standing faults and its replugs, and says what it cannot read.
+#include "StartingRack.h"
+#include "BoardIds.h"
+#include "BoardRack.h"
+#include "DeviceStatus.h"
+#include "IDProgram.h"
+#include "SimDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+class StartingRackTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        InstallDeviceLibrary(qorvel_sim::Library());
+        unsetenv("QORVEL_SIM_RACK");
+        rack::theRack().removeAll();
+    }
+};
+
+TEST_F(StartingRackTest, TakesTheSimulatedDllsRackDescription)
+{
+    setenv("QORVEL_SIM_RACK", "old@1:replug old@3:fail-write=9 bogus@2", 1);
+    std::ostringstream problems;
+
+    const auto starting = StartingRack(problems);
+    InstallDeviceLibrary(starting->Library());
+
+    EXPECT_EQ(problems.str(), "QORVEL_SIM_RACK: not a board (kind@index, index 0 to 31): bogus@2\n");
+    EXPECT_EQ(GetDevices(), (1u << 1) | (1u << 3));
+    EXPECT_EQ(UpdateID(3).value(), (UpdateResult{UpdateStage::HeaderWrite, kStatusPipe}.value()))
+        << "the standing fault";
+    ASSERT_TRUE(UpdateID(1).succeeded());
+    EXPECT_EQ(rack::theRack().board(1).ids().productId, board::kOldProductId) << "replugged only at the next look";
+
+    GetDevices();
+
+    EXPECT_EQ(rack::theRack().board(1).ids().vendorId, board::kNewVendorId) << "replugged after its header write";
+    EXPECT_EQ(rack::theRack().board(1).ids().productId, board::kNewProductId);
+    EXPECT_EQ(rack::theRack().board(3).ids().productId, board::kOldProductId) << "not set to be replugged";
+}
+
+TEST_F(StartingRackTest, WithoutADescriptionStartsWithTheDefaultRack)
+{
+    std::ostringstream problems;
+
+    const auto starting = StartingRack(problems);
+
+    EXPECT_EQ(problems.str(), "");
+    EXPECT_EQ(rack::theRack().presentMask(), (1u << 0) | (1u << 2) | (1u << 5));
+}
+
+} // namespace

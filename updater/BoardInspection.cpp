@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "BoardInspection.h"
+
+#include "DeviceStatus.h"
+#include "HeaderGuard.h"
+#include "IDProgram.h"
+#include "VendAxLoader.h"
+#include "fx2_boot.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+std::string hexByte(std::uint8_t byte)
+{
+    return HexDigits(byte, 2);
+}
+
+std::uint16_t wordAt(const std::vector<std::uint8_t>& header, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+}
+
+std::string markerMeaning(std::uint8_t marker)
+{
+    switch (marker) {
+    case BOOT_MARKER_IDS: return "the controller takes its IDs from it";
+    case BOOT_MARKER_FIRMWARE: return "the controller takes its IDs and loads firmware from the EEPROM";
+    default: return "no boot marker: the controller comes up as the bare 04b4:8613";
+    }
+}
+
+bool holdsNewHeader(const std::vector<std::uint8_t>& header)
+{
+    return std::ranges::equal(header, IDHeader);
+}
+
+BoardInspection::Update wouldDo(const ListedBoard& board, const HeaderGuard& guard)
+{
+    if (guard.Refused())
+        return BoardInspection::Update::Refuses;
+    // An update without --force leaves a new-style board as it is; it only needs its replug.
+    if (holdsNewHeader(guard.Before()) || board.Finding.Class == BoardClass::New)
+        return BoardInspection::Update::NothingToDo;
+    return BoardInspection::Update::Writes;
+}
+
+} // namespace
+
+BoardInspection InspectBoard(const ListedBoard& board)
+{
+    BoardInspection inspection;
+    if (board.Finding.Class == BoardClass::Updated || LacksPermission(board.Finding)) {
+        inspection.What = BoardInspection::Outcome::NothingSent;
+        inspection.WouldDo = BoardInspection::Update::NothingToDo;
+        return inspection;
+    }
+    if (const std::uint32_t status = LoadVendAx(board.Device); status != kStatusSuccess) {
+        inspection.Status = status;
+        inspection.LoadFailed = true;
+        return inspection;
+    }
+    // The helper gets the time to start that the update road gives it.
+    std::this_thread::sleep_for(kEepromPause);
+    HeaderGuard guard(board.Device);
+    // Anything but a verdict means the board could not be asked (it is gone, or the query failed).
+    if (const std::uint32_t status = guard.ClearToWrite(); status != kStatusSuccess && status != kStatusNotKv4810) {
+        inspection.Status = status;
+        return inspection;
+    }
+    inspection.Header = guard.Before();
+    inspection.ReadStatus = guard.BeforeStatus();
+    // A header that could not be read fails the inspection, unless the guard judged the board on it.
+    if (inspection.ReadStatus != kStatusSuccess && !guard.Refused()) {
+        inspection.Status = inspection.ReadStatus;
+        return inspection;
+    }
+    inspection.What = BoardInspection::Outcome::Inspected;
+    inspection.WouldDo = wouldDo(board, guard);
+    inspection.Holds = guard.Holds();
+    return inspection;
+}
+
+std::optional<BootHeaderFields> HeaderFields(const std::vector<std::uint8_t>& header)
+{
+    if (header.size() < BOOT_HEADER_LENGTH)
+        return std::nullopt;
+    return BootHeaderFields{header[BOOT_MARKER_OFFSET], wordAt(header, BOOT_VID_OFFSET),
+                            wordAt(header, BOOT_PID_OFFSET), wordAt(header, BOOT_DID_OFFSET),
+                            header[BOOT_CONFIG_OFFSET]};
+}
+
+std::string HeaderDescription(const std::vector<std::uint8_t>& header, std::uint32_t readStatus)
+{
+    if (readStatus != kStatusSuccess)
+        return "could not be read (status " + std::to_string(readStatus) + ")";
+    std::string bytes;
+    for (const std::uint8_t byte : header) {
+        if (!bytes.empty())
+            bytes += ' ';
+        bytes += hexByte(byte);
+    }
+    if (header.size() < BOOT_HEADER_LENGTH) {
+        if (bytes.empty())
+            bytes = "no byte";
+        return bytes + " (" + std::to_string(header.size()) + " of " + std::to_string(BOOT_HEADER_LENGTH) +
+               " bytes arrived)";
+    }
+    const BootHeaderFields fields = *HeaderFields(header);
+    return bytes + ": marker " + hexByte(fields.Marker) + " (" + markerMeaning(fields.Marker) + "), vendor " +
+           HexDigits(fields.VendorId, 4) + ", product " + HexDigits(fields.ProductId, 4) + ", device " +
+           HexDigits(fields.DeviceId, 4) + ", configuration " + hexByte(fields.Configuration);
+}
