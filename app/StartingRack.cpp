@@ -11,5 +11,5 @@ void PlugStartingBoards(rack::BoardRack& rack, const sim::FirmwareImage& helper)
     rack.removeAll();
     rack.plug(0, rack::presets::oldStyle());
     rack.plug(2, rack::presets::newStyleNotReplugged(helper));
-    rack.plug(5, rack::presets::corruptErasedHeader(helper));
+    rack.plug(5, rack::presets::corruptUnreadEeprom());
 }

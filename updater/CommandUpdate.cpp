@@ -41,18 +41,23 @@ bool cameUpBare(const ListedBoard& board)
     return board::CameUpBare(board.Finding.ReportedProductId);
 }
 
-// --force is the user's word that a bare controller is a KV-4810 only where it cannot be meant for
-// another board: named by its USB location, or, where the library cannot say where boards are,
-// by index while it is the only bare controller listed. An index alone is not enough: another
-// process, or the window, may have given that index to another board.
-Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards)
+// --force is the user's word that a board is a KV-4810 whatever its EEPROM holds only where it
+// cannot be meant for another board: named by its USB location, or, where the library cannot say
+// where boards are, by index while no other board listed reports its product ID. An index alone
+// is not enough: another process, or the window, may have given that index to another board. A
+// board that has no place because it is leaving does not make the places unknown.
+Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards,
+                             const BoardPlaces& places)
 {
-    if (!command.Force || command.AllBoards || !cameUpBare(board))
+    if (!command.Force || command.AllBoards)
         return Confirmation::None;
     if (!command.Location.empty())
         return Confirmation::Given;
-    const bool placesUnknown = board.Place.Location.empty();
-    return placesUnknown && std::ranges::count_if(boards, cameUpBare) == 1 ? Confirmation::Given : Confirmation::None;
+    const auto sameProduct = [&board](const ListedBoard& other) {
+        return other.Finding.ReportedProductId == board.Finding.ReportedProductId;
+    };
+    return places.Location == nullptr && std::ranges::count_if(boards, sameProduct) == 1 ? Confirmation::Given
+                                                                                         : Confirmation::None;
 }
 
 void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
@@ -108,12 +113,9 @@ void updateAt(const std::vector<ListedBoard>& boards, const Command& command, Co
     if (board == boards.end()) {
         ++tally.failed;
         context.Out << command.Location << ": no KV-4810 board" << std::endl;
-    } else if (command.Force && !cameUpBare(*board)) {
-        ++tally.failed;
-        context.Out << BoardName(*board) << ": " << ReportedId(*board)
-                    << " is not the bare controller, so --force confirms nothing here; nothing written" << std::endl;
     } else {
-        takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
+        takeBoard(*board, command, context, tally,
+                  confirmationFor(*board, command, boards, context.Program.Devices.Places));
     }
 }
 
@@ -124,7 +126,8 @@ void updateNamed(const std::vector<ListedBoard>& boards, const Command& command,
         return updateAt(boards, command, context, tally);
     for (const std::uint32_t device : command.Devices) {
         if (const ListedBoard* board = FindBoard(boards, device)) {
-            takeBoard(*board, command, context, tally, confirmationFor(*board, command, boards));
+            takeBoard(*board, command, context, tally,
+                      confirmationFor(*board, command, boards, context.Program.Devices.Places));
         } else {
             ++tally.failed;
             context.Out << "index " << device << ": no KV-4810 board" << std::endl;

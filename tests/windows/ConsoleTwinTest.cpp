@@ -123,7 +123,7 @@ const ConsoleCase kCases[] = {
      0,
      "index 0 (location unknown): old, 0000:5107\n"
      "index 2 (location unknown): new, 0000:5107\n"
-     "index 5 (location unknown): corrupted, 0000:5107: unknown product ID in EEPROM (ffff)\n",
+     "index 5 (location unknown): corrupted, 0000:5107: probe failed with status 9\n",
      "",
      {}},
     {"ListJson",
@@ -142,14 +142,15 @@ const ConsoleCase kCases[] = {
      0,
      "index 1 (location unknown): updated",
      "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
+     {"\told\tbegun\tbefore c047050751000000",
+      "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
     {"FailedUpdateExitsWith1",
      "old@0:fail-write=9",
      L"--update all",
      1,
      "index 0 (location unknown): Error 9 on write; click Update again to retry",
      "",
-     {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
+     {"\told\tbegun\tbefore c047050751000000", "\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
     {"NewStyleWithoutForceExitsWith1",
      "new@2",
      L"--update 2",
@@ -164,7 +165,7 @@ const ConsoleCase kCases[] = {
      "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; click Update again to "
      "retry, or contact the factory for assistance.\n1 updated, 0 confirmed, 1 failed.",
      "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+     {"\told\tbegun\tbefore c047050751000000", "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
       "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
@@ -314,7 +315,8 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
     EXPECT_NE(update.out.find("index 4 (location unknown): updated"), std::string::npos) << update.out;
     EXPECT_NE(update.out.find("1 updated, 0 failed, 4 skipped as not KV-4810 boards."), std::string::npos)
         << update.out;
-    EXPECT_NE(update.out.find("kv4810-idupdate --update 1 --force (while it is the only bare controller listed)"),
+    EXPECT_NE(update.out.find(
+                  "kv4810-idupdate --update 1 --force (while it is the only board listed that reports its product ID)"),
               std::string::npos)
         << update.out;
     // The board without an EEPROM has none to dump.
@@ -329,6 +331,38 @@ TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
     // Alone, it is: nothing else can be meant.
     EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));
     EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
+}
+
+// Over the maker's library, which says no vendor, boards reporting the old product ID are
+// written only when their EEPROM holds a KV-4810's header: another product booting its firmware
+// from the EEPROM (marker 0xC2) and a board whose header was erased stay as they were, whether
+// "all" takes them or an index with --force names them among boards reporting the same ID.
+TEST(ConsoleTwinOnOldProductIds, WritesOnlyBoardsWhoseEepromHoldsAKv4810Header)
+{
+    const LocalAppData appData;
+    const std::string rack = "old@0,other-c2@1,corrupt-erased@2,corrupt@3";
+    Finished listed;
+    const EepromDump before = EepromsAfter(L"--list", rack, listed);
+
+    Finished update;
+    const EepromDump after = EepromsAfter(L"--update all", rack, update);
+
+    EXPECT_EQ(update.status, 0u) << update.out << update.err;
+    EXPECT_NE(update.out.find("index 1 (location unknown): not written: not a KV-4810, its EEPROM holds a boot "
+                              "header for 1209:5107 from which the board loads its own firmware (first byte c2)"),
+              std::string::npos)
+        << update.out;
+    EXPECT_NE(update.out.find("2 updated, 0 failed, 2 skipped as not KV-4810 boards."), std::string::npos)
+        << update.out;
+    for (unsigned board : {1u, 2u})
+        EXPECT_EQ(after.at(board), before.at(board)) << "board " << board << " was written";
+    for (unsigned board : {0u, 3u})
+        EXPECT_EQ(std::vector<std::uint8_t>(after.at(board).begin(), after.at(board).begin() + 3),
+                  (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}))
+            << "board " << board;
+    Finished forced;
+    EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
+    EXPECT_EQ(forced.status, 1u) << forced.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
