@@ -12,6 +12,7 @@
 #include "ScanBoards.h"
 #include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
+#include "SimLocation.h"
 #include "StopSignals.h"
 #include "UpdateLog.h"
 #include "WatchPacing.h"
@@ -49,6 +50,20 @@ std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uin
     return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
 }
 
+// The device whose place the library no longer knows, as libusb between a board's disconnect and
+// its going from the list: its place and vendor read as gone, though the board still answers.
+std::optional<std::uint32_t> leavingDevice;
+
+std::uint32_t placeWhileLeaving(std::uint32_t device, char* buf, std::uint32_t size)
+{
+    return device == leavingDevice ? kStatusNoDevice : QorvelSimLocation(device, buf, size);
+}
+
+std::uint32_t vendorWhileLeaving(std::uint32_t device, std::uint32_t* vendorId)
+{
+    return device == leavingDevice ? kStatusNoDevice : QorvelSimVendorId(device, vendorId);
+}
+
 class WatchOnRack : public CliOnRack {
 protected:
     void SetUp() override
@@ -63,6 +78,7 @@ protected:
     void TearDown() override
     {
         onEepromWrite = nullptr;
+        leavingDevice.reset();
         InstallBackend({.Library = qorvel_sim::Library()});
         fs::remove_all(scratch);
         CliOnRack::TearDown();
@@ -205,6 +221,45 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
     EXPECT_EQ(headerOf(6), kNewHeader);
     EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kQuickScanPeriod));
     EXPECT_EQ(err.str(), "");
+}
+
+// A scan that meets a board in the middle of its departure, its place no longer known: the board
+// is gone, not a new one at an unknown place, and nothing is sent to it or counted for it.
+TEST_F(WatchOnRack, BoardWhosePlaceIsGoneIsNotTakenForANewBoard)
+{
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
+    leavingDevice = 1;
+
+    const int status = watch({[&] {
+        rack.unplug(1);
+        leavingDevice.reset();
+    }});
+
+    EXPECT_EQ(status, kExitSuccess);
+    std::vector<std::string> expected(std::begin(kStart), std::end(kStart));
+    expected.insert(expected.end(),
+                    {"index 0 (bus 0 port 1): found old, 0547:5107", "index 0 (bus 0 port 1): updated",
+                     "1 updated, 0 confirmed, 0 failed.", "Unplug each updated board and plug it back in."});
+    EXPECT_EQ(outLines(), expected);
+    EXPECT_EQ(vendorWritesTo(1), 0u);
+}
+
+// An index with --force confirms a board only where the library cannot say where boards are; a
+// board whose place is gone because it is leaving does not make the places unknown.
+TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
+{
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(3, rack::presets::bareBlankEeprom());
+    const std::vector<std::uint8_t> before = rack.eeprom(3);
+    program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
+    leavingDevice = 3;
+
+    EXPECT_EQ(run({"--update", "3", "--force"}), kExitSomeFailed);
+
+    EXPECT_EQ(outLines(), (std::vector<std::string>{"index 3: no KV-4810 board", "0 updated, 1 failed."}));
+    EXPECT_EQ(rack.eeprom(3), before);
 }
 
 // Where the library says nothing of places (the maker's QORVEL.dll), a board that came back
