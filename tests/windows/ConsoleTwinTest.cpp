@@ -371,6 +371,19 @@ INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
                                          SecondUpdaterCase{"Station", L"--watch --count 1"}),
                          [](const auto& info) { return info.param.name; });
 
+// Updates of simulated boards are recorded, but never in the user's own log, the record of what
+// real boards held.
+TEST(ConsoleTwinOnSimulatedBoards, KeepsItsUpdatesOutOfTheUsersLog)
+{
+    const LocalAppData appData;
+
+    const Finished updated = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+
+    EXPECT_EQ(updated.status, 0u) << updated.out << updated.err;
+    EXPECT_EQ(appData.LogLines().size(), 2u) << "begun and outcome, in the simulated boards' log";
+    EXPECT_FALSE(appData.HasUsersLog());
+}
+
 // A mutex that another user made first under `name`, as they would make it: owned by them, and
 // open to them alone or to everyone. Held for the test's life. (Wine lets the test name another
 // user as the owner; on Windows only that user could.)
@@ -434,6 +447,23 @@ INSTANTIATE_TEST_SUITE_P(Squatters, SquattedLock,
                                          SquatCase{"BothNamesOpenToAll", true, false},
                                          SquatCase{"BothNamesShutOut", true, true}),
                          [](const auto& info) { return info.param.name; });
+
+// With both names made first by another user, this user's lock file still keeps a second
+// updater off the boards a station writes.
+TEST(SquattedLock, BothNamesTakenLeaveTheLockFileToKeepUpdatersApart)
+{
+    const LocalAppData appData;
+    const Squatter user(win32ui::UserUpdaterMutexName(), true);
+    const Squatter session(win32ui::SessionUpdaterMutexName(), true);
+    ASSERT_TRUE(user.Holds() && session.Holds());
+    BackgroundProgram station(ConsoleTwin(), L"--watch", "new@0");
+    ASSERT_TRUE(station.WaitForOutput(kStationGreeting)) << "the station did not start";
+
+    const Finished second = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+
+    EXPECT_EQ(second.status, 1u) << second.out << second.err;
+    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
+}
 
 TEST(SquattedLock, LeavesTheSessionsNameToKeepUpdatersApart)
 {
