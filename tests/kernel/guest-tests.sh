@@ -54,8 +54,8 @@ replug() {
 }
 unplug_all() {
     local index
-    for index in 0 1 2 3 4 5; do board remove "$index"; done
-    for index in 0 1 2 3 4 5; do wait_until 30 gone "$index"; done
+    for index in 0 1 2 3 4 5 6 7; do board remove "$index"; done
+    for index in 0 1 2 3 4 5 6 7; do wait_until 30 gone "$index"; done
 }
 # Whether the kernel driver bound to interface 0 of the board at $1 is $2.
 driver_is() {
@@ -279,6 +279,77 @@ test_watch_confirms() {
     grep -F "($(location_of 0)): confirmed, 2e61:d107" /tmp/watch
     grep -F "($(location_of 1)): confirmed, 2e61:d107" /tmp/watch
     grep -F "2 updated, 2 confirmed, 0 failed" /tmp/watch
+}
+
+# Another vendor's product that reports the old product ID and boots its own firmware from the
+# EEPROM (marker 0xC2): neither --update all nor --watch writes it, each says what its EEPROM
+# holds, and the log records the refusal; named by its place with --force, it is written and
+# comes back with the new identity.
+test_other_vendor_old_id() {
+    plug 0 other-c2 1209:5107
+    local place watcher
+    place=$(location_of 0)
+    "$program" --list | tee /tmp/list
+    grep -F "($place): old, 1209:5107" /tmp/list
+    local holds="not written: not a KV-4810, its EEPROM holds a boot header for 1209:5107 from which the board loads its own firmware (first byte c2)"
+    "$program" --update all | tee /tmp/update
+    grep -F "($place): $holds" /tmp/update
+    grep -F "0 updated, 0 failed, 1 skipped as not KV-4810 boards." /tmp/update
+    "$program" --watch >/tmp/watch 2>&1 &
+    watcher=$!
+    wait_until 120 grep -q "not written" /tmp/watch
+    kill -INT $watcher
+    wait $watcher
+    cat /tmp/watch
+    grep -F "($place): $holds" /tmp/watch
+    grep -F "0 updated, 0 confirmed, 0 failed, 1 skipped as not KV-4810 boards." /tmp/watch
+    cat "$XDG_STATE_HOME/kv4810-idupdate/updates.log"
+    [ "$(grep -cF "$place"$'\told\t0\t51\tno wipe\tbefore c209120751000000' "$XDG_STATE_HOME/kv4810-idupdate/updates.log")" -eq 2 ]
+    ! grep -F "$place"$'\told\tbegun' "$XDG_STATE_HOME/kv4810-idupdate/updates.log"
+    "$program" --update --at "$place" --force | tee /tmp/forced
+    grep -F "($place): updated" /tmp/forced
+    replug 0 2e61:d107
+}
+
+# What the station's process holds: resident memory (kB), threads and open descriptors.
+station_figures() {
+    echo "rss_kb $(awk '/^VmRSS/ { print $2 }' "/proc/$1/status")" \
+        "threads $(awk '/^Threads/ { print $2 }' "/proc/$1/status")" \
+        "fds $(find "/proc/$1/fd" -mindepth 1 | wc -l)"
+}
+
+# Plug and unplug churn while --watch --count runs: $churn_boards boards, each plugged as an
+# old-style board, updated, replugged (confirmed) and pulled, $churn_cycles times. Every
+# appearance is updated once and confirmed, nothing fails, and the station ends with status 0;
+# its memory, threads and descriptors stay flat from the first cycle to the last.
+churn_boards=8 churn_cycles=6
+test_watch_churn() {
+    local total=$((churn_boards * churn_cycles)) watcher status=0 cycle index started=$SECONDS
+    "$program" --watch --count $total >/tmp/churn 2>&1 &
+    watcher=$!
+    sleep 1
+    for cycle in $(seq "$churn_cycles"); do
+        for index in $(seq 0 $((churn_boards - 1))); do board plug "$index" old; done
+        wait_until 300 sh -c "[ \$(grep -c ': updated\$' /tmp/churn) -ge $((cycle * churn_boards)) ]"
+        for index in $(seq 0 $((churn_boards - 1))); do replug "$index" 2e61:d107; done
+        wait_until 120 sh -c "[ \$(grep -c ': confirmed, 2e61:d107\$' /tmp/churn) -ge $((cycle * churn_boards)) ]"
+        [ "$cycle" -eq "$churn_cycles" ] || echo "churn_cycle_$cycle: $(station_figures $watcher)" | tee -a /tmp/figures
+        for index in $(seq 0 $((churn_boards - 1))); do board remove "$index"; done
+        for index in $(seq 0 $((churn_boards - 1))); do wait_until 30 gone "$index"; done
+    done
+    wait_until 60 sh -c "! kill -0 $watcher" || kill -INT $watcher
+    wait $watcher || status=$?
+    cat /tmp/churn
+    echo "churn: $churn_boards boards, $churn_cycles cycles in $((SECONDS - started)) s; --watch ended with status $status"
+    [ "$status" -eq 0 ]
+    grep -F "$total updated, $total confirmed, 0 failed." /tmp/churn
+    ! grep -E 'Error|not written' /tmp/churn
+    # Flat: the same threads and descriptors after the last cycle as after the first, and memory
+    # within 1 MB of it.
+    local first last
+    first=$(head -n 1 /tmp/figures) last=$(tail -n 1 /tmp/figures)
+    [ "$(cut -d ' ' -f 4- <<<"${first#*: }")" = "$(cut -d ' ' -f 4- <<<"${last#*: }")" ]
+    [ $(($(cut -d ' ' -f 2 <<<"${last#*: }") - $(cut -d ' ' -f 2 <<<"${first#*: }"))) -lt 1024 ]
 }
 
 # The Qt window (offscreen) updates the board, which then comes back as 2e61:d107.
