@@ -42,6 +42,38 @@ std::vector<std::string> linesOf(const fs::path& file)
     return lines;
 }
 
+// Runs `work` in a child process and returns the text it hands back: the way to hear from a
+// process run under limits that must not reach the tests.
+std::string reportFromChild(const std::function<std::string()>& work)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const std::string text = work();
+        ::_exit(::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// A write past `bytes` then fails with EFBIG, after a short write up to it, as one on a full disk
+// fails with ENOSPC.
+void limitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 // A scratch directory and the environment the log reads, both put back afterwards.
 class LogPlace {
 public:
@@ -187,28 +219,12 @@ class TornLog : public testing::TestWithParam<TornLogCase> {};
 // Writes the begun record under a file-size limit of `bytes`, in a child; returns what it told.
 std::string recordUnderLimit(const fs::path& file, rlim_t bytes)
 {
-    int report[2];
-    if (::pipe(report) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(report[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, bytes};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    return reportFromChild([&] {
+        limitFileSize(bytes);
         std::ostringstream told;
         UpdateLog(file, told).Begun({"bus 1 port 2", "old"}, {0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00});
-        const std::string text = told.str();
-        ::_exit(::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    ::close(report[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(report[0]);
-    ::waitpid(child, nullptr, 0);
-    return text;
+        return told.str();
+    });
 }
 
 TEST_P(TornLog, NextRecordStartsALineOfItsOwn)
@@ -410,29 +426,13 @@ protected:
     // exit status, then the byte that tells the new vendor ID, then what it told on stderr.
     std::string updateInChild(const fs::path& file)
     {
-        int report[2];
-        if (::pipe(report) != 0)
-            return "no pipe";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(report[0]);
+        return reportFromChild([&] {
             applyLimit(GetParam().limit);
             UpdateLog updates(file, err);
             program.Log = &updates;
             const int status = run({"--update", "0"});
-            const std::string text =
-                std::to_string(status) + "\n" + std::to_string(headerOf(0)[kVendorHighByte]) + "\n" + err.str();
-            const bool sent = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            ::_exit(sent ? 0 : 1);
-        }
-        ::close(report[1]);
-        std::string text;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(got));
-        ::close(report[0]);
-        ::waitpid(child, nullptr, 0);
-        return text;
+            return std::to_string(status) + "\n" + std::to_string(headerOf(0)[kVendorHighByte]) + "\n" + err.str();
+        });
     }
 
     static void applyLimit(HostileCase::Limit limit)
@@ -442,12 +442,8 @@ protected:
             if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
                 ::_exit(2);
         }
-        if (limit == HostileCase::Limit::FileSize) {
-            // A write past the limit then fails with EFBIG, as one on a full disk fails with ENOSPC.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &none);
-        }
+        if (limit == HostileCase::Limit::FileSize)
+            limitFileSize(0);
     }
 };
 

@@ -80,6 +80,17 @@ location_of() {
     echo "bus $(cat "$(usb_path "$1")/busnum") port $(cat "$(usb_path "$1")/devpath")"
 }
 
+# Waits up to 60 s for the station $1 to end by itself (else ends it with SIGINT), shows its
+# output $2, and succeeds when it ended with status 0.
+station_ended_cleanly() {
+    local status=0
+    wait_until 60 sh -c "! kill -0 $1" || kill -INT "$1"
+    wait "$1" || status=$?
+    cat "$2"
+    echo "--watch ended with status $status"
+    [ "$status" -eq 0 ]
+}
+
 run_test() {
     local name=$1 started=$SECONDS status
     log_start=$(dmesg | wc -l)
@@ -259,7 +270,7 @@ test_stalled_firmware_load() {
 # departure (disconnected, not yet gone from libusb's list) must not count it as failed.
 test_watch_confirms() {
     "$program" --watch --count 2 >/tmp/watch 2>&1 &
-    local watcher=$! status=0 plugged
+    local watcher=$! plugged
     sleep 1
     # From the server's command to the station's line: the kernel's enumeration, udev and the
     # update, as a user at a station meets them (reported, not checked: the guest is emulated).
@@ -271,11 +282,7 @@ test_watch_confirms() {
     wait_until 120 sh -c "[ \$(grep -c ': updated' /tmp/watch) -eq 2 ]"
     replug 0 2e61:d107
     replug 1 2e61:d107
-    wait_until 60 sh -c "! kill -0 $watcher" || kill -INT $watcher
-    wait $watcher || status=$?
-    cat /tmp/watch
-    echo "--watch ended with status $status"
-    [ "$status" -eq 0 ]
+    station_ended_cleanly $watcher /tmp/watch
     grep -F "($(location_of 0)): confirmed, 2e61:d107" /tmp/watch
     grep -F "($(location_of 1)): confirmed, 2e61:d107" /tmp/watch
     grep -F "2 updated, 2 confirmed, 0 failed" /tmp/watch
@@ -324,7 +331,7 @@ station_figures() {
 # its memory, threads and descriptors stay flat from the first cycle to the last.
 churn_boards=8 churn_cycles=6
 test_watch_churn() {
-    local total=$((churn_boards * churn_cycles)) watcher status=0 cycle index started=$SECONDS
+    local total=$((churn_boards * churn_cycles)) watcher cycle index started=$SECONDS
     "$program" --watch --count $total >/tmp/churn 2>&1 &
     watcher=$!
     sleep 1
@@ -337,11 +344,8 @@ test_watch_churn() {
         for index in $(seq 0 $((churn_boards - 1))); do board remove "$index"; done
         for index in $(seq 0 $((churn_boards - 1))); do wait_until 30 gone "$index"; done
     done
-    wait_until 60 sh -c "! kill -0 $watcher" || kill -INT $watcher
-    wait $watcher || status=$?
-    cat /tmp/churn
-    echo "churn: $churn_boards boards, $churn_cycles cycles in $((SECONDS - started)) s; --watch ended with status $status"
-    [ "$status" -eq 0 ]
+    station_ended_cleanly $watcher /tmp/churn
+    echo "churn: $churn_boards boards, $churn_cycles cycles in $((SECONDS - started)) s"
     grep -F "$total updated, $total confirmed, 0 failed." /tmp/churn
     ! grep -E 'Error|not written' /tmp/churn
     # Flat: the same threads and descriptors after the last cycle as after the first, and memory

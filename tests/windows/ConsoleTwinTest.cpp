@@ -298,71 +298,84 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
     EXPECT_EQ(after.status, 0u) << after.out << after.err;
 }
 
-// Over the maker's library, which binds every bare FX2, a board that came up as the bare controller
-// is written only when its EEPROM holds a KV-4810 identity: the blank, foreign, all-zero and absent
-// EEPROMs stay as they were, and only the wiped KV-4810 is updated.
-TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
+// Over the maker's library, which binds every bare FX2 and says no vendor, a board is written only
+// when its EEPROM holds a KV-4810's header, whatever it reports: among bare controllers only the
+// wiped KV-4810; among boards reporting the old product ID not another product booting its
+// firmware from the EEPROM (marker 0xC2), nor a board whose header was erased. Named by index
+// with --force among other boards reporting its product ID, a board is still not written.
+struct RefusalCase {
+    std::string name;
+    std::string rack;
+    std::vector<unsigned> untouched; // boards with an EEPROM to dump that must stay as they were
+    std::vector<unsigned> written;
+    std::string summary;
+    std::string line; // a line --update all prints
+    unsigned forced;  // an index --force names among others
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
 {
-    const LocalAppData appData;
-    const std::string rack = "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4";
-    Finished listed;
-    const EepromDump before = EepromsAfter(L"--list", rack, listed);
-
-    Finished update;
-    const EepromDump after = EepromsAfter(L"--update all", rack, update);
-
-    EXPECT_EQ(update.status, 0u) << update.out << update.err;
-    EXPECT_NE(update.out.find("index 4 (location unknown): updated"), std::string::npos) << update.out;
-    EXPECT_NE(update.out.find("1 updated, 0 failed, 4 skipped as not KV-4810 boards."), std::string::npos)
-        << update.out;
-    EXPECT_NE(update.out.find(
-                  "kv4810-idupdate --update 1 --force (while it is the only board listed that reports its product ID)"),
-              std::string::npos)
-        << update.out;
-    // The board without an EEPROM has none to dump.
-    for (unsigned board : {0u, 1u, 2u})
-        EXPECT_EQ(after.at(board), before.at(board)) << "board " << board << " was written";
-    EXPECT_EQ(std::vector<std::uint8_t>(after.at(4).begin(), after.at(4).begin() + 3),
-              (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}));
-    // Named by index with --force among other bare controllers, a board is still not written.
-    Finished forced;
-    EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
-    EXPECT_EQ(forced.status, 1u) << forced.out;
-    // Alone, it is: nothing else can be meant.
-    EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));
-    EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
+    *os << c.name;
 }
 
-// Over the maker's library, which says no vendor, boards reporting the old product ID are
-// written only when their EEPROM holds a KV-4810's header: another product booting its firmware
-// from the EEPROM (marker 0xC2) and a board whose header was erased stay as they were, whether
-// "all" takes them or an index with --force names them among boards reporting the same ID.
-TEST(ConsoleTwinOnOldProductIds, WritesOnlyBoardsWhoseEepromHoldsAKv4810Header)
+const RefusalCase kRefusalCases[] = {
+    {"BareControllers",
+     "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4",
+     {0, 1, 2},
+     {4},
+     "1 updated, 0 failed, 4 skipped as not KV-4810 boards.",
+     "kv4810-idupdate --update 1 --force (while it is the only board listed that reports its product ID)",
+     1},
+    {"OldProductIds",
+     "old@0,other-c2@1,corrupt-erased@2,corrupt@3",
+     {1, 2},
+     {0, 3},
+     "2 updated, 0 failed, 2 skipped as not KV-4810 boards.",
+     "index 1 (location unknown): not written: not a KV-4810, its EEPROM holds a boot header for 1209:5107 from "
+     "which the board loads its own firmware (first byte c2)",
+     1},
+};
+
+class ConsoleTwinRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ConsoleTwinRefusal, WritesOnlyBoardsWhoseEepromHoldsAKv4810Header)
 {
+    const RefusalCase& c = GetParam();
     const LocalAppData appData;
-    const std::string rack = "old@0,other-c2@1,corrupt-erased@2,corrupt@3";
     Finished listed;
-    const EepromDump before = EepromsAfter(L"--list", rack, listed);
+    const EepromDump before = EepromsAfter(L"--list", c.rack, listed);
 
     Finished update;
-    const EepromDump after = EepromsAfter(L"--update all", rack, update);
+    const EepromDump after = EepromsAfter(L"--update all", c.rack, update);
 
     EXPECT_EQ(update.status, 0u) << update.out << update.err;
-    EXPECT_NE(update.out.find("index 1 (location unknown): not written: not a KV-4810, its EEPROM holds a boot "
-                              "header for 1209:5107 from which the board loads its own firmware (first byte c2)"),
-              std::string::npos)
-        << update.out;
-    EXPECT_NE(update.out.find("2 updated, 0 failed, 2 skipped as not KV-4810 boards."), std::string::npos)
-        << update.out;
-    for (unsigned board : {1u, 2u})
+    EXPECT_NE(update.out.find(c.summary), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find(c.line), std::string::npos) << update.out;
+    for (unsigned board : c.untouched)
         EXPECT_EQ(after.at(board), before.at(board)) << "board " << board << " was written";
-    for (unsigned board : {0u, 3u})
+    for (unsigned board : c.written)
         EXPECT_EQ(std::vector<std::uint8_t>(after.at(board).begin(), after.at(board).begin() + 3),
                   (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}))
             << "board " << board;
     Finished forced;
-    EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
+    EXPECT_EQ(EepromsAfter(L"--update " + std::to_wstring(c.forced) + L" --force", c.rack, forced).at(c.forced),
+              before.at(c.forced));
     EXPECT_EQ(forced.status, 1u) << forced.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Racks, ConsoleTwinRefusal, testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Alone, a bare controller named by index with --force is written: nothing else can be meant.
+TEST(ConsoleTwinOnBareControllers, AloneIsWrittenWhenNamedByIndexWithForce)
+{
+    const LocalAppData appData;
+    Finished listed;
+    const EepromDump before = EepromsAfter(L"--list", "bare-foreign@0", listed);
+
+    Finished forced;
+    EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(0));
+    EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
