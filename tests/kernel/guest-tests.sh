@@ -318,11 +318,20 @@ test_other_vendor_old_id() {
     replug 0 2e61:d107
 }
 
-# What the station's process holds: resident memory (kB), threads and open descriptors.
+# What the station's process holds: resident memory (kB), threads and open descriptors, the
+# fewest of five looks 0.2 s apart, since a scan opens files for a moment.
 station_figures() {
-    echo "rss_kb $(awk '/^VmRSS/ { print $2 }' "/proc/$1/status")" \
-        "threads $(awk '/^Threads/ { print $2 }' "/proc/$1/status")" \
-        "fds $(find "/proc/$1/fd" -mindepth 1 | wc -l)"
+    local look rss threads fds least_rss= least_threads= least_fds=
+    for look in 1 2 3 4 5; do
+        rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$1/status")
+        threads=$(awk '/^Threads/ { print $2 }' "/proc/$1/status")
+        fds=$(find "/proc/$1/fd" -mindepth 1 | wc -l)
+        [ -n "$least_rss" ] && [ "$least_rss" -le "$rss" ] || least_rss=$rss
+        [ -n "$least_threads" ] && [ "$least_threads" -le "$threads" ] || least_threads=$threads
+        [ -n "$least_fds" ] && [ "$least_fds" -le "$fds" ] || least_fds=$fds
+        sleep 0.2
+    done
+    echo "rss_kb $least_rss threads $least_threads fds $least_fds"
 }
 
 # Plug and unplug churn while --watch --count runs: $churn_boards boards, each plugged as an
