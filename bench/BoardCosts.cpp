@@ -175,6 +175,8 @@ int main(int argc, char* argv[])
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     rack::BoardRack& rack = rack::theRack();
+    // The costs are counted from the record of calls.
+    rack.recordCalls(true);
     try {
         measureWindow(program, rack, rack::HelperFirmware());
         rack.removeAll();

@@ -11,21 +11,65 @@ namespace board {
 
 namespace {
 
-// Product IDs a KV-4810 header holds: old-style and new-style.
-constexpr std::array<std::uint32_t, 2> kOurProductIds{kOldProductId, kNewProductId};
 constexpr std::uint8_t kErasedByte = 0xFF;
+
+struct BootHeader {
+    std::uint8_t Marker;
+    std::uint16_t VendorId;
+    std::uint16_t ProductId;
+};
 
 std::uint16_t wordAt(std::span<const std::uint8_t> header, std::size_t offset)
 {
     return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
 }
 
-std::string headerFor(std::span<const std::uint8_t> header)
+bool isNewIdentity(const BootHeader& header)
+{
+    return header.VendorId == kNewVendorId && header.ProductId == kNewProductId;
+}
+
+// The old-style header the board booted with: it came up with the IDs the header holds.
+bool isOldIdentityOf(const BootHeader& header, const ReportedIdentity& reported)
+{
+    return header.ProductId == kOldProductId && reported.ProductId == kOldProductId &&
+           (!reported.VendorId || *reported.VendorId == header.VendorId);
+}
+
+bool isKv4810Header(const BootHeader& header, const ReportedIdentity& reported)
+{
+    switch (header.Marker) {
+    case BOOT_MARKER_IDS: return isOldIdentityOf(header, reported) || isNewIdentity(header);
+    // Our wipe and our cut-short writes leave either product ID behind a cleared marker; the
+    // vendor of an old one is whatever the board was made with.
+    case BOOT_MARKER_BLANK: return header.ProductId == kOldProductId || isNewIdentity(header);
+    default: return false;
+    }
+}
+
+std::string identityText(const ReportedIdentity& reported)
+{
+    char text[32];
+    if (reported.VendorId)
+        std::snprintf(text, sizeof text, "%04x:%04x", static_cast<unsigned>(*reported.VendorId & 0xFFFF),
+                      static_cast<unsigned>(reported.ProductId & 0xFFFF));
+    else
+        std::snprintf(text, sizeof text, "product %04x", static_cast<unsigned>(reported.ProductId & 0xFFFF));
+    return text;
+}
+
+std::string holdsText(const BootHeader& header, const ReportedIdentity& reported)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "a boot header for %04x:%04x (first byte %02x)", wordAt(header, BOOT_VID_OFFSET),
-                  wordAt(header, BOOT_PID_OFFSET), header[BOOT_MARKER_OFFSET]);
-    return text;
+    std::snprintf(text, sizeof text, "a boot header for %04x:%04x", header.VendorId, header.ProductId);
+    if (header.Marker == BOOT_MARKER_FIRMWARE)
+        return text + std::string(" from which the board loads its own firmware (first byte c2)");
+    char marker[24];
+    std::snprintf(marker, sizeof marker, " (first byte %02x)", header.Marker);
+    if (header.Marker == BOOT_MARKER_IDS && header.ProductId == kOldProductId)
+        return text + std::string(marker) + ", not the identity the board came up with (" + identityText(reported) +
+               ")";
+    return text + std::string(marker);
 }
 
 } // namespace
@@ -35,7 +79,7 @@ bool CameUpBare(std::uint32_t productId)
     return productId == FX2_DEFAULT_PRODUCT_ID;
 }
 
-EepromVerdict JudgeEeprom(const HeaderRead& read)
+EepromVerdict JudgeEeprom(const HeaderRead& read, const ReportedIdentity& reported)
 {
     if (read.Status != 0)
         return {false, "no EEPROM that answers (status " + std::to_string(read.Status) + ")"};
@@ -43,9 +87,11 @@ EepromVerdict JudgeEeprom(const HeaderRead& read)
         return {false, "a header that could not be read whole"};
     if (std::ranges::all_of(read.Header, [](std::uint8_t byte) { return byte == kErasedByte; }))
         return {false, "no boot header (blank)"};
-    if (std::ranges::find(kOurProductIds, wordAt(read.Header, BOOT_PID_OFFSET)) != kOurProductIds.end())
+    const BootHeader header{read.Header[BOOT_MARKER_OFFSET], wordAt(read.Header, BOOT_VID_OFFSET),
+                            wordAt(read.Header, BOOT_PID_OFFSET)};
+    if (isKv4810Header(header, reported))
         return {true, {}};
-    return {false, headerFor(read.Header)};
+    return {false, holdsText(header, reported)};
 }
 
 } // namespace board

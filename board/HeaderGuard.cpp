@@ -56,15 +56,35 @@ std::uint32_t HeaderGuard::ClearToWrite()
     if (status == kStatusNoDevice)
         return status;
     if (found_ && !sameBoard(productId, header))
-        *this = HeaderGuard(device_);
+        forgetBoard();
     if (!found_) {
-        board::EepromVerdict verdict = board::JudgeEeprom({status, header});
+        board::EepromVerdict verdict = board::JudgeEeprom({status, header}, reportedIdentity(productId));
         found_ = Finding{productId, std::move(header), status, std::move(verdict)};
     }
-    if (!board::CameUpBare(productId) || confirmed_ || found_->Verdict.Kv4810)
-        return kStatusSuccess;
-    refused_ = true;
-    return kStatusNotKv4810;
+    if (!confirmed_ && !found_->Verdict.Kv4810) {
+        refused_ = true;
+        return kStatusNotKv4810;
+    }
+    if (!found_->Recorded && beforeFirstWrite_)
+        beforeFirstWrite_();
+    found_->Recorded = true;
+    return kStatusSuccess;
+}
+
+board::ReportedIdentity HeaderGuard::reportedIdentity(std::uint32_t productId) const
+{
+    std::uint32_t vendorId = 0;
+    if (vendorId_ == nullptr || vendorId_(device_, &vendorId) != kStatusSuccess)
+        return {productId, std::nullopt};
+    return {productId, vendorId};
+}
+
+// What the guard knew belongs to the board it was learnt from, the user's word included.
+void HeaderGuard::forgetBoard()
+{
+    confirmed_ = false;
+    found_.reset();
+    after_.clear();
 }
 
 bool HeaderGuard::SameBoard() const

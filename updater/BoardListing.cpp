@@ -24,7 +24,8 @@ std::string reasonText(const BoardFinding& finding)
 }
 
 // A board leaves the system in steps: a scan between its disconnect and its going from the
-// library's list still finds it, but its probe says it is gone.
+// library's list still finds it, but its probe says it is gone (or, a step earlier, the library
+// no longer knows its place: BoardPlace::Gone).
 bool leaving(const BoardFinding& finding)
 {
     return finding.Reason == CorruptReason::ProbeFailed && finding.ProbeStatus == kStatusNoDevice;
@@ -50,8 +51,10 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces
     std::vector<ListedBoard> boards;
     for (std::uint32_t device = 0; device < survey.Findings.size(); ++device) {
         const BoardFinding& finding = survey.Findings[device];
-        if (finding.Class != BoardClass::None && !leaving(finding))
-            boards.push_back({device, finding, PlaceOf(places, device)});
+        if (finding.Class == BoardClass::None || leaving(finding))
+            continue;
+        if (BoardPlace place = PlaceOf(places, device); !place.Gone)
+            boards.push_back({device, finding, std::move(place)});
     }
     return boards;
 }

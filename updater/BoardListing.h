@@ -18,7 +18,8 @@ struct ListedBoard {
 };
 
 // The KV-4810 boards of a survey (every class but None, updated boards too), by device index,
-// with their places; a board whose probe found it gone (status 4: leaving) is not listed.
+// with their places; a board whose probe or place found it gone (status 4 or 5: leaving) is not
+// listed.
 std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places);
 
 // The listed board at `device`; null when there is none.

@@ -19,6 +19,9 @@ struct BoardPlaces {
 struct BoardPlace {
     std::string Location;       // "bus 1 port 2.4"; empty when the library cannot say
     std::uint32_t VendorId = 0; // 0 when the library cannot say
+    // The library says the board at the index has gone (status 4 or 5), as it does while a board
+    // leaves: the kernel drops its place before libusb drops it from the list.
+    bool Gone = false;
 };
 
 BoardPlace PlaceOf(const BoardPlaces& places, std::uint32_t device);

@@ -53,7 +53,7 @@ std::string ConfirmingCommand(const ListedBoard& board, const std::string& progr
 {
     if (board.Place.Location.empty())
         return program + " --update " + std::to_string(board.Device) +
-               " --force (while it is the only bare controller listed)";
+               " --force (while it is the only board listed that reports its product ID)";
     return program + " --update --at \"" + board.Place.Location + "\" --force";
 }
 
@@ -67,9 +67,8 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, c
                         Confirmation confirmation)
 {
     ProgressLine progress(context, BoardName(board));
-    RoadOutcome outcome = RunUpdateRoad(board.Device, *context.Program.Devices.Advice, progress, confirmation);
-    if (context.Program.Log)
-        context.Program.Log->Append({board.Place.Location, ClassName(board.Finding.Class)}, outcome);
+    RoadOutcome outcome = RunUpdateRoad(board.Device, context.Program,
+                                        {board.Place.Location, ClassName(board.Finding.Class)}, progress, confirmation);
     BoardUpdate update{BoardUpdate::Outcome::Updated, outcome.Result, "updated", {}};
     if (outcome.Refused())
         update = {BoardUpdate::Outcome::NotKv4810,

@@ -39,7 +39,7 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, c
                         Confirmation confirmation = Confirmation::None);
 
 // The command that writes `board` whatever its EEPROM holds: by its USB location, or, where the
-// library cannot say where boards are, by index while it is the only bare controller listed.
+// library cannot say where boards are, by index while it is the only board listed that reports its product ID.
 std::string ConfirmingCommand(const ListedBoard& board, const std::string& program);
 
 // Why the road refuses `board`, whose EEPROM holds `holds`, and the command that writes it all the

@@ -24,24 +24,23 @@ bool cameUpBare(const ListedBoard& board)
     return board::CameUpBare(board.Finding.ReportedProductId);
 }
 
-// --force is the user's word that a bare controller is a KV-4810 only where it cannot be meant for
-// another board: named by its USB location, or, where the library cannot say where boards are,
-// by index while it is the only bare controller listed. An index alone is not enough: another
-// process, or the window, may have given that index to another board.
-Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards)
+// --force is the user's word that a board is a KV-4810 whatever its EEPROM holds only where it
+// cannot be meant for another board: named by its USB location, or, where the library cannot say
+// where boards are, by index while no other board listed reports its product ID. An index alone
+// is not enough: another process, or the window, may have given that index to another board. A
+// board that has no place because it is leaving does not make the places unknown.
+Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards,
+                             const BoardPlaces& places)
 {
-    if (!command.Force || command.AllBoards || !cameUpBare(board))
+    if (!command.Force || command.AllBoards)
         return Confirmation::None;
     if (!command.Location.empty())
         return Confirmation::Given;
-    const bool placesUnknown = board.Place.Location.empty();
-    return placesUnknown && std::ranges::count_if(boards, cameUpBare) == 1 ? Confirmation::Given : Confirmation::None;
-}
-
-// A board named by its place with --force is taken for a bare controller the user vouches for.
-bool forcedAtAnotherBoard(const ListedBoard& board, const Command& command)
-{
-    return command.Force && !command.Location.empty() && !cameUpBare(board);
+    const auto sameProduct = [&board](const ListedBoard& other) {
+        return other.Finding.ReportedProductId == board.Finding.ReportedProductId;
+    };
+    return places.Location == nullptr && std::ranges::count_if(boards, sameProduct) == 1 ? Confirmation::Given
+                                                                                         : Confirmation::None;
 }
 
 // Every board asked for lands in one count; the summary names each count in the same words for
@@ -52,7 +51,6 @@ struct Tally {
     unsigned denied = 0;     // no permission to open the board
     unsigned leftAlone = 0;  // new-style boards, without --force
     unsigned notOurs = 0;    // boards the road would not write as no KV-4810
-    unsigned refused = 0;    // named by place with --force, but not the bare controller
     unsigned notFound = 0;   // an index or place named that holds no board
     unsigned notReached = 0; // boards left once a stop was asked for
 };
@@ -84,13 +82,8 @@ public:
             if (!asked.Board) {
                 ++tally_.notFound;
                 reportMissing(asked);
-            } else if (forcedAtAnotherBoard(*asked.Board, command_)) {
-                ++tally_.refused;
-                report(*asked.Board, "refused",
-                       ReportedId(*asked.Board) +
-                           " is not the bare controller, so --force confirms nothing here; nothing written");
             } else {
-                take(*asked.Board, confirmationFor(*asked.Board, command_, boards_));
+                take(*asked.Board, confirmationFor(*asked.Board, command_, boards_, context_.Program.Devices.Places));
             }
         }
     }
@@ -106,8 +99,6 @@ public:
             out << ", " << tally_.leftAlone << " new-style left as they are (--force rewrites them)";
         if (tally_.notOurs > 0)
             out << ", " << tally_.notOurs << " skipped as not KV-4810 boards";
-        if (tally_.refused > 0)
-            out << ", " << tally_.refused << " refused";
         if (tally_.notFound > 0)
             out << ", " << tally_.notFound << " not found";
         if (tally_.notReached > 0)
@@ -129,7 +120,7 @@ private:
         if (tally_.failed + tally_.notReached > 0)
             return kExitSomeFailed;
         // "all" takes the boards that need it and may write: it leaves the others as they are.
-        const unsigned notWritten = tally_.refused + (command_.AllBoards ? 0 : tally_.leftAlone + tally_.notOurs);
+        const unsigned notWritten = command_.AllBoards ? 0 : tally_.leftAlone + tally_.notOurs;
         if (notWritten > 0)
             return kExitRefused;
         return tally_.notFound > 0 ? kExitNotFound : kExitSuccess;

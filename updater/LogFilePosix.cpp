@@ -48,6 +48,14 @@ private:
     int fd_;
 };
 
+// Whether the file's last byte is not a line break: a record a full disk cut short, which the
+// next record must not be glued onto. A byte that cannot be read counts as a line's end.
+bool endsMidLine(int fd, const struct stat& status)
+{
+    char last = '\n';
+    return status.st_size > 0 && ::pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
 } // namespace
 
 std::filesystem::path DefaultLogFile()
@@ -72,7 +80,7 @@ std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, st
     makeFolders(file.parent_path());
     // No blocking open of a FIFO, no following a link; fstat then tells what the name holds.
     const Descriptor fd(
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode));
+        ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kFileMode));
     if (fd.get() < 0)
         return errno == ELOOP ? "a symbolic link stands at its place" : errorText("cannot open it", errno);
     struct stat status {};
@@ -80,13 +88,17 @@ std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, st
         return errorText("cannot examine it", errno);
     if (!S_ISREG(status.st_mode))
         return "not a regular file";
-    while (!line.empty()) {
-        const ssize_t written = ::write(fd.get(), line.data(), line.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return errorText("cannot write to it", written < 0 ? errno : EIO);
-        line.remove_prefix(static_cast<std::size_t>(written));
-    }
+    // One write of the whole record, so that a second updater's record is never spliced into it.
+    std::string record = endsMidLine(fd.get(), status) ? "\n" : "";
+    record += line;
+    ssize_t written = 0;
+    do
+        written = ::write(fd.get(), record.data(), record.size());
+    while (written < 0 && errno == EINTR);
+    if (written < 0)
+        return errorText("cannot write to it", errno);
+    if (static_cast<std::size_t>(written) < record.size())
+        return "cannot write to it: only " + std::to_string(written) + " of " + std::to_string(record.size()) +
+               " bytes fitted";
     return std::nullopt;
 }

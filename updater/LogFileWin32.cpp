@@ -40,6 +40,22 @@ private:
     HANDLE handle_;
 };
 
+// Whether the file's last byte is not a line break: a record a full disk cut short, which the
+// next record must not be glued onto. A byte that cannot be read counts as a line's end.
+bool endsMidLine(HANDLE file)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0)
+        return false;
+    OVERLAPPED at{};
+    const ULONGLONG last = size.QuadPart - 1;
+    at.Offset = static_cast<DWORD>(last);
+    at.OffsetHigh = static_cast<DWORD>(last >> 32);
+    char byte = '\n';
+    DWORD read = 0;
+    return ReadFile(file, &byte, 1, &read, &at) && read == 1 && byte != '\n';
+}
+
 } // namespace
 
 std::filesystem::path DefaultLogFile()
@@ -59,8 +75,9 @@ std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, st
 {
     makeFolders(file.parent_path());
     // A link or junction at its place is opened as itself, not followed, and then refused.
-    const Handle handle(CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const Handle handle(CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr));
     if (handle.get() == INVALID_HANDLE_VALUE)
         return errorText("cannot open it", GetLastError());
     BY_HANDLE_FILE_INFORMATION information{};
@@ -69,11 +86,14 @@ std::optional<std::string> AppendToLogFile(const std::filesystem::path& file, st
     if (GetFileType(handle.get()) != FILE_TYPE_DISK ||
         (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         return "not a regular file";
-    while (!line.empty()) {
-        DWORD written = 0;
-        if (!WriteFile(handle.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) || written == 0)
-            return errorText("cannot write to it", GetLastError());
-        line.remove_prefix(written);
-    }
+    // One write of the whole record, so that a second updater's record is never spliced into it.
+    std::string record = endsMidLine(handle.get()) ? "\n" : "";
+    record += line;
+    DWORD written = 0;
+    if (!WriteFile(handle.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr))
+        return errorText("cannot write to it", GetLastError());
+    if (written < record.size())
+        return "cannot write to it: only " + std::to_string(written) + " of " + std::to_string(record.size()) +
+               " bytes fitted";
     return std::nullopt;
 }

@@ -59,11 +59,21 @@ UpdateLog::UpdateLog(std::filesystem::path file, std::ostream& problems) : file_
 {
 }
 
+void UpdateLog::Begun(const LoggedBoard& board, const std::vector<std::uint8_t>& headerBefore)
+{
+    write(board, "begun\tbefore " + HeaderHex(headerBefore));
+}
+
 void UpdateLog::Append(const LoggedBoard& board, const RoadOutcome& outcome)
 {
-    const std::string line = utcNow() + '\t' + field(board.Location) + '\t' + field(board.ClassBefore) + '\t' +
-                             std::to_string(outcome.Result.stageNumber()) + '\t' + std::to_string(outcome.Result.Code) +
-                             '\t' + wipeField(outcome) + '\t' + headerFields(outcome) + '\n';
+    write(board, std::to_string(outcome.Result.stageNumber()) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
+                     wipeField(outcome) + '\t' + headerFields(outcome));
+}
+
+void UpdateLog::write(const LoggedBoard& board, const std::string& fields)
+{
+    const std::string line =
+        utcNow() + '\t' + field(board.Location) + '\t' + field(board.ClassBefore) + '\t' + fields + '\n';
     const std::optional<std::string> problem =
         file_.empty() ? std::string(NoLogFileReason()) : AppendToLogFile(file_, line);
     if (!problem || problemTold_)

@@ -4,6 +4,8 @@
 #include "DeviceAdvice.h"
 #include "DeviceStatus.h"
 #include "HeaderGuard.h"
+#include "Program.h"
+#include "UpdateLog.h"
 
 #include <algorithm>
 
@@ -82,15 +84,21 @@ bool RoadOutcome::HeaderUnchanged() const
            !std::equal(IDHeader.begin(), IDHeader.end(), HeaderAfter.begin(), HeaderAfter.end());
 }
 
-RoadOutcome RunUpdateRoad(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress,
-                          Confirmation confirmation)
+RoadOutcome RunUpdateRoad(std::uint32_t device, const Program& program, const LoggedBoard& board,
+                          UpdateProgress& progress, Confirmation confirmation)
 {
-    HeaderGuard guard(device);
+    HeaderGuard guard(device, program.Devices.Places.VendorId);
     if (confirmation == Confirmation::Given)
         guard.Confirm();
+    // A program killed in the middle of the road still leaves what the board held.
+    if (program.Log)
+        guard.BeforeFirstWrite([&] { program.Log->Begun(board, guard.Before()); });
+    DeviceAdvice& advice = *program.Devices.Advice;
     RoadOutcome outcome = updateWithRetry(device, advice, progress, guard);
     outcome.Refusal = refusalOf(device, advice, outcome.Result, guard);
     outcome.HeaderBefore = guard.Before();
     outcome.HeaderAfter = guard.After();
+    if (program.Log)
+        program.Log->Append(board, outcome);
     return outcome;
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+struct LoggedBoard;
+struct Program;
+
 // Told what happens along one update, so that a window can paint and a command line print.
 class UpdateProgress {
 public:
@@ -47,9 +50,10 @@ enum class Confirmation { None, Given };
 // UpdateID with the header it replaces read and judged first (HeaderGuard.h), once more at once
 // if it failed, and EraseID after a second failure when either attempt got as far as the header
 // write (one that failed loading the helper left the EEPROM as it was), unless the device
-// library's `advice` says the board could not be reached at all (a wipe could not reach it
-// either) or another board is at the index by then. A board that came up as the bare controller and holds no KV-4810
-// identity is refused for good: no retry, no wipe. Returns what the road did, after telling the
-// recorder.
-RoadOutcome RunUpdateRoad(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress,
-                          Confirmation confirmation = Confirmation::None);
+// library's advice says the board could not be reached at all (a wipe could not reach it
+// either) or another board is at the index by then. A board whose EEPROM holds no KV-4810 header
+// is refused for good, unless `confirmation` is given: no retry, no wipe. Where the program keeps
+// a log, the road records `board` there itself: before the first EEPROM write what it held, after
+// the road what came of it. Returns what the road did.
+RoadOutcome RunUpdateRoad(std::uint32_t device, const Program& program, const LoggedBoard& board,
+                          UpdateProgress& progress, Confirmation confirmation = Confirmation::None);

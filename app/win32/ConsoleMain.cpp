@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
     }
     // The window's updates and this program's keep apart by the lock they share.
     win32ui::UpdaterMutex updaterLock;
-    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    UpdateLog log(WindowsLogFile(), std::cerr);
     // Before anything else, a command that reaches boards tells of a simulated QORVEL.dll: a
     // demo's DLL left here by mistake would otherwise make every update "succeed" on boards that
     // do not exist.

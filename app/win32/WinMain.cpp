@@ -81,7 +81,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     }
     win32ui::UpdaterMutex updaterLock;
     // The maker's library says nothing of where boards are: the log's location field stays empty.
-    UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
+    UpdateLog log(WindowsLogFile(), std::cerr);
     const Program program = BuildWindowsProgram(log, updaterLock);
     // A simulated QORVEL.dll's notice is shown by the first scan, before the window.
     win32ui::MainWindow window(instance, program);

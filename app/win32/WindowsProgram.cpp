@@ -3,6 +3,7 @@
 
 #include "QorvelDll.h"
 #include "SimulatedBoardsNotice.h"
+#include "UpdateLog.h"
 
 namespace {
 
@@ -21,4 +22,10 @@ Program BuildWindowsProgram(UpdateLog& log, UpdaterLock& lock)
                          .Log = &log,
                          .Lock = &lock,
                          .Notice = simulatedDllLoaded() ? kSimulatedBoardsNotice : ""});
+}
+
+std::filesystem::path WindowsLogFile()
+{
+    const std::filesystem::path log = UpdateLog::DefaultPath();
+    return log.empty() || !simulatedDllLoaded() ? log : log.parent_path() / L"simulated-updates.log";
 }

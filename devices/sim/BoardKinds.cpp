@@ -16,7 +16,9 @@ constexpr BoardKind kKinds[] = {
     {"old", "Old-style", [](const FirmwareImage&, const EepromPart& part) { return presets::oldStyle(part); }},
     {"new", "New-style, not yet replugged",
      [](const FirmwareImage& helper, const EepromPart& part) { return presets::newStyleNotReplugged(helper, part); }},
-    {"corrupt", "Corrupted (header erased)",
+    {"corrupt", "Corrupted (EEPROM unread)",
+     [](const FirmwareImage&, const EepromPart& part) { return presets::corruptUnreadEeprom(part); }},
+    {"corrupt-erased", "Corrupted (header erased)",
      [](const FirmwareImage& helper, const EepromPart& part) { return presets::corruptErasedHeader(helper, part); }},
     {"corrupt-silent", "Corrupted (EEPROM silent)",
      [](const FirmwareImage& helper, const EepromPart& part) { return presets::corruptSilentEeprom(helper, part); }},
@@ -37,6 +39,8 @@ constexpr BoardKind kKinds[] = {
      [](const FirmwareImage&, const EepromPart& part) { return presets::bareForeignHeader(0x0925, 0x3881, part); }},
     {"bare-no-eeprom", "Other product, bare, no EEPROM",
      [](const FirmwareImage&, const EepromPart&) { return presets::bareNoEeprom(); }},
+    {"other-c2", "Other product reporting 0x5107, firmware boot",
+     [](const FirmwareImage&, const EepromPart& part) { return presets::otherFirmwareBoot(0x1209, part); }},
 };
 
 constexpr EepromPart kParts[] = {sim::k24C02, sim::k24C64};

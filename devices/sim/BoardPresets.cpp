@@ -55,6 +55,11 @@ BoardRecipe newStyleNotReplugged(const sim::FirmwareImage& helper, const sim::Ee
     return recipe;
 }
 
+BoardRecipe corruptUnreadEeprom(const sim::EepromPart& part)
+{
+    return board("corrupted: EEPROM unread", part, true, sim::bootHeader(kOldVendorId, kOldProductId));
+}
+
 BoardRecipe corruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
     BoardRecipe recipe = oldWithHelper("corrupted: EEPROM silent", helper, part);
@@ -92,6 +97,15 @@ BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepr
 BoardRecipe alreadyNew(const sim::EepromPart& part)
 {
     return board("already new", part, true, sim::bootHeader(kNewVendorId, kNewProductId));
+}
+
+BoardRecipe otherFirmwareBoot(std::uint16_t vendorId, const sim::EepromPart& part)
+{
+    BoardRecipe recipe = board("other product, firmware boot", part, false, sim::bootHeader(vendorId, kOldProductId));
+    std::vector<std::uint8_t> header = sim::bootHeader(vendorId, kOldProductId);
+    header[BOOT_MARKER_OFFSET] = BOOT_MARKER_FIRMWARE;
+    recipe.eepromAfterPowerUp = std::move(header);
+    return recipe;
 }
 
 BoardRecipe foreignDevice(std::uint16_t vendorId, std::uint16_t productId)

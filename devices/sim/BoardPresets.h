@@ -47,6 +47,9 @@ BoardRecipe oldStyleWithHelper(const sim::FirmwareImage& helper, const sim::Eepr
 // EEPROM already holds C0 61 2E 07 D1 00 00 00, the board still reports 0x5107 (not yet
 // replugged); USBCS bit 6 set; helper running.
 BoardRecipe newStyleNotReplugged(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
+// Reports kOldVendorId:0x5107 with the old header, USBCS bit 6 set, core held: nothing running
+// serves the scan's EEPROM read, so it is listed corrupted; the helper then finds its old header.
+BoardRecipe corruptUnreadEeprom(const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, and the EEPROM stopped acknowledging.
 BoardRecipe corruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part = sim::k24C02);
 // Reports 0x5107, USBCS bit 6 set, helper running, the header erased to FF.
@@ -62,6 +65,11 @@ BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepr
                             const sim::EepromPart& part = sim::k24C02);
 // Came up as 0x2E61:0xD107; USBCS bit 6 set; core held.
 BoardRecipe alreadyNew(const sim::EepromPart& part = sim::k24C02);
+// Another vendor's FX2 product that reports the old product ID 0x5107 and boots its own firmware
+// from the EEPROM (marker 0xC2): it came up as vendorId:0x5107, USBCS bit 6 clear, core held, as
+// the product's software left it. The simulated boot ROM loads no C2 firmware, so the C2 header
+// is put in place after power-up; such a board must not be replugged.
+BoardRecipe otherFirmwareBoot(std::uint16_t vendorId = 0x1209, const sim::EepromPart& part = sim::k24C02);
 // Some other FX2 product; core held.
 BoardRecipe foreignDevice(std::uint16_t vendorId = 0x1209, std::uint16_t productId = 0x0001);
 

@@ -192,7 +192,8 @@ void BoardRack::record(CallRecord call)
     const bool vendorRequest = call.call == LibraryCall::VendorRead || call.call == LibraryCall::VendorWrite;
     if (vendorRequest && call.device < kSlots && slot(call.device).foreign)
         ++foreignRequests_;
-    log_.push_back(std::move(call));
+    if (keepingLog_)
+        log_.push_back(std::move(call));
 }
 
 } // namespace rack

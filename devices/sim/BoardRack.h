@@ -112,7 +112,12 @@ public:
     sim::ControlResult transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data);
     void setHostGap(sim::SimDuration gap) { hostGap_ = gap; }
 
+    // The record of library calls is kept only while a test asks for it: a demo or a station
+    // runs for hours, and the record would grow with every call. The count of requests that
+    // reached a foreign device is kept always.
+    void recordCalls(bool keep) { keepingLog_ = keep; }
     void record(CallRecord call);
+    // The calls made while recordCalls(true), since the last clearLog or removeAll.
     const std::vector<CallRecord>& log() const { return log_; }
     void clearLog() { log_.clear(); }
     // Vendor requests that reached a foreign device.
@@ -139,6 +144,7 @@ private:
 
     std::array<Slot, kSlots> slots_;
     std::vector<CallRecord> log_;
+    bool keepingLog_ = false;
     unsigned foreignRequests_ = 0;
     sim::SimDuration hostGap_ = kDefaultHostGap;
     std::mutex mutex_;

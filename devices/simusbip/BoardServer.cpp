@@ -32,9 +32,9 @@ std::string hex4(std::uint16_t value)
 
 const char* const BoardServer::kUsage =
     "commands, one a line:\n"
-    "  plug INDEX KIND [24c02|24c64]  KIND: old new corrupt corrupt-silent corrupt-zero corrupt-wiped\n"
-    "                                 corrupt-other already-new foreign bare-blank bare-foreign\n"
-    "                                 bare-no-eeprom\n"
+    "  plug INDEX KIND [24c02|24c64]  KIND: old new corrupt corrupt-erased corrupt-silent corrupt-zero\n"
+    "                                 corrupt-wiped corrupt-other already-new foreign bare-blank\n"
+    "                                 bare-foreign bare-no-eeprom other-c2\n"
     "  unplug INDEX | replug INDEX | remove INDEX\n"
     "faults, each until the board is replugged:\n"
     "  silence INDEX                  the board stops answering\n"

@@ -158,10 +158,12 @@ std::uint32_t UsbSession::checkEepromWrite(std::uint32_t device)
 std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
+    board::ReportedIdentity reported{};
     if (const std::uint32_t status = withBoard(device,
                                                [&](const UsbBoard& board) {
                                                    bare = board.descriptor.idVendor == FX2_DEFAULT_VENDOR_ID &&
                                                           board::CameUpBare(board.descriptor.idProduct);
+                                                   reported = {board.descriptor.idProduct, board.descriptor.idVendor};
                                                    return kStatusSuccess;
                                                });
         status != kStatusSuccess)
@@ -179,8 +181,8 @@ std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
         device, {LIBUSB_ENDPOINT_IN, {HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0}, header.data(), header.size()}, received);
     if (status == kStatusNoDevice || link.unreachable)
         return status;
-    const board::EepromVerdict verdict =
-        board::JudgeEeprom({status, std::span<const std::uint8_t>(header).first(static_cast<std::size_t>(received))});
+    const board::EepromVerdict verdict = board::JudgeEeprom(
+        {status, std::span<const std::uint8_t>(header).first(static_cast<std::size_t>(received))}, reported);
     link.eepromCheck = verdict.Kv4810 ? EepromCheck::Passed : EepromCheck::Refused;
     link.refusal = verdict.Holds;
     return kStatusSuccess;

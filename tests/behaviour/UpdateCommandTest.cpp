@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CountingLock.h"
+#include "DeviceStatus.h"
 #include "FakeAdvice.h"
 #include "IDProgram.h"
 #include "RecordingView.h"
@@ -183,7 +184,7 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
     RunUpdateCommand(view, state);
 
     EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(5)), board::kNewProductId);
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(3)), 0xFFFF) << "EEPROM untouched";
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(3)), board::kOldProductId) << "EEPROM untouched";
 }
 
 TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
@@ -218,7 +219,7 @@ TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWind
     EXPECT_EQ(countCalls(isHold), 0u);
     EXPECT_EQ(countCalls(isHeaderWrite), 0u);
     EXPECT_GT(ScriptedDevices::instance().calls().size(), calls) << "the closing scan still runs";
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), 0xFFFF) << "EEPROM untouched";
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kOldProductId) << "EEPROM untouched";
     EXPECT_EQ(view.shown, (Shown{kAnotherUpdaterText, Light::Red}));
     EXPECT_TRUE(view.scanRunning);
 }
@@ -292,6 +293,58 @@ TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
     EXPECT_EQ(state.LastOldMask, 1u);
     EXPECT_EQ(failing.shown.text, kUpdatingText);
 }
+
+// A board whose probe failed with status 52 (the EEPROM's product ID came back short) is listed
+// corrupted; before it is written, its header is judged as any board's is.
+struct ShortProbeCase {
+    const char* name;
+    std::array<std::uint8_t, BOOT_HEADER_LENGTH> header;
+    bool written;
+};
+
+void PrintTo(const ShortProbeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ShortProbeCase kShortProbeCases[] = {
+    {"Kv4810Header", presets::kOldHeader, true},
+    {"FirmwareBootHeader", {BOOT_MARKER_FIRMWARE, 0x09, 0x12, 0x07, 0x51, 0x00, 0x00, 0x00}, false},
+    {"BlankEeprom", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false},
+};
+
+class ShortProbeTest : public UpdateCommandTest, public testing::WithParamInterface<ShortProbeCase> {};
+
+TEST_P(ShortProbeTest, BoardIsWrittenOnlyWhenItsEepromHoldsAKv4810Header)
+{
+    const ShortProbeCase& c = GetParam();
+    Board board = presets::oldStyle();
+    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
+    std::copy(c.header.begin(), c.header.end(), board.eeprom.begin());
+    ScriptedDevices::instance().plug(2, board);
+    ScriptedDevices::instance().script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        const bool probesProductId = call.op == Op::VendorRead && call.request == HELPER_REQ_EEPROM && call.length == 2;
+        return probesProductId ? std::optional<Reply>(Reply{kStatusShortRead}) : std::nullopt;
+    };
+    open();
+    ASSERT_EQ(state.LastCorruptMask, 1u << 2);
+
+    RunUpdateCommand(view, state);
+
+    EXPECT_EQ(countCalls(isHeaderWrite), c.written ? 1u : 0u);
+    EXPECT_EQ(countCalls(isWipe), 0u);
+    const std::vector<std::uint8_t>& eeprom = ScriptedDevices::instance().board(2).eeprom;
+    if (c.written) {
+        EXPECT_TRUE(std::equal(IDHeader.begin(), IDHeader.end(), eeprom.begin()));
+        EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    } else {
+        EXPECT_TRUE(std::equal(c.header.begin(), c.header.end(), eeprom.begin()));
+        EXPECT_EQ(view.shown.light, Light::Red);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, ShortProbeTest, testing::ValuesIn(kShortProbeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace window

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "UpdateRoad.h"
+#include "DeviceStatus.h"
 #include "FakeAdvice.h"
+#include "Program.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
 #include "UpdateFailureText.h"
+#include "UpdateLog.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +64,7 @@ const RoadCase kRoadCases[] = {
 // The road over a device library with nothing to tell beyond its statuses.
 RoadOutcome runRoad(UpdateProgress& progress, Confirmation confirmation = Confirmation::None)
 {
-    DeviceAdvice knowsNothing;
-    return RunUpdateRoad(kDevice, knowsNothing, progress, confirmation);
+    return RunUpdateRoad(kDevice, Program{}, LoggedBoard{}, progress, confirmation);
 }
 
 class UpdateRoadTest : public testing::TestWithParam<RoadCase> {
@@ -73,14 +75,15 @@ protected:
 TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
 {
     const RoadCase& c = GetParam();
-    FakeAdvice advice;
+    Program program;
+    FakeAdvice& advice = GiveFakeAdvice(program.Devices);
     if (c.unreachable)
         advice.unreachable = {kDevice};
     ScriptedDevices::instance().plug(kDevice, presets::oldStyle());
     ScriptedDevices::instance().script = failAttempts(c.attempts);
     LoggedProgress progress;
 
-    const UpdateResult result = RunUpdateRoad(kDevice, advice, progress).Result;
+    const UpdateResult result = RunUpdateRoad(kDevice, program, LoggedBoard{}, progress).Result;
 
     EXPECT_EQ(describe(result), c.result);
     EXPECT_EQ(progress.log, c.progress);
@@ -161,54 +164,106 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
     EXPECT_EQ(countCalls(isWipe), 1u);
 }
 
-// A board that came up as the bare controller is written only when its EEPROM holds a
-// KV-4810 identity, whichever device library runs: the road reads the header after the helper
-// load and judges it before the first write. A refusal is final: one helper load, no header
-// write, no retry, no wipe.
-struct BareCase {
+// Whatever a board reports, it is written only when its EEPROM holds a KV-4810's header (the
+// old-style one it came up with, the new identity, or either behind a wiped marker), or the user
+// confirmed it, whichever device library runs: the road reads the header after the helper load
+// and judges it before the first write. A refusal is final: one helper load, no header write, no
+// retry, no wipe.
+struct HeaderCase {
     const char* name;
-    std::vector<std::uint8_t> header; // the EEPROM's first bytes; empty: the EEPROM does not answer
+    std::uint32_t reportedProductId;
+    std::optional<std::uint32_t> reportedVendorId; // empty: the library cannot say (the maker's DLL)
+    std::vector<std::uint8_t> header;              // the EEPROM's first bytes; empty: the EEPROM does not answer
     Confirmation confirmation;
     const char* refusal; // what the road says the EEPROM holds; empty when it writes the board
 };
 
-void PrintTo(const BareCase& c, std::ostream* os)
+void PrintTo(const HeaderCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
 const std::vector<std::uint8_t> kWipedOldHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
 const std::vector<std::uint8_t> kOtherProductHeader{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00};
+const std::vector<std::uint8_t> kOldHeader{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
+const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
+const std::vector<std::uint8_t> kWipedNewHeader{0x00, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
+// Another vendor's product that boots its own firmware from the EEPROM.
+const std::vector<std::uint8_t> kFirmwareBootHeader{0xC2, 0x09, 0x12, 0x07, 0x51, 0x00, 0x00, 0x00};
+constexpr std::uint32_t kBare = FX2_DEFAULT_PRODUCT_ID;
+constexpr std::uint32_t kOld = board::kOldProductId;
 
-const BareCase kBareCases[] = {
-    {"BlankEeprom", std::vector<std::uint8_t>(8, 0xFF), Confirmation::None, "no boot header (blank)"},
-    {"OtherProductsHeader", kOtherProductHeader, Confirmation::None, "a boot header for 0925:3881 (first byte 00)"},
-    {"AllZeroHeader", std::vector<std::uint8_t>(8, 0x00), Confirmation::None,
+const HeaderCase kHeaderCases[] = {
+    {"BlankEeprom", kBare, std::nullopt, std::vector<std::uint8_t>(8, 0xFF), Confirmation::None,
+     "no boot header (blank)"},
+    {"OtherProductsHeader", kBare, std::nullopt, kOtherProductHeader, Confirmation::None,
+     "a boot header for 0925:3881 (first byte 00)"},
+    {"AllZeroHeader", kBare, std::nullopt, std::vector<std::uint8_t>(8, 0x00), Confirmation::None,
      "a boot header for 0000:0000 (first byte 00)"},
-    {"NoEeprom", {}, Confirmation::None, "no EEPROM that answers (status 9)"},
-    {"WipedKv4810", kWipedOldHeader, Confirmation::None, ""},
-    {"OtherProductConfirmed", kOtherProductHeader, Confirmation::Given, ""},
+    {"NoEeprom", kBare, std::nullopt, {}, Confirmation::None, "no EEPROM that answers (status 9)"},
+    {"WipedKv4810", kBare, std::nullopt, kWipedOldHeader, Confirmation::None, ""},
+    {"WipedNewIdentity", kBare, 0x04B4, kWipedNewHeader, Confirmation::None, ""},
+    {"WipedNewProductOfAnotherVendor",
+     kBare,
+     0x04B4,
+     {0x00, 0x09, 0x12, 0x07, 0xD1, 0x00, 0x00, 0x00},
+     Confirmation::None,
+     "a boot header for 1209:d107 (first byte 00)"},
+    {"OtherProductConfirmed", kBare, std::nullopt, kOtherProductHeader, Confirmation::Given, ""},
+    {"OldHeaderItCameUpWith", kOld, 0x0547, kOldHeader, Confirmation::None, ""},
+    {"OldHeaderWhereTheVendorIsUnknown", kOld, std::nullopt, kOldHeader, Confirmation::None, ""},
+    {"OldHeaderOfAnotherVendor", kOld, 0x1209, kOldHeader, Confirmation::None,
+     "a boot header for 0547:5107 (first byte c0), not the identity the board came up with (1209:5107)"},
+    {"OldHeaderOnABareController", kBare, std::nullopt, kOldHeader, Confirmation::None,
+     "a boot header for 0547:5107 (first byte c0), not the identity the board came up with (product 8613)"},
+    {"NewIdentityNotYetReplugged", kOld, 0x0547, kNewHeader, Confirmation::None, ""},
+    {"FirmwareBootReportingTheOldId", kOld, 0x1209, kFirmwareBootHeader, Confirmation::None,
+     "a boot header for 1209:5107 from which the board loads its own firmware (first byte c2)"},
+    {"FirmwareBootConfirmed", kOld, 0x1209, kFirmwareBootHeader, Confirmation::Given, ""},
+    {"ErasedHeaderReportingTheOldId", kOld, 0x0547, std::vector<std::uint8_t>(8, 0xFF), Confirmation::None,
+     "no boot header (blank)"},
+    {"OtherProductIdReportingTheOldId",
+     kOld,
+     0x0547,
+     {0xC0, 0x47, 0x05, 0x34, 0x12, 0x00, 0x00, 0x00},
+     Confirmation::None,
+     "a boot header for 0547:1234 (first byte c0)"},
+    {"SilentEepromReportingTheOldId", kOld, 0x0547, {}, Confirmation::None, "no EEPROM that answers (status 9)"},
 };
 
-class BareControllerRoadTest : public testing::TestWithParam<BareCase> {
+// The vendor ID the test's device library reports, where it says one.
+std::optional<std::uint32_t> gReportedVendorId;
+
+std::uint32_t reportedVendorId(std::uint32_t, std::uint32_t* vendorId)
+{
+    if (!gReportedVendorId)
+        return kStatusNotSupported;
+    *vendorId = *gReportedVendorId;
+    return kStatusSuccess;
+}
+
+class HeaderJudgedRoadTest : public testing::TestWithParam<HeaderCase> {
 protected:
     void SetUp() override { ScriptedDevices::instance().clear(); }
 };
 
-TEST_P(BareControllerRoadTest, WritesOnlyAKv4810OrWhatTheUserConfirmed)
+TEST_P(HeaderJudgedRoadTest, WritesOnlyAKv4810HeaderOrWhatTheUserConfirmed)
 {
-    const BareCase& c = GetParam();
-    Board bare;
-    bare.productId = FX2_DEFAULT_PRODUCT_ID;
-    bare.controllerByte = HELPER_USBCS_EEPROM_BIT;
+    const HeaderCase& c = GetParam();
+    Board board;
+    board.productId = c.reportedProductId;
+    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
     if (c.header.empty())
-        bare.eepromStatus = 9;
+        board.eepromStatus = 9;
     else
-        std::copy(c.header.begin(), c.header.end(), bare.eeprom.begin());
-    ScriptedDevices::instance().plug(kDevice, bare);
+        std::copy(c.header.begin(), c.header.end(), board.eeprom.begin());
+    ScriptedDevices::instance().plug(kDevice, board);
+    gReportedVendorId = c.reportedVendorId;
+    Program program;
+    program.Devices.Places.VendorId = reportedVendorId;
     LoggedProgress progress;
 
-    const RoadOutcome outcome = runRoad(progress, c.confirmation);
+    const RoadOutcome outcome = RunUpdateRoad(kDevice, program, LoggedBoard{}, progress, c.confirmation);
 
     EXPECT_EQ(outcome.Refusal, c.refusal);
     if (outcome.Refused()) {
@@ -219,11 +274,11 @@ TEST_P(BareControllerRoadTest, WritesOnlyAKv4810OrWhatTheUserConfirmed)
         EXPECT_EQ(outcome.HeaderBefore, c.header);
     } else {
         EXPECT_TRUE(outcome.Result.succeeded()) << describe(outcome.Result);
-        EXPECT_EQ(outcome.HeaderAfter, std::vector<std::uint8_t>(IDHeader.begin(), IDHeader.end()));
+        EXPECT_EQ(outcome.HeaderAfter, kNewHeader);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Eeproms, BareControllerRoadTest, testing::ValuesIn(kBareCases),
+INSTANTIATE_TEST_SUITE_P(Eeproms, HeaderJudgedRoadTest, testing::ValuesIn(kHeaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Between the attempts of one road another board takes the index: what the road knew of the

@@ -8,11 +8,12 @@
 void CliOnRack::SetUp()
 {
     rack.removeAll();
-    rack.clearLog();
+    rack.recordCalls(true);
 }
 
 void CliOnRack::TearDown()
 {
+    rack.recordCalls(false);
     rack.removeAll();
 }
 

@@ -85,15 +85,17 @@ TEST_F(CommandLineOverUsbfs, ListsByPlaceAndUpdatesEveryBoardItMayOpen)
     EXPECT_EQ(boards[2].toObject().value("reason").toString(), "no permission");
     EXPECT_EQ(err.str(), qorvel_usb::NoPermissionText("1 KV-4810 board") + '\n') << "the window's notice";
 
+    const std::vector<std::uint8_t> erased = headerAt(5);
     ASSERT_EQ(run({"--update", "all"}), kExitNoBoard) << err.str();
     EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): updated\n"
-                         "index 1 (bus 1 port 5): updated\n"
+                         "index 1 (bus 1 port 5): not written: not a KV-4810, its EEPROM holds no boot header "
+                         "(blank); if it is one, kv4810-idupdate --update --at \"bus 1 port 5\" --force writes it\n"
                          "index 2 (bus 1 port 7): no permission to open the board\n"
-                         "2 updated, 1 failed.\n"
+                         "1 updated, 1 failed, 1 skipped as not KV-4810 boards.\n"
                          "Unplug each updated board and plug it back in.\n");
     EXPECT_EQ(err.str(), qorvel_usb::NoPermissionText("1 KV-4810 board") + '\n');
     EXPECT_EQ(headerAt(2), kNewHeader);
-    EXPECT_EQ(headerAt(5), kNewHeader);
+    EXPECT_EQ(headerAt(5), erased) << "a board whose EEPROM holds no KV-4810 header is not written unasked";
     EXPECT_NE(headerAt(7), kNewHeader);
 
     bus.allowAccess(7);
@@ -159,15 +161,24 @@ TEST_F(CommandLineOverUsbfs, ConfirmationLandsOnTheBoardItsPlaceNames)
     EXPECT_EQ(headerAt(3), kNewHeader);
 }
 
-TEST_F(CommandLineOverUsbfs, ForceAtAPlaceRefusesABoardThatIsNoBareController)
+// Another vendor's product that reports the old product ID and boots its firmware from the
+// EEPROM: "all" skips it and says what its EEPROM holds, its index with --force does not confirm
+// it, and named by its USB location with --force it is written.
+TEST_F(CommandLineOverUsbfs, OtherVendorsBoardReportingTheOldIdIsWrittenOnlyByPlaceWithForce)
 {
-    bus.plug(2, rack::presets::oldStyle());
+    bus.plug(2, rack::presets::otherFirmwareBoot(0x1209));
     const std::vector<std::uint8_t> before = headerAt(2);
 
-    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitRefused);
+    EXPECT_EQ(run({"--update", "all"}), kExitSuccess);
+    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): not written: not a KV-4810, its EEPROM holds a boot header for "
+                         "1209:5107 from which the board loads its own firmware (first byte c2); if it is one, "
+                         "kv4810-idupdate --update --at \"bus 1 port 2\" --force writes it\n"
+                         "0 updated, 0 failed, 1 skipped as not KV-4810 boards.\n");
     EXPECT_EQ(headerAt(2), before);
-    EXPECT_EQ(out.str(), "index 0 (bus 1 port 2): 0547:5107 is not the bare controller, so --force confirms nothing "
-                         "here; nothing written\n0 updated, 0 failed, 1 refused.\n");
+    EXPECT_EQ(run({"--update", "0", "--force"}), kExitRefused);
+    EXPECT_EQ(headerAt(2), before);
+    EXPECT_EQ(run({"--update", "--at", "bus 1 port 2", "--force"}), kExitSuccess) << out.str() << err.str();
+    EXPECT_EQ(headerAt(2), kNewHeader);
     EXPECT_EQ(run({"--update", "--at", "bus 9 port 9"}), kExitNotFound);
     EXPECT_EQ(out.str(), "bus 9 port 9: no KV-4810 board\n0 updated, 0 failed, 1 not found.\n");
 }

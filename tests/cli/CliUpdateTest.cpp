@@ -64,7 +64,7 @@ const UpdateCase kUpdates[] = {
      [](auto& b, auto& h) {
          b.plug(0, rack::presets::oldStyle());
          b.plug(2, rack::presets::newStyleNotReplugged(h));
-         b.plug(5, rack::presets::corruptErasedHeader(h));
+         b.plug(5, rack::presets::corruptUnreadEeprom());
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): updated", "index 5 (bus 0 port 6): updated",
@@ -73,6 +73,44 @@ const UpdateCase kUpdates[] = {
      kExitSuccess,
      {0, 5},
      {2}},
+    // Whatever they report, boards whose EEPROM holds no KV-4810 header are written only when
+    // named by their place with --force.
+    {"AllSkipsBoardsWhoseEepromHoldsNoKv4810Header",
+     [](auto& b, auto& h) {
+         b.plug(0, rack::presets::oldStyle());
+         b.plug(3, rack::presets::corruptErasedHeader(h));
+         b.plug(4, rack::presets::otherFirmwareBoot(0x1209));
+     },
+     {"--update", "all"},
+     {"index 0 (bus 0 port 1): updated",
+      "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
+      "kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
+      "index 4 (bus 0 port 5): not written: not a KV-4810, its EEPROM holds a boot header for 1209:5107 from which "
+      "the board loads its own firmware (first byte c2); if it is one, kv4810-idupdate --update --at \"bus 0 port "
+      "5\" --force writes it",
+      "1 updated, 0 failed, 2 skipped as not KV-4810 boards.", "Unplug each updated board and plug it back in."},
+     kExitSuccess,
+     {0},
+     {}},
+    {"ForceByPlaceWritesABoardWhoseEepromHoldsNoKv4810Header",
+     [](auto& b, auto& h) {
+         b.plug(3, rack::presets::corruptErasedHeader(h));
+         b.plug(4, rack::presets::corruptErasedHeader(h));
+     },
+     {"--update", "--at", "bus 0 port 4", "--force"},
+     {"index 3 (bus 0 port 4): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
+     kExitSuccess,
+     {3},
+     {}},
+    {"ForceByIndexConfirmsNothingWherePlacesAreKnown",
+     [](auto& b, auto& h) { b.plug(3, rack::presets::corruptErasedHeader(h)); },
+     {"--update", "3", "--force"},
+     {"index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
+      "kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
+      "0 updated, 1 failed."},
+     kExitSomeFailed,
+     {},
+     {}},
     {"AllForcedRewritesNewToo",
      [](auto& b, auto& h) {
          b.plug(0, rack::presets::oldStyle());
@@ -284,7 +322,9 @@ TEST_F(UpdateOnRack, TerminalShowsEachBoardsProgressInPlace)
     progressLine = true;
     rack.plug(0, rack::presets::oldStyle());
     failCall(rack, 0, kFirstUpdateCall, kStatusIoError);
-    rack.plug(1, rack::presets::corruptSilentEeprom(helper));
+    rack.plug(1, rack::presets::oldStyle());
+    failCall(rack, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+    failCall(rack, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 

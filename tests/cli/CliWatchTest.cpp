@@ -12,6 +12,7 @@
 #include "ScanBoards.h"
 #include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
+#include "SimLocation.h"
 #include "StopSignals.h"
 #include "UpdateLog.h"
 #include "WatchPacing.h"
@@ -49,6 +50,20 @@ std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uin
     return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
 }
 
+// The device whose place the library no longer knows, as libusb between a board's disconnect and
+// its going from the list: its place and vendor read as gone, though the board still answers.
+std::optional<std::uint32_t> leavingDevice;
+
+std::uint32_t placeWhileLeaving(std::uint32_t device, char* buf, std::uint32_t size)
+{
+    return device == leavingDevice ? kStatusNoDevice : QorvelSimLocation(device, buf, size);
+}
+
+std::uint32_t vendorWhileLeaving(std::uint32_t device, std::uint32_t* vendorId)
+{
+    return device == leavingDevice ? kStatusNoDevice : QorvelSimVendorId(device, vendorId);
+}
+
 class WatchOnRack : public CliOnRack {
 protected:
     void SetUp() override
@@ -63,6 +78,7 @@ protected:
     void TearDown() override
     {
         onEepromWrite = nullptr;
+        leavingDevice.reset();
         InstallBackend({.Library = qorvel_sim::Library()});
         fs::remove_all(scratch);
         CliOnRack::TearDown();
@@ -103,14 +119,15 @@ const std::string kStart[] = {
 };
 
 // An old board, a corrupted KV-4810, one whose both attempts fail, a bare controller that is no
-// KV-4810, a new-style board not yet replugged and one whose wiped header keeps it the bare
-// controller are there at the start; another old board comes later. Updated boards are confirmed whether their replug
+// KV-4810, a new-style board not yet replugged, one whose wiped header keeps it the bare
+// controller and another product reporting the old product ID are there at the start; another
+// old board comes later. Updated boards are confirmed whether their replug
 // falls between two scans or a scan sees them gone; the failed board is left alone until it is replugged; the new-style
 // board, once replugged, is listed as updated but was not this run's to confirm.
 TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
 {
     rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::corruptErasedHeader(helper));
+    rack.plug(1, rack::presets::corruptUnreadEeprom());
     rack.plug(2, rack::presets::oldStyle());
     // A scan makes two calls to an old board; the third and fourth are the holds of both attempts.
     failCall(2, 3, kStatusIoError);
@@ -119,9 +136,11 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
     rack.plug(3, rack::presets::corruptZeroFirstByte(helper));
     rack.plug(4, rack::presets::newStyleNotReplugged(helper));
     // What an update cut short after the header's last bytes, and the wipe, leave: the board came
-    // up as the bare controller, its EEPROM holding the new product ID behind a cleared marker.
+    // up as the bare controller, its EEPROM holding the new identity behind a cleared marker.
     rack.plug(6, rack::presets::corruptZeroFirstByte(helper));
-    rack.writeEeprom(6, BOOT_HEADER_ADDR + BOOT_PID_OFFSET, std::span(IDHeader).subspan(BOOT_PID_OFFSET, 2));
+    rack.writeEeprom(6, BOOT_HEADER_ADDR + BOOT_VID_OFFSET, std::span(IDHeader).subspan(BOOT_VID_OFFSET, 4));
+    // Whatever it reports, an EEPROM that boots another product's firmware is not written unasked.
+    rack.plug(7, rack::presets::otherFirmwareBoot(0x1209));
 
     const int status = watch({
         [&] {
@@ -146,18 +165,22 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
         {
             // first scan
             "index 0 (bus 0 port 1): found old, 0547:5107",
-            "index 1 (bus 0 port 2): found corrupted, 0547:5107: unknown product ID in EEPROM (ffff)",
+            "index 1 (bus 0 port 2): found corrupted, 0547:5107: probe failed with status 9",
             "index 2 (bus 0 port 3): found old, 0547:5107",
             "index 3 (bus 0 port 4): found corrupted, 04b4:8613: unknown product ID in EEPROM (0000)",
             "index 4 (bus 0 port 5): found new, 0547:5107; already holds the new ID, left as it is: replug it",
             "index 6 (bus 0 port 7): found new, 04b4:8613; the bare FX2 controller: its EEPROM is checked before "
             "writing",
+            "index 7 (bus 0 port 8): found old, 1209:5107",
             "index 0 (bus 0 port 1): updated",
             "index 1 (bus 0 port 2): updated",
             std::string("index 2 (bus 0 port 3): Error 1 on Vend_Ax") + kGuidance,
             "index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds " + std::string(kForeignHolds) +
                 "; if it is one, kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
             "index 6 (bus 0 port 7): updated",
+            "index 7 (bus 0 port 8): not written: not a KV-4810, its EEPROM holds a boot header for 1209:5107 from "
+            "which the board loads its own firmware (first byte c2); if it is one, kv4810-idupdate --update --at "
+            "\"bus 0 port 8\" --force writes it",
             // second: 0 replugged in between, 1 and 2 unplugged, 5 plugged in
             "index 0 (bus 0 port 1): left the list",
             "index 1 (bus 0 port 2): left the list",
@@ -173,25 +196,71 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
             "index 2 (bus 0 port 3): updated",
             // fourth: 0 unplugged
             "index 0 (bus 0 port 1): left the list",
-            "5 updated, 2 confirmed, 1 failed, 1 skipped as not KV-4810 boards.",
+            "5 updated, 2 confirmed, 1 failed, 2 skipped as not KV-4810 boards.",
             "Unplug each updated board and plug it back in.",
         });
     EXPECT_EQ(outLines(), expected);
     EXPECT_EQ(logLines(), (std::vector<std::string>{
+                              "bus 0 port 1\told\tbegun\tbefore c047050751000000",
                               "bus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
-                              "bus 0 port 2\tcorrupted\t0\t0\tno wipe\tbefore ffffffffffffffff\tafter c0612e07d1000000",
+                              "bus 0 port 2\tcorrupted\tbegun\tbefore c047050751000000",
+                              "bus 0 port 2\tcorrupted\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                               "bus 0 port 3\told\t2\t1\tno wipe\tbefore -\tafter -",
                               "bus 0 port 4\tcorrupted\t0\t51\tno wipe\tbefore 0000000000000000\tafter -",
-                              "bus 0 port 7\tnew\t0\t0\tno wipe\tbefore 00000007d1000000\tafter c0612e07d1000000",
+                              "bus 0 port 7\tnew\tbegun\tbefore 00612e07d1000000",
+                              "bus 0 port 7\tnew\t0\t0\tno wipe\tbefore 00612e07d1000000\tafter c0612e07d1000000",
+                              "bus 0 port 8\told\t0\t51\tno wipe\tbefore c209120751000000\tafter -",
+                              "bus 0 port 6\told\tbegun\tbefore c047050751000000",
                               "bus 0 port 6\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+                              "bus 0 port 3\told\tbegun\tbefore c047050751000000",
                               "bus 0 port 3\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                           }));
     EXPECT_EQ(vendorWritesTo(4), 0u) << "the new-style board is left alone";
+    EXPECT_EQ(rack.eeprom(7)[BOOT_MARKER_OFFSET], BOOT_MARKER_FIRMWARE) << "the other product keeps its firmware boot";
     EXPECT_EQ(headerOf(2), kNewHeader);
     EXPECT_EQ(headerOf(5), kNewHeader);
     EXPECT_EQ(headerOf(6), kNewHeader);
     EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kQuickScanPeriod));
     EXPECT_EQ(err.str(), "");
+}
+
+// A scan that meets a board in the middle of its departure, its place no longer known: the board
+// is gone, not a new one at an unknown place, and nothing is sent to it or counted for it.
+TEST_F(WatchOnRack, BoardWhosePlaceIsGoneIsNotTakenForANewBoard)
+{
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(1, rack::presets::oldStyle());
+    program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
+    leavingDevice = 1;
+
+    const int status = watch({[&] {
+        rack.unplug(1);
+        leavingDevice.reset();
+    }});
+
+    EXPECT_EQ(status, kExitSuccess);
+    std::vector<std::string> expected(std::begin(kStart), std::end(kStart));
+    expected.insert(expected.end(),
+                    {"index 0 (bus 0 port 1): found old, 0547:5107", "index 0 (bus 0 port 1): updated",
+                     "1 updated, 0 confirmed, 0 failed.", "Unplug each updated board and plug it back in."});
+    EXPECT_EQ(outLines(), expected);
+    EXPECT_EQ(vendorWritesTo(1), 0u);
+}
+
+// An index with --force confirms a board only where the library cannot say where boards are; a
+// board whose place is gone because it is leaving does not make the places unknown.
+TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
+{
+    rack.plug(0, rack::presets::oldStyle());
+    rack.plug(3, rack::presets::bareBlankEeprom());
+    const std::vector<std::uint8_t> before = rack.eeprom(3);
+    program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
+    leavingDevice = 3;
+
+    EXPECT_EQ(run({"--update", "3", "--force"}), kExitSomeFailed);
+
+    EXPECT_EQ(outLines(), (std::vector<std::string>{"index 3: no KV-4810 board", "0 updated, 1 failed."}));
+    EXPECT_EQ(rack.eeprom(3), before);
 }
 
 // Where the library says nothing of places (the maker's QORVEL.dll), a board that came back
@@ -282,7 +351,7 @@ TEST_F(WatchOnRack, StopDuringAnUpdateFinishesThatBoardFirst)
     EXPECT_EQ(headerOf(1), kNewHeader);
     EXPECT_EQ(vendorWritesTo(2), 0u);
     EXPECT_TRUE(script->pauses.empty());
-    EXPECT_EQ(logLines().size(), 2u);
+    EXPECT_EQ(logLines().size(), 4u) << "begun and outcome of boards 0 and 1";
 }
 
 // The same through the program's own stop signals: SIGINT arrives during board 0's update.
@@ -473,7 +542,7 @@ TEST_F(WatchOnRack, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
     EXPECT_EQ(vendorWritesTo(1), 0u);
     EXPECT_TRUE(never.pauses.empty());
     EXPECT_NE(err.str().find("1 updated, 0 confirmed, 0 failed."), std::string::npos) << err.str();
-    EXPECT_EQ(logLines().size(), 1u);
+    EXPECT_EQ(logLines().size(), 2u) << "begun and outcome of board 0";
 }
 
 // --count 1 ends the watch at the first failure, before the boards after it; --count 2 ends it at

@@ -5,8 +5,12 @@
 #include "BoardIds.h"
 #include "CliOnRack.h"
 #include "CommandLine.h"
+#include "DeviceLibrary.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
+#include "SimDevices.h"
+#include "VendAxes.h"
+#include "helper_protocol.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +40,38 @@ std::vector<std::string> linesOf(const fs::path& file)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// Runs `work` in a child process and returns the text it hands back: the way to hear from a
+// process run under limits that must not reach the tests.
+std::string reportFromChild(const std::function<std::string()>& work)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const std::string text = work();
+        ::_exit(::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    return text;
+}
+
+// A write past `bytes` then fails with EFBIG, after a short write up to it, as one on a full disk
+// fails with ENOSPC.
+void limitFileSize(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // A scratch directory and the environment the log reads, both put back afterwards.
@@ -163,6 +199,68 @@ TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
     EXPECT_EQ(problems.str(), "");
 }
 
+// A log whose last line was cut short: the next record starts a line of its own, so no two
+// records ever share one. Made by a record that a file-size limit (as a full disk would) cut short
+// in a child process, or by a writer that left the log without its last line break.
+struct TornLogCase {
+    const char* name;
+    bool cutByTheLimit; // else the log is left ending in "begun" with no line break
+};
+
+void PrintTo(const TornLogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const TornLogCase kTornLogs[] = {{"RecordCutShortByAFullDisk", true}, {"LogLeftWithoutItsLastLineBreak", false}};
+
+class TornLog : public testing::TestWithParam<TornLogCase> {};
+
+// Writes the begun record under a file-size limit of `bytes`, in a child; returns what it told.
+std::string recordUnderLimit(const fs::path& file, rlim_t bytes)
+{
+    return reportFromChild([&] {
+        limitFileSize(bytes);
+        std::ostringstream told;
+        UpdateLog(file, told).Begun({"bus 1 port 2", "old"}, {0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00});
+        return told.str();
+    });
+}
+
+TEST_P(TornLog, NextRecordStartsALineOfItsOwn)
+{
+    LogPlace place;
+    const fs::path file = place.dir() / "updates.log";
+    constexpr rlim_t kCut = 30;
+    if (GetParam().cutByTheLimit) {
+        const std::string told = recordUnderLimit(file, kCut);
+        EXPECT_NE(told.find("cannot write to it: only 30 of"), std::string::npos) << told;
+    } else {
+        std::ofstream(file) << "2027-01-05T00:00:00Z\tbus 1 port 2\told\tbegun";
+    }
+    std::ostringstream problems;
+
+    UpdateLog(file, problems).Append({"bus 1 port 2", "old"}, {kUpdateSucceeded, std::nullopt});
+
+    EXPECT_EQ(problems.str(), "");
+    const std::vector<std::string> lines = linesOf(file);
+    ASSERT_EQ(lines.size(), 2u);
+    if (GetParam().cutByTheLimit) {
+        EXPECT_EQ(lines[0].size(), kCut);
+    }
+    const std::regex timeStamp("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z");
+    const auto stamps = [&timeStamp](const std::string& line) {
+        return std::distance(std::sregex_iterator(line.begin(), line.end(), timeStamp), std::sregex_iterator());
+    };
+    EXPECT_EQ(stamps(lines[0]), 1) << lines[0];
+    EXPECT_TRUE(std::regex_match(
+        lines[1],
+        std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z\tbus 1 port 2\told\t0\t0\tno wipe\tbefore -\tafter -)")))
+        << lines[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, TornLog, testing::ValuesIn(kTornLogs), [](const auto& info) { return info.param.name; });
+
 // The command line on the rack, logging into a scratch folder of its own.
 class UpdateLogOnRack : public CliOnRack {
 protected:
@@ -178,16 +276,59 @@ protected:
 TEST_F(UpdateLogOnRack, RecordsEveryBoardUpdatedWithItsResult)
 {
     rack.plug(0, rack::presets::oldStyle());
+    rack.plug(2, rack::presets::oldStyle());
+    // Both header writes fail (calls 3 and on are the update's, after the listing's two).
+    rack.injectFault(2, 3 + kRAMImageChunkCount + 4, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
+    rack.injectFault(2, 3 + 2 * (kRAMImageChunkCount + 4) + 1, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
     rack.plug(3, rack::presets::corruptSilentEeprom(helper));
 
     ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
 
     const std::vector<std::string> lines = logLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(
-        lines[0].ends_with("\tbus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"))
-        << lines[0];
-    EXPECT_TRUE(lines[1].ends_with("\tbus 0 port 4\tcorrupted\t0\t9\twipe 9\tbefore -\tafter -")) << lines[1];
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string expected[] = {
+        "\tbus 0 port 1\told\tbegun\tbefore c047050751000000",
+        "\tbus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+        "\tbus 0 port 3\told\tbegun\tbefore c047050751000000",
+        "\tbus 0 port 3\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -",
+        // Refused before any write: no begun line.
+        "\tbus 0 port 4\tcorrupted\t0\t51\tno wipe\tbefore -\tafter -",
+    };
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        EXPECT_TRUE(lines[n].ends_with(expected[n])) << lines[n];
+}
+
+// The library's header write, after which the process is killed, as by kill -9.
+std::uint32_t writeHeaderThenDie(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+                                 std::uint32_t length, const std::uint8_t* data) noexcept
+{
+    const std::uint32_t status = qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
+    if (request == HELPER_REQ_EEPROM && length == BOOT_HEADER_LENGTH)
+        ::kill(::getpid(), SIGKILL);
+    return status;
+}
+
+// A program killed right after the header write: the log already holds what the board held, in a
+// line that says the update was begun.
+TEST_F(UpdateLogOnRack, BegunRecordSurvivesAProgramKilledAfterTheHeaderWrite)
+{
+    rack.plug(2, rack::presets::oldStyle());
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        DeviceLibrary dying = qorvel_sim::Library();
+        dying.genericVendorWrite = writeHeaderThenDie;
+        InstallBackend({.Library = dying});
+        run({"--update", "2"});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the update ran to its end";
+
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\tbegun\tbefore c047050751000000")) << lines[0];
 }
 
 TEST_F(UpdateLogOnRack, BoardPulledMidUpdateIsLoggedWhereItWas)
@@ -257,7 +398,7 @@ const HostileCase kHostile[] = {
          ::mkfifo((dir / "updates.log").c_str(), 0600);
          return dir / "updates.log";
      },
-     HostileCase::Limit::None, "cannot open it"},
+     HostileCase::Limit::None, "not a regular file"},
     {"FolderInTheWay",
      [](const fs::path& dir) {
          fs::create_directory(dir / "updates.log");
@@ -285,29 +426,13 @@ protected:
     // exit status, then the byte that tells the new vendor ID, then what it told on stderr.
     std::string updateInChild(const fs::path& file)
     {
-        int report[2];
-        if (::pipe(report) != 0)
-            return "no pipe";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(report[0]);
+        return reportFromChild([&] {
             applyLimit(GetParam().limit);
             UpdateLog updates(file, err);
             program.Log = &updates;
             const int status = run({"--update", "0"});
-            const std::string text =
-                std::to_string(status) + "\n" + std::to_string(headerOf(0)[kVendorHighByte]) + "\n" + err.str();
-            const bool sent = ::write(report[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            ::_exit(sent ? 0 : 1);
-        }
-        ::close(report[1]);
-        std::string text;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(got));
-        ::close(report[0]);
-        ::waitpid(child, nullptr, 0);
-        return text;
+            return std::to_string(status) + "\n" + std::to_string(headerOf(0)[kVendorHighByte]) + "\n" + err.str();
+        });
     }
 
     static void applyLimit(HostileCase::Limit limit)
@@ -317,12 +442,8 @@ protected:
             if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
                 ::_exit(2);
         }
-        if (limit == HostileCase::Limit::FileSize) {
-            // A write past the limit then fails with EFBIG, as one on a full disk fails with ENOSPC.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &none);
-        }
+        if (limit == HostileCase::Limit::FileSize)
+            limitFileSize(0);
     }
 };
 

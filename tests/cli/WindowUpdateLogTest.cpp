@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The window's updates reach the same update log as the command line's: one line per click on
-// Update, with the board's place and the class the window listed it under.
+// The window's updates reach the same update log as the command line's: for each click on Update
+// the outcome line, after a begun line when the road wrote to the EEPROM, with the board's place
+// and the class the window listed it under.
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "SimBackend.h"
@@ -26,7 +27,7 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     fs::remove_all(dir);
     rack::BoardRack& rack = rack::theRack();
     rack.removeAll();
-    rack.plug(3, rack::presets::corruptErasedHeader(rack::HelperFirmware()));
+    rack.plug(3, rack::presets::oldStyleWithHelper(rack::HelperFirmware()));
     std::ostringstream problems;
     UpdateLog log(dir / "updates.log", problems);
 
@@ -44,7 +45,8 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     for (std::string line; std::getline(in, line);)
         lines.push_back(line.substr(line.find('\t') + 1));
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "bus 0 port 4\tcorrupted\t0\t0\tno wipe\tbefore ffffffffffffffff\tafter c0612e07d1000000",
+                         "bus 0 port 4\told\tbegun\tbefore c047050751000000",
+                         "bus 0 port 4\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                          "bus 0 port 4\tnew\t2\t7\tno wipe\tbefore -\tafter -"}));
     EXPECT_EQ(problems.str(), "");
     rack.removeAll();

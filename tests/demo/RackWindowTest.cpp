@@ -55,7 +55,7 @@ TEST_F(RackWindowTest, ListsEveryIndexWithTheStartingBoards)
     ASSERT_EQ(table()->rowCount(), 32);
     EXPECT_EQ(cell(0, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
     EXPECT_EQ(cell(2, RackWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02"));
-    EXPECT_EQ(cell(5, RackWindow::BoardColumn), QStringLiteral("corrupted: header erased, 24C02"));
+    EXPECT_EQ(cell(5, RackWindow::BoardColumn), QStringLiteral("corrupted: EEPROM unread, 24C02"));
     for (int index : {0, 2, 5}) {
         EXPECT_EQ(cell(index, RackWindow::IdsColumn), QStringLiteral("0547:5107")) << index;
         EXPECT_EQ(cell(index, RackWindow::StateColumn), QStringLiteral("plugged")) << index;
@@ -179,6 +179,7 @@ void PrintTo(const PlugCase& c, std::ostream* os)
 const PlugCase kPlugCases[] = {
     {"Old-style", "old-style", "0547:5107", true},
     {"New-style, not yet replugged", "new-style, not replugged", "0547:5107", true},
+    {"Corrupted (EEPROM unread)", "corrupted: EEPROM unread", "0547:5107", true},
     {"Corrupted (header erased)", "corrupted: header erased", "0547:5107", true},
     {"Corrupted (EEPROM silent)", "corrupted: EEPROM silent", "0547:5107", true},
     {"Bare controller, header of zeros", "corrupted: header zeroed", "04B4:8613", true},
@@ -189,6 +190,7 @@ const PlugCase kPlugCases[] = {
     {"Other product, bare, blank EEPROM", "bare FX2, blank EEPROM", "04B4:8613", true},
     {"Other product, bare, own header", "bare FX2, foreign header", "04B4:8613", true},
     {"Other product, bare, no EEPROM", "bare FX2, no EEPROM", "04B4:8613", false},
+    {"Other product reporting 0x5107, firmware boot", "other product, firmware boot", "1209:5107", true},
 };
 
 class PlugTest : public RackWindowTest, public testing::WithParamInterface<std::tuple<PlugCase, std::size_t>> {};

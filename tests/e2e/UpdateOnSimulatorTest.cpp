@@ -7,6 +7,7 @@
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "SimDevices.h"
+#include "SimLocation.h"
 #include "UpdateRoadCases.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
@@ -78,6 +79,7 @@ public:
     std::vector<std::uint8_t> eeprom() override { return boards_.eeprom(index_); }
     sim::UsbIds ids() override { return boards_.board(index_).ids(); }
     unsigned listedAt() const override { return index_; }
+    BoardPlaces places() const override { return {QorvelSimLocation, QorvelSimVendorId}; }
 
 private:
     BoardRack& boards_;
@@ -93,6 +95,17 @@ TEST_P(RoadOfAnUpdate, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RoadOfAnUpdate, testing::ValuesIn(UpdateRoadCases()), UpdateRoadCaseName);
+
+// Whatever such a board reports, the window writes nothing unasked.
+class RefusedRoad : public UpdateOnSimulator, public testing::WithParamInterface<RefusedRoadCase> {};
+
+TEST_P(RefusedRoad, BoardWhoseEepromHoldsNoKv4810HeaderIsNotWritten)
+{
+    SlotOnRack slot(rack, 3);
+    RunRefusedRoadCase(GetParam(), slot, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, RefusedRoad, testing::ValuesIn(RefusedRoadCases()), RefusedRoadCaseName);
 
 struct FaultCase {
     const char* name;

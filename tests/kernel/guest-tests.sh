@@ -54,8 +54,8 @@ replug() {
 }
 unplug_all() {
     local index
-    for index in 0 1 2 3 4 5; do board remove "$index"; done
-    for index in 0 1 2 3 4 5; do wait_until 30 gone "$index"; done
+    for index in 0 1 2 3 4 5 6 7; do board remove "$index"; done
+    for index in 0 1 2 3 4 5 6 7; do wait_until 30 gone "$index"; done
 }
 # Whether the kernel driver bound to interface 0 of the board at $1 is $2.
 driver_is() {
@@ -82,6 +82,17 @@ as_group_member() {
 }
 location_of() {
     echo "bus $(cat "$(usb_path "$1")/busnum") port $(cat "$(usb_path "$1")/devpath")"
+}
+
+# Waits up to 60 s for the station $1 to end by itself (else ends it with SIGINT), shows its
+# output $2, and succeeds when it ended with status 0.
+station_ended_cleanly() {
+    local status=0
+    wait_until 60 sh -c "! kill -0 $1" || kill -INT "$1"
+    wait "$1" || status=$?
+    cat "$2"
+    echo "--watch ended with status $status"
+    [ "$status" -eq 0 ]
 }
 
 run_test() {
@@ -303,7 +314,7 @@ test_stalled_firmware_load() {
 # departure (disconnected, not yet gone from libusb's list) must not count it as failed.
 test_watch_confirms() {
     "$program" --watch --count 2 >/tmp/watch 2>&1 &
-    local watcher=$! status=0 plugged
+    local watcher=$! plugged
     sleep 1
     # From the server's command to the station's line: the kernel's enumeration, udev and the
     # update, as a user at a station meets them (reported, not checked: the guest is emulated).
@@ -315,14 +326,87 @@ test_watch_confirms() {
     wait_until 120 sh -c "[ \$(grep -c ': updated' /tmp/watch) -eq 2 ]"
     replug 0 2e61:d107
     replug 1 2e61:d107
-    wait_until 60 sh -c "! kill -0 $watcher" || kill -INT $watcher
-    wait $watcher || status=$?
-    cat /tmp/watch
-    echo "--watch ended with status $status"
-    [ "$status" -eq 0 ]
+    station_ended_cleanly $watcher /tmp/watch
     grep -F "($(location_of 0)): confirmed, 2e61:d107" /tmp/watch
     grep -F "($(location_of 1)): confirmed, 2e61:d107" /tmp/watch
     grep -F "2 updated, 2 confirmed, 0 failed" /tmp/watch
+}
+
+# Another vendor's product that reports the old product ID and boots its own firmware from the
+# EEPROM (marker 0xC2): neither --update all nor --watch writes it, each says what its EEPROM
+# holds, and the log records the refusal; named by its place with --force, it is written and
+# comes back with the new identity.
+test_other_vendor_old_id() {
+    plug 0 other-c2 1209:5107
+    local place watcher
+    place=$(location_of 0)
+    "$program" --list | tee /tmp/list
+    grep -F "($place): old, 1209:5107" /tmp/list
+    local holds="not written: not a KV-4810, its EEPROM holds a boot header for 1209:5107 from which the board loads its own firmware (first byte c2)"
+    "$program" --update all | tee /tmp/update
+    grep -F "($place): $holds" /tmp/update
+    grep -F "0 updated, 0 failed, 1 skipped as not KV-4810 boards." /tmp/update
+    "$program" --watch >/tmp/watch 2>&1 &
+    watcher=$!
+    wait_until 120 grep -q "not written" /tmp/watch
+    kill -INT $watcher
+    wait $watcher
+    cat /tmp/watch
+    grep -F "($place): $holds" /tmp/watch
+    grep -F "0 updated, 0 confirmed, 0 failed, 1 skipped as not KV-4810 boards." /tmp/watch
+    cat "$XDG_STATE_HOME/kv4810-idupdate/updates.log"
+    [ "$(grep -cF "$place"$'\told\t0\t51\tno wipe\tbefore c209120751000000' "$XDG_STATE_HOME/kv4810-idupdate/updates.log")" -eq 2 ]
+    ! grep -F "$place"$'\told\tbegun' "$XDG_STATE_HOME/kv4810-idupdate/updates.log"
+    "$program" --update --at "$place" --force | tee /tmp/forced
+    grep -F "($place): updated" /tmp/forced
+    replug 0 2e61:d107
+}
+
+# What the station's process holds: resident memory (kB), threads and open descriptors, the
+# fewest of five looks 0.2 s apart, since a scan opens files for a moment.
+station_figures() {
+    local look rss threads fds least_rss= least_threads= least_fds=
+    for look in 1 2 3 4 5; do
+        rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$1/status")
+        threads=$(awk '/^Threads/ { print $2 }' "/proc/$1/status")
+        fds=$(find "/proc/$1/fd" -mindepth 1 | wc -l)
+        [ -n "$least_rss" ] && [ "$least_rss" -le "$rss" ] || least_rss=$rss
+        [ -n "$least_threads" ] && [ "$least_threads" -le "$threads" ] || least_threads=$threads
+        [ -n "$least_fds" ] && [ "$least_fds" -le "$fds" ] || least_fds=$fds
+        sleep 0.2
+    done
+    echo "rss_kb $least_rss threads $least_threads fds $least_fds"
+}
+
+# Plug and unplug churn while --watch --count runs: $churn_boards boards, each plugged as an
+# old-style board, updated, replugged (confirmed) and pulled, $churn_cycles times. Every
+# appearance is updated once and confirmed, nothing fails, and the station ends with status 0;
+# its memory, threads and descriptors stay flat from the first cycle to the last.
+churn_boards=8 churn_cycles=6
+test_watch_churn() {
+    local total=$((churn_boards * churn_cycles)) watcher cycle index started=$SECONDS
+    "$program" --watch --count $total >/tmp/churn 2>&1 &
+    watcher=$!
+    sleep 1
+    for cycle in $(seq "$churn_cycles"); do
+        for index in $(seq 0 $((churn_boards - 1))); do board plug "$index" old; done
+        wait_until 300 sh -c "[ \$(grep -c ': updated\$' /tmp/churn) -ge $((cycle * churn_boards)) ]"
+        for index in $(seq 0 $((churn_boards - 1))); do replug "$index" 2e61:d107; done
+        wait_until 120 sh -c "[ \$(grep -c ': confirmed, 2e61:d107\$' /tmp/churn) -ge $((cycle * churn_boards)) ]"
+        [ "$cycle" -eq "$churn_cycles" ] || echo "churn_cycle_$cycle: $(station_figures $watcher)" | tee -a /tmp/figures
+        for index in $(seq 0 $((churn_boards - 1))); do board remove "$index"; done
+        for index in $(seq 0 $((churn_boards - 1))); do wait_until 30 gone "$index"; done
+    done
+    station_ended_cleanly $watcher /tmp/churn
+    echo "churn: $churn_boards boards, $churn_cycles cycles in $((SECONDS - started)) s"
+    grep -F "$total updated, $total confirmed, 0 failed." /tmp/churn
+    ! grep -E 'Error|not written' /tmp/churn
+    # Flat: the same threads and descriptors after the last cycle as after the first, and memory
+    # within 1 MB of it.
+    local first last
+    first=$(head -n 1 /tmp/figures) last=$(tail -n 1 /tmp/figures)
+    [ "$(cut -d ' ' -f 4- <<<"${first#*: }")" = "$(cut -d ' ' -f 4- <<<"${last#*: }")" ]
+    [ $(($(cut -d ' ' -f 2 <<<"${last#*: }") - $(cut -d ' ' -f 2 <<<"${first#*: }"))) -lt 1024 ]
 }
 
 # The Qt window (offscreen) updates the board, which then comes back as 2e61:d107.

@@ -114,7 +114,7 @@ listing=$("$demo" --list) || fail "the demo's --list failed"
 echo "$listing"
 grep -q "^index 0 (.*): old, " <<<"$listing" || fail "the demo does not list its old-style board"
 grep -q "^index 2 (.*): new, " <<<"$listing" || fail "the demo does not list its new-style board"
-grep -q "^index 5 (.*): corrupted, .*: unknown product ID in EEPROM" <<<"$listing" ||
+grep -q "^index 5 (.*): corrupted, .*: probe failed with status 9" <<<"$listing" ||
     fail "the demo does not list its corrupted board with the reason"
 [ "$(wc -l <<<"$listing")" -eq 3 ] || fail "the demo lists other boards too"
 echo "package: passed"

@@ -97,7 +97,7 @@ unsigned LoadWrites()
 
 unsigned AttemptCalls()
 {
-    return LoadWrites() + 2;
+    return LoadWrites() + 4;
 }
 
 std::vector<ScheduledFault> ThroughTheWipe()

@@ -23,8 +23,9 @@ struct MatrixCase {
     EepromTap::Plan eepromFault;
 };
 
-// The calls of one UpdateID that runs to its end: the load's writes (hold, chunks, release),
-// the header write and the read-back.
+// The calls of one UpdateID that runs to its end: the load's writes (hold, chunks, release), the
+// road's look at the board (its product ID and the header it holds), the header write and the
+// read-back, which is the attempt's last call.
 unsigned LoadWrites();
 unsigned AttemptCalls();
 

@@ -26,7 +26,9 @@ void PrintTo(const MatrixBoard& board, std::ostream* os)
 const MatrixBoard kBoards[] = {
     {"OldStyle24C02", [](const auto&) { return rack::presets::oldStyle(sim::k24C02); }},
     {"OldStyle24C64", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }},
-    {"CorruptErasedHeaderWithHelper", [](const auto& helper) { return rack::presets::corruptErasedHeader(helper); }},
+    // A corrupted board whose EEPROM holds a KV-4810 header; one that holds none is not written.
+    {"CorruptUnreadEeprom", [](const auto&) { return rack::presets::corruptUnreadEeprom(); }},
+    {"OldStyleWithHelperRunning", [](const auto& helper) { return rack::presets::oldStyleWithHelper(helper); }},
 };
 
 class FaultMatrix : public testing::TestWithParam<MatrixBoard> {};

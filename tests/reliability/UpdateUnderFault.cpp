@@ -4,7 +4,10 @@
 #include "EepromGuard.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
+#include "Program.h"
+#include "QORVEL.h"
 #include "SimDevices.h"
+#include "UpdateLog.h"
 #include "UpdateRoad.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
@@ -163,8 +166,10 @@ private:
     bool refusedAsForeign(const TForm1& form)
     {
         const BootHeader header = currentHeader();
+        std::uint32_t productId = 0;
+        QueryDeviceInfo(kDevice, &productId, nullptr, nullptr, nullptr, nullptr);
         return form.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 51 on write")) &&
-               !board::JudgeEeprom({0, header}).Kv4810;
+               !board::JudgeEeprom({0, header}, {productId, std::nullopt}).Kv4810;
     }
 
     void updateConfirmed()
@@ -173,8 +178,7 @@ private:
             void Retrying(const UpdateResult&) override {}
             void FailedTwice(const UpdateResult&) override {}
         } progress;
-        DeviceAdvice knowsNothing;
-        if (!RunUpdateRoad(kDevice, knowsNothing, progress, Confirmation::Given).Result.succeeded())
+        if (!RunUpdateRoad(kDevice, Program{}, LoggedBoard{}, progress, Confirmation::Given).Result.succeeded())
             problems_.push_back("the confirmed update failed");
     }
 

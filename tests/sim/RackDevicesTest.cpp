@@ -25,8 +25,16 @@ using namespace rack;
 
 class RackDevices : public ::testing::Test {
 protected:
-    RackDevices() { rack.removeAll(); }
-    ~RackDevices() override { rack.removeAll(); }
+    RackDevices()
+    {
+        rack.removeAll();
+        rack.recordCalls(true);
+    }
+    ~RackDevices() override
+    {
+        rack.recordCalls(false);
+        rack.removeAll();
+    }
 
     std::uint32_t read(std::uint32_t device, std::uint32_t request, std::uint32_t value,
                        std::vector<std::uint8_t>& data)
@@ -172,6 +180,27 @@ TEST_F(RackDevices, RequestsToAForeignDeviceAreCounted)
     std::vector<std::uint8_t> data(1);
     read(4, 0xA0, fx2::reg::USBCS, data);
     EXPECT_EQ(rack.foreignRequests(), 1u);
+}
+
+// Unasked, the rack keeps no record of the calls (a station's would grow for ever), but it still
+// counts what reached a foreign device.
+TEST_F(RackDevices, CallsAreRecordedOnlyWhileAsked)
+{
+    rack.plug(4, presets::foreignDevice());
+    rack.plug(5, presets::oldStyle());
+    rack.recordCalls(false);
+    std::vector<std::uint8_t> data(1);
+    for (int n = 0; n < 1000; ++n) {
+        read(4, 0xA0, fx2::reg::USBCS, data);
+        productId(5);
+    }
+    EXPECT_TRUE(rack.log().empty());
+    EXPECT_EQ(rack.foreignRequests(), 1000u);
+
+    rack.recordCalls(true);
+    productId(5);
+    ASSERT_EQ(rack.log().size(), 1u);
+    EXPECT_EQ(rack.log()[0].call, LibraryCall::QueryDeviceInfo);
 }
 
 struct FaultCase {

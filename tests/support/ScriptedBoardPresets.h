@@ -2,16 +2,27 @@
 // Scripted boards of each class, as the window tests plug them.
 #pragma once
 
+#include "IDProgram.h"
 #include "ScriptedDevices.h"
+#include "fx2_boot.h"
+
+#include <algorithm>
+#include <array>
 
 namespace presets {
 
-// Reports the old ID and has no EEPROM to consult.
+// The old-style header such a board came up with (its vendor is any maker's; the scripted library
+// reports none).
+inline constexpr std::array<std::uint8_t, BOOT_HEADER_LENGTH> kOldHeader{
+    BOOT_MARKER_IDS, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
+
+// Reports the old ID and has no EEPROM for the scan to consult; the helper finds the old header.
 inline scripted::Board oldStyle()
 {
     scripted::Board board;
     board.productId = board::kOldProductId;
     board.controllerByte = 0x00;
+    std::copy(kOldHeader.begin(), kOldHeader.end(), board.eeprom.begin());
     return board;
 }
 
@@ -21,7 +32,7 @@ inline scripted::Board newStyle()
     scripted::Board board;
     board.productId = board::kOldProductId;
     board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-    scripted::setEepromProductId(board, board::kNewProductId);
+    std::copy(IDHeader.begin(), IDHeader.end(), board.eeprom.begin());
     return board;
 }
 

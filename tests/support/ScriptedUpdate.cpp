@@ -71,17 +71,27 @@ testing::AssertionResult wipedAsTheRoadShould(std::uint32_t device, bool wiped)
 std::function<std::optional<Reply>(const Call&, std::size_t)> failAttempts(std::vector<std::optional<Fault>> attempts,
                                                                            std::function<void(const Call&)> atMoment)
 {
-    auto attempt = std::make_shared<std::size_t>(0);
-    return [attempt, attempts = std::move(attempts),
+    struct Progress {
+        std::size_t attempt = 0;
+        bool headerWritten = false; // in this attempt
+        bool faulted = false;       // this attempt's fault was given
+    };
+    auto progress = std::make_shared<Progress>();
+    return [progress, attempts = std::move(attempts),
             atMoment = std::move(atMoment)](const Call& call, std::size_t) -> std::optional<Reply> {
         if (isHold(call))
-            ++*attempt;
+            *progress = {progress->attempt + 1, false, false};
         if (atMoment && (isHold(call) || isWipe(call)))
             atMoment(call);
-        const std::size_t i = *attempt - 1;
-        if (*attempt > 0 && i < attempts.size() && attempts[i] && attempts[i]->at(call))
-            return attempts[i]->reply;
-        return std::nullopt;
+        // The road's look at the header before it writes is no read-back.
+        const bool readBeforeWrite = isReadBack(call) && !progress->headerWritten;
+        progress->headerWritten = progress->headerWritten || isHeaderWrite(call);
+        const std::size_t i = progress->attempt - 1;
+        if (progress->attempt == 0 || i >= attempts.size() || !attempts[i] || progress->faulted ||
+            !attempts[i]->at(call) || readBeforeWrite)
+            return std::nullopt;
+        progress->faulted = true;
+        return attempts[i]->reply;
     };
 }
 

@@ -17,7 +17,7 @@ bool isHold(const Call& call);        // CPUCS <- 8051RES: the core held in rese
 bool isRelease(const Call& call);     // CPUCS <- 0: the helper firmware starts
 bool isHeaderWrite(const Call& call); // the 8-byte boot header written
 bool isWipe(const Call& call);        // the header's first byte overwritten
-bool isReadBack(const Call& call);    // the header read back
+bool isReadBack(const Call& call);    // the header read (back after the write, or before it)
 
 std::size_t countCalls(bool (*match)(const Call&));
 // One wipe was sent to `device`, and nothing written to it after the wipe.
@@ -31,7 +31,9 @@ struct Fault {
     Reply reply;
 };
 
-// Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault). Before the
+// Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault): the first call
+// of the attempt that the fault matches gets its reply; a fault at isReadBack fails the read after
+// the attempt's header write, not the road's look before it. Before the
 // first call of each attempt and before the wipe, calls `atMoment` with that call, so a test
 // can read what the window showed then.
 std::function<std::optional<Reply>(const Call&, std::size_t)>

@@ -10,6 +10,7 @@
 #include "WindowUnderTest.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -20,13 +21,35 @@ const UpdateRoadCase kCases[] = {
     {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old"},
     {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old"},
     {"OldStyleWithHelperRunning", [](const auto& helper) { return rack::presets::oldStyleWithHelper(helper); }, "Old"},
-    {"CorruptErasedHeader", [](const auto& helper) { return rack::presets::corruptErasedHeader(helper); }, "???"},
-    {"CorruptErasedTwoByteEeprom",
-     [](const auto& helper) { return rack::presets::corruptErasedHeader(helper, sim::k24C64); }, "???"},
     // What a failed update leaves: came up as the bare controller, the old IDs behind a wiped marker.
     {"WipedBareController", [](const auto&) { return rack::presets::corruptWipedHeader(); }, "???"},
     {"NewStyleRewrittenOnPurpose", [](const auto& helper) { return rack::presets::newStyleNotReplugged(helper); },
      "New"},
+};
+
+// An old-style board whose EEPROM now holds another vendor's header with the old product ID.
+rack::BoardRecipe otherVendorsHeader(const sim::FirmwareImage& helper)
+{
+    rack::BoardRecipe recipe = rack::presets::oldStyleWithHelper(helper);
+    recipe.eepromAfterPowerUp = sim::bootHeader(0x1209, board::kOldProductId);
+    return recipe;
+}
+
+const RefusedRoadCase kRefusedCases[] = {
+    {"CorruptErasedHeader", [](const auto& helper) { return rack::presets::corruptErasedHeader(helper); }, "???",
+     "no boot header (blank)"},
+    {"CorruptErasedTwoByteEeprom",
+     [](const auto& helper) { return rack::presets::corruptErasedHeader(helper, sim::k24C64); }, "???",
+     "no boot header (blank)"},
+    {"CorruptOtherProductId", [](const auto& helper) { return rack::presets::corruptOtherIds(helper); }, "???",
+     "a boot header for 0547:1234 (first byte c0)"},
+    {"OtherVendorBootingItsFirmware", [](const auto&) { return rack::presets::otherFirmwareBoot(0x1209); }, "Old",
+     "a boot header for 1209:5107 from which the board loads its own firmware (first byte c2)"},
+    {"OtherVendorsHeaderBehindOldProductId", otherVendorsHeader, "Old",
+     "a boot header for 1209:5107 (first byte c0), not the identity the board came up with (0547:5107)"},
+    {"BareWithOtherVendorsNewProductId",
+     [](const auto&) { return rack::presets::bareForeignHeader(0x1209, board::kNewProductId); }, "Old",
+     "a boot header for 1209:d107 (first byte 00)"},
 };
 
 std::vector<std::uint8_t> headerOf(RoadBoard& board)
@@ -42,10 +65,15 @@ std::span<const UpdateRoadCase> UpdateRoadCases()
     return kCases;
 }
 
+std::span<const RefusedRoadCase> RefusedRoadCases()
+{
+    return kRefusedCases;
+}
+
 void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTest& window)
 {
     board.plug(c.make(rack::HelperFirmware()));
-    TForm1& f = window.open();
+    TForm1& f = window.open({.Devices = {.Places = board.places()}});
     ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
 
     window.clickUpdate();
@@ -65,4 +93,22 @@ void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTes
     EXPECT_EQ(ShownLight(f), Light::Red);
     EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("No old-style KV-4810 detected."));
     EXPECT_FALSE(f.UpdateButton->isEnabled());
+}
+
+void RunRefusedRoadCase(const RefusedRoadCase& c, RoadBoard& board, WindowUnderTest& window)
+{
+    board.plug(c.make(rack::HelperFirmware()));
+    const std::vector<std::uint8_t> before = board.eeprom();
+    TForm1& f = window.open({.Devices = {.Places = board.places()}});
+    ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
+
+    window.clickUpdate();
+
+    EXPECT_TRUE(f.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 51 on write")))
+        << f.BlurbMemo->toPlainText().toStdString();
+    EXPECT_EQ(ShownLight(f), Light::Red);
+    EXPECT_EQ(board.eeprom(), before) << "nothing written, no wipe";
+    const auto* notice = f.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains(QString::fromLatin1(c.holds))) << notice->text().toStdString();
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The road of an update through the window, one table of boards that each backend's window tests
+// The road of an update through the window, tables of boards that each backend's window tests
 // run (the simulated device library in tests/e2e, libusb over emulated usbfs in tests/usbfs): the
 // window lists the board, a click on Update rewrites its EEPROM through our helper firmware, and
-// after a replug the board comes up with the new identity and leaves the list.
+// after a replug the board comes up with the new identity and leaves the list; or, for a board
+// whose EEPROM holds no KV-4810 header, whatever it reports, the click writes nothing and the
+// window says what the EEPROM holds.
 #pragma once
 
+#include "BoardPlaces.h"
 #include "BoardPresets.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +39,25 @@ inline std::string UpdateRoadCaseName(const testing::TestParamInfo<UpdateRoadCas
 
 std::span<const UpdateRoadCase> UpdateRoadCases();
 
+struct RefusedRoadCase {
+    const char* name;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> make;
+    const char* shownAs;
+    const char* holds; // what the window says the EEPROM holds
+};
+
+inline void PrintTo(const RefusedRoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+inline std::string RefusedRoadCaseName(const testing::TestParamInfo<RefusedRoadCase>& info)
+{
+    return info.param.name;
+}
+
+std::span<const RefusedRoadCase> RefusedRoadCases();
+
 // Where a backend holds the board of one case.
 class RoadBoard {
 public:
@@ -46,8 +68,14 @@ public:
     virtual sim::UsbIds ids() = 0;
     // The index the device library lists it at.
     virtual unsigned listedAt() const = 0;
+    // Where the device library says boards are and which vendor they report, as its program has it.
+    virtual BoardPlaces places() const = 0;
 };
 
 // Plugs the case's board, opens the window, clicks Update and replugs the board, checking the
 // window and the board at each step.
 void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTest& window);
+
+// Plugs the case's board, opens the window, clicks Update, and checks that nothing was written
+// and that the window says so, and why.
+void RunRefusedRoadCase(const RefusedRoadCase& c, RoadBoard& board, WindowUnderTest& window);

@@ -11,10 +11,12 @@
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
 #include "IDProgram.h"
+#include "Program.h"
 #include "QORVEL.h"
 #include "QorvelUsbAdvice.h"
+#include "UpdateLog.h"
 #include "UpdateRoad.h"
-#include "UsbDeviceAdvice.h"
+#include "UsbBackend.h"
 #include "VendAxLoader.h"
 #include "fx2_boot.h"
 #include "helper_protocol.h"
@@ -41,10 +43,11 @@ protected:
     RoadOutcome update(Confirmation confirmation = Confirmation::None)
     {
         Silent progress;
-        return RunUpdateRoad(0, advice, progress, confirmation);
+        return RunUpdateRoad(0, program, LoggedBoard{}, progress, confirmation);
     }
 
-    UsbDeviceAdvice advice;
+    const Program program{.Devices = qorvel_usb::UsbBackend()};
+    DeviceAdvice& advice = *program.Devices.Advice;
 };
 
 struct ForeignCase {

@@ -145,7 +145,7 @@ TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsWher
     QMessageBox* notice = shownNotice(form);
     ASSERT_NE(notice, nullptr);
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
-    EXPECT_THAT(notice->text().toStdString(), HasSubstr("run kv4810-idupdate --list"));
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("kv4810-idupdate --update --at LOCATION --force"));
 
     // The notice stays while the board is listed, and goes with it.
     form.ScanTimeTimer();

@@ -11,6 +11,7 @@
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "QORVEL.h"
+#include "QorvelUsbLocation.h"
 #include "UpdateRoadCases.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
@@ -58,6 +59,7 @@ public:
     std::vector<std::uint8_t> eeprom() override { return bus_.board(port_).eeprom(); }
     sim::UsbIds ids() override { return bus_.board(port_).ids(); }
     unsigned listedAt() const override { return 0; }
+    BoardPlaces places() const override { return {QorvelUsbLocation, QorvelUsbVendorId}; }
 
 private:
     EmulatedUsbBus& bus_;
@@ -80,6 +82,17 @@ TEST_P(UpdateThroughTheWindow, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, UpdateThroughTheWindow, testing::ValuesIn(UpdateRoadCases()), UpdateRoadCaseName);
+
+// Whatever such a board reports, the window writes nothing unasked.
+class RefusedRoad : public WindowOverUsbfs, public testing::WithParamInterface<RefusedRoadCase> {};
+
+TEST_P(RefusedRoad, BoardWhoseEepromHoldsNoKv4810HeaderIsNotWritten)
+{
+    PortOnBus port(bus, 3);
+    RunRefusedRoadCase(GetParam(), port, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, RefusedRoad, testing::ValuesIn(RefusedRoadCases()), RefusedRoadCaseName);
 
 TEST_F(WindowOverUsbfs, BoardPulledDuringTheUpdateShowsError4AndScanningGoesOn)
 {

@@ -123,7 +123,7 @@ const ConsoleCase kCases[] = {
      0,
      "index 0 (location unknown): old, product 5107, vendor unknown\n"
      "index 2 (location unknown): new, product 5107, vendor unknown\n"
-     "index 5 (location unknown): corrupted, product 5107, vendor unknown: unknown product ID in EEPROM (ffff)\n",
+     "index 5 (location unknown): corrupted, product 5107, vendor unknown: probe failed with status 9\n",
      "",
      {}},
     {"ListJson",
@@ -142,7 +142,8 @@ const ConsoleCase kCases[] = {
      0,
      "index 1 (location unknown): updated",
      "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
+     {"\told\tbegun\tbefore c047050751000000",
+      "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
     {"FailedUpdateExitsWith1",
      "old@0:fail-write=9",
      L"--update all",
@@ -150,7 +151,7 @@ const ConsoleCase kCases[] = {
      "index 0 (location unknown): Error 9 on write; run the command again to retry, or see Support in the README "
      "for help.",
      "",
-     {"\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
+     {"\told\tbegun\tbefore c047050751000000", "\told\t0\t9\twipe 0\tbefore c047050751000000\tafter -"}},
     {"NewStyleWithoutForceExitsWith4",
      "new@2",
      L"--update 2",
@@ -165,7 +166,7 @@ const ConsoleCase kCases[] = {
      "index 0 (location unknown): updated\nindex 1 (location unknown): Error 5 on Vend_Ax; replug the board to "
      "retry, or see Support in the README for help.\n1 updated, 0 confirmed, 1 failed.",
      "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
+     {"\told\tbegun\tbefore c047050751000000", "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
       "\told\t2\t5\tno wipe\tbefore -\tafter -"}},
     {"WatchSeesAReplugTheRackSettingAsksFor",
      "old@1:replug",
@@ -174,7 +175,7 @@ const ConsoleCase kCases[] = {
      "index 1 (location unknown): updated\n"
      "index 1 (location unknown): left the list after replug (new identity not visible here)",
      "",
-     {"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
+     {"\told\tbegun\tbefore c047050751000000", "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
     {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
@@ -337,37 +338,83 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
     EXPECT_EQ(after.status, 0u) << after.out << after.err;
 }
 
-// Over the maker's library, which binds every bare FX2, a board that came up as the bare controller
-// is written only when its EEPROM holds a KV-4810 identity: the blank, foreign, all-zero and absent
-// EEPROMs stay as they were, and only the wiped KV-4810 is updated.
-TEST(ConsoleTwinOnBareControllers, WritesOnlyTheWipedKv4810)
+// Over the maker's library, which binds every bare FX2 and says no vendor, a board is written only
+// when its EEPROM holds a KV-4810's header, whatever it reports: among bare controllers only the
+// wiped KV-4810; among boards reporting the old product ID not another product booting its
+// firmware from the EEPROM (marker 0xC2), nor a board whose header was erased. Named by index
+// with --force among other boards reporting its product ID, a board is still not written.
+struct RefusalCase {
+    std::string name;
+    std::string rack;
+    std::vector<unsigned> untouched; // boards with an EEPROM to dump that must stay as they were
+    std::vector<unsigned> written;
+    std::string summary;
+    std::string line; // a line --update all prints
+    unsigned forced;  // an index --force names among others
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"BareControllers",
+     "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4",
+     {0, 1, 2},
+     {4},
+     "1 updated, 0 failed, 4 skipped as not KV-4810 boards.",
+     "kv4810-idupdate --update 1 --force (while it is the only board listed that reports its product ID)",
+     1},
+    {"OldProductIds",
+     "old@0,other-c2@1,corrupt-erased@2,corrupt@3",
+     {1, 2},
+     {0, 3},
+     "2 updated, 0 failed, 2 skipped as not KV-4810 boards.",
+     "index 1 (location unknown): not written: not a KV-4810, its EEPROM holds a boot header for 1209:5107 from "
+     "which the board loads its own firmware (first byte c2)",
+     1},
+};
+
+class ConsoleTwinRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ConsoleTwinRefusal, WritesOnlyBoardsWhoseEepromHoldsAKv4810Header)
+{
+    const RefusalCase& c = GetParam();
     const LocalAppData appData;
-    const std::string rack = "bare-blank@0,bare-foreign@1,corrupt-zero@2,bare-no-eeprom@3,corrupt-wiped@4";
     Finished listed;
-    const EepromDump before = EepromsAfter(L"--list", rack, listed);
+    const EepromDump before = EepromsAfter(L"--list", c.rack, listed);
 
     Finished update;
-    const EepromDump after = EepromsAfter(L"--update all", rack, update);
+    const EepromDump after = EepromsAfter(L"--update all", c.rack, update);
 
     EXPECT_EQ(update.status, 0u) << update.out << update.err;
-    EXPECT_NE(update.out.find("index 4 (location unknown): updated"), std::string::npos) << update.out;
-    EXPECT_NE(update.out.find("1 updated, 0 failed, 4 skipped as not KV-4810 boards."), std::string::npos)
-        << update.out;
-    EXPECT_NE(update.out.find("kv4810-idupdate --update 1 --force (while it is the only bare controller listed)"),
-              std::string::npos)
-        << update.out;
-    // The board without an EEPROM has none to dump.
-    for (unsigned board : {0u, 1u, 2u})
+    EXPECT_NE(update.out.find(c.summary), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find(c.line), std::string::npos) << update.out;
+    for (unsigned board : c.untouched)
         EXPECT_EQ(after.at(board), before.at(board)) << "board " << board << " was written";
-    EXPECT_EQ(std::vector<std::uint8_t>(after.at(4).begin(), after.at(4).begin() + 3),
-              (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}));
-    // Named by index with --force among other bare controllers, a board is still not written.
+    for (unsigned board : c.written)
+        EXPECT_EQ(std::vector<std::uint8_t>(after.at(board).begin(), after.at(board).begin() + 3),
+                  (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}))
+            << "board " << board;
     Finished forced;
-    EXPECT_EQ(EepromsAfter(L"--update 1 --force", rack, forced).at(1), before.at(1));
+    EXPECT_EQ(EepromsAfter(L"--update " + std::to_wstring(c.forced) + L" --force", c.rack, forced).at(c.forced),
+              before.at(c.forced));
     EXPECT_EQ(forced.status, 4u) << forced.out;
-    // Alone, it is: nothing else can be meant.
-    EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Racks, ConsoleTwinRefusal, testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return info.param.name; });
+
+// Alone, a bare controller named by index with --force is written: nothing else can be meant.
+TEST(ConsoleTwinOnBareControllers, AloneIsWrittenWhenNamedByIndexWithForce)
+{
+    const LocalAppData appData;
+    Finished listed;
+    const EepromDump before = EepromsAfter(L"--list", "bare-foreign@0", listed);
+
+    Finished forced;
+    EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(0));
     EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
 }
 
@@ -377,6 +424,19 @@ INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
                                          SecondUpdaterCase{"Station", L"--watch --count 1"},
                                          SecondUpdaterCase{"Inspect", L"--inspect all"}),
                          [](const auto& info) { return info.param.name; });
+
+// Updates of simulated boards are recorded, but never in the user's own log, the record of what
+// real boards held.
+TEST(ConsoleTwinOnSimulatedBoards, KeepsItsUpdatesOutOfTheUsersLog)
+{
+    const LocalAppData appData;
+
+    const Finished updated = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+
+    EXPECT_EQ(updated.status, 0u) << updated.out << updated.err;
+    EXPECT_EQ(appData.LogLines().size(), 2u) << "begun and outcome, in the simulated boards' log";
+    EXPECT_FALSE(appData.HasUsersLog());
+}
 
 // A mutex that another user made first under `name`, as they would make it: owned by them, and
 // open to them alone or to everyone. Held for the test's life. (Wine lets the test name another
@@ -441,6 +501,23 @@ INSTANTIATE_TEST_SUITE_P(Squatters, SquattedLock,
                                          SquatCase{"BothNamesOpenToAll", true, false},
                                          SquatCase{"BothNamesShutOut", true, true}),
                          [](const auto& info) { return info.param.name; });
+
+// With both names made first by another user, this user's lock file still keeps a second
+// updater off the boards a station writes.
+TEST(SquattedLock, BothNamesTakenLeaveTheLockFileToKeepUpdatersApart)
+{
+    const LocalAppData appData;
+    const Squatter user(win32ui::UserUpdaterMutexName(), true);
+    const Squatter session(win32ui::SessionUpdaterMutexName(), true);
+    ASSERT_TRUE(user.Holds() && session.Holds());
+    BackgroundProgram station(ConsoleTwin(), L"--watch", "new@0");
+    ASSERT_TRUE(station.WaitForOutput(kStationGreeting)) << "the station did not start";
+
+    const Finished second = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
+
+    EXPECT_EQ(second.status, 1u) << second.out << second.err;
+    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
+}
 
 TEST(SquattedLock, LeavesTheSessionsNameToKeepUpdatersApart)
 {

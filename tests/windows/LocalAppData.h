@@ -31,14 +31,18 @@ public:
     LocalAppData(const LocalAppData&) = delete;
     LocalAppData& operator=(const LocalAppData&) = delete;
 
+    // The lines of the log the programs keep over the simulated QORVEL.dll, each without its time.
     std::vector<std::string> LogLines() const
     {
-        std::ifstream in(dir_ / "kv4810-idupdate" / "updates.log");
+        std::ifstream in(dir_ / "kv4810-idupdate" / "simulated-updates.log");
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line.substr(line.find('\t') + 1));
         return lines;
     }
+
+    // Whether the user's own update log, the record of real boards, exists.
+    bool HasUsersLog() const { return std::filesystem::exists(dir_ / "kv4810-idupdate" / "updates.log"); }
 
 private:
     std::filesystem::path dir_;

@@ -285,7 +285,8 @@ TEST(WindowUpdate, AddsItsLineToTheUpdateLog)
     ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
     EXPECT_EQ(program.Close(), 0u);
     EXPECT_EQ(appData.LogLines(),
-              std::vector<std::string>{"\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"});
+              (std::vector<std::string>{"\told\tbegun\tbefore c047050751000000",
+                                        "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}));
 }
 
 struct FailedUpdateCase {

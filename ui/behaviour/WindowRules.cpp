@@ -171,9 +171,7 @@ void runRoad(WindowView& view, WindowState& state)
     const Program& program = state.Program;
     const LoggedBoard logged{PlaceOf(program.Devices.Places, device).Location, ClassName(listedClass(state, device))};
     PaintedProgress progress(view);
-    const RoadOutcome outcome = RunUpdateRoad(device, *program.Devices.Advice, progress);
-    if (program.Log)
-        program.Log->Append(logged, outcome);
+    const RoadOutcome outcome = RunUpdateRoad(device, program, logged, progress);
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
         view.ShowLight(Light::Green);

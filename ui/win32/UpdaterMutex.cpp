@@ -33,20 +33,31 @@ std::wstring UserUpdaterMutexName()
     return std::wstring(L"Global\\") + kUpdaterMutexName + L"-" + ThisUserSid();
 }
 
-UpdaterMutex::UpdaterMutex() : session_(SessionUpdaterMutexName()), user_(UserUpdaterMutexName()) {}
+UpdaterMutex::UpdaterMutex()
+    : session_(SessionUpdaterMutexName()), user_(UserUpdaterMutexName()), file_(UpdaterLockFile())
+{
+}
 
 bool UpdaterMutex::TryTake()
 {
     if (!Take(session_.Handle()))
         return false;
-    if (Take(user_.Handle()))
+    if (!Take(user_.Handle())) {
+        Give(session_.Handle());
+        return false;
+    }
+    const UserLockFile::Taken file = file_.TryTake();
+    const bool namesVoid = session_.Handle() == nullptr && user_.Handle() == nullptr;
+    if (file == UserLockFile::Taken::Yes || (file == UserLockFile::Taken::Unavailable && !namesVoid))
         return true;
+    Give(user_.Handle());
     Give(session_.Handle());
     return false;
 }
 
 void UpdaterMutex::Release()
 {
+    file_.Release();
     Give(user_.Handle());
     Give(session_.Handle());
 }
