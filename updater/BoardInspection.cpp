@@ -48,7 +48,7 @@ BoardInspection::Update wouldDo(const ListedBoard& board, const HeaderGuard& gua
 
 } // namespace
 
-BoardInspection InspectBoard(const ListedBoard& board)
+BoardInspection InspectBoard(const ListedBoard& board, const BoardPlaces& places)
 {
     BoardInspection inspection;
     if (board.Finding.Class == BoardClass::Updated || LacksPermission(board.Finding)) {
@@ -63,19 +63,17 @@ BoardInspection InspectBoard(const ListedBoard& board)
     }
     // The helper gets the time to start that the update road gives it.
     std::this_thread::sleep_for(kEepromPause);
-    HeaderGuard guard(board.Device);
-    // Anything but a verdict means the board could not be asked (it is gone, or the query failed).
+    // Judged as the update road judges it, by the vendor the board reports where the library says.
+    HeaderGuard guard(board.Device, places.VendorId);
+    // Anything but a verdict means the board could not be asked (it is gone).
     if (const std::uint32_t status = guard.ClearToWrite(); status != kStatusSuccess && status != kStatusNotKv4810) {
         inspection.Status = status;
         return inspection;
     }
     inspection.Header = guard.Before();
+    // A header that could not be read, or not whole, is one an update does not write: the guard
+    // refuses it, and the inspection says so in its words.
     inspection.ReadStatus = guard.BeforeStatus();
-    // A header that could not be read fails the inspection, unless the guard judged the board on it.
-    if (inspection.ReadStatus != kStatusSuccess && !guard.Refused()) {
-        inspection.Status = inspection.ReadStatus;
-        return inspection;
-    }
     inspection.What = BoardInspection::Outcome::Inspected;
     inspection.WouldDo = wouldDo(board, guard);
     inspection.Holds = guard.Holds();

@@ -109,7 +109,7 @@ void printInspection(const ListedBoard& board, const BoardInspection& inspection
 
 void inspectOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
 {
-    const BoardInspection inspection = InspectBoard(board);
+    const BoardInspection inspection = InspectBoard(board, context.Program.Devices.Places);
     if (LacksPermission(board.Finding))
         ++tally.denied;
     else if (inspection.What == BoardInspection::Outcome::Failed)

@@ -100,10 +100,11 @@ const InspectCase kInspections[] = {
          failCall(b, 0, kHeaderReadCall, kStatusTimeout);
      },
      {"--inspect", "0"},
-     {"index 0 (bus 0 port 1): Error 7 on reading the header; nothing was written; run the command again to "
-      "retry, or see Support in the README for help.",
-      kHelperRuns, "0 inspected, 1 failed."},
-     kExitSomeFailed},
+     {"index 0 (bus 0 port 1): old, 0547:5107", "  header could not be read (status 7)",
+      "  an update does not write it: not a KV-4810, its EEPROM holds no EEPROM that answers (status 7); if it is "
+      "one, kv4810-idupdate --update --at \"bus 0 port 1\" --force writes it",
+      kHelperRuns, "1 inspected, 0 failed."},
+     kExitSuccess},
     {"ShortHeaderRead",
      [](auto& b, auto&) {
          b.plug(0, rack::presets::oldStyle());
@@ -111,7 +112,9 @@ const InspectCase kInspections[] = {
      },
      {"--inspect", "0"},
      {"index 0 (bus 0 port 1): old, 0547:5107", "  header c0 47 05 (3 of 8 bytes arrived)",
-      "  an update writes the new identity, 2e61:d107", kHelperRuns, "1 inspected, 0 failed."},
+      "  an update does not write it: not a KV-4810, its EEPROM holds a header that could not be read whole; if "
+      "it is one, kv4810-idupdate --update --at \"bus 0 port 1\" --force writes it",
+      kHelperRuns, "1 inspected, 0 failed."},
      kExitSuccess},
     {"IndexWithoutBoard",
      [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },

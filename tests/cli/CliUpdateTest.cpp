@@ -107,8 +107,8 @@ const UpdateCase kUpdates[] = {
      {"--update", "3", "--force"},
      {"index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
       "kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
-      "0 updated, 1 failed."},
-     kExitSomeFailed,
+      "0 updated, 0 failed, 1 skipped as not KV-4810 boards."},
+     kExitRefused,
      {},
      {}},
     {"AllForcedRewritesNewToo",
@@ -161,7 +161,9 @@ const UpdateCase kUpdates[] = {
      {}},
     {"FailureOutranksARefusalAndAnEmptyIndex",
      [](auto& b, auto& h) {
-         b.plug(1, rack::presets::corruptSilentEeprom(h));
+         b.plug(1, rack::presets::oldStyle());
+         failCall(b, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+         failCall(b, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
          b.plug(2, rack::presets::newStyleNotReplugged(h));
      },
      {"--update", "2", "1", "9"},

@@ -257,9 +257,9 @@ TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
     program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
     leavingDevice = 3;
 
-    EXPECT_EQ(run({"--update", "3", "--force"}), kExitSomeFailed);
+    EXPECT_EQ(run({"--update", "3", "--force"}), kExitNotFound);
 
-    EXPECT_EQ(outLines(), (std::vector<std::string>{"index 3: no KV-4810 board", "0 updated, 1 failed."}));
+    EXPECT_EQ(outLines(), (std::vector<std::string>{"index 3: no KV-4810 board", "0 updated, 0 failed, 1 not found."}));
     EXPECT_EQ(rack.eeprom(3), before);
 }
 

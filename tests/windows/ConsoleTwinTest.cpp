@@ -175,7 +175,8 @@ const ConsoleCase kCases[] = {
      "index 1 (location unknown): updated\n"
      "index 1 (location unknown): left the list after replug (new identity not visible here)",
      "",
-     {"\told\tbegun\tbefore c047050751000000", "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
+     {"\told\tbegun\tbefore c047050751000000",
+      "\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000"}},
     {"UsageErrorExitsWith2", "", L"--frobnicate", 2, "\n", "unknown option --frobnicate", {}},
     {"HelpExitsWith0", "", L"--help", 0, "Usage: kv4810-idupdate ", "", {}},
     {"VersionExitsWith0", "", L"--version", 0, "kv4810-idupdate " KV4810_VERSION "\n", "", {}},
