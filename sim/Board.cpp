@@ -224,7 +224,8 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
 }
 
 // The core's transfer takes its bus time while the firmware runs: the data stage moves half way
-// (`moveData` returns the bytes moved), the status stage ends it.
+// (`moveData` returns the bytes moved), the status stage ends it. A STALL the firmware writes
+// meanwhile is counted, not obeyed (Board.h).
 ControlResult Board::coreServed(const std::function<std::size_t()>& moveData)
 {
     const unsigned stallsBefore = chip_->endpoint0().stallWrites();
@@ -236,7 +237,7 @@ ControlResult Board::coreServed(const std::function<std::size_t()>& moveData)
     if (!powered())
         return {TransferStatus::NoDevice, 0};
     if (chip_->endpoint0().stallWrites() != stallsBefore)
-        return {TransferStatus::Stall, 0};
+        ++coreTransferStalls_;
     return {TransferStatus::Ok, moved};
 }
 

@@ -12,8 +12,11 @@
 //
 // The USB core serves request 0xA0 and SET_ADDRESS itself whoever has endpoint 0. With
 // RENUM=1 every request but SET_ADDRESS still reaches the firmware as SUDAV, 0xA0 included
-// (EZ-USB TRM 7.2, Table 7-2): the firmware runs on during the core's transfer, and a STALL
-// it writes to EP0CS meanwhile meets the core's handshake and fails the transfer.
+// (EZ-USB TRM 7.2, Table 7-2): the firmware runs on during the core's transfer. The manual
+// does not say what a STALL the firmware writes meanwhile does to the core's transfer;
+// deployed firmware stalls every vendor request it does not know, 0xA0 included, while its
+// hosts read and write RAM through 0xA0 and check every byte (fx2-notes §1). So the transfer
+// completes, and the STALL is only counted (coreTransferStalls()).
 #pragma once
 
 #include "DefaultDevice.h"
@@ -83,6 +86,10 @@ public:
     Fx2Chip& chip();
     Eeprom24* eeprom() { return eeprom_ ? eeprom_.get() : nullptr; }
 
+    // Core-served transfers (0xA0, SET_ADDRESS) during which the firmware wrote a STALL, since
+    // the board was made; the transfers themselves completed.
+    unsigned coreTransferStalls() const { return coreTransferStalls_; }
+
     // Fault: the board stops answering on endpoint 0 (every transfer times out) until the next
     // power-up.
     void stopAnswering() { answering_ = false; }
@@ -110,6 +117,7 @@ private:
     std::uint8_t lastAddress_ = 0;
     std::string enumerationFailure_;
     unsigned powerUps_ = 0;
+    unsigned coreTransferStalls_ = 0;
     SimTime offTime_{};
     bool answering_ = true;
     std::optional<SimDuration> powerCutInto_;

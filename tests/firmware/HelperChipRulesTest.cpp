@@ -52,6 +52,7 @@ TEST_F(HelperChipRulesTest, I2cReadsClockNoByteAfterTheirStop)
 TEST_F(HelperChipRulesTest, RequestsTheCoreServesSucceedAndTheFirmwareLeavesThemAlone)
 {
     const unsigned stallsBefore = board().chip().endpoint0().stallWrites();
+    ASSERT_EQ(board().coreTransferStalls(), 0u) << "the load and the start-up";
 
     const TimedTransfer controller =
         Control(board(), {USB_DIR_IN | USB_TYPE_VENDOR, FX2_REQ_RAM, fx2::reg::USBCS, 0, 1});
@@ -63,6 +64,7 @@ TEST_F(HelperChipRulesTest, RequestsTheCoreServesSucceedAndTheFirmwareLeavesThem
               sim::TransferStatus::Ok);
 
     EXPECT_EQ(board().chip().endpoint0().stallWrites(), stallsBefore);
+    EXPECT_EQ(board().coreTransferStalls(), 0u);
     EXPECT_EQ(EepromRead(0, 8).bytes, kHeader) << "the firmware serves on";
 }
 
