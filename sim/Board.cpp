@@ -58,6 +58,7 @@ void Board::powerUp()
         return;
     ++powerUps_;
     answering_ = true;
+    refusal_.clear();
     const BootOutcome boot = runBootRom(eeprom_.get(), offTime_);
     bootIds_ = boot.ids;
     ids_ = boot.ids;
@@ -73,13 +74,23 @@ void Board::powerUp()
 
 void Board::powerDown()
 {
-    if (!powered())
-        return;
-    offTime_ = chip_->now();
+    if (powered())
+        losePower(chip_->now());
+}
+
+void Board::losePower(SimTime at)
+{
+    connectionsBefore_ += chip_->link().attachments();
+    offTime_ = at;
     if (eeprom_)
-        eeprom_->losePower(offTime_);
+        eeprom_->losePower(at);
     chip_.reset();
     powerCutAt_.reset();
+}
+
+std::uint64_t Board::connections() const
+{
+    return connectionsBefore_ + (powered() ? chip_->link().attachments() : 0);
 }
 
 SimTime Board::now() const
@@ -119,14 +130,13 @@ void Board::runTo(SimTime until)
         SimTime stop = cutArmed ? std::min(until, chip_->now() + kHostPollInterval) : until;
         if (powerCutAt_)
             stop = std::min(stop, std::max(*powerCutAt_, chip_->now()));
-        chip_->runUntil(stop);
-        if (powerCutAt_ && chip_->now() >= *powerCutAt_) {
-            const SimTime cut = *powerCutAt_;
-            chip_.reset();
-            offTime_ = cut;
-            eeprom_->losePower(cut);
-            powerCutAt_.reset();
+        try {
+            chip_->runUntil(stop);
+        } catch (const Unmodelled& refusal) {
+            refuse(refusal);
         }
+        if (powerCutAt_ && chip_->now() >= *powerCutAt_)
+            losePower(*powerCutAt_);
     }
     if (!powered())
         offTime_ = std::max(offTime_, until);
@@ -260,8 +270,21 @@ ControlEndpoint::Progress Board::serviceEndpoint0(const SetupPacket& setup, std:
     try {
         return chip_->endpoint0().serviceHost(setup, data, done);
     } catch (const Unmodelled& refusal) {
-        chip_->core().rethrowWithTrace(refusal);
+        try {
+            chip_->core().rethrowWithTrace(refusal);
+        } catch (const Unmodelled& traced) {
+            refuse(traced);
+        }
     }
+}
+
+// Only this board stops: its core and its answers, until the next power-up.
+void Board::refuse(const Unmodelled& refusal)
+{
+    refusal_ = refusal.what();
+    chip_->stopCore();
+    answering_ = false;
+    throw refusal;
 }
 
 ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)

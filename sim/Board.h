@@ -69,6 +69,9 @@ public:
     const UsbIds& ids() const { return ids_; }
     // True when the host has enumerated the board since it last connected.
     bool onBus() const;
+    // How many times the board has connected to the host since it was made, over all its
+    // power-ups: a board seen on the bus twice with the same count has not left it between.
+    std::uint64_t connections() const;
     // Why the last enumeration failed; empty when it did not.
     const std::string& enumerationFailure() const { return enumerationFailure_; }
 
@@ -85,6 +88,12 @@ public:
     // Only while powered.
     Fx2Chip& chip();
     Eeprom24* eeprom() { return eeprom_ ? eeprom_.get() : nullptr; }
+
+    // What the firmware met that the simulator does not model (the register or instruction,
+    // the PC and the last instructions), since the last power-up; empty when nothing. The core
+    // then stops and the board answers nothing more until it is powered up again; the refusal
+    // is also thrown (sim::Unmodelled) to whoever was running the board then.
+    const std::string& refusal() const { return refusal_; }
 
     // Core-served transfers (0xA0, SET_ADDRESS) during which the firmware wrote a STALL, since
     // the board was made; the transfers themselves completed.
@@ -107,6 +116,8 @@ private:
                                                std::size_t& done);
     ControlResult firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);
     std::vector<std::uint8_t> powerUpPattern(std::size_t size) const;
+    void losePower(SimTime at);
+    [[noreturn]] void refuse(const Unmodelled& refusal);
 
     BoardSettings settings_;
     std::unique_ptr<Eeprom24> eeprom_;
@@ -116,8 +127,10 @@ private:
     UsbIds ids_{};
     std::uint8_t lastAddress_ = 0;
     std::string enumerationFailure_;
+    std::string refusal_;
     unsigned powerUps_ = 0;
     unsigned coreTransferStalls_ = 0;
+    std::uint64_t connectionsBefore_ = 0; // of the power-ups before this one
     SimTime offTime_{};
     bool answering_ = true;
     std::optional<SimDuration> powerCutInto_;

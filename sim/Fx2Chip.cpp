@@ -127,7 +127,7 @@ void Fx2Chip::runUntil(SimTime until)
             stop = *busEvent;
         if (const auto linkEvent = link_.nextEvent(); linkEvent && *linkEvent < stop)
             stop = *linkEvent;
-        if (coreHeld()) {
+        if (coreHeld() || coreStopped_) {
             clockBase_ += stop - now();
         } else {
             const std::uint64_t cycles = (stop - now() + cycleTime_ - SimDuration{1}) / cycleTime_;
@@ -175,8 +175,10 @@ void Fx2Chip::receiveSetup(const SetupPacket& setup)
 
 void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
 {
-    if ((value & fx2::reg::CPUCS_CLKSPD) == fx2::reg::CPUCS_CLKSPD)
-        throw Unmodelled("CLKSPD = 11 (reserved)");
+    if ((value & fx2::reg::CPUCS_CLKSPD) == fx2::reg::CPUCS_CLKSPD) {
+        ++reservedClockWrites_;
+        value = static_cast<std::uint8_t>((value & ~fx2::reg::CPUCS_CLKSPD) | (cpucs_ & fx2::reg::CPUCS_CLKSPD));
+    }
     const bool wasHeld = coreHeld();
     const std::uint8_t held = fromHost ? (value & fx2::reg::CPUCS_8051RES) : (cpucs_ & fx2::reg::CPUCS_8051RES);
     cpucs_ = static_cast<std::uint8_t>(
@@ -216,14 +218,35 @@ void Fx2Chip::writeUsbcs(std::uint8_t value)
     core_.endRun();
 }
 
+void Fx2Chip::recordOutOfReach(unsigned& count, std::uint16_t address)
+{
+    ++count;
+    outOfReach_.lastAddress = address;
+}
+
+// A register the model does not have is out of the request's reach like unmapped memory.
 std::uint8_t Fx2Chip::hostRead(std::uint16_t address)
 {
-    return located(address, core_, [&] { return hostReadAt(address); });
+    if (address < ram_.size())
+        return ram_[address];
+    if (inScratch(address))
+        return scratch_[address - fx2::reg::SCRATCH_FIRST];
+    if (address == fx2::reg::I2DAT)
+        return i2c_.peekI2dat();
+    if (address >= fx2::reg::CPUCS) {
+        try {
+            return readRegister(address);
+        } catch (const Unmodelled&) {
+        }
+    }
+    recordOutOfReach(outOfReach_.reads, address);
+    return 0x00;
 }
 
 void Fx2Chip::hostWrite(std::uint16_t address, std::uint8_t value)
 {
-    located(address, core_, [&] { hostWriteAt(address, value); });
+    if (!hostWriteAt(address, value))
+        recordOutOfReach(outOfReach_.writes, address);
 }
 
 std::uint8_t Fx2Chip::readXdata(std::uint16_t address)
@@ -236,18 +259,8 @@ void Fx2Chip::writeXdata(std::uint16_t address, std::uint8_t value)
     located(address, core_, [&] { writeXdataAt(address, value); });
 }
 
-std::uint8_t Fx2Chip::hostReadAt(std::uint16_t address)
-{
-    if (address < ram_.size())
-        return ram_[address];
-    if (inScratch(address))
-        return scratch_[address - fx2::reg::SCRATCH_FIRST];
-    if (address == fx2::reg::I2DAT)
-        return i2c_.peekI2dat();
-    return readRegister(address);
-}
-
-void Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
+// False for a write the request cannot make, which is dropped.
+bool Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
 {
     if (address < ram_.size())
         ram_[address] = value;
@@ -255,6 +268,9 @@ void Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
         scratch_[address - fx2::reg::SCRATCH_FIRST] = value;
     else if (address == fx2::reg::CPUCS)
         writeCpucs(value, true);
+    else
+        return false;
+    return true;
 }
 
 std::uint8_t Fx2Chip::readXdataAt(std::uint16_t address)

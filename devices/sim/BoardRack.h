@@ -84,6 +84,7 @@ public:
     std::uint32_t presentMask() const;
     // Lets every plugged board that is off the bus run for one host gap, as the host's pause
     // before it looks again; the device library calls it before it reports what is present.
+    // Throws the first sim::Unmodelled a board met, once every board has run.
     void runBoardsOffTheBus();
     bool occupied(unsigned index) const;
     bool foreign(unsigned index) const;

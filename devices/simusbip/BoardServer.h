@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ public:
 
     static const char* const kUsage;
 
+    // For inspection; lock its mutex() while another thread may serve the boards.
+    rack::BoardRack& rack() { return rack_; }
+
 private:
+    std::string run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments);
     std::string plug(unsigned index, const std::string& kind, const std::string& part);
     // A power cycle, which ends the faults set on the board.
     void replug(unsigned index);
@@ -40,6 +45,16 @@ private:
     rack::BoardRack rack_;
     std::array<TransferFaults, rack::BoardRack::kSlots> faults_;
     std::array<bool, rack::BoardRack::kSlots> offered_{};
+    // Which connection of a board is offered: the server's commands to its slot, and the
+    // board's own connections to the host since it was made.
+    struct Connection {
+        unsigned commands = 0;
+        std::uint64_t board = 0;
+        bool operator==(const Connection&) const = default;
+    };
+    std::array<unsigned, rack::BoardRack::kSlots> generation_{};
+    // The connection last offered, or whose offer failed.
+    std::array<std::optional<Connection>, rack::BoardRack::kSlots> attempted_{};
     usbip::Server server_;
     bool attach_;
     sim::FirmwareImage helper_;
