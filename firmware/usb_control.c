@@ -30,6 +30,9 @@ void usb_control_take_over(void)
     USBIE = USBIRQ_SUDAV;
     // Endpoint 0 packets are at most 64 bytes, so the high byte of every count is 0.
     EP0BCH = 0;
+    // A CPU reset leaves the USB registers as the firmware before this one set them, and the
+    // descriptors go out through the setup data pointer's automatic mode.
+    SUDPTRCTL = SUDPTRCTL_SDPAUTO;
 }
 
 // Copies SETUPDAT into `setup`. In assembly for the image's size: SETUPDAT is read with
@@ -61,12 +64,14 @@ void usb_control_poll(void)
     USBIRQ = NEW_SETUP;
     copy_setup();
 
+    // The USB core serves 0xA0 and SET_ADDRESS itself, also with RENUM=1. 0xA0's SETUP still
+    // raises SUDAV here, and whether SET_ADDRESS's does is not settled (UNCONFIRMED): endpoint 0
+    // is left alone for both, since the transfer is not ours to answer.
     kind = setup.request_type & USB_TYPE_MASK;
     if (kind == USB_TYPE_STANDARD) {
-        usb_standard_serve();
+        if (setup.request != USB_REQ_SET_ADDRESS)
+            usb_standard_serve();
     } else if (kind == USB_TYPE_VENDOR) {
-        // The USB core serves 0xA0 itself, also with RENUM=1, while its SETUP still raises
-        // SUDAV here: endpoint 0 is left alone, since a STALL would fail the core's transfer.
         if (setup.request != FX2_REQ_RAM)
             eeprom_request_serve();
     } else {

@@ -212,7 +212,7 @@ ControlResult Board::control(const SetupPacket& setup, std::span<std::uint8_t> d
 ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const bool setAddress = setup.isStandard() && setup.bRequest == USB_REQ_SET_ADDRESS;
-    if (!setAddress)
+    if (!setAddress || settings_.chip.setAddressRaisesSudav)
         chip_->receiveSetup(setup);
     if (!answering_) {
         advance(kTransferTimeout);

@@ -39,6 +39,10 @@ struct ChipSettings {
     // What USBCS bit 6 reads on this board. The manual shows it as reserved, reading 0, which
     // is the default; boards have been seen to differ.
     bool usbcsBit6 = false;
+    // Whether the SETUP of SET_ADDRESS, which the USB core serves, raises SUDAV as 0xA0's does.
+    // The predecessor chip's manual says it does not; the FX2's is silent (fx2-notes §1), so
+    // firmware must get along with both.
+    bool setAddressRaisesSudav = false;
 };
 
 class Fx2Chip final : public CoreBus {

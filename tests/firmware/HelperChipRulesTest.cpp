@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The helper firmware keeps the rules of the FX2 that the simulator enforces: the last byte of
-// an I2C read is taken in the instruction after the STOP, and the requests the USB core serves
-// by itself are left to it while the firmware owns endpoint 0.
+// an I2C read is taken in the instruction after the STOP, the requests the USB core serves by
+// itself are left to it while the firmware owns endpoint 0 (whether or not SET_ADDRESS raises
+// SUDAV), and the USB registers a firmware before it left changed are set again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "BoardIds.h"
 #include "DeviceStatus.h"
+#include "FirmwareLoad.h"
 #include "Fx2Registers.h"
 #include "HelperOnSim.h"
 #include "SimDevices.h"
@@ -66,6 +69,53 @@ TEST_F(HelperChipRulesTest, RequestsTheCoreServesSucceedAndTheFirmwareLeavesThem
     EXPECT_EQ(board().chip().endpoint0().stallWrites(), stallsBefore);
     EXPECT_EQ(board().coreTransferStalls(), 0u);
     EXPECT_EQ(EepromRead(0, 8).bytes, kHeader) << "the firmware serves on";
+}
+
+// SET_ADDRESS after a bus reset, with the chip raising SUDAV for it or not: the core answers
+// it, and the helper leaves endpoint 0 alone as it does for 0xA0.
+class HelperSetAddress : public testing::TestWithParam<bool> {};
+
+TEST_P(HelperSetAddress, IsLeftToTheCoreWhicheverWayTheChipRaisesSudav)
+{
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack::BoardRecipe recipe = HeldBoard(sim::k24C64, kHeader);
+    recipe.settings.chip.setAddressRaisesSudav = GetParam();
+    rack.plug(kDevice, recipe);
+    ASSERT_TRUE(LoadAndStart(rack));
+    sim::Board& board = rack.board(kDevice);
+
+    EXPECT_EQ(Control(board, {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).result.status,
+              sim::TransferStatus::Ok);
+    board.advance(std::chrono::milliseconds(2));
+
+    EXPECT_EQ(board.chip().hostRead(fx2::reg::FNADDR), 9);
+    EXPECT_EQ(board.coreTransferStalls(), 0u);
+    EXPECT_EQ(Control(board, DeviceStatusSetup()).result.status, sim::TransferStatus::Ok) << "the next request";
+    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
+    rack.removeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothReadings, HelperSetAddress, testing::Bool(),
+                         [](const auto& info) { return info.param ? "RaisesSudav" : "RaisesNone"; });
+
+// A CPU reset keeps the USB registers: a firmware that ran before the helper and cleared
+// SUDPTRCTL.SDPAUTO leaves it cleared, and the helper's descriptors must still go out.
+TEST_F(HelperChipRulesTest, DescriptorsGoOutAfterAFirmwareThatClearedTheAutomaticPointer)
+{
+    // MOV DPTR,#SUDPTRCTL; CLR A; MOVX @DPTR,A; SJMP $
+    const std::vector<std::uint8_t> clearsSdpauto{0x90, 0xE6, 0xB5, 0xE4, 0xF0, 0x80, 0xFE};
+    rack.removeAll();
+    rack.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
+    ASSERT_EQ(sim::loadFirmware(board(), {{0x0000, clearsSdpauto}}).status, sim::TransferStatus::Ok);
+    board().advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(board().chip().hostRead(fx2::reg::SUDPTRCTL) & fx2::reg::SUDPTRCTL_SDPAUTO, 0);
+    ASSERT_TRUE(LoadAndStart(rack));
+
+    const TimedTransfer device = Control(board(), GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH));
+    EXPECT_EQ(device.result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(device.data.size(), USB_DT_DEVICE_LENGTH);
+    EXPECT_EQ(board().refusal(), "");
 }
 
 } // namespace
