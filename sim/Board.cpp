@@ -228,6 +228,7 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
     }
     if (chip_->renumerated())
         return firmwareServed(setup, data);
+    defaultDevice_.setHighSpeed(chip_->link().highSpeed());
     const ControlResult result = defaultDevice_.handle(setup, data);
     advance(kCoreTransferTime);
     return result;
