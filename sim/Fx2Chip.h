@@ -118,6 +118,7 @@ private:
     void setExifBits(std::uint8_t bits);
     void rebaseClock();
     void processBusEvents();
+    bool waitsForTheBus(SimTime stop);
 
     ChipSettings settings_;
     std::vector<std::uint8_t> ram_;
@@ -136,6 +137,7 @@ private:
     bool coreStopped_ = false;
     OutOfReach outOfReach_;
     unsigned reservedClockWrites_ = 0;
+    std::uint64_t timedReads_ = 0; // reads of registers that change with time alone
 
     // now() = clockBase_ + (core cycles - cycleBase_) * tick of one machine cycle
     SimTime clockBase_;

@@ -106,6 +106,19 @@ void BoardRack::runBoardsOffTheBus()
         throw *refused;
 }
 
+void BoardRack::runPluggedBoards(sim::SimDuration duration)
+{
+    for (Slot& each : slots_) {
+        if (!each.plugged || !each.board || !each.board->powered())
+            continue;
+        try {
+            each.board->advance(duration);
+        } catch (const sim::Unmodelled&) {
+            // Recorded by the board, which has stopped.
+        }
+    }
+}
+
 std::uint32_t BoardRack::presentMask() const
 {
     std::uint32_t mask = 0;

@@ -2,9 +2,11 @@
 // The product's rack of simulated boards behind the USB/IP server: boards are plugged, unplugged
 // and given faults by text commands, and each board on the bus is offered at bus id 1-N for
 // rack index N-1. With `attach`, each offered board is also imported into the running kernel's
-// vhci-hcd at port N-1 (root only), so a replugged board comes back where it was.
+// vhci-hcd at port N-1 (root only), so a replugged board comes back where it was. The boards run
+// in real time (BoardClock), whether or not the host talks to them.
 #pragma once
 
+#include "BoardClock.h"
 #include "BoardRack.h"
 #include "FirmwareLoad.h"
 #include "RackBoard.h"
@@ -58,6 +60,8 @@ private:
     usbip::Server server_;
     bool attach_;
     sim::FirmwareImage helper_;
+    // Last, so that it stops before anything it runs goes.
+    rack::BoardClock clock_{rack_};
 };
 
 } // namespace boardserver

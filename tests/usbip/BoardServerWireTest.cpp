@@ -7,13 +7,18 @@
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
 #include "HelperFirmware.h"
+#include "TestPrograms.h"
 #include "UsbipTestClient.h"
 #include "fx2_boot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -168,6 +173,36 @@ TEST_F(BoardServerWireTest, APlugCycleBetweenTwoLooksEndsTheImport)
     EXPECT_THAT(boards.track(), ::testing::IsEmpty());
     Client again(boards.port());
     EXPECT_EQ(again.import("1-1"), 0u);
+    expectSecondBoardAnswers();
+}
+
+// A firmware that renumerates by itself 50 ms after its load, with no request in between: the
+// board runs in real time, leaves, and is offered again as its new device.
+TEST_F(BoardServerWireTest, AFirmwareRenumeratesWithNoHostRequestInBetween)
+{
+    ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {1}).status, 0);
+    for (const sim::FirmwareChunk& chunk : sim::testProgram("delayed_renumeration"))
+        for (std::size_t at = 0; at < chunk.bytes.size(); at += 64) {
+            const std::vector<std::uint8_t> piece(
+                chunk.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                chunk.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 64, chunk.bytes.size())));
+            ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, static_cast<std::uint16_t>(chunk.address + at), 0,
+                                static_cast<std::uint16_t>(piece.size())},
+                               piece)
+                          .status,
+                      0);
+        }
+    ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {0}).status, 0);
+
+    std::vector<std::string> changes;
+    for (int look = 0;
+         look < 250 && std::find(changes.begin(), changes.end(), "offered 0 1-1 1234:5678") == changes.end(); ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const std::string& change : boards.track())
+            changes.push_back(change);
+    }
+    EXPECT_THAT(changes, ElementsAre("left 0 1-1", "offered 0 1-1 1234:5678"));
+    EXPECT_TRUE(first.receive(48).empty()) << "the import of the board that left has ended";
     expectSecondBoardAnswers();
 }
 
