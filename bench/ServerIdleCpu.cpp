@@ -16,8 +16,8 @@
 int main()
 {
     constexpr double kMeasuredMs = 5000;
-    const char* const kinds[] = {"old", "new", "corrupt", "corrupt-other", "bare-no-eeprom", "already-new",
-                                 "corrupt-zero", "bare-blank"};
+    const char* const kinds[] = {"old",         "new",          "corrupt",   "corrupt-other", "bare-no-eeprom",
+                                 "already-new", "corrupt-zero", "bare-blank"};
     boardserver::BoardServer boards(0, false, rack::HelperFirmware());
     for (unsigned index = 0; index < 8; ++index) {
         const std::string plugged = boards.command("plug " + std::to_string(index) + " " + kinds[index]);

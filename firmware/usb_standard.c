@@ -147,8 +147,8 @@ static uint8_t answer(void)
         }
         break;
     case USB_REQ_SET_INTERFACE:
-        if (present && (((uint8_t)setup.value & (uint8_t)~(DEFAULT_ALTERNATE_SETTINGS - 1)) |
-                        (uint8_t)(setup.value >> 8)) == 0) {
+        if (present &&
+            (((uint8_t)setup.value & (uint8_t) ~(DEFAULT_ALTERNATE_SETTINGS - 1)) | (uint8_t)(setup.value >> 8)) == 0) {
             alternate_setting = (uint8_t)setup.value;
             return 0;
         }

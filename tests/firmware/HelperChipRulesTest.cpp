@@ -85,8 +85,7 @@ TEST_P(HelperSetAddress, IsLeftToTheCoreWhicheverWayTheChipRaisesSudav)
     ASSERT_TRUE(LoadAndStart(rack));
     sim::Board& board = rack.board(kDevice);
 
-    EXPECT_EQ(Control(board, {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).result.status,
-              sim::TransferStatus::Ok);
+    EXPECT_EQ(Control(board, {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).result.status, sim::TransferStatus::Ok);
     board.advance(std::chrono::milliseconds(2));
 
     EXPECT_EQ(board.chip().hostRead(fx2::reg::FNADDR), 9);
