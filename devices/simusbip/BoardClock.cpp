@@ -2,6 +2,8 @@
 #include "BoardClock.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <mutex>
 
 namespace rack {
@@ -18,7 +20,12 @@ void BoardClock::run(const std::stop_token& stop)
         const auto step = std::min<Clock::duration>(now - last, kLongestStep);
         last = now;
         std::lock_guard lock(rack_.mutex());
-        rack_.runPluggedBoards(std::chrono::duration_cast<sim::SimDuration>(step));
+        // The edge of the clock's thread: a tick that fails is lost, the clock goes on.
+        try {
+            rack_.runPluggedBoards(std::chrono::duration_cast<sim::SimDuration>(step));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "board clock: %s\n", error.what());
+        }
     }
 }
 

@@ -69,8 +69,13 @@ int main(int argc, char* argv[])
                 if (!line.empty())
                     say(boards.command(line));
             }
-            for (const std::string& change : boards.track())
-                say(change);
+            // A look that fails is said and the next one made: the server stays up.
+            try {
+                for (const std::string& change : boards.track())
+                    say(change);
+            } catch (const std::exception& error) {
+                say(std::string("error: ") + error.what());
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "kv4810-board-server: " << error.what() << '\n';

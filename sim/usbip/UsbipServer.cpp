@@ -105,8 +105,14 @@ void Server::acceptLoop()
             return;
         if (watched[1].revents != 0)
             return;
-        if (watched[0].revents != 0)
+        if (watched[0].revents == 0)
+            continue;
+        // The edge of the acceptor: a connection that cannot be set up is lost alone.
+        try {
             accept();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "usbip: a connection could not be accepted: %s\n", error.what());
+        }
     }
 }
 
