@@ -13,6 +13,7 @@
 #include "DeviceStatus.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
+#include "HelperFirmware.h"
 #include "HelperOnSim.h"
 #include "SimDevices.h"
 #include "fx2_boot.h"
@@ -115,6 +116,63 @@ TEST_F(HelperChipRulesTest, DescriptorsGoOutAfterAFirmwareThatClearedTheAutomati
     EXPECT_EQ(device.result.status, sim::TransferStatus::Ok);
     EXPECT_EQ(device.data.size(), USB_DT_DEVICE_LENGTH);
     EXPECT_EQ(board().refusal(), "");
+}
+
+// A glitch on the bus ends a START with BERR: the helper starts again, gives the controller no
+// STOP (which would wedge it), and the read succeeds.
+TEST_F(HelperChipRulesTest, ATransientBusErrorOnAStartIsRetried)
+{
+    board().chip().i2c().failNextStarts(2);
+    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
+    EXPECT_FALSE(board().chip().i2c().wedged());
+    EXPECT_EQ(EepromRead(3, 2).bytes, std::vector<std::uint8_t>(kHeader.begin() + 3, kHeader.begin() + 5));
+}
+
+// A bus error that outlasts the retries fails the request; once it is over, the bus works.
+TEST_F(HelperChipRulesTest, ABusErrorThatLastsFailsTheRequestAndTheBusRecovers)
+{
+    board().chip().i2c().failNextStarts(1000);
+    EXPECT_NE(EepromRead(0, 8).status, kStatusSuccess);
+    board().chip().i2c().failNextStarts(0);
+    EXPECT_FALSE(board().chip().i2c().wedged()) << "no STOP was given after BERR";
+    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
+}
+
+// A bus error as the final STOP goes out makes the last byte doubtful: the read fails.
+TEST_F(HelperChipRulesTest, ABusErrorDuringTheFinalStopFailsTheRead)
+{
+    board().chip().i2c().failNextStop();
+    EXPECT_NE(EepromRead(0, 8).status, kStatusSuccess);
+    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
+}
+
+// Whatever wrote the EEPROM just before the helper started left it in its write cycle, in
+// which it acknowledges nothing: the helper probes on until it answers.
+TEST_F(HelperChipRulesTest, AnEepromInItsWriteCycleAtStartUpIsFound)
+{
+    const auto write = [&](std::uint16_t address, std::vector<std::uint8_t> bytes) {
+        const sim::SetupPacket setup{USB_TYPE_VENDOR, FX2_REQ_RAM, address, 0,
+                                     static_cast<std::uint16_t>(bytes.size())};
+        ASSERT_EQ(board().control(setup, bytes).status, sim::TransferStatus::Ok);
+    };
+    rack.removeAll();
+    rack.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
+    write(fx2::reg::CPUCS, {fx2::reg::CPUCS_8051RES});
+    for (const sim::FirmwareChunk& chunk : rack::HelperFirmware())
+        write(chunk.address, chunk.bytes);
+    sim::Eeprom24& eeprom = *board().eeprom();
+    const sim::SimTime now = board().now();
+    ASSERT_TRUE(eeprom.start(EEPROM_I2C_TWO_BYTE_ADDR << 1, now));
+    for (const std::uint8_t byte : {0x00, 0x10, 0x77})
+        eeprom.write(byte, now);
+    eeprom.stop(now);
+    ASSERT_TRUE(eeprom.writing(now));
+    write(fx2::reg::CPUCS, {0x00});
+    board().advance(std::chrono::milliseconds(30));
+
+    const TimedTransfer read = Control(board(), EepromReadSetup(0x10, 1));
+    EXPECT_EQ(read.result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(read.data, std::vector<std::uint8_t>{0x77});
 }
 
 } // namespace
