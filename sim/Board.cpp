@@ -215,7 +215,7 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
     if (!setAddress || settings_.chip.setAddressRaisesSudav)
         chip_->receiveSetup(setup);
     if (!answering_) {
-        advance(kTransferTimeout);
+        advance(transferTimeout_);
         return {powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
     }
     if (setup.isVendor() && setup.bRequest == FX2_REQ_RAM)
@@ -290,7 +290,7 @@ void Board::refuse(const Unmodelled& refusal)
 
 ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    const SimTime deadline = now() + kTransferTimeout;
+    const SimTime deadline = now() + transferTimeout_;
     std::size_t done = 0;
     // A firmware that leaves the bus ends the transfer: the host sees the device go.
     while (powered() && (onBus() || chip_->link().state() == UsbLink::State::Enumerating)) {

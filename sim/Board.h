@@ -47,6 +47,9 @@ class Board {
 public:
     // A transfer the firmware has not finished by then fails as the host's timeout would.
     static constexpr SimDuration kTransferTimeout = std::chrono::milliseconds(1000);
+    // The host's timeout is its own choice: one shorter than the firmware's work makes the host
+    // give a transfer up while the firmware still serves it, and send the next SETUP.
+    void setTransferTimeout(SimDuration timeout) { transferTimeout_ = timeout; }
     // How often the host retries a NAKed token of a transfer the firmware serves.
     static constexpr SimDuration kHostPollInterval = std::chrono::microseconds(10);
     // Bus time of a transfer the USB core answers by itself (one high-speed microframe).
@@ -130,6 +133,7 @@ private:
     std::string refusal_;
     unsigned powerUps_ = 0;
     unsigned coreTransferStalls_ = 0;
+    SimDuration transferTimeout_ = kTransferTimeout;
     std::uint64_t connectionsBefore_ = 0; // of the power-ups before this one
     SimTime offTime_{};
     bool answering_ = true;

@@ -175,4 +175,46 @@ TEST_F(HelperChipRulesTest, AnEepromInItsWriteCycleAtStartUpIsFound)
     EXPECT_EQ(read.data, std::vector<std::uint8_t>{0x77});
 }
 
+// The host gives up a transfer the helper still serves (its timeout is its own choice) and
+// sends the next SETUP. Endpoint 0 then belongs to the new transfer: finishing the old one, the
+// helper must neither arm it with the old data nor end its status stage.
+struct ReplacedTransfer {
+    const char* name;
+    sim::SetupPacket abandoned; // takes the helper longer than the host waits
+    sim::SetupPacket next;
+    sim::TransferStatus status;
+    std::vector<std::uint8_t> data; // what the next transfer reads
+};
+
+const ReplacedTransfer kReplaced[] = {
+    // 64 bytes take the I2C bus about 6 ms; the old packet would answer GET_STATUS.
+    {"ReadThenStatus", EepromReadSetup(0, 64), DeviceStatusSetup(), sim::TransferStatus::Ok, {0, 0}},
+    // A write cycle takes up to 5 ms; a HSNAK cleared for the old one would accept setting 7.
+    {"WriteThenRefusedSetting",
+     EepromWriteSetup(8, 8),
+     {USB_RECIP_INTERFACE, USB_REQ_SET_INTERFACE, 7, 0, 0},
+     sim::TransferStatus::Stall,
+     {}},
+};
+
+class HelperReplacedTransfer : public HelperChipRulesTest, public testing::WithParamInterface<ReplacedTransfer> {};
+
+TEST_P(HelperReplacedTransfer, LeavesEndpointZeroToTheNewSetup)
+{
+    const ReplacedTransfer& replaced = GetParam();
+    board().setTransferTimeout(std::chrono::milliseconds(1));
+    const TimedTransfer abandoned =
+        Control(board(), replaced.abandoned, std::vector<std::uint8_t>(replaced.abandoned.wLength, 0x5A));
+    ASSERT_EQ(abandoned.result.status, sim::TransferStatus::Timeout);
+    board().setTransferTimeout(sim::Board::kTransferTimeout);
+
+    const TimedTransfer next = Control(board(), replaced.next);
+    EXPECT_EQ(next.result.status, replaced.status);
+    EXPECT_EQ(next.data, replaced.data);
+    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader) << "and the helper serves on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Abandoned, HelperReplacedTransfer, testing::ValuesIn(kReplaced),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
