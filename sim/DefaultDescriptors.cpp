@@ -4,6 +4,7 @@
 #include "usb_ch9.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace sim {
 
@@ -50,6 +51,13 @@ constexpr std::array<std::array<Endpoint, 6>, kDefaultAlternateSettings - 1> kEn
       {0x88, kBulk, 64, 512, 0}}},
 }};
 
+// Byte by byte: a range insert of these small lists trips GCC's array-bounds warning at -O3.
+void put(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes)
+{
+    for (const std::uint8_t byte : bytes)
+        out.push_back(byte);
+}
+
 void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -58,13 +66,13 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
 
 void putInterface(std::vector<std::uint8_t>& out, std::uint8_t alternate, std::uint8_t endpoints)
 {
-    out.insert(out.end(), {USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE, 0, alternate, endpoints, USB_CLASS_VENDOR_SPEC,
-                           USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 0});
+    put(out, {USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE, 0, alternate, endpoints, USB_CLASS_VENDOR_SPEC,
+              USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 0});
 }
 
 void putEndpoint(std::vector<std::uint8_t>& out, const Endpoint& endpoint, bool highSpeed)
 {
-    out.insert(out.end(), {USB_DT_ENDPOINT_LENGTH, USB_DT_ENDPOINT, endpoint.address, endpoint.type});
+    put(out, {USB_DT_ENDPOINT_LENGTH, USB_DT_ENDPOINT, endpoint.address, endpoint.type});
     put16(out, highSpeed ? endpoint.highSpeedSize : endpoint.fullSpeedSize);
     out.push_back(endpoint.interval);
 }
@@ -75,11 +83,11 @@ std::vector<std::uint8_t> defaultDeviceDescriptor(const UsbIds& ids)
 {
     std::vector<std::uint8_t> out{USB_DT_DEVICE_LENGTH, USB_DT_DEVICE};
     put16(out, kUsb20);
-    out.insert(out.end(), {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0});
+    put(out, {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0});
     put16(out, ids.vendorId);
     put16(out, ids.productId);
     put16(out, ids.deviceId);
-    out.insert(out.end(), {0, 0, 0, 1});
+    put(out, {0, 0, 0, 1});
     return out;
 }
 
@@ -87,7 +95,7 @@ std::vector<std::uint8_t> defaultDeviceQualifier()
 {
     std::vector<std::uint8_t> out{USB_DT_DEVICE_QUALIFIER_LENGTH, USB_DT_DEVICE_QUALIFIER};
     put16(out, kUsb20);
-    out.insert(out.end(), {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0, 1, 0});
+    put(out, {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0, 1, 0});
     return out;
 }
 
