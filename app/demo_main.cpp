@@ -2,6 +2,7 @@
 // The demo: the program's own window over simulated boards, with a rack window beside it
 // to plug, unplug and replug boards and to make requests fail; given a command, the program's
 // command line over the same boards.
+#include "BoardClock.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "RackWindow.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     const sim::FirmwareImage helper = rack::HelperFirmware();
     // Before the window exists: it scans as it opens.
     PlugStartingBoards(rack, helper);
+    // The boards run in real time, as boards on a bus do, whether or not the program asks.
+    const rack::BoardClock clock(rack);
     if (const std::optional<int> status = RunCommandLine(argc, argv, program))
         return *status;
 
