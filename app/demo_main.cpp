@@ -3,6 +3,7 @@
 // to plug, unplug and replug boards and to make requests fail; given a command, the program's
 // command line over the same boards.
 #include "ApplicationIcon.h"
+#include "BoardClock.h"
 #include "HelperFirmware.h"
 #include "MainUnit.h"
 #include "RackWindow.h"
@@ -28,6 +29,8 @@ int main(int argc, char* argv[])
     const Program program = BuildProgram({.Name = "kv4810-idupdate-demo", .Devices = devices});
     rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
+    // The boards run in real time, as boards on a bus do, whether or not the program asks.
+    const rack::BoardClock clock(rack);
     if (const std::optional<int> status = RunCommandLine(argc, argv, program))
         return *status;
 

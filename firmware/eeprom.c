@@ -42,22 +42,32 @@ static __bit acknowledges(void)
     return acknowledged;
 }
 
+// A part in its write cycle (up to 5 ms, begun by whatever wrote it just before this firmware
+// started) acknowledges nothing, so the probe pair is repeated: a pair takes about 0.3 ms, and
+// 48 of them cover 5 ms twice over.
+#define PROBE_ROUNDS 48
+
 __bit eeprom_detect(void)
 {
+    static uint8_t rounds;
     i2c_init();
-    // An address-only write shows the acknowledge and leaves the part's contents and address
-    // pointer as they are.
-    device = ONE_BYTE_ADDRESS_DEVICE;
-    eeprom_reach = ONE_BYTE_KIND_REACH;
-    if (acknowledges())
-        return 1;
-    device = TWO_BYTE_ADDRESS_DEVICE;
-    eeprom_reach = TWO_BYTE_KIND_REACH;
-    two_address_bytes = 1;
-    if (acknowledges())
-        return 1;
-    eeprom_reach = 0;
-    return 0;
+    rounds = PROBE_ROUNDS;
+    do {
+        // An address-only write shows the acknowledge and leaves the part's contents and
+        // address pointer as they are.
+        device = ONE_BYTE_ADDRESS_DEVICE;
+        if (acknowledges())
+            goto found;
+        device = TWO_BYTE_ADDRESS_DEVICE;
+        if (acknowledges()) {
+            two_address_bytes = 1;
+            goto found;
+        }
+    } while (!i2c_failed && --rounds); // a failed bus is not probed on
+    return 0;                          // eeprom_reach stays 0, as every variable starts
+found:
+    eeprom_reach = two_address_bytes ? TWO_BYTE_KIND_REACH : ONE_BYTE_KIND_REACH;
+    return 1;
 }
 
 // Sends one byte of a transfer that has not failed yet; a byte the part refuses fails it.
@@ -82,9 +92,6 @@ static void select(void)
 __bit eeprom_read(uint8_t count)
 {
     static uint8_t remembered;
-    // An I2C read of no byte does not exist: it would be taken for 256.
-    if (count == 0)
-        return 1;
     remembered = count;
     // Random read: the word address, then a repeated START with the read address.
     select();

@@ -16,10 +16,12 @@ extern uint16_t eeprom_address;
 extern uint16_t eeprom_reach;
 
 // Probes 7-bit address 0x50 (one address byte), then 0x51 (two address bytes), as the boot
-// ROM does, and sets eeprom_reach. Returns 0 when neither acknowledges.
+// ROM does, for as long as a write cycle may last, and sets eeprom_reach. Returns 0 when
+// neither acknowledges. Called once.
 __bit eeprom_detect(void);
 
-// Reads `count` (at most 64) bytes into EP0BUF; none without touching the bus.
+// Reads `count` (1 to 64) bytes into EP0BUF; an I2C read of no byte does not exist (it would
+// be taken for 256), and no caller asks for one.
 __bit eeprom_read(uint8_t count);
 
 // Writes EP0BUF[first] to EP0BUF[first + count - 1] and waits until the part has stored

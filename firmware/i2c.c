@@ -1,44 +1,73 @@
 // SPDX-License-Identifier: MIT
 // I2C master transfers, following the byte sequences of the FX2 reference manual's I2C
-// chapter.
+// chapter. In assembly for the image's size; each routine keeps SDCC's calling convention
+// (argument in DPL, a bit result in C) and uses only A, DPTR, R0, R1, R5-R7 and MPAGE, which
+// C callers do not expect kept.
+//
+// Every wait is bounded so that a dead bus (no pull-ups, SDA held low) fails the request
+// instead of hanging EP0. A turn of the wait loops below is at least 9 machine cycles (MOVX
+// from I2CS with its stretch, storing it, a bit test, the counter's decrement and jump), 0.75 us
+// at 48 MHz; 256 turns are then at least 192 us, twice the 90 us of a byte. At the 12 MHz this
+// firmware runs at they last about 1 ms.
+//
+// I2CS is always written as a whole value, never read-modify-written: STOP and LASTRD read
+// back as set until the controller is done with them, and writing them back would send START
+// and STOP together after a bus error, or carry LASTRD into the next read so that its first
+// byte goes unacknowledged.
+//
+// After a bus error (BERR) the controller is given no STOP, which it would never clear
+// (fx2-notes §3), but a new START, as the manual's procedure asks: a START that ends with BERR
+// is tried START_TRIES times in all before the bus counts as failed.
 #include "i2c.h"
 
 #include "fx2regs.h"
 
-// Every wait is bounded so that a dead bus (no pull-ups, SDA held low) fails the request
-// instead of hanging EP0. A turn of the wait loops below is at least 9 machine cycles (MOVX
-// from I2CS with its stretch, a bit test, the counter's decrement and jump), 0.75 us at
-// 48 MHz; 256 turns are then at least 192 us, twice the 90 us of a byte. At the 12 MHz this
-// firmware runs at they last about 1 ms.
-#define WAIT_TURNS 256
+#define START_TRIES 3
 
 __bit i2c_failed;
-static uint8_t status; // I2CS once the last byte was over
+static uint8_t status; // I2CS once the last byte or STOP was over
 
-static __bit wait_done(void)
+// C = 1 once the byte is over without a bus error; C = 0 on BERR (left in `status`) or when
+// the byte never ends, which fails the bus.
+static void wait_done(void) __naked
 {
-    uint8_t turns = (uint8_t)WAIT_TURNS;
-    do {
-        status = I2CS;
-        if (status & I2CS_DONE) {
-            if (status & I2CS_BERR)
-                break;
-            return 1;
-        }
-    } while (--turns);
-    i2c_failed = 1;
-    return 0;
+    // clang-format off
+    __asm
+    mov     r7,#0
+    mov     dptr,#_I2CS
+00001$:
+    movx    a,@dptr
+    mov     _status,a
+    jb      acc.0,00002$
+    djnz    r7,00001$
+    setb    _i2c_failed
+    clr     c
+    ret
+00002$:
+    mov     c,acc.2
+    cpl     c
+    ret
+    __endasm;
+    // clang-format on
 }
 
-static void wait_stop_sent(void)
+// Waits until STOP reads 0, leaving I2CS in `status`; a STOP that never goes fails the bus.
+static void wait_stop_sent(void) __naked
 {
-    uint8_t turns = (uint8_t)WAIT_TURNS;
-    while (I2CS & I2CS_STOP) {
-        if (--turns == 0) {
-            i2c_failed = 1;
-            return;
-        }
-    }
+    // clang-format off
+    __asm
+    mov     r7,#0
+    mov     dptr,#_I2CS
+00001$:
+    movx    a,@dptr
+    mov     _status,a
+    jnb     acc.6,00002$
+    djnz    r7,00001$
+    setb    _i2c_failed
+00002$:
+    ret
+    __endasm;
+    // clang-format on
 }
 
 void i2c_init(void)
@@ -46,22 +75,46 @@ void i2c_init(void)
     I2CTL = 0;
 }
 
-// I2CS is always written as a whole value, never read-modify-written: STOP and LASTRD read
-// back as set until the controller is done with them, and writing them back would send START
-// and STOP together after a bus error, or carry LASTRD into the next read so that its first
-// byte goes unacknowledged.
-__bit i2c_start(uint8_t address_byte)
+__bit i2c_write(uint8_t value) __naked
 {
-    I2CS = I2CS_START;
-    return i2c_write(address_byte);
+    value;
+    // clang-format off
+    __asm
+    mov     a,dpl
+    mov     dptr,#_I2DAT
+    movx    @dptr,a
+    acall   _wait_done
+    jnc     00001$
+    mov     a,_status
+    mov     c,acc.1
+00001$:
+    ret
+    __endasm;
+    // clang-format on
 }
 
-__bit i2c_write(uint8_t value)
+__bit i2c_start(uint8_t address_byte) __naked
 {
-    I2DAT = value;
-    if (!wait_done())
-        return 0;
-    return status & I2CS_ACK;
+    address_byte;
+    // clang-format off
+    __asm
+    mov     r6,dpl
+    mov     r5,#START_TRIES
+00001$:
+    mov     dptr,#_I2CS
+    mov     a,#I2CS_START
+    movx    @dptr,a
+    mov     dpl,r6
+    acall   _i2c_write
+    jc      00002$
+    mov     a,_status
+    jnb     acc.2,00002$    ; not acknowledged, or a byte that never ended: C = 0
+    djnz    r5,00001$
+    setb    _i2c_failed
+00002$:
+    ret
+    __endasm;
+    // clang-format on
 }
 
 // Sets STOP and reads the final byte from I2DAT in the very next instruction, as the manual's
@@ -83,40 +136,77 @@ static uint8_t stop_and_read_final(void) __naked
     // clang-format on
 }
 
-__bit i2c_read(uint8_t count)
+// Each read of I2DAT starts the next byte; LASTRD must be set before the read that starts the
+// final one, so a single byte needs it before the discarding read. R6 counts the bytes still to
+// start after the one the next read starts; R1 walks EP0BUF. A bus error can strike during the
+// last byte or the STOP itself, so the read ends by checking BERR once the STOP is out.
+__bit i2c_read(uint8_t count) __naked
 {
-    // Kept out of registers, which a call would make the caller save.
-    static uint8_t left, i, byte;
-    static __bit final;
-
-    // Each read of I2DAT starts the next byte; LASTRD must be set before the read that
-    // starts the final one, so a single byte needs it before the discarding read.
-    left = count - 1; // bytes still to start after the one the next read starts
-    i = 0;
-    if (left == 0)
-        I2CS = I2CS_LASTRD;
-    (void)I2DAT;
-    while (wait_done()) {
-        final = left == 0;
-        if (final) {
-            byte = stop_and_read_final();
-        } else {
-            if (--left == 0)
-                I2CS = I2CS_LASTRD;
-            byte = I2DAT;
-        }
-        EP0BUF[i++] = byte;
-        if (final) {
-            wait_stop_sent();
-            return !i2c_failed;
-        }
-    }
-    i2c_stop();
-    return 0;
+    count;
+    // clang-format off
+    __asm
+    mov     r6,dpl
+    dec     r6
+    mov     r1,#_EP0BUF
+    mov     a,r6
+    jnz     00001$
+    mov     dptr,#_I2CS
+    mov     a,#I2CS_LASTRD
+    movx    @dptr,a
+00001$:
+    mov     dptr,#_I2DAT
+    movx    a,@dptr
+00002$:
+    acall   _wait_done
+    jnc     00005$
+    mov     a,r6
+    jz      00004$
+    djnz    r6,00003$
+    mov     dptr,#_I2CS
+    mov     a,#I2CS_LASTRD
+    movx    @dptr,a
+00003$:
+    mov     dptr,#_I2DAT
+    movx    a,@dptr
+    acall   00006$
+    sjmp    00002$
+00004$:
+    acall   _stop_and_read_final
+    mov     a,dpl
+    acall   00006$
+    acall   _wait_stop_sent
+    jb      _i2c_failed,00007$
+    mov     a,_status
+    mov     c,acc.2
+    cpl     c
+    ret
+00005$:
+    acall   _i2c_stop
+00007$:
+    clr     c
+    ret
+    ; stores A at EP0BUF[R1++]
+00006$:
+    mov     _MPAGE,#(_EP0BUF >> 8)
+    movx    @r1,a
+    inc     r1
+    ret
+    __endasm;
+    // clang-format on
 }
 
-void i2c_stop(void)
+void i2c_stop(void) __naked
 {
-    I2CS = I2CS_STOP;
-    wait_stop_sent();
+    // clang-format off
+    __asm
+    mov     a,_status
+    jb      acc.2,00001$
+    mov     dptr,#_I2CS
+    mov     a,#I2CS_STOP
+    movx    @dptr,a
+    ajmp    _wait_stop_sent
+00001$:
+    ret
+    __endasm;
+    // clang-format on
 }

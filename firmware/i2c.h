@@ -13,8 +13,9 @@ extern __bit i2c_failed;
 // leaves 400 kHz set when the boot header's configuration byte asked for it.
 void i2c_init(void);
 
-// Sends a START (or a repeated START) and the address byte (7-bit address << 1 | R/W).
-// Returns 1 when a slave acknowledged it; on 0 the bus still needs i2c_stop().
+// Sends a START (or a repeated START) and the address byte (7-bit address << 1 | R/W), again
+// after a bus error, a few times. Returns 1 when a slave acknowledged it; on 0 the bus still
+// needs i2c_stop(), and i2c_failed is set when the bus itself failed.
 __bit i2c_start(uint8_t address_byte);
 
 // Sends one byte; returns 1 when it was acknowledged.
@@ -24,7 +25,8 @@ __bit i2c_write(uint8_t value);
 // one not acknowledged, and ends with STOP. Returns 0 on a bus failure.
 __bit i2c_read(uint8_t count);
 
-// Sends a STOP and waits until the controller has put it on the bus.
+// Sends a STOP and waits until the controller has put it on the bus; after a bus error it sends
+// none.
 void i2c_stop(void);
 
 #endif

@@ -25,19 +25,29 @@ void usb_control_take_over(void)
     EXIF &= (uint8_t)~EXIF_USBINT;
     USBIRQ = NEW_SETUP;
     // Whether USBIRQ latches without its enable bit is not settled in what we could read
-    // (UNCONFIRMED); the enable covers both readings and raises no interrupt, since EUSB
-    // and EA stay 0.
-    USBIE = USBIRQ_SUDAV;
-    // Endpoint 0 packets are at most 64 bytes, so the high byte of every count is 0.
-    EP0BCH = 0;
+    // (UNCONFIRMED); the enables cover both readings and raise no interrupt, since EUSB and EA
+    // stay 0. SUTOK is what tells a new SETUP from the data of the transfer in service.
+    USBIE = NEW_SETUP;
+    // A CPU reset leaves the USB registers as the firmware before this one set them, and the
+    // descriptors go out through the setup data pointer's automatic mode.
+    SUDPTRCTL = SUDPTRCTL_SDPAUTO;
 }
 
-// Copies SETUPDAT into `setup`. In assembly for the image's size: SETUPDAT is read with
-// MOVX @R1 from the page MPAGE selects.
-static void copy_setup(void) __naked
+// Serves the SETUP that has arrived, in assembly for the image's size: USBIRQ is cleared
+// through the DPTR that read it, and SETUPDAT is copied with MOVX @R1 from the page MPAGE
+// selects. The USB core serves 0xA0 and SET_ADDRESS itself, also with RENUM=1. 0xA0's SETUP
+// still raises SUDAV here, and whether SET_ADDRESS's does is not settled (UNCONFIRMED):
+// endpoint 0 is left alone for both, since the transfer is not ours to answer. Other requests
+// that are neither standard nor vendor are refused.
+void usb_control_poll(void) __naked
 {
     // clang-format off
     __asm
+    mov     dptr,#_USBIRQ
+    movx    a,@dptr
+    jnb     acc.0,00009$
+    mov     a,#NEW_SETUP
+    movx    @dptr,a
     mov     _MPAGE,#(_SETUPDAT >> 8)
     mov     r1,#_SETUPDAT
     mov     r0,#_setup
@@ -47,61 +57,129 @@ static void copy_setup(void) __naked
     inc     r1
     inc     r0
     cjne    r0,#(_setup + 8),00001$
+    mov     a,_setup
+    anl     a,#USB_TYPE_MASK
+    jnz     00002$
+    mov     a,(_setup + 1)
+    cjne    a,#USB_REQ_SET_ADDRESS,00003$
+00009$:
+    ret
+00003$:
+    ajmp    _usb_standard_serve
+00002$:
+    cjne    a,#USB_TYPE_VENDOR,00004$
+    mov     a,(_setup + 1)
+    cjne    a,#FX2_REQ_RAM,00005$
+    ret
+00005$:
+    ajmp    _eeprom_request_serve
+00004$:
+    ajmp    _ep0_stall
+    __endasm;
+    // clang-format on
+}
+
+// Every write to endpoint 0 in a transfer's service first looks for a new SETUP: the host may
+// have given the transfer up meanwhile (an EEPROM write cycle takes milliseconds), and endpoint
+// 0 then belongs to the new one, which the main loop serves next. The routines below are
+// assembly for the image's size; new_setup leaves A = 0 (and Z set) when none has arrived.
+static void new_setup(void) __naked
+{
+    // clang-format off
+    __asm
+    mov     dptr,#_USBIRQ
+    movx    a,@dptr
+    anl     a,#NEW_SETUP
     ret
     __endasm;
     // clang-format on
 }
 
-void usb_control_poll(void)
+// A SETUP token also frees the buffer, so USBIRQ is read after EP0CS.
+__bit ep0_wait_buffer(void) __naked
 {
-    uint8_t kind;
-
-    if (!(USBIRQ & USBIRQ_SUDAV))
-        return;
-    USBIRQ = NEW_SETUP;
-    copy_setup();
-
-    kind = setup.request_type & USB_TYPE_MASK;
-    if (kind == USB_TYPE_STANDARD) {
-        usb_standard_serve();
-    } else if (kind == USB_TYPE_VENDOR) {
-        // The USB core serves 0xA0 itself, also with RENUM=1, while its SETUP still raises
-        // SUDAV here: endpoint 0 is left alone, since a STALL would fail the core's transfer.
-        if (setup.request != FX2_REQ_RAM)
-            eeprom_request_serve();
-    } else {
-        ep0_stall();
-    }
+    // clang-format off
+    __asm
+00001$:
+    mov     dptr,#_EP0CS
+    movx    a,@dptr
+    mov     r7,a
+    acall   _new_setup
+    jnz     00002$
+    mov     a,r7
+    jb      acc.1,00001$    ; EP0CS.BUSY
+    setb    c
+    ret
+00002$:
+    clr     c
+    ret
+    __endasm;
+    // clang-format on
 }
 
-__bit ep0_wait_buffer(void)
+// EP0BCH is written beside each EP0BCL: a count is both bytes, and packets are at most 64.
+void ep0_arm(uint8_t count) __naked
 {
-    uint8_t busy;
-    // A SETUP token also frees the buffer, so USBIRQ is read after EP0CS.
-    do {
-        busy = EP0CS & EP0CS_BUSY;
-        if (USBIRQ & NEW_SETUP)
-            return 0;
-    } while (busy);
-    return 1;
+    count;
+    // clang-format off
+    __asm
+    mov     r7,dpl
+    acall   _new_setup
+    jnz     00001$
+    mov     dptr,#_EP0BCH
+    movx    @dptr,a
+    inc     dptr
+    mov     a,r7
+    movx    @dptr,a
+00001$:
+    ret
+    __endasm;
+    // clang-format on
 }
 
-void ep0_arm(uint8_t count)
+// Writes EP0CS whole, never read-modify-written (HSNAK is cleared by writing 1).
+static void ep0_handshake(uint8_t value) __naked
 {
-    EP0BCL = count;
+    value;
+    // clang-format off
+    __asm
+    mov     r7,dpl
+    acall   _new_setup
+    jnz     00001$
+    mov     dptr,#_EP0CS
+    mov     a,r7
+    movx    @dptr,a
+00001$:
+    ret
+    __endasm;
+    // clang-format on
 }
 
-void ep0_reply(uint8_t count)
+// Sends no more than the host asked for (wLength), then lets the status stage complete.
+void ep0_reply(uint8_t count) __naked
 {
-    if ((uint8_t)(setup.length >> 8) == 0 && (uint8_t)setup.length < count)
-        count = (uint8_t)setup.length;
-    if (count != 0)
-        EP0BCL = count;
-    // EP0CS is written whole, never read-modify-written: HSNAK is cleared by writing 1.
-    EP0CS = EP0CS_HSNAK;
+    count;
+    // clang-format off
+    __asm
+    mov     a,(_setup + 7)
+    jnz     00001$
+    mov     a,(_setup + 6)
+    clr     c
+    subb    a,dpl
+    jnc     00001$
+    mov     dpl,(_setup + 6)
+00001$:
+    mov     a,dpl
+    jz      00002$
+    acall   _ep0_arm
+00002$:
+    mov     dpl,#EP0CS_HSNAK
+    sjmp    _ep0_handshake
+    __endasm;
+    // clang-format on
 }
 
 void ep0_stall(void)
 {
-    EP0CS = EP0CS_STALL | EP0CS_HSNAK;
+    ep0_handshake(EP0CS_STALL | EP0CS_HSNAK);
 }

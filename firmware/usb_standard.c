@@ -2,7 +2,7 @@
 // Standard requests on EP0 (USB 2.0 chapter 9), each answered at once without waiting on
 // anything but EP0 itself. What this device does not have (strings, endpoints besides EP0,
 // remote wake-up, test modes, other configurations, the device qualifier) is refused with a
-// STALL. SET_ADDRESS is served by the core and, as the manual says, raises no SUDAV.
+// STALL. SET_ADDRESS is served by the core and never reaches this file (usb_control.c).
 #include "usb_standard.h"
 
 #include "fx2_boot.h"
@@ -85,7 +85,7 @@ static __bit unconfigured;
 // The host enumerated the core's Default USB Device, whose interface 0 has alternate settings
 // 0-3 (TRM Appendix A). A driver bound to it keeps those descriptors and may select any of
 // them, so they are accepted and remembered; this firmware has no endpoints to switch.
-#define DEFAULT_ALTERNATE_SETTINGS 4
+#define DEFAULT_ALTERNATE_SETTINGS 4 // a power of two, so that one mask tests the range
 static uint8_t alternate_setting;
 
 // The setup data pointer sends the descriptor by itself, as long as the descriptor says and no
@@ -134,7 +134,8 @@ static uint8_t answer(void)
     case USB_REQ_GET_DESCRIPTOR: return send_descriptor();
     case USB_REQ_GET_CONFIGURATION: EP0BUF[0] = !unconfigured; return 1;
     case USB_REQ_SET_CONFIGURATION:
-        if ((uint8_t)(setup.value >> 8) == 0 && (uint8_t)setup.value <= OUR_CONFIGURATION) {
+        // wValue 0 or 1, tested as one expression for the image's size.
+        if ((((uint8_t)setup.value & (uint8_t)~OUR_CONFIGURATION) | (uint8_t)(setup.value >> 8)) == 0) {
             unconfigured = (uint8_t)setup.value == 0;
             return 0;
         }
@@ -146,7 +147,8 @@ static uint8_t answer(void)
         }
         break;
     case USB_REQ_SET_INTERFACE:
-        if (present && setup.value < DEFAULT_ALTERNATE_SETTINGS) {
+        if (present &&
+            (((uint8_t)setup.value & (uint8_t) ~(DEFAULT_ALTERNATE_SETTINGS - 1)) | (uint8_t)(setup.value >> 8)) == 0) {
             alternate_setting = (uint8_t)setup.value;
             return 0;
         }

@@ -41,10 +41,19 @@
 #define USB_DT_CONFIGURATION 0x02
 #define USB_DT_STRING 0x03
 #define USB_DT_INTERFACE 0x04
+#define USB_DT_ENDPOINT 0x05
 #define USB_DT_DEVICE_QUALIFIER 0x06
+#define USB_DT_OTHER_SPEED_CONFIG 0x07
 #define USB_DT_DEVICE_LENGTH 18
 #define USB_DT_CONFIGURATION_LENGTH 9
 #define USB_DT_INTERFACE_LENGTH 9
+#define USB_DT_ENDPOINT_LENGTH 7
+#define USB_DT_DEVICE_QUALIFIER_LENGTH 10
+
+/* bmAttributes of an endpoint: its transfer type. */
+#define USB_ENDPOINT_XFER_ISOC 0x01
+#define USB_ENDPOINT_XFER_BULK 0x02
+#define USB_ENDPOINT_XFER_INT 0x03
 
 /* The direction bit of an endpoint address. */
 #define USB_ENDPOINT_DIR_IN 0x80

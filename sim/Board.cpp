@@ -58,6 +58,7 @@ void Board::powerUp()
         return;
     ++powerUps_;
     answering_ = true;
+    refusal_.clear();
     const BootOutcome boot = runBootRom(eeprom_.get(), offTime_);
     bootIds_ = boot.ids;
     ids_ = boot.ids;
@@ -73,13 +74,23 @@ void Board::powerUp()
 
 void Board::powerDown()
 {
-    if (!powered())
-        return;
-    offTime_ = chip_->now();
+    if (powered())
+        losePower(chip_->now());
+}
+
+void Board::losePower(SimTime at)
+{
+    connectionsBefore_ += chip_->link().attachments();
+    offTime_ = at;
     if (eeprom_)
-        eeprom_->losePower(offTime_);
+        eeprom_->losePower(at);
     chip_.reset();
     powerCutAt_.reset();
+}
+
+std::uint64_t Board::connections() const
+{
+    return connectionsBefore_ + (powered() ? chip_->link().attachments() : 0);
 }
 
 SimTime Board::now() const
@@ -119,14 +130,13 @@ void Board::runTo(SimTime until)
         SimTime stop = cutArmed ? std::min(until, chip_->now() + kHostPollInterval) : until;
         if (powerCutAt_)
             stop = std::min(stop, std::max(*powerCutAt_, chip_->now()));
-        chip_->runUntil(stop);
-        if (powerCutAt_ && chip_->now() >= *powerCutAt_) {
-            const SimTime cut = *powerCutAt_;
-            chip_.reset();
-            offTime_ = cut;
-            eeprom_->losePower(cut);
-            powerCutAt_.reset();
+        try {
+            chip_->runUntil(stop);
+        } catch (const Unmodelled& refusal) {
+            refuse(refusal);
         }
+        if (powerCutAt_ && chip_->now() >= *powerCutAt_)
+            losePower(*powerCutAt_);
     }
     if (!powered())
         offTime_ = std::max(offTime_, until);
@@ -202,10 +212,10 @@ ControlResult Board::control(const SetupPacket& setup, std::span<std::uint8_t> d
 ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const bool setAddress = setup.isStandard() && setup.bRequest == USB_REQ_SET_ADDRESS;
-    if (!setAddress)
+    if (!setAddress || settings_.chip.setAddressRaisesSudav)
         chip_->receiveSetup(setup);
     if (!answering_) {
-        advance(kTransferTimeout);
+        advance(transferTimeout_);
         return {powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
     }
     if (setup.isVendor() && setup.bRequest == FX2_REQ_RAM)
@@ -218,13 +228,15 @@ ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> 
     }
     if (chip_->renumerated())
         return firmwareServed(setup, data);
+    defaultDevice_.setHighSpeed(chip_->link().highSpeed());
     const ControlResult result = defaultDevice_.handle(setup, data);
     advance(kCoreTransferTime);
     return result;
 }
 
 // The core's transfer takes its bus time while the firmware runs: the data stage moves half way
-// (`moveData` returns the bytes moved), the status stage ends it.
+// (`moveData` returns the bytes moved), the status stage ends it. A STALL the firmware writes
+// meanwhile is counted, not obeyed (Board.h).
 ControlResult Board::coreServed(const std::function<std::size_t()>& moveData)
 {
     const unsigned stallsBefore = chip_->endpoint0().stallWrites();
@@ -236,7 +248,7 @@ ControlResult Board::coreServed(const std::function<std::size_t()>& moveData)
     if (!powered())
         return {TransferStatus::NoDevice, 0};
     if (chip_->endpoint0().stallWrites() != stallsBefore)
-        return {TransferStatus::Stall, 0};
+        ++coreTransferStalls_;
     return {TransferStatus::Ok, moved};
 }
 
@@ -259,13 +271,26 @@ ControlEndpoint::Progress Board::serviceEndpoint0(const SetupPacket& setup, std:
     try {
         return chip_->endpoint0().serviceHost(setup, data, done);
     } catch (const Unmodelled& refusal) {
-        chip_->core().rethrowWithTrace(refusal);
+        try {
+            chip_->core().rethrowWithTrace(refusal);
+        } catch (const Unmodelled& traced) {
+            refuse(traced);
+        }
     }
+}
+
+// Only this board stops: its core and its answers, until the next power-up.
+void Board::refuse(const Unmodelled& refusal)
+{
+    refusal_ = refusal.what();
+    chip_->stopCore();
+    answering_ = false;
+    throw refusal;
 }
 
 ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    const SimTime deadline = now() + kTransferTimeout;
+    const SimTime deadline = now() + transferTimeout_;
     std::size_t done = 0;
     // A firmware that leaves the bus ends the transfer: the host sees the device go.
     while (powered() && (onBus() || chip_->link().state() == UsbLink::State::Enumerating)) {

@@ -12,8 +12,11 @@
 //
 // The USB core serves request 0xA0 and SET_ADDRESS itself whoever has endpoint 0. With
 // RENUM=1 every request but SET_ADDRESS still reaches the firmware as SUDAV, 0xA0 included
-// (EZ-USB TRM 7.2, Table 7-2): the firmware runs on during the core's transfer, and a STALL
-// it writes to EP0CS meanwhile meets the core's handshake and fails the transfer.
+// (EZ-USB TRM 7.2, Table 7-2): the firmware runs on during the core's transfer. The manual
+// does not say what a STALL the firmware writes meanwhile does to the core's transfer;
+// deployed firmware stalls every vendor request it does not know, 0xA0 included, while its
+// hosts read and write RAM through 0xA0 and check every byte (fx2-notes §1). So the transfer
+// completes, and the STALL is only counted (coreTransferStalls()).
 #pragma once
 
 #include "DefaultDevice.h"
@@ -44,6 +47,9 @@ class Board {
 public:
     // A transfer the firmware has not finished by then fails as the host's timeout would.
     static constexpr SimDuration kTransferTimeout = std::chrono::milliseconds(1000);
+    // The host's timeout is its own choice: one shorter than the firmware's work makes the host
+    // give a transfer up while the firmware still serves it, and send the next SETUP.
+    void setTransferTimeout(SimDuration timeout) { transferTimeout_ = timeout; }
     // How often the host retries a NAKed token of a transfer the firmware serves.
     static constexpr SimDuration kHostPollInterval = std::chrono::microseconds(10);
     // Bus time of a transfer the USB core answers by itself (one high-speed microframe).
@@ -66,6 +72,9 @@ public:
     const UsbIds& ids() const { return ids_; }
     // True when the host has enumerated the board since it last connected.
     bool onBus() const;
+    // How many times the board has connected to the host since it was made, over all its
+    // power-ups: a board seen on the bus twice with the same count has not left it between.
+    std::uint64_t connections() const;
     // Why the last enumeration failed; empty when it did not.
     const std::string& enumerationFailure() const { return enumerationFailure_; }
 
@@ -82,6 +91,16 @@ public:
     // Only while powered.
     Fx2Chip& chip();
     Eeprom24* eeprom() { return eeprom_ ? eeprom_.get() : nullptr; }
+
+    // What the firmware met that the simulator does not model (the register or instruction,
+    // the PC and the last instructions), since the last power-up; empty when nothing. The core
+    // then stops and the board answers nothing more until it is powered up again; the refusal
+    // is also thrown (sim::Unmodelled) to whoever was running the board then.
+    const std::string& refusal() const { return refusal_; }
+
+    // Core-served transfers (0xA0, SET_ADDRESS) during which the firmware wrote a STALL, since
+    // the board was made; the transfers themselves completed.
+    unsigned coreTransferStalls() const { return coreTransferStalls_; }
 
     // Fault: the board stops answering on endpoint 0 (every transfer times out) until the next
     // power-up.
@@ -100,6 +119,8 @@ private:
                                                std::size_t& done);
     ControlResult firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);
     std::vector<std::uint8_t> powerUpPattern(std::size_t size) const;
+    void losePower(SimTime at);
+    [[noreturn]] void refuse(const Unmodelled& refusal);
 
     BoardSettings settings_;
     std::unique_ptr<Eeprom24> eeprom_;
@@ -109,7 +130,11 @@ private:
     UsbIds ids_{};
     std::uint8_t lastAddress_ = 0;
     std::string enumerationFailure_;
+    std::string refusal_;
     unsigned powerUps_ = 0;
+    unsigned coreTransferStalls_ = 0;
+    SimDuration transferTimeout_ = kTransferTimeout;
+    std::uint64_t connectionsBefore_ = 0; // of the power-ups before this one
     SimTime offTime_{};
     bool answering_ = true;
     std::optional<SimDuration> powerCutInto_;

@@ -139,6 +139,7 @@ std::uint8_t Core8051::readXdata(std::uint16_t address)
 
 void Core8051::writeXdata(std::uint16_t address, std::uint8_t value)
 {
+    ++xdataWrites_;
     if (address < ramSize_) {
         ram_[address] = value;
         return;
@@ -191,6 +192,15 @@ void Core8051::rethrowWithTrace(const Unmodelled& refusal) const
 void Core8051::throwUndefinedOpcode(std::uint8_t opcode) const
 {
     throw Unmodelled("undefined opcode " + hex(opcode, 2) + " at PC " + hex(opcodePc_, 4));
+}
+
+} // namespace sim
+
+namespace sim {
+
+Core8051::State Core8051::state() const
+{
+    return {iram_, sfr_, pc_, activeLevels_, interruptBlocked_, autovectorPending_};
 }
 
 } // namespace sim

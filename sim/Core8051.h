@@ -60,6 +60,9 @@ public:
     // inside the run; returns the cycles actually run. What the program does that is not
     // modelled throws Unmodelled with the last kTraceLength instructions appended.
     std::uint64_t run(std::uint64_t cycles);
+    // Lets `cycles` machine cycles pass without running an instruction: for a core that the
+    // chip knows goes round a loop that cannot change until the bus does (Fx2Chip).
+    void idle(std::uint64_t cycles) { cycles_ += cycles; }
     // Makes the current run() return after the instruction being executed.
     void endRun() { runTarget_ = cycles_; }
     // The last instructions executed, oldest first (at most kTraceLength).
@@ -81,6 +84,24 @@ public:
     void setSfr(std::uint8_t address, std::uint8_t value); // used by peripherals to raise flags (EXIF)
     // True when the core keeps this SFR itself; all others go to CoreBus.
     static bool ownsSfr(std::uint8_t address);
+
+    // What the core's next instructions depend on besides XDATA and the bus: its registers,
+    // internal RAM, PC and what is pending. Two equal states with no XDATA write between them
+    // and the same answers from the bus mean a loop that can only wait for the bus to change.
+    struct State {
+        std::array<std::uint8_t, 256> iram;
+        std::array<std::uint8_t, 128> sfr;
+        std::uint16_t pc;
+        std::uint8_t activeLevels;
+        bool interruptBlocked;
+        bool autovectorPending;
+        bool operator==(const State&) const = default;
+    };
+    State state() const;
+    // MOVX writes since construction, to RAM or to the bus.
+    std::uint64_t xdataWrites() const { return xdataWrites_; }
+    // True while a serial port is sending a character (its end is a time the core keeps).
+    bool serialBusy() const { return serialDueAt_ != kIdle; }
 
     // What the chip around the core tells the serial ports: the CPU clock (CLKOUT) and the
     // UART230 bits that switch a port to the internal 230 kbaud clock.
@@ -161,6 +182,7 @@ private:
     std::uint16_t opcodePc_ = 0; // where the instruction being executed starts
     std::uint64_t cycles_ = 0;
     std::uint64_t instructions_ = 0;
+    std::uint64_t xdataWrites_ = 0;
     std::uint8_t activeLevels_ = 0;
     // Set by RETI and by writes to IE/IP/EIE/EIP: the next instruction runs before any interrupt.
     bool interruptBlocked_ = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DefaultDevice.h"
 
+#include "DefaultDescriptors.h"
+
 #include "usb_ch9.h"
 
 #include <algorithm>
@@ -43,7 +45,7 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
     case USB_REQ_CLEAR_FEATURE:
     case USB_REQ_SET_FEATURE: return kNoData;
     case USB_REQ_SET_INTERFACE:
-        if (setup.wValue >= kAlternateSettings)
+        if (setup.wValue >= kDefaultAlternateSettings || setup.wIndex != 0)
             return kStall;
         alternateSetting_ = low(setup.wValue);
         return kNoData;
@@ -68,49 +70,12 @@ ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uin
 ControlResult DefaultDevice::getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const
 {
     switch (high(setup.wValue)) {
-    case USB_DT_DEVICE: {
-        const std::array<std::uint8_t, USB_DT_DEVICE_LENGTH> device{USB_DT_DEVICE_LENGTH,
-                                                                    USB_DT_DEVICE,
-                                                                    0x00,
-                                                                    0x02,
-                                                                    USB_CLASS_VENDOR_SPEC,
-                                                                    USB_CLASS_VENDOR_SPEC,
-                                                                    USB_CLASS_VENDOR_SPEC,
-                                                                    64,
-                                                                    low(ids_.vendorId),
-                                                                    high(ids_.vendorId),
-                                                                    low(ids_.productId),
-                                                                    high(ids_.productId),
-                                                                    low(ids_.deviceId),
-                                                                    high(ids_.deviceId),
-                                                                    0,
-                                                                    0,
-                                                                    0,
-                                                                    1};
-        return reply(device, data, setup.wLength);
-    }
-    case USB_DT_CONFIGURATION: {
-        constexpr std::uint8_t total = USB_DT_CONFIGURATION_LENGTH + USB_DT_INTERFACE_LENGTH;
-        const std::array<std::uint8_t, total> configuration{USB_DT_CONFIGURATION_LENGTH,
-                                                            USB_DT_CONFIGURATION,
-                                                            total,
-                                                            0,
-                                                            1,
-                                                            1,
-                                                            0,
-                                                            0x80,
-                                                            50,
-                                                            USB_DT_INTERFACE_LENGTH,
-                                                            USB_DT_INTERFACE,
-                                                            0,
-                                                            0,
-                                                            0,
-                                                            USB_CLASS_VENDOR_SPEC,
-                                                            USB_CLASS_VENDOR_SPEC,
-                                                            USB_CLASS_VENDOR_SPEC,
-                                                            0};
-        return reply(configuration, data, setup.wLength);
-    }
+    case USB_DT_DEVICE: return reply(defaultDeviceDescriptor(ids_), data, setup.wLength);
+    case USB_DT_DEVICE_QUALIFIER: return reply(defaultDeviceQualifier(), data, setup.wLength);
+    case USB_DT_CONFIGURATION:
+        return reply(defaultConfiguration(highSpeed_, USB_DT_CONFIGURATION), data, setup.wLength);
+    case USB_DT_OTHER_SPEED_CONFIG:
+        return reply(defaultConfiguration(!highSpeed_, USB_DT_OTHER_SPEED_CONFIG), data, setup.wLength);
     default: return kStall;
     }
 }

@@ -20,6 +20,9 @@ constexpr std::uint8_t kRevisionId = 0x04;
 constexpr std::uint8_t kUsbcsBoardBit = 1 << 6;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);
+// A run shorter than this is not looked at for a waiting loop; the longest loop looked for.
+constexpr SimDuration kIdleLookAfter = std::chrono::microseconds(100);
+constexpr unsigned kIdleLoopLength = 64;
 
 std::string hex4(unsigned value)
 {
@@ -127,14 +130,40 @@ void Fx2Chip::runUntil(SimTime until)
             stop = *busEvent;
         if (const auto linkEvent = link_.nextEvent(); linkEvent && *linkEvent < stop)
             stop = *linkEvent;
-        if (coreHeld()) {
+        if (coreHeld() || coreStopped_) {
             clockBase_ += stop - now();
         } else {
+            const bool waits = waitsForTheBus(stop);
             const std::uint64_t cycles = (stop - now() + cycleTime_ - SimDuration{1}) / cycleTime_;
-            core_.run(cycles == 0 ? 1 : cycles);
+            if (waits)
+                core_.idle(cycles);
+            else
+                core_.run(cycles == 0 ? 1 : cycles);
         }
         processBusEvents();
     }
+}
+
+// A core that goes round a loop and comes back to the same state, having written nothing and
+// read nothing that changes with time, will go round it unchanged until the host, the I2C bus
+// or the connection changes what it reads: none of them does before `stop`. Such a core (the
+// helper polling for a SETUP, a firmware spinning on `SJMP $`) is not run instruction by
+// instruction there; every other core is. Only runs long enough to be worth the look are looked
+// at, and the look itself runs the instructions it takes.
+bool Fx2Chip::waitsForTheBus(SimTime stop)
+{
+    if (stop - now() < kIdleLookAfter || core_.serialBusy())
+        return false;
+    const Core8051::State before = core_.state();
+    const std::uint64_t writes = core_.xdataWrites();
+    const std::uint64_t timedReads = timedReads_;
+    for (unsigned taken = 0; taken < kIdleLoopLength && now() < stop; ++taken) {
+        core_.run(1);
+        if (core_.pc() == before.pc)
+            return now() < stop && core_.state() == before && core_.xdataWrites() == writes &&
+                   timedReads_ == timedReads;
+    }
+    return false;
 }
 
 void Fx2Chip::processBusEvents()
@@ -175,8 +204,10 @@ void Fx2Chip::receiveSetup(const SetupPacket& setup)
 
 void Fx2Chip::writeCpucs(std::uint8_t value, bool fromHost)
 {
-    if ((value & fx2::reg::CPUCS_CLKSPD) == fx2::reg::CPUCS_CLKSPD)
-        throw Unmodelled("CLKSPD = 11 (reserved)");
+    if ((value & fx2::reg::CPUCS_CLKSPD) == fx2::reg::CPUCS_CLKSPD) {
+        ++reservedClockWrites_;
+        value = static_cast<std::uint8_t>((value & ~fx2::reg::CPUCS_CLKSPD) | (cpucs_ & fx2::reg::CPUCS_CLKSPD));
+    }
     const bool wasHeld = coreHeld();
     const std::uint8_t held = fromHost ? (value & fx2::reg::CPUCS_8051RES) : (cpucs_ & fx2::reg::CPUCS_8051RES);
     cpucs_ = static_cast<std::uint8_t>(
@@ -216,14 +247,35 @@ void Fx2Chip::writeUsbcs(std::uint8_t value)
     core_.endRun();
 }
 
+void Fx2Chip::recordOutOfReach(unsigned& count, std::uint16_t address)
+{
+    ++count;
+    outOfReach_.lastAddress = address;
+}
+
+// A register the model does not have is out of the request's reach like unmapped memory.
 std::uint8_t Fx2Chip::hostRead(std::uint16_t address)
 {
-    return located(address, core_, [&] { return hostReadAt(address); });
+    if (address < ram_.size())
+        return ram_[address];
+    if (inScratch(address))
+        return scratch_[address - fx2::reg::SCRATCH_FIRST];
+    if (address == fx2::reg::I2DAT)
+        return i2c_.peekI2dat();
+    if (address >= fx2::reg::CPUCS) {
+        try {
+            return readRegister(address);
+        } catch (const Unmodelled&) {
+        }
+    }
+    recordOutOfReach(outOfReach_.reads, address);
+    return 0x00;
 }
 
 void Fx2Chip::hostWrite(std::uint16_t address, std::uint8_t value)
 {
-    located(address, core_, [&] { hostWriteAt(address, value); });
+    if (!hostWriteAt(address, value))
+        recordOutOfReach(outOfReach_.writes, address);
 }
 
 std::uint8_t Fx2Chip::readXdata(std::uint16_t address)
@@ -236,18 +288,8 @@ void Fx2Chip::writeXdata(std::uint16_t address, std::uint8_t value)
     located(address, core_, [&] { writeXdataAt(address, value); });
 }
 
-std::uint8_t Fx2Chip::hostReadAt(std::uint16_t address)
-{
-    if (address < ram_.size())
-        return ram_[address];
-    if (inScratch(address))
-        return scratch_[address - fx2::reg::SCRATCH_FIRST];
-    if (address == fx2::reg::I2DAT)
-        return i2c_.peekI2dat();
-    return readRegister(address);
-}
-
-void Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
+// False for a write the request cannot make, which is dropped.
+bool Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
 {
     if (address < ram_.size())
         ram_[address] = value;
@@ -255,6 +297,9 @@ void Fx2Chip::hostWriteAt(std::uint16_t address, std::uint8_t value)
         scratch_[address - fx2::reg::SCRATCH_FIRST] = value;
     else if (address == fx2::reg::CPUCS)
         writeCpucs(value, true);
+    else
+        return false;
+    return true;
 }
 
 std::uint8_t Fx2Chip::readXdataAt(std::uint16_t address)
@@ -281,11 +326,11 @@ std::uint8_t Fx2Chip::readRegister(std::uint16_t address)
                                          (settings_.usbcsBit6 ? kUsbcsBoardBit : 0));
     case fx2::reg::FNADDR: return functionAddress_;
     case fx2::reg::REVID: return kRevisionId;
-    case fx2::reg::USBFRAMEH: return static_cast<std::uint8_t>((now() / kFrame >> 8) & 0x07);
-    case fx2::reg::USBFRAMEL: return static_cast<std::uint8_t>(now() / kFrame & 0xFF);
-    case fx2::reg::MICROFRAME: return static_cast<std::uint8_t>(now() / kMicroframe % 8);
-    case fx2::reg::I2CS: return i2c_.readI2cs(now());
-    case fx2::reg::I2DAT: return i2c_.readI2dat(now(), core_.instructions());
+    case fx2::reg::USBFRAMEH: ++timedReads_; return static_cast<std::uint8_t>((now() / kFrame >> 8) & 0x07);
+    case fx2::reg::USBFRAMEL: ++timedReads_; return static_cast<std::uint8_t>(now() / kFrame & 0xFF);
+    case fx2::reg::MICROFRAME: ++timedReads_; return static_cast<std::uint8_t>(now() / kMicroframe % 8);
+    case fx2::reg::I2CS: ++timedReads_; return i2c_.readI2cs(now());
+    case fx2::reg::I2DAT: ++timedReads_; return i2c_.readI2dat(now(), core_.instructions());
     case fx2::reg::I2CTL: return i2c_.readI2ctl();
     default: break;
     }

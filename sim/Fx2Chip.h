@@ -4,7 +4,8 @@
 // high-speed grant, disconnect), the USB interrupts, endpoint 0 and the I2C master. One
 // object lives for one power-up. Anything the firmware touches that is not modelled throws
 // sim::Unmodelled naming the address and the core's PC (and, from the core, the last
-// instructions it ran).
+// instructions it ran); the board then stops the core (stopCore()). What the host asks of the
+// chip never throws: a request outside what the manual gives it is answered and recorded.
 #pragma once
 
 #include "ControlEndpoint.h"
@@ -38,6 +39,10 @@ struct ChipSettings {
     // What USBCS bit 6 reads on this board. The manual shows it as reserved, reading 0, which
     // is the default; boards have been seen to differ.
     bool usbcsBit6 = false;
+    // Whether the SETUP of SET_ADDRESS, which the USB core serves, raises SUDAV as 0xA0's does.
+    // The predecessor chip's manual says it does not; the FX2's is silent (fx2-notes §1), so
+    // firmware must get along with both.
+    bool setAddressRaisesSudav = false;
 };
 
 class Fx2Chip final : public CoreBus {
@@ -59,9 +64,26 @@ public:
 
     // Request 0xA0 as the USB core serves it: RAM and scratch are read and written; registers
     // are read without side effects; of the registers only CPUCS can be written (EZ-USB TRM
-    // 5-6); writes elsewhere are dropped, since the request reaches on-chip memory only.
+    // 5-6); writes elsewhere are dropped, since the request reaches on-chip memory only. The
+    // manual gives the request no reach beyond RAM, scratch RAM and the registers; what silicon
+    // answers there is UNCONFIRMED (fx2-notes §5), and the simulator's choice is: such a read
+    // returns 0x00, and it and every dropped write are counted in hostOutOfReach().
     std::uint8_t hostRead(std::uint16_t address);
     void hostWrite(std::uint16_t address, std::uint8_t value);
+    struct OutOfReach {
+        unsigned reads = 0;
+        unsigned writes = 0;
+        std::uint16_t lastAddress = 0;
+    };
+    const OutOfReach& hostOutOfReach() const { return outOfReach_; }
+    // Writes of the reserved CLKSPD value 11 to CPUCS, by host or firmware. The manual defines
+    // no clock for it, so the clock stays as it was; the write's other bits take effect.
+    unsigned reservedClockWrites() const { return reservedClockWrites_; }
+
+    // The core stops for good (until power-up): time passes, no instruction runs. The board
+    // does this when the firmware met something the simulator refuses.
+    void stopCore() { coreStopped_ = true; }
+    bool coreStopped() const { return coreStopped_; }
 
     bool renumerated() const { return (usbcs_ & fx2::reg::USBCS_RENUM) != 0; }
     // A SETUP packet reached the chip: endpoint 0 latches it and EXIF.USBINT is set, also
@@ -83,8 +105,8 @@ public:
     int autovectorByte(std::uint16_t vector) override;
 
 private:
-    std::uint8_t hostReadAt(std::uint16_t address);
-    void hostWriteAt(std::uint16_t address, std::uint8_t value);
+    bool hostWriteAt(std::uint16_t address, std::uint8_t value);
+    void recordOutOfReach(unsigned& count, std::uint16_t address);
     std::uint8_t readXdataAt(std::uint16_t address);
     void writeXdataAt(std::uint16_t address, std::uint8_t value);
     std::uint8_t readRegister(std::uint16_t address);
@@ -96,6 +118,7 @@ private:
     void setExifBits(std::uint8_t bits);
     void rebaseClock();
     void processBusEvents();
+    bool waitsForTheBus(SimTime stop);
 
     ChipSettings settings_;
     std::vector<std::uint8_t> ram_;
@@ -111,6 +134,10 @@ private:
     std::uint8_t usbcs_ = 0;
     std::uint8_t functionAddress_ = 0;
     bool usbIntWhileHeld_ = false;
+    bool coreStopped_ = false;
+    OutOfReach outOfReach_;
+    unsigned reservedClockWrites_ = 0;
+    std::uint64_t timedReads_ = 0; // reads of registers that change with time alone
 
     // now() = clockBase_ + (core cycles - cycleBase_) * tick of one machine cycle
     SimTime clockBase_;

@@ -61,6 +61,8 @@ void I2cMaster::writeI2cs(std::uint8_t value, SimTime now, std::uint64_t instruc
     // UNCONFIRMED, so it is kept: a firmware that writes back the LASTRD it read would carry it
     // into the next read, whose first byte then goes unacknowledged.
     lastRead_ = (value & fx2::reg::I2CS_LASTRD) != 0;
+    if ((value & fx2::reg::I2CS_STOP) && busError_)
+        wedged_ = true;
     // A STOP asked for during a byte goes on the bus once the byte is over.
     if ((value & fx2::reg::I2CS_STOP) && !stopRequested_) {
         stopRequested_ = true;
@@ -83,7 +85,10 @@ void I2cMaster::writeI2dat(std::uint8_t value, SimTime now)
     byteIsRead_ = false;
     if (startPending_) {
         startPending_ = false;
-        if (busHeld_) {
+        const bool failing = busHeld_ || wedged_ || failingStarts_ > 0;
+        if (failingStarts_ > 0)
+            --failingStarts_;
+        if (failing) {
             busError_ = true;
             acked_ = false;
             inTransfer_ = false;
@@ -148,7 +153,7 @@ void I2cMaster::beginStop(SimTime now)
 {
     // A STOP is SDA rising while SCL is high, which a line held low never shows. How the chip
     // reports that is UNCONFIRMED; STOP staying set is the reading that firmware must survive.
-    if (busHeld_)
+    if (busHeld_ || wedged_)
         return;
     action_ = BusAction::Stop;
     actionEnd_ = now + bitTime();
@@ -179,6 +184,10 @@ void I2cMaster::update(SimTime now)
             action_ = BusAction::None;
             stopRequested_ = false;
             inTransfer_ = false;
+            if (failNextStop_) {
+                failNextStop_ = false;
+                busError_ = true;
+            }
             if (target_ != nullptr)
                 target_->stop(end);
             if (strayBytePending_) {

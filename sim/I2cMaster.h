@@ -31,6 +31,14 @@ public:
     // Bus contention (a target holding SDA low): every START ends with BERR, and a STOP stays
     // pending (I2CS.STOP reads 1) until the bus is let go.
     void setBusHeld(bool held) { busHeld_ = held; }
+    // Faults for tests: the next `count` STARTs end with BERR, as a glitch on the bus would;
+    // the next STOP raises BERR as it goes out, as a bus error at the end of a read would.
+    void failNextStarts(unsigned count) { failingStarts_ = count; }
+    void failNextStop() { failNextStop_ = true; }
+    // A STOP asked for while BERR is set is never sent: STOP reads 1 from then on and every
+    // START ends with BERR, until power-up. A controller that has met a bus error is not to be
+    // given a STOP; it takes a new START (fx2-notes §3).
+    bool wedged() const { return wedged_; }
 
     // `instruction` counts the core's instructions: consecutive instructions differ by one.
     std::uint8_t readI2cs(SimTime now);
@@ -64,6 +72,9 @@ private:
     std::uint8_t idBits_ = 0;
     std::uint8_t control_ = 0;
     bool busHeld_ = false;
+    unsigned failingStarts_ = 0;
+    bool failNextStop_ = false;
+    bool wedged_ = false;
 
     bool startPending_ = false;
     bool stopRequested_ = false;

@@ -87,11 +87,36 @@ bool BoardRack::present(unsigned index) const
     return target.plugged && target.board && target.board->onBus();
 }
 
+// A board whose firmware meets a refusal stops alone; the others still run, and the first
+// refusal is passed on afterwards.
 void BoardRack::runBoardsOffTheBus()
 {
-    for (Slot& each : slots_)
-        if (each.plugged && each.board && each.board->powered() && !each.board->onBus())
+    std::optional<sim::Unmodelled> refused;
+    for (Slot& each : slots_) {
+        if (!each.plugged || !each.board || !each.board->powered() || each.board->onBus())
+            continue;
+        try {
             each.board->advance(hostGap_);
+        } catch (const sim::Unmodelled& refusal) {
+            if (!refused)
+                refused = refusal;
+        }
+    }
+    if (refused)
+        throw *refused;
+}
+
+void BoardRack::runPluggedBoards(sim::SimDuration duration)
+{
+    for (Slot& each : slots_) {
+        if (!each.plugged || !each.board || !each.board->powered())
+            continue;
+        try {
+            each.board->advance(duration);
+        } catch (const sim::Unmodelled&) {
+            // Recorded by the board, which has stopped.
+        }
+    }
 }
 
 std::uint32_t BoardRack::presentMask() const

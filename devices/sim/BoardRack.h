@@ -85,7 +85,11 @@ public:
     std::uint32_t presentMask() const;
     // Lets every plugged board that is off the bus run for one host gap, as the host's pause
     // before it looks again; the device library calls it before it reports what is present.
+    // Throws the first sim::Unmodelled a board met, once every board has run.
     void runBoardsOffTheBus();
+    // Lets every plugged, powered board run for `duration` (BoardClock); a board whose firmware
+    // meets a refusal stops (sim::Board::refusal) and the others run on.
+    void runPluggedBoards(sim::SimDuration duration);
     bool occupied(unsigned index) const;
     bool foreign(unsigned index) const;
     const std::string& name(unsigned index) const;

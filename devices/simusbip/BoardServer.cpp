@@ -2,9 +2,12 @@
 #include "BoardServer.h"
 
 #include "BoardKinds.h"
+#include "ParseUnsigned.h"
 #include "VhciAttach.h"
 
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,7 +42,7 @@ const char* const BoardServer::kUsage =
     "faults, each until the board is replugged:\n"
     "  silence INDEX                  the board stops answering\n"
     "  unplug-at INDEX N              the board is unplugged as the Nth next transfer reaches it\n"
-    "  stall INDEX REQUEST            the board stalls vendor request REQUEST (e.g. 0xa0)\n"
+    "  stall INDEX REQUEST            the board stalls vendor request REQUEST (0 to 0xff, e.g. 0xa0)\n"
     "  quit\n";
 
 BoardServer::BoardServer(std::uint16_t port, bool attach, sim::FirmwareImage helper)
@@ -49,35 +52,54 @@ BoardServer::BoardServer(std::uint16_t port, bool attach, sim::FirmwareImage hel
 
 std::string BoardServer::command(const std::string& line)
 {
-    std::istringstream words(line);
-    std::string verb;
-    unsigned index = 0;
-    words >> verb >> index;
-    if (!words || index >= rack::BoardRack::kSlots)
+    std::istringstream split(line);
+    const std::vector<std::string> words{std::istream_iterator<std::string>(split), {}};
+    const std::optional<unsigned long> index =
+        words.size() >= 2 ? ParseUnsigned(words[1], rack::BoardRack::kSlots - 1) : std::nullopt;
+    if (!index)
         return "error: expected a command and an index from 0 to 31";
-    std::string argument;
-    std::string part = "24c02";
-    words >> argument >> part;
+    const std::string& verb = words[0];
+    const std::vector<std::string> arguments(words.begin() + 2, words.end());
     std::lock_guard lock(rack_.mutex());
     try {
-        if (verb == "plug")
-            return plug(index, argument, part);
+        return run(verb, static_cast<unsigned>(*index), arguments);
+    } catch (const std::exception& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+std::string BoardServer::run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments)
+{
+    if (verb == "plug") {
+        if (arguments.empty() || arguments.size() > 2)
+            return "error: plug takes a kind and, optionally, an EEPROM part";
+        return plug(index, arguments[0], arguments.size() == 2 ? arguments[1] : "24c02");
+    }
+    const bool takesNumber = verb == "unplug-at" || verb == "stall";
+    if (arguments.size() != (takesNumber ? 1u : 0u))
+        return "error: " + verb + (takesNumber ? " takes an index and a number" : " takes an index only");
+    if (verb == "unplug" || verb == "replug" || verb == "remove") {
         if (verb == "unplug")
             rack_.unplug(index);
         else if (verb == "replug")
             replug(index);
-        else if (verb == "remove")
-            rack_.remove(index);
-        else if (verb == "silence")
-            rack_.board(index).stopAnswering();
-        else if (verb == "unplug-at")
-            faults_[index].unplugAt = static_cast<unsigned>(std::stoul(argument));
-        else if (verb == "stall")
-            faults_[index].stalledRequests.insert(static_cast<std::uint8_t>(std::stoul(argument, nullptr, 0)));
         else
-            return "error: unknown command " + verb;
-    } catch (const std::exception& error) {
-        return std::string("error: ") + error.what();
+            rack_.remove(index);
+        ++generation_[index];
+    } else if (verb == "silence") {
+        rack_.board(index).stopAnswering();
+    } else if (verb == "unplug-at") {
+        const auto transfers = ParseUnsigned(arguments[0], std::numeric_limits<unsigned>::max());
+        if (!transfers || *transfers == 0)
+            return "error: unplug-at takes a count of transfers from 1 on";
+        faults_[index].unplugAt = static_cast<unsigned>(*transfers);
+    } else if (verb == "stall") {
+        const auto request = ParseUnsigned(arguments[0], 0xFF);
+        if (!request)
+            return "error: stall takes a request from 0 to 0xff";
+        faults_[index].stalledRequests.insert(static_cast<std::uint8_t>(*request));
+    } else {
+        return "error: unknown command " + verb;
     }
     return "ok";
 }
@@ -90,6 +112,7 @@ std::string BoardServer::plug(unsigned index, const std::string& kind, const std
         return "error: unknown board kind or EEPROM part";
     faults_[index] = {};
     rack_.plug(index, found->recipe(helper_, eeprom->second));
+    ++generation_[index];
     return "ok";
 }
 
@@ -99,25 +122,39 @@ void BoardServer::replug(unsigned index)
     faults_[index] = {};
 }
 
+// A board that left and came back between two looks (an unplug and a replug, or a firmware
+// that renumerated) is a new connection: its import ends as an unplug would, and it is offered
+// again at the next look, so that the host sees it leave and arrive.
 std::vector<std::string> BoardServer::track()
 {
-    std::array<bool, rack::BoardRack::kSlots> present{};
+    std::array<std::optional<Connection>, rack::BoardRack::kSlots> present{};
     {
         std::lock_guard lock(rack_.mutex());
-        rack_.runBoardsOffTheBus();
+        try {
+            rack_.runBoardsOffTheBus();
+        } catch (const sim::Unmodelled&) {
+            // The board it happened to has stopped (sim::Board::refusal()); the others ran on.
+        }
         for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index)
-            present[index] = rack_.present(index);
+            if (rack_.present(index))
+                present[index] = Connection{generation_[index], rack_.board(index).connections()};
     }
     std::vector<std::string> changes;
     for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index) {
         const bool offered = server_.offered(busId(index));
-        if (offered_[index] && (!present[index] || !offered)) {
+        if (offered_[index] && (!present[index] || !offered || present[index] != attempted_[index])) {
             server_.withdraw(busId(index));
             offered_[index] = false;
+            if (!offered)
+                attempted_[index].reset(); // the server let it go; the same connection may come back
             changes.push_back("left " + std::to_string(index) + " " + busId(index));
+            continue;
         }
-        if (present[index] && !offered_[index])
+        // A connection whose offer failed is not tried again: it would fail again.
+        if (present[index] && !offered_[index] && present[index] != attempted_[index]) {
+            attempted_[index] = present[index];
             changes.push_back(offer(index));
+        }
     }
     return changes;
 }
@@ -125,7 +162,12 @@ std::vector<std::string> BoardServer::track()
 std::string BoardServer::offer(unsigned index)
 {
     const std::string where = std::to_string(index) + " " + busId(index);
-    const auto summary = server_.offer(busId(index), std::make_shared<RackBoard>(rack_, index, faults_[index]));
+    std::optional<usbip::DeviceSummary> summary;
+    try {
+        summary = server_.offer(busId(index), std::make_shared<RackBoard>(rack_, index, faults_[index]));
+    } catch (const std::exception& error) {
+        return "error: " + where + ": " + error.what();
+    }
     offered_[index] = summary.has_value();
     if (!summary)
         return "error: " + where + ": its descriptors could not be read";

@@ -2,9 +2,11 @@
 // The product's rack of simulated boards behind the USB/IP server: boards are plugged, unplugged
 // and given faults by text commands, and each board on the bus is offered at bus id 1-N for
 // rack index N-1. With `attach`, each offered board is also imported into the running kernel's
-// vhci-hcd at port N-1 (root only), so a replugged board comes back where it was.
+// vhci-hcd at port N-1 (root only), so a replugged board comes back where it was. The boards run
+// in real time (BoardClock), whether or not the host talks to them.
 #pragma once
 
+#include "BoardClock.h"
 #include "BoardRack.h"
 #include "FirmwareLoad.h"
 #include "RackBoard.h"
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,11 @@ public:
 
     static const char* const kUsage;
 
+    // For inspection; lock its mutex() while another thread may serve the boards.
+    rack::BoardRack& rack() { return rack_; }
+
 private:
+    std::string run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments);
     std::string plug(unsigned index, const std::string& kind, const std::string& part);
     // A power cycle, which ends the faults set on the board.
     void replug(unsigned index);
@@ -40,9 +47,21 @@ private:
     rack::BoardRack rack_;
     std::array<TransferFaults, rack::BoardRack::kSlots> faults_;
     std::array<bool, rack::BoardRack::kSlots> offered_{};
+    // Which connection of a board is offered: the server's commands to its slot, and the
+    // board's own connections to the host since it was made.
+    struct Connection {
+        unsigned commands = 0;
+        std::uint64_t board = 0;
+        bool operator==(const Connection&) const = default;
+    };
+    std::array<unsigned, rack::BoardRack::kSlots> generation_{};
+    // The connection last offered, or whose offer failed.
+    std::array<std::optional<Connection>, rack::BoardRack::kSlots> attempted_{};
     usbip::Server server_;
     bool attach_;
     sim::FirmwareImage helper_;
+    // Last, so that it stops before anything it runs goes.
+    rack::BoardClock clock_{rack_};
 };
 
 } // namespace boardserver

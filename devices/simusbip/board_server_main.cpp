@@ -5,6 +5,7 @@
 // happens to the boards is said one line each on standard output.
 #include "BoardServer.h"
 #include "HelperFirmware.h"
+#include "ParseUnsigned.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,12 +35,15 @@ int main(int argc, char* argv[])
     std::uint16_t port = kUsbipPort;
     bool attach = false;
     for (int at = 1; at < argc; ++at) {
+        std::optional<unsigned long> number;
         if (std::strcmp(argv[at], "--attach") == 0) {
             attach = true;
-        } else if (std::strcmp(argv[at], "--port") == 0 && at + 1 < argc) {
-            port = static_cast<std::uint16_t>(std::stoul(argv[++at]));
+        } else if (std::strcmp(argv[at], "--port") == 0 && at + 1 < argc &&
+                   (number = boardserver::ParseUnsigned(argv[++at], std::numeric_limits<std::uint16_t>::max()))) {
+            port = static_cast<std::uint16_t>(*number);
         } else {
-            std::cerr << "usage: kv4810-board-server [--port N] [--attach]\n" << boardserver::BoardServer::kUsage;
+            std::cerr << "usage: kv4810-board-server [--port N] [--attach]   N: 0 (any free port) to 65535\n"
+                      << boardserver::BoardServer::kUsage;
             return 2;
         }
     }
@@ -63,8 +69,13 @@ int main(int argc, char* argv[])
                 if (!line.empty())
                     say(boards.command(line));
             }
-            for (const std::string& change : boards.track())
-                say(change);
+            // A look that fails is said and the next one made: the server stays up.
+            try {
+                for (const std::string& change : boards.track())
+                    say(change);
+            } catch (const std::exception& error) {
+                say(std::string("error: ") + error.what());
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "kv4810-board-server: " << error.what() << '\n';

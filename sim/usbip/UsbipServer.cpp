@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "UsbipServer.h"
 
+#include "SocketIo.h"
+#include "UrbSession.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,41 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
 namespace usbip {
 
 namespace {
-
-bool readExactly(int socket, std::span<std::uint8_t> out)
-{
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t got = ::recv(socket, out.data() + done, out.size() - done, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int socket, std::span<const std::uint8_t> bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t sent = ::send(socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        done += static_cast<std::size_t>(sent);
-    }
-    return true;
-}
 
 [[noreturn]] void throwErrno(const char* what)
 {
@@ -75,18 +50,9 @@ bool readSummary(ExportedDevice& device, DeviceSummary& summary)
     return describe(deviceDescriptor, configuration, summary);
 }
 
-std::int32_t urbStatus(sim::TransferStatus status)
-{
-    switch (status) {
-    case sim::TransferStatus::Ok: return 0;
-    case sim::TransferStatus::Overflow: return kStatusOverflow;
-    default: return kStatusStall;
-    }
-}
-
 } // namespace
 
-Server::Server(std::uint16_t port)
+Server::Server(std::uint16_t port, Limits limits) : limits_(limits)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0)
@@ -141,16 +107,36 @@ void Server::acceptLoop()
             return;
         if (watched[0].revents == 0)
             continue;
-        const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (socket < 0)
-            continue;
-        const int on = 1;
-        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::lock_guard lock(mutex_);
-        reapFinished();
-        Connection& connection = connections_.emplace_back();
-        connection.socket = socket;
+        // The edge of the acceptor: a connection that cannot be set up is lost alone.
+        try {
+            accept();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "usbip: a connection could not be accepted: %s\n", error.what());
+        }
+    }
+}
+
+// A connection beyond the limit, or one no thread can be had for, is closed at once.
+void Server::accept()
+{
+    const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (socket < 0)
+        return;
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::lock_guard lock(mutex_);
+    reapFinished();
+    if (connections_.size() >= limits_.connections) {
+        ::close(socket);
+        return;
+    }
+    Connection& connection = connections_.emplace_back();
+    connection.socket = socket;
+    try {
         connection.thread = std::thread([this, &connection] { serve(connection); });
+    } catch (const std::system_error&) {
+        connections_.pop_back();
+        ::close(socket);
     }
 }
 
@@ -167,15 +153,22 @@ void Server::reapFinished()
     }
 }
 
+// The edge of a connection's thread: whatever escapes ends this connection only.
 void Server::serve(Connection& connection)
 {
-    std::array<std::uint8_t, kOpHeaderSize> bytes{};
-    if (readExactly(connection.socket, bytes)) {
-        const OpHeader request = decodeOpHeader(bytes);
-        if (request.code == kOpRequestDeviceList)
-            listDevices(connection.socket);
-        else if (request.code == kOpRequestImport)
-            import(connection);
+    try {
+        std::array<std::uint8_t, kOpHeaderSize> bytes{};
+        if (readMessage(connection.socket, bytes, FirstByte::WithinLimit, limits_.messageTime)) {
+            const OpHeader request = decodeOpHeader(bytes);
+            if (request.code == kOpRequestDeviceList)
+                listDevices(connection.socket);
+            else if (request.code == kOpRequestImport)
+                import(connection);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "usbip: a connection ended on an error: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "usbip: a connection ended on an error\n");
     }
     ::shutdown(connection.socket, SHUT_RDWR);
     connection.finished = true;
@@ -202,7 +195,7 @@ void Server::listDevices(int socket)
 void Server::import(Connection& connection)
 {
     std::array<std::uint8_t, kBusIdSize> busIdBytes{};
-    if (!readExactly(connection.socket, busIdBytes))
+    if (!readMessage(connection.socket, busIdBytes, FirstByte::WithinLimit, limits_.messageTime))
         return;
     const std::string busId = decodeBusId(busIdBytes);
     std::shared_ptr<ExportedDevice> device;
@@ -220,53 +213,19 @@ void Server::import(Connection& connection)
             reply.insert(reply.end(), summary.begin(), summary.end());
         }
     }
-    if (writeAll(connection.socket, reply) && device)
-        forwardUrbs(connection.socket, busId, *device);
-    if (device)
-        endImport(busId, connection);
-}
-
-void Server::forwardUrbs(int socket, const std::string& busId, ExportedDevice& device)
-{
-    // Transfers the device has not finished: the host sees them pending until it unlinks them.
-    std::set<std::uint32_t> pending;
-    std::array<std::uint8_t, kUrbHeaderSize> header{};
-    std::vector<std::uint8_t> buffer;
-    while (readExactly(socket, header)) {
-        const UrbCommand command = decodeUrbCommand(header);
-        if (command.command == kCmdUnlink) {
-            const bool wasPending = pending.erase(command.unlinkSeqnum) != 0;
-            if (!writeAll(socket, encodeRetUnlink(command.seqnum, wasPending ? kStatusUnlinked : 0)))
-                return;
-            continue;
-        }
-        if (command.command != kCmdSubmit)
-            return;
-        const bool in = command.direction == kDirectionIn;
-        buffer.assign(command.bufferLength, 0);
-        std::vector<std::uint8_t> isoDescriptors(command.numberOfPackets * kIsoPacketDescriptorSize);
-        if ((!in && !readExactly(socket, buffer)) || !readExactly(socket, isoDescriptors))
-            return;
-        if (command.endpoint != 0) {
-            if (!writeAll(socket, encodeRetSubmit(command.seqnum, kStatusStall, 0)))
-                return;
-            continue;
-        }
-        const std::size_t length = std::min<std::size_t>(command.setup.wLength, buffer.size());
-        const sim::ControlResult result = device.control(command.setup, std::span(buffer).first(length));
-        if (result.status == sim::TransferStatus::NoDevice) {
-            withdraw(busId);
-            return;
-        }
-        if (result.status == sim::TransferStatus::Timeout) {
-            pending.insert(command.seqnum);
-            continue;
-        }
-        const auto actual = static_cast<std::uint32_t>(result.transferred);
-        if (!writeAll(socket, encodeRetSubmit(command.seqnum, urbStatus(result.status), actual)) ||
-            (in && !writeAll(socket, std::span(buffer).first(actual))))
-            return;
+    if (!device) {
+        writeAll(connection.socket, reply);
+        return;
     }
+    try {
+        if (writeAll(connection.socket, reply) &&
+            serveUrbs(connection.socket, *device, limits_.messageTime) == SessionEnd::DeviceLeft)
+            withdraw(busId);
+    } catch (...) {
+        endImport(busId, connection);
+        throw;
+    }
+    endImport(busId, connection);
 }
 
 void Server::endImport(const std::string& busId, const Connection& connection)

@@ -8,12 +8,19 @@
 // until the host unlinks it. A device that leaves the bus (TransferStatus::NoDevice, or
 // withdraw()) ends its import: the kernel sees it unplugged. The server listens on the loopback
 // address only.
+//
+// Nothing a client sends takes the server down: every field is checked before it is acted on
+// (UrbSession.h), every thread catches what escapes at its edge and ends only its own
+// connection, connections beyond Limits::connections are closed at once, and one that owes a
+// message (its first request, or the rest of one begun) gets Limits::messageTime for it. An
+// imported device at rest between URBs may stay idle without end, as a device on a port does.
 #pragma once
 
 #include "UsbTypes.h"
 #include "UsbipWire.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -37,8 +44,14 @@ public:
 
 class Server {
 public:
+    struct Limits {
+        std::size_t connections = 64;
+        std::chrono::milliseconds messageTime{10'000};
+    };
+
     // Listens on 127.0.0.1:`port` (0: any free port); throws std::system_error when it cannot.
-    explicit Server(std::uint16_t port);
+    explicit Server(std::uint16_t port) : Server(port, Limits{}) {}
+    Server(std::uint16_t port, Limits limits);
     // Ends every import.
     ~Server();
     Server(const Server&) = delete;
@@ -71,10 +84,11 @@ private:
     void serve(Connection& connection);
     void listDevices(int socket);
     void import(Connection& connection);
-    void forwardUrbs(int socket, const std::string& busId, ExportedDevice& device);
+    void accept();
     void endImport(const std::string& busId, const Connection& connection);
     void reapFinished();
 
+    Limits limits_;
     int listener_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;

@@ -146,6 +146,34 @@ UrbCommand decodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes)
     return command;
 }
 
+bool wellFramed(const UrbCommand& command)
+{
+    if ((command.command != kCmdSubmit && command.command != kCmdUnlink) || command.direction > kDirectionIn ||
+        command.endpoint > kLastEndpoint)
+        return false;
+    if (command.command == kCmdUnlink)
+        return true;
+    const std::uint32_t bufferLimit = command.endpoint == 0 ? kMaxControlBuffer : kMaxOtherBuffer;
+    return command.bufferLength <= bufferLimit &&
+           (command.numberOfPackets == kNotIsochronous || command.numberOfPackets <= kMaxIsoPackets);
+}
+
+std::size_t outDataBytes(const UrbCommand& command)
+{
+    return command.direction == kDirectionIn ? 0 : command.bufferLength;
+}
+
+std::size_t isoDescriptorBytes(const UrbCommand& command)
+{
+    return command.numberOfPackets == kNotIsochronous ? 0 : command.numberOfPackets * kIsoPacketDescriptorSize;
+}
+
+bool setupMatchesUrb(const UrbCommand& command)
+{
+    const bool in = command.direction == kDirectionIn;
+    return command.setup.wLength == command.bufferLength && (command.setup.wLength == 0 || command.setup.isIn() == in);
+}
+
 std::array<std::uint8_t, kUrbHeaderSize> encodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
                                                          std::uint32_t actualLength)
 {

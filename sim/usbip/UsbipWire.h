@@ -37,6 +37,18 @@ inline constexpr std::uint32_t kSpeedHigh = 3;
 inline constexpr std::int32_t kStatusStall = -32;     // EPIPE
 inline constexpr std::int32_t kStatusOverflow = -75;  // EOVERFLOW
 inline constexpr std::int32_t kStatusUnlinked = -104; // ECONNRESET
+inline constexpr std::int32_t kStatusInvalid = -22;   // EINVAL: a URB whose fields disagree
+inline constexpr std::int32_t kStatusProtocol = -71;  // EPROTO: the device failed the transfer
+
+// The bounds of a CMD_SUBMIT this server takes off the stream. A control transfer's buffer
+// holds at most what wLength can ask for; data for other endpoints (which are refused) up to
+// 1 MiB; isochronous packet descriptors up to 1024, the kernel's own server's bound, with 0 and
+// 0xFFFFFFFF (the documentation's value for a transfer that is not isochronous) meaning none.
+inline constexpr std::uint32_t kMaxControlBuffer = 0xFFFF;
+inline constexpr std::uint32_t kMaxOtherBuffer = 1u << 20;
+inline constexpr std::uint32_t kMaxIsoPackets = 1024;
+inline constexpr std::uint32_t kNotIsochronous = 0xFFFFFFFF;
+inline constexpr std::uint32_t kLastEndpoint = 15;
 
 struct OpHeader {
     std::uint16_t version = kVersion;
@@ -89,6 +101,18 @@ std::vector<std::uint8_t> encode(const DeviceSummary& device, bool withInterface
 std::string decodeBusId(std::span<const std::uint8_t, kBusIdSize> bytes);
 
 UrbCommand decodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes);
+// Whether a command can be taken off the stream: CMD_SUBMIT or CMD_UNLINK, direction 0 or 1,
+// endpoint 0 to 15, and a CMD_SUBMIT's lengths within the bounds above. A command that is not
+// ends its connection, since what follows it can no longer be found.
+bool wellFramed(const UrbCommand& command);
+// The bytes that follow a well-framed CMD_SUBMIT's header: its OUT data, then its isochronous
+// packet descriptors.
+std::size_t outDataBytes(const UrbCommand& command);
+std::size_t isoDescriptorBytes(const UrbCommand& command);
+// Whether a control transfer's setup packet agrees with its URB: wLength is the buffer's
+// length, and a data stage goes the URB's way. One that does not is answered kStatusInvalid.
+bool setupMatchesUrb(const UrbCommand& command);
+
 std::array<std::uint8_t, kUrbHeaderSize> encodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
                                                          std::uint32_t actualLength);
 std::array<std::uint8_t, kUrbHeaderSize> encodeRetUnlink(std::uint32_t seqnum, std::int32_t status);

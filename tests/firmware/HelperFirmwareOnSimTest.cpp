@@ -42,7 +42,14 @@ std::ostream& operator<<(std::ostream& out, const EepromKind& kind)
 class HelperFirmwareTest : public testing::TestWithParam<EepromKind> {
 protected:
     void SetUp() override { rack.removeAll(); }
-    void TearDown() override { rack.removeAll(); }
+    void TearDown() override
+    {
+        // Every load writes CPUCS with 0xA0 while the helper may run: it must leave them alone.
+        if (rack.occupied(kDevice)) {
+            EXPECT_EQ(rack.board(kDevice).coreTransferStalls(), 0u);
+        }
+        rack.removeAll();
+    }
 
     void PlugAndLoad(std::vector<std::uint8_t> eeprom = kOldHeader)
     {

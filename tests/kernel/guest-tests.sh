@@ -245,6 +245,43 @@ test_inspect() {
     grep -F "($(location_of 0)): old, 0547:5107" /tmp/list
 }
 
+# usbtest binds a bare controller as the chip comes up (no EEPROM: the Default USB Device) and
+# passes its basic test (test 0, which first selects alternate setting 1), sent through usbfs's
+# USBDEVFS_IOCTL as testusb sends it; the kernel takes the descriptors without complaint.
+test_bare_controller_usbtest() {
+    plug 0 bare-no-eeprom 04b4:8613
+    wait_until 30 driver_is 0 usbtest
+    perl -e 'open(my $node, "+<", $ARGV[0]) or die "$!";
+             # struct usbtest_param_32: test 0, 1 iteration, then length, vary, sglen and the duration.
+             my $param = pack("L7", 0, 1, 0, 0, 0, 0, 0);
+             my $request = pack("iiJ", 0, 0xC01C5564, unpack("J", pack("p", $param)));  # USBTEST_REQUEST_32
+             ioctl($node, 0xC0105512, $request) or die "usbtest test 0: $!";            # USBDEVFS_IOCTL
+             print "usbtest test 0 passed\n"' "$(node_of 0)" | tee /tmp/usbtest
+    grep -F "usbtest test 0 passed" /tmp/usbtest
+    ! kernel_log | grep -iE "invalid altsetting|set altsetting .* failed"
+    kernel_content
+}
+
+# lsusb -v reads every descriptor of the bare controller, the old-style board with its core held
+# and the board running our helper, with no error; the Default USB Device, at high speed, has a
+# device qualifier.
+test_lsusb_descriptors() {
+    plug 0 bare-no-eeprom 04b4:8613
+    plug 1 old 0547:5107
+    plug 2 new 0547:5107
+    local index
+    for index in 0 1 2; do
+        lsusb -v -s "$(cat "$(usb_path $index)/busnum"):$(cat "$(usb_path $index)/devnum")" >/tmp/lsusb$index 2>&1
+        cat /tmp/lsusb$index
+        ! grep -iE "can.t get|error|invalid|warning" /tmp/lsusb$index
+    done
+    for index in 0 1; do
+        grep -F "Device Qualifier (for other device speed)" /tmp/lsusb$index
+        grep -E "bAlternateSetting +3" /tmp/lsusb$index
+    done
+    kernel_content
+}
+
 # A board another program holds (it has claimed the interface through usbfs, as an updater's
 # session does) gets Error 6; once it lets go, the board is updated.
 test_held_board() {

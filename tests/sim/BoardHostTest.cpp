@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -217,3 +218,51 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ClockSpeed,
                                            ClockCase{fx2::reg::CPUCS_CLKOE | 0x10, 12000}));
 
 } // namespace
+
+// A core going round a loop that can only change when the bus does is not run instruction by
+// instruction while time passes (so that idle boards cost next to nothing), and keeps its
+// clock; every loop whose state moves, or that reads what changes with time, is run in full.
+struct LoopCase {
+    const char* name;
+    std::vector<std::uint8_t> program;
+    bool skipped;
+};
+
+class WaitingLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(WaitingLoop, IsSkippedOnlyWhenNothingCanChange)
+{
+    const auto owned = poweredBoard(k24C02, kHeader);
+    Board& board = *owned;
+    writeRam(board, fx2::reg::CPUCS, {fx2::reg::CPUCS_8051RES});
+    writeRam(board, 0x0000, GetParam().program);
+    writeRam(board, 0x1000, {0x00});
+    writeRam(board, fx2::reg::CPUCS, {0x00});
+    const std::uint64_t instructionsBefore = board.chip().core().instructions();
+    const std::uint64_t cyclesBefore = board.chip().core().cycles();
+
+    board.advance(100ms);
+
+    const std::uint64_t instructions = board.chip().core().instructions() - instructionsBefore;
+    EXPECT_NEAR(static_cast<double>(board.chip().core().cycles() - cyclesBefore), 300'000.0, 300.0)
+        << "12 MHz, four clocks a cycle, whether run or skipped";
+    if (GetParam().skipped) {
+        EXPECT_LT(instructions, 2'000u);
+    } else {
+        EXPECT_GT(instructions, 40'000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, WaitingLoop,
+                         ::testing::Values(
+                             // SJMP $
+                             LoopCase{"JumpToItself", {0x80, 0xFE}, true},
+                             // MOV DPTR,#USBIRQ; loop: MOVX A,@DPTR; JNB ACC.0,loop; SJMP $
+                             LoopCase{"PollsForASetup", {0x90, 0xE6, 0x5D, 0xE0, 0x30, 0xE0, 0xFC, 0x80, 0xFE}, true},
+                             // MOV DPTR,#0x1000; loop: MOVX A,@DPTR; INC A; MOVX @DPTR,A; SJMP loop
+                             LoopCase{"CountsInXdata", {0x90, 0x10, 0x00, 0xE0, 0x04, 0xF0, 0x80, 0xFB}, false},
+                             // loop: INC R0; SJMP loop
+                             LoopCase{"CountsInARegister", {0x08, 0x80, 0xFD}, false},
+                             // MOV DPTR,#MICROFRAME; loop: MOVX A,@DPTR; CJNE A,#8,loop (never equal)
+                             LoopCase{"WatchesTheMicroframe", {0x90, 0xE6, 0x86, 0xE0, 0xB4, 0x08, 0xFC}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

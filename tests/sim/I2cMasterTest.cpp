@@ -203,18 +203,38 @@ TEST_F(I2cMasterTest, HeldBusGivesBusErrorAndAddressesNobody)
     EXPECT_FALSE(master.readI2cs(now) & fx2::reg::I2CS_BERR) << "BERR lasts until the next byte";
 }
 
-TEST_F(I2cMasterTest, HeldBusKeepsAStopPendingUntilLetGo)
+// A controller that has met a bus error takes a new START once the bus is free; given a STOP
+// instead, it never sends it, and every START after that ends with BERR.
+TEST_F(I2cMasterTest, AfterABusErrorAStartWorksAndAStopWedgesTheController)
 {
     master.setBusHeld(true);
     setI2cs(fx2::reg::I2CS_START);
     master.writeI2dat(0xA0, now);
+    now += kByte100kHz;
+    EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_BERR);
+    master.setBusHeld(false);
+    EXPECT_EQ(readAt(0x04, 2), stored(0x04, 2)) << "a new START, with no STOP before it";
+
+    master.failNextStarts(1);
+    setI2cs(fx2::reg::I2CS_START);
+    master.writeI2dat(0xA0, now);
+    now += kByte100kHz;
+    ASSERT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_BERR);
     setI2cs(fx2::reg::I2CS_STOP);
     now += kByte100kHz * 10;
-    EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_STOP);
-
-    master.setBusHeld(false);
-    master.readI2cs(now);
+    EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_STOP) << "never sent";
+    EXPECT_TRUE(master.wedged());
+    setI2cs(fx2::reg::I2CS_START);
+    master.writeI2dat(0xA0, now);
     now += kByte100kHz;
+    EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_BERR);
+}
+
+TEST_F(I2cMasterTest, ABusErrorCanStrikeDuringTheStop)
+{
+    master.failNextStop();
+    EXPECT_EQ(readAt(0x00, 2), stored(0x00, 2));
+    EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_BERR) << "raised as the STOP went out";
     EXPECT_FALSE(master.readI2cs(now) & fx2::reg::I2CS_STOP);
 }
 
@@ -256,8 +276,8 @@ TEST_F(I2cMasterTest, LastReadStaysAsWrittenPastTheStop)
     EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_LASTRD) << "the chip does not clear it at the STOP";
 }
 
-// An 8-byte read, a START on a bus held low (BERR; the STOP stays pending until the bus is
-// let go), then a 2-byte read. Setting the control bits with `I2CS |= bit` writes back the
+// An 8-byte read, a START on a bus held low (BERR, and no STOP after it), then, once the bus is
+// let go, a 2-byte read. Setting the control bits with `I2CS |= bit` writes back the
 // LASTRD of the first read, so the next read's first byte goes unacknowledged and the EEPROM
 // lets go of SDA for the second.
 class I2cMasterWriteStyles : public I2cMasterTest, public ::testing::WithParamInterface<bool> {};
@@ -272,9 +292,7 @@ TEST_P(I2cMasterWriteStyles, ReadAfterABusErrorGivesTheStoredBytesOnlyWithWholeW
     master.writeI2dat(0xA0, now);
     now += kByte100kHz;
     EXPECT_TRUE(master.readI2cs(now) & fx2::reg::I2CS_BERR);
-    setI2cs(fx2::reg::I2CS_STOP);
     master.setBusHeld(false);
-    stop();
 
     const auto bytes = readAt(0x08, 2);
     if (wholeWrites)

@@ -257,8 +257,10 @@ TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)
     }
 }
 
-// With RENUM set, 0xA0 still raises SUDAV while the core serves it; SET_ADDRESS raises none.
-TEST(CoreServedRequests, AFirmwareStallFailsTheCoresTransfer)
+// With RENUM set, 0xA0 still raises SUDAV while the core serves it; SET_ADDRESS raises none. A
+// firmware that stalls every SETUP it sees, as deployed firmware does with requests it does not
+// know, leaves the core's transfers whole: reads, writes, and a reload while it runs.
+TEST(CoreServedRequests, AFirmwareStallIsCountedAndTheCoresTransferCompletes)
 {
     const auto board = poweredBoard();
     // Takes endpoint 0 and clears the SETUP that released it, then stalls every SETUP it sees.
@@ -268,15 +270,27 @@ TEST(CoreServedRequests, AFirmwareStallFailsTheCoresTransfer)
     ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
     board->advance(1ms);
     ASSERT_TRUE(board->chip().renumerated());
-    const unsigned stallsBefore = board->chip().endpoint0().stallWrites();
+    const unsigned stallsBefore = board->coreTransferStalls();
     std::vector<std::uint8_t> data(1);
 
     EXPECT_EQ(board->control({kStandardOut, kSetAddress, 5, 0, 0}, data).status, TransferStatus::Ok);
     EXPECT_EQ(board->chip().hostRead(fx2::reg::FNADDR), 5);
-    EXPECT_EQ(board->chip().endpoint0().stallWrites(), stallsBefore) << "SET_ADDRESS raised no SUDAV";
+    EXPECT_EQ(board->coreTransferStalls(), stallsBefore) << "SET_ADDRESS raised no SUDAV";
 
-    EXPECT_EQ(board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data).status, TransferStatus::Stall);
-    EXPECT_EQ(board->chip().endpoint0().stallWrites(), stallsBefore + 1);
+    const ControlResult read = board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data);
+    EXPECT_EQ(read.status, TransferStatus::Ok);
+    EXPECT_EQ(read.transferred, 1u);
+    EXPECT_EQ(data[0] & fx2::reg::USBCS_RENUM, fx2::reg::USBCS_RENUM);
+    EXPECT_EQ(board->coreTransferStalls(), stallsBefore + 1);
+
+    std::vector<std::uint8_t> written{0x5A, 0xA5, 0x3C};
+    EXPECT_EQ(board->control({kVendorOut, 0xA0, fx2::reg::SCRATCH_FIRST, 0, 3}, written).status, TransferStatus::Ok);
+    EXPECT_EQ(ram(*board, fx2::reg::SCRATCH_FIRST, 3), written) << "every byte moved, read back as hosts check";
+    EXPECT_EQ(board->coreTransferStalls(), stallsBefore + 3);
+
+    std::vector<std::uint8_t> hold{1};
+    EXPECT_EQ(board->control({kVendorOut, 0xA0, fx2::reg::CPUCS, 0, 1}, hold).status, TransferStatus::Ok);
+    EXPECT_TRUE(board->chip().coreHeld()) << "a host reloads a running board without a replug";
 }
 
 TEST(Refusal, WhatTheCoreRefusesWhileServingTheHostCarriesTheTraceToo)

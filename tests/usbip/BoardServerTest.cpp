@@ -45,11 +45,37 @@ TEST_F(BoardServerTest, ABoardRunningTheHelperKeepsTheIdentityItCameUpWith)
 
 TEST_F(BoardServerTest, RefusesMalformedCommands)
 {
-    const char* const refused[] = {"plug 0 shiny", "plug 0 old 24c99", "plug 32 old", "plug",
-                                   "fly 0",        "unplug-at 0 many", "replug 5"};
+    const char* const refused[] = {"plug 0 shiny",
+                                   "plug 0 old 24c99",
+                                   "plug 32 old",
+                                   "plug",
+                                   "fly 0",
+                                   "unplug-at 0 many",
+                                   "replug 5",
+                                   "stall 0 0x1ff",
+                                   "stall 0 -1",
+                                   "stall 0",
+                                   "unplug-at 0 -1",
+                                   "unplug-at 0 0",
+                                   "unplug-at 0 2x",
+                                   "plug 1x old",
+                                   "plug -1 old",
+                                   "plug 0 old 24c02 x",
+                                   "unplug 0 now",
+                                   "plug 0x20 old",
+                                   "unplug-at 0 4294967296"};
     for (const char* command : refused)
         EXPECT_THAT(boards.command(command), ::testing::StartsWith("error: ")) << command;
     EXPECT_THAT(boards.track(), IsEmpty());
+}
+
+TEST_F(BoardServerTest, TakesEveryValueItsCommandsAllow)
+{
+    ASSERT_EQ(boards.command("plug 0x1f old"), "ok");
+    for (const char* command :
+         {"stall 31 0xff", "stall 31 0", "stall 31 162", "unplug-at 31 1", "unplug-at 31 4294967295"})
+        EXPECT_EQ(boards.command(command), "ok") << command;
+    EXPECT_THAT(boards.track(), ElementsAre("offered 31 1-32 0547:5107"));
 }
 
 } // namespace

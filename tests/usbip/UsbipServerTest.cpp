@@ -9,7 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -193,6 +198,154 @@ TEST_F(UsbipServerTest, ListensOnTheLoopbackAddressOnly)
 {
     EXPECT_TRUE(Client(server.port(), "127.0.0.1").connected());
     EXPECT_FALSE(Client(server.port(), "127.0.0.2").connected());
+}
+
+// Fields a client can get wrong, each on its own import. A command that cannot be framed ends
+// its connection; one whose setup disagrees with its URB is refused; none reaches the device
+// or holds memory, and the device can be imported and used again afterwards.
+struct MalformedCase {
+    const char* name;
+    std::size_t field;
+    std::uint32_t value;
+    std::int32_t status; // of the RET_SUBMIT, or 1 when the connection is to be closed
+    const sim::SetupPacket* setup = &kVendorIn;
+};
+constexpr std::int32_t kClosed = 1;
+const MalformedCase kMalformed[] = {
+    {"WLengthLongerThanTheBuffer", kBufferLengthAt, 2, -22},
+    {"BufferLongerThanWLength", kBufferLengthAt, 64, -22},
+    {"DirectionAgainstTheSetup", kDirectionAt, 1, -22, &kVendorOut},
+    {"GigabyteControlBuffer", kBufferLengthAt, 1u << 30, kClosed},
+    {"ControlBufferPastWLengthsRange", kBufferLengthAt, 0x10000, kClosed},
+    {"EveryPacketCount", kPacketsAt, 0xFFFFFFFE, kClosed},
+    {"PacketsPastTheKernelsBound", kPacketsAt, 1025, kClosed},
+    {"UnknownCommand", kCommandAt, 7, kClosed},
+    {"DirectionNeitherWay", kDirectionAt, 5, kClosed},
+    {"EndpointPastFifteen", kEndpointAt, 16, kClosed},
+};
+
+class MalformedSubmit : public UsbipServerTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedSubmit, IsRefusedWithoutReachingTheDevice)
+{
+    {
+        Client client(server.port());
+        ASSERT_EQ(client.import("1-1"), 0u);
+        std::vector<std::uint8_t> command = submitHeader(1, 0, *GetParam().setup);
+        set32(command, GetParam().field, GetParam().value);
+        client.send(command);
+        const Reply reply = receiveReply(client, true);
+        if (GetParam().status == kClosed) {
+            EXPECT_EQ(reply.command, 0u) << "the connection is closed";
+        } else {
+            EXPECT_EQ(reply.command, 3u);
+            EXPECT_EQ(reply.status, GetParam().status);
+            EXPECT_EQ(reply.actualLength, 0u);
+        }
+    }
+    EXPECT_TRUE(device->requests.empty());
+
+    // Importable again once its connection is gone, and served as before.
+    std::unique_ptr<Client> again;
+    for (int attempt = 0; attempt < 50 && !again; ++attempt) {
+        again = std::make_unique<Client>(server.port());
+        if (again->import("1-1") != 0u) {
+            again.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(again);
+    device->moved = 8;
+    again->submit(2, 0, kVendorIn);
+    EXPECT_EQ(receiveReply(*again, true).data.size(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, MalformedSubmit, ::testing::ValuesIn(kMalformed),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The documentation's packet count for a transfer that is not isochronous is no packets at all.
+TEST_F(UsbipServerTest, APacketCountOfAllOnesMeansNoIsochronousPackets)
+{
+    Client client(server.port());
+    ASSERT_EQ(client.import("1-1"), 0u);
+    std::vector<std::uint8_t> command = submitHeader(1, 0, kVendorIn);
+    set32(command, kPacketsAt, 0xFFFFFFFF);
+    device->moved = 8;
+    client.send(command);
+    const Reply reply = receiveReply(client, true);
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_EQ(reply.data.size(), 8u);
+}
+
+// A device that throws fails that one transfer; the connection and the device go on.
+class ThrowingDevice : public ScriptedDevice {
+public:
+    ControlResult control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
+    {
+        if (setup.bRequest == kVendorRequest && throwNext.exchange(false))
+            throw std::invalid_argument("refused by the device");
+        return ScriptedDevice::control(setup, data);
+    }
+    std::atomic<bool> throwNext{false};
+};
+
+TEST(UsbipServerEdges, ATransferTheDeviceThrowsOnFailsAloneWithAProtocolError)
+{
+    usbip::Server server(0);
+    const auto device = std::make_shared<ThrowingDevice>();
+    ASSERT_TRUE(server.offer("1-1", device));
+    Client client(server.port());
+    ASSERT_EQ(client.import("1-1"), 0u);
+    device->throwNext = true;
+    client.submit(1, 0, kVendorIn);
+    const Reply failed = receiveReply(client, true);
+    EXPECT_EQ(failed.seqnum, 1u);
+    EXPECT_EQ(failed.status, -71);
+    device->moved = 8;
+    client.submit(2, 0, kVendorIn);
+    EXPECT_EQ(receiveReply(client, true).data.size(), 8u);
+}
+
+TEST(UsbipServerEdges, ConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    usbip::Server server(0, {2, std::chrono::milliseconds(10'000)});
+    ASSERT_TRUE(server.offer("1-1", std::make_shared<ScriptedDevice>()));
+    Client first(server.port());
+    Client second(server.port());
+    ASSERT_TRUE(first.quiet() && second.quiet()) << "both held open while they owe their request";
+    Client third(server.port());
+    EXPECT_TRUE(third.receive(1).empty());
+    EXPECT_FALSE(third.quiet()) << "closed, not waiting";
+    ASSERT_EQ(first.import("1-1"), 0u);
+}
+
+// A connection that owes a message gets the limit for it; an import at rest keeps its device.
+TEST(UsbipServerEdges, OnlyAConnectionThatOwesAMessageIsTimedOut)
+{
+    usbip::Server server(0, {8, std::chrono::milliseconds(300)});
+    const auto device = std::make_shared<ScriptedDevice>();
+    ASSERT_TRUE(server.offer("1-1", device));
+    Client silent(server.port());
+    Client halfHeader(server.port());
+    halfHeader.send({0x01, 0x11, 0x80});
+    Client imported(server.port());
+    ASSERT_EQ(imported.import("1-1"), 0u);
+    Client halfUrb(server.port());
+    halfUrb.send({0x01, 0x11, 0x80, 0x05, 0, 0, 0, 0}); // a device list, which it reads
+    halfUrb.receive(12);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(silent.receive(1).empty());
+    EXPECT_TRUE(halfHeader.receive(1).empty());
+    EXPECT_TRUE(server.imported("1-1"));
+    device->moved = 8;
+    imported.submit(1, 0, kVendorIn);
+    EXPECT_EQ(receiveReply(imported, true).data.size(), 8u) << "served after resting past the limit";
+
+    std::vector<std::uint8_t> begun = submitHeader(2, 0, kVendorIn);
+    begun.resize(20);
+    imported.send(begun);
+    EXPECT_TRUE(imported.receive(1).empty()) << "an URB begun and not finished in time ends the import";
 }
 
 } // namespace

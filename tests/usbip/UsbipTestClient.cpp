@@ -93,8 +93,13 @@ std::uint32_t Client::import(const std::string& busId)
     return status;
 }
 
-void Client::submit(std::uint32_t seqnum, std::uint32_t endpoint, const sim::SetupPacket& setup,
-                    const std::vector<std::uint8_t>& out)
+void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
+{
+    for (int byte = 0; byte < 4; ++byte)
+        out[at + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(value >> (24 - 8 * byte));
+}
+
+std::vector<std::uint8_t> submitHeader(std::uint32_t seqnum, std::uint32_t endpoint, const sim::SetupPacket& setup)
 {
     std::vector<std::uint8_t> command;
     for (std::uint32_t field :
@@ -105,6 +110,13 @@ void Client::submit(std::uint32_t seqnum, std::uint32_t endpoint, const sim::Set
                     static_cast<std::uint8_t>(setup.wValue >> 8), static_cast<std::uint8_t>(setup.wIndex),
                     static_cast<std::uint8_t>(setup.wIndex >> 8), static_cast<std::uint8_t>(setup.wLength),
                     static_cast<std::uint8_t>(setup.wLength >> 8)});
+    return command;
+}
+
+void Client::submit(std::uint32_t seqnum, std::uint32_t endpoint, const sim::SetupPacket& setup,
+                    const std::vector<std::uint8_t>& out)
+{
+    std::vector<std::uint8_t> command = submitHeader(seqnum, endpoint, setup);
     command.insert(command.end(), out.begin(), out.end());
     send(command);
 }

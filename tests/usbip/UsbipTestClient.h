@@ -13,6 +13,17 @@ namespace usbip::client {
 
 std::uint32_t get32(const std::vector<std::uint8_t>& in, std::size_t at);
 std::uint16_t get16(const std::vector<std::uint8_t>& in, std::size_t at);
+void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value);
+
+// Offsets of a CMD_SUBMIT header's fields.
+inline constexpr std::size_t kCommandAt = 0;
+inline constexpr std::size_t kDirectionAt = 12;
+inline constexpr std::size_t kEndpointAt = 16;
+inline constexpr std::size_t kBufferLengthAt = 24;
+inline constexpr std::size_t kPacketsAt = 32;
+
+// The 48 bytes of a CMD_SUBMIT for a transfer of `setup`'s wLength bytes.
+std::vector<std::uint8_t> submitHeader(std::uint32_t seqnum, std::uint32_t endpoint, const sim::SetupPacket& setup);
 
 class Client {
 public:

@@ -170,6 +170,9 @@ void main(void)
     INTSETUP = INTSETUP_AV2EN;
     EIE |= EIE_EUSB;
     IE |= IE_EA;
+#ifdef START_DELAY_TEXT
+    print(START_DELAY_TEXT); // about 1 ms a character, on the bus all the while
+#endif
     renumerate = 1;
     for (;;) {
         if (renumerate) {
