@@ -286,8 +286,8 @@ TEST(ConsoleTwin, InspectReadsEachHeaderAndWritesNothing)
     EXPECT_NE(out.find("  an update does not write it: not a KV-4810, its EEPROM holds a boot header for "),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("if it is one, kv4810-idupdate --update 1 --force (while it is the only bare controller "
-                       "listed) writes it\n"),
+    EXPECT_NE(out.find("if it is one, kv4810-idupdate --update 1 --force (while it is the only board listed that "
+                       "reports its product ID) writes it\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\n2 inspected, 0 failed.\n"), std::string::npos) << out;
