@@ -73,9 +73,10 @@ int runCommand(const Command& command, CommandLineContext& context)
 
 } // namespace
 
-std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context)
+namespace {
+
+std::optional<int> runParsed(const std::variant<Command, UsageError>& parsed, CommandLineContext& context)
 {
-    const auto parsed = ParseCommandLine(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         context.Err << context.Program.Name << ": " << error->Message << "\nTry '" << context.Program.Name
                     << " --help'.\n";
@@ -85,6 +86,19 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
     if (command.What == Command::Kind::Window)
         return std::nullopt;
     return runCommand(command, context);
+}
+
+CommandLineContext standardContext(const Program& program)
+{
+    const Terminals terminals = StandardTerminals();
+    return {program, std::cout, std::cerr, terminals.ControlSequences, nullptr, terminals.Out, terminals.Err};
+}
+
+} // namespace
+
+std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context)
+{
+    return runParsed(ParseCommandLine(arguments), context);
 }
 
 void StartSummary(std::ostream& summary, const CommandLineContext& context, bool stopped)
@@ -97,8 +111,12 @@ void StartSummary(std::ostream& summary, const CommandLineContext& context, bool
 std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    const Terminals terminals = StandardTerminals();
-    CommandLineContext context{program, std::cout,     std::cerr,    terminals.ControlSequences,
-                               nullptr, terminals.Out, terminals.Err};
+    CommandLineContext context = standardContext(program);
     return RunArguments(arguments, context);
+}
+
+std::optional<int> RunCommandLine(const std::variant<Command, UsageError>& parsed, const Program& program)
+{
+    CommandLineContext context = standardContext(program);
+    return runParsed(parsed, context);
 }

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 class WatchPacing;
 
@@ -37,3 +38,7 @@ std::optional<int> RunArguments(std::span<const std::string_view> arguments, Com
 // For main(): the exit status of the command `program` is given by argv[1...], or nothing when
 // there is none and the window is to open.
 std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program);
+
+// The same for a command line parsed already, by a main that needs the command before it can
+// build its program (the Windows console twin binds QORVEL.dll only for commands that reach boards).
+std::optional<int> RunCommandLine(const std::variant<Command, UsageError>& parsed, const Program& program);

@@ -83,5 +83,5 @@ int main(int argc, char* argv[])
     // Before anything else, a command that reaches boards tells of a simulated QORVEL.dll: a
     // demo's DLL left here by mistake would otherwise make every update "succeed" on boards that
     // do not exist.
-    return RunCommandLine(argc, argv, BuildWindowsProgram(log, updaterLock)).value_or(kExitUsage);
+    return RunCommandLine(parsed, BuildWindowsProgram(log, updaterLock)).value_or(kExitUsage);
 }
