@@ -249,11 +249,12 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
     EXPECT_EQ(logAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
         << "the scan restarts, rebuilds at once, and the input queued meanwhile goes last";
     EXPECT_TRUE(view.scanRunning);
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&4"}));
-    EXPECT_EQ(state.SelectedIndex, 1);
+    // The board just written holds the new identity: it is listed as new-style until its replug.
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "New @&4"}));
+    EXPECT_EQ(state.SelectedIndex, 0);
     EXPECT_FALSE(state.KeepBlurb);
-    EXPECT_EQ(state.LastOldMask, 1u << 4);
-    EXPECT_EQ(state.LastNewMask, 1u << 1);
+    EXPECT_EQ(state.LastOldMask, 0u);
+    EXPECT_EQ(state.LastNewMask, (1u << 1) | (1u << 4));
     EXPECT_EQ(state.LastCorruptMask, 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
 

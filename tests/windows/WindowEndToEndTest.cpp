@@ -265,10 +265,10 @@ TEST(WindowUpdate, RealClicksSelectABoardAndUpdateIt)
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
     ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
     EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
-    // Until it is replugged the board still comes up old-style; the scans after the update
-    // list it so and leave the result on screen.
+    // Until it is replugged the board still comes up old-style, but it holds the new identity:
+    // the scans after the update list it as new-style and leave the result on screen.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(Captions(program.DeviceButtons()), (std::vector<std::wstring>{L"New @&1", L"Old @&3"}));
+    EXPECT_EQ(Captions(program.DeviceButtons()), (std::vector<std::wstring>{L"New @&1", L"New @&3"}));
     EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::kUpdatedText));
     EXPECT_EQ(program.Light(), ScreenLight::Green);
     EXPECT_EQ(program.Close(), 0u);

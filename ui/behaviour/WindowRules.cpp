@@ -147,8 +147,6 @@ private:
     WindowView& view_;
 };
 
-// The update road for the board of the button at `position`, each step shown before it runs,
-// and the result.
 // The class the window last listed the board at `device` under.
 BoardClass listedClass(const WindowState& state, std::uint32_t device)
 {
@@ -160,6 +158,8 @@ BoardClass listedClass(const WindowState& state, std::uint32_t device)
     return (state.LastCorruptMask & bit) ? BoardClass::Corrupt : BoardClass::None;
 }
 
+// The update road for the board of the selected button, each step shown before it runs, and the
+// result.
 void runRoad(WindowView& view, WindowState& state)
 {
     view.ShowLight(Light::Blue);
@@ -177,6 +177,9 @@ void runRoad(WindowView& view, WindowState& state)
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
         view.ShowLight(Light::Green);
+        state.Updated.Remember(device, logged.Location);
+    } else {
+        state.Updated.Forget(device);
     }
     if (outcome.Refused())
         state.Refusals[device] = outcome.Refusal;
@@ -200,8 +203,10 @@ void RunScanCycle(WindowView& view, WindowState& state)
 {
     if (!view.ScanRunning())
         return;
-    const BoardMasks masks = ScanBoards();
-    forgetBoardsGone(state, masks);
+    const BoardMasks found = ScanBoards();
+    forgetBoardsGone(state, found);
+    state.Updated.KeepThoseStillAt(found.OldMask | found.NewMask | found.CorruptMask, state.Program.Devices.Places);
+    const BoardMasks masks = state.Updated.ListedAsNew(found);
     showNoticeIfChanged(view, state);
     if (sameMasks(masks, state))
         return;

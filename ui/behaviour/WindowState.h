@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Program.h"
+#include "UpdatedBoards.h"
 
 #include <cstdint>
 #include <map>
@@ -23,6 +24,8 @@ struct WindowState {
     // What the EEPROM of each board an update would not write holds, by device index, for the
     // notice; kept while the board stays listed.
     std::map<std::uint32_t, std::string> Refusals;
+    // The boards this window updated, listed as new-style while they stay where they were.
+    UpdatedBoards Updated;
     // The program the window belongs to, given at start; the rules only use it: its backend's
     // advice and places, its notice, its update log and its updater lock.
     ::Program Program;

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// A board the window wrote is listed as new-style while it stays where it was, and a failed
+// update's retry stays on its board.
+#include "RecordingView.h"
+#include "ScriptedBoardPresets.h"
+#include "ScriptedUpdate.h"
+#include "UpdateFailureText.h"
+#include "WindowRules.h"
+#include "WindowTextsCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace window {
+namespace {
+
+using namespace scripted;
+
+// Where the test's device library says each board is plugged in; no entry: it cannot say.
+std::map<std::uint32_t, std::string> gLocations;
+
+std::uint32_t locationOf(std::uint32_t device, char* buf, std::uint32_t size)
+{
+    const auto location = gLocations.find(device);
+    if (location == gLocations.end() || location->second.size() >= size)
+        return 1;
+    std::strcpy(buf, location->second.c_str());
+    return 0;
+}
+
+class UpdatedBoardTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ScriptedDevices::instance().clear();
+        gLocations.clear();
+        state.Program.Devices.Places.Location = locationOf;
+    }
+
+    void open() { StartScanning(view, state); }
+
+    void plugAt(std::uint32_t device, scripted::Board board, std::string location)
+    {
+        ScriptedDevices::instance().plug(device, std::move(board));
+        gLocations[device] = std::move(location);
+    }
+
+    std::uint32_t selectedDevice() const { return view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex)); }
+
+    RecordingView view;
+    WindowState state;
+};
+
+// Old-style boards whose controller byte says there is no EEPROM to ask: the scan cannot see
+// that they were written.
+TEST_F(UpdatedBoardTest, EachUpdateListsItsBoardAsNewAndTheNextOneWaitingIsWrittenNext)
+{
+    plugAt(3, presets::oldStyle(), "bus 1 port 3");
+    plugAt(4, presets::oldStyle(), "bus 1 port 4");
+    open();
+
+    RunUpdateCommand(view, state);
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&3", "Old @&4"}));
+    EXPECT_EQ(selectedDevice(), 4u) << "the board still waiting is chosen";
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+
+    RunUpdateCommand(view, state);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(4)), board::kNewProductId);
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&3", "New @&4"}));
+    EXPECT_EQ(state.LastOldMask, 0u);
+    EXPECT_EQ(state.LastNewMask, (1u << 3) | (1u << 4));
+
+    // The next change of the bus shows the text of what is listed now.
+    plugAt(9, presets::newStyle(), "bus 1 port 9");
+    RunScanCycle(view, state);
+    EXPECT_EQ(view.shown, (Shown{kNewBoardsOnlyText, Light::Green}));
+}
+
+TEST_F(UpdatedBoardTest, WithOneOldBoardLeftTheTextIsTheOldStyleOne)
+{
+    plugAt(3, presets::oldStyle(), "bus 1 port 3");
+    plugAt(4, presets::oldStyle(), "bus 1 port 4");
+    open();
+    RunUpdateCommand(view, state);
+
+    ScriptedDevices::instance().unplug(4);
+    plugAt(6, presets::oldStyle(), "bus 1 port 6");
+    RunScanCycle(view, state);
+
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&3", "Old @&6"}));
+    EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
+}
+
+// What makes the window forget a board it wrote: after it, the scan's own class is shown again.
+struct ForgetCase {
+    const char* name;
+    void (*change)(); // done to the written board at index 3
+    std::vector<std::string> captionsWhileChanged;
+};
+
+void PrintTo(const ForgetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ForgetCase kForgetCases[] = {
+    {"LeftAndCameBack", [] { ScriptedDevices::instance().unplug(3); }, {}},
+    {"PlacedElsewhere", [] { gLocations[3] = "bus 2 port 1"; }, {"Old @&3"}},
+    {"PlaceNoLongerKnown", [] { gLocations.erase(3); }, {"Old @&3"}},
+};
+
+class ForgetTest : public UpdatedBoardTest, public testing::WithParamInterface<ForgetCase> {};
+
+TEST_P(ForgetTest, ABoardThatLeftOrMovedIsListedByItsScanAgain)
+{
+    plugAt(3, presets::oldStyle(), "bus 1 port 3");
+    open();
+    RunUpdateCommand(view, state);
+    ASSERT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
+
+    GetParam().change();
+    RunScanCycle(view, state);
+    EXPECT_EQ(view.captions(), GetParam().captionsWhileChanged);
+
+    // Another board at the same index and place, say: not one the window wrote.
+    plugAt(3, presets::oldStyle(), "bus 1 port 3");
+    RunScanCycle(view, state);
+    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ForgetTest, testing::ValuesIn(kForgetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdatedBoardTest, WhereTheLibraryKnowsNoPlacesTheBoardIsKnownByItsIndex)
+{
+    state.Program.Devices.Places = {};
+    ScriptedDevices::instance().plug(3, presets::oldStyle());
+    open();
+    RunUpdateCommand(view, state);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        RunScanCycle(view, state);
+    EXPECT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
+}
+
+TEST_F(UpdatedBoardTest, ABoardWrittenAgainInVainIsListedByItsScanAgain)
+{
+    plugAt(3, presets::oldStyle(), "bus 1 port 3");
+    open();
+    RunUpdateCommand(view, state);
+    ASSERT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
+
+    // Both attempts fail loading the helper, so the EEPROM is not wiped and the board stays
+    // as the scan finds it; the window can no longer vouch for its header.
+    ScriptedDevices::instance().script = failAttempts({Fault{isHold, Reply{9}}, Fault{isHold, Reply{9}}});
+    RunUpdateCommand(view, state);
+
+    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
+}
+
+} // namespace
+} // namespace window
