@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A board the window wrote is listed as new-style while it stays where it was, and a failed
 // update's retry stays on its board.
+#include "CountingLock.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
@@ -158,6 +159,95 @@ TEST_F(UpdatedBoardTest, ABoardWrittenAgainInVainIsListedByItsScanAgain)
     RunUpdateCommand(view, state);
 
     EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
+}
+
+// Reported as old-style, but its EEPROM holds a product ID of no KV-4810: corrupted, and not the
+// bare controller, so the road writes it without asking.
+scripted::Board unknownEepromId()
+{
+    scripted::Board board = presets::newStyle();
+    setEepromProductId(board, 0x1234);
+    return board;
+}
+
+const std::vector<std::optional<Fault>> kBothWritesFail{Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}};
+
+TEST_F(UpdatedBoardTest, AfterAFailureTheRetryTheTextInvitesWritesTheSameBoard)
+{
+    plugAt(2, presets::newStyle(), "bus 1 port 2");
+    plugAt(7, unknownEepromId(), "bus 1 port 7");
+    open();
+    ASSERT_EQ(selectedDevice(), 2u) << "no old-style board: the first one";
+    SelectDeviceButton(view, state, 1);
+    ScriptedDevices::instance().script = failAttempts(kBothWritesFail);
+
+    RunUpdateCommand(view, state);
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&2", "??? @&7"}));
+    EXPECT_EQ(selectedDevice(), 7u);
+    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{1});
+
+    ScriptedDevices::instance().script = nullptr;
+    RunUpdateCommand(view, state);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(7)), board::kNewProductId);
+    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
+    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+}
+
+TEST_F(UpdatedBoardTest, TheKeptSelectionLastsOneRebuildThenTheRuleChoosesAgain)
+{
+    plugAt(2, presets::newStyle(), "bus 1 port 2");
+    plugAt(7, unknownEepromId(), "bus 1 port 7");
+    open();
+    SelectDeviceButton(view, state, 1);
+    ScriptedDevices::instance().script = failAttempts(kBothWritesFail);
+    RunUpdateCommand(view, state);
+    ASSERT_EQ(selectedDevice(), 7u);
+
+    plugAt(9, presets::oldStyle(), "bus 1 port 9");
+    RunScanCycle(view, state);
+
+    EXPECT_EQ(selectedDevice(), 9u) << "the first old-style board";
+}
+
+TEST_F(UpdatedBoardTest, WhileAnotherUpdaterHoldsTheLockTheSelectionStaysToo)
+{
+    plugAt(2, presets::newStyle(), "bus 1 port 2");
+    plugAt(7, unknownEepromId(), "bus 1 port 7");
+    open();
+    SelectDeviceButton(view, state, 1);
+    CountingLock busy(false);
+    state.Program.Lock = &busy;
+
+    RunUpdateCommand(view, state);
+
+    EXPECT_EQ(selectedDevice(), 7u);
+}
+
+// Pulls the board at index 7 out as the road paints its retry.
+class PullingView : public RecordingView {
+public:
+    void Repaint() override
+    {
+        RecordingView::Repaint();
+        if (shown.text == kRetryingText)
+            ScriptedDevices::instance().unplug(7);
+    }
+};
+
+TEST_F(UpdatedBoardTest, ATriedBoardThatLeftLeavesTheSelectionToTheRule)
+{
+    PullingView pulling;
+    plugAt(2, presets::newStyle(), "bus 1 port 2");
+    plugAt(7, unknownEepromId(), "bus 1 port 7");
+    plugAt(9, presets::oldStyle(), "bus 1 port 9");
+    StartScanning(pulling, state);
+    SelectDeviceButton(pulling, state, 1);
+    ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}});
+
+    RunUpdateCommand(pulling, state);
+
+    EXPECT_EQ(pulling.captions(), (std::vector<std::string>{"New @&2", "Old @&9"}));
+    EXPECT_EQ(state.SelectedIndex, 1) << "the first old-style board";
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include "UpdaterLock.h"
 #include "WindowTextsCore.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace window {
 
@@ -51,6 +54,15 @@ DeviceList deviceListFor(const BoardMasks& masks)
     if (list.selected == -1 && !list.buttons.empty())
         list.selected = 0;
     return list;
+}
+
+// The position of the button of `device`, if it is listed.
+std::optional<std::int32_t> positionOf(const DeviceList& list, std::uint32_t device)
+{
+    const auto button = std::ranges::find(list.buttons, device, &DeviceButton::Device);
+    if (button == list.buttons.end())
+        return std::nullopt;
+    return static_cast<std::int32_t>(button - list.buttons.begin());
 }
 
 struct Status {
@@ -180,6 +192,7 @@ void runRoad(WindowView& view, WindowState& state)
         state.Updated.Remember(device, logged.Location);
     } else {
         state.Updated.Forget(device);
+        state.KeepSelectionOn = device;
     }
     if (outcome.Refused())
         state.Refusals[device] = outcome.Refusal;
@@ -214,6 +227,8 @@ void RunScanCycle(WindowView& view, WindowState& state)
     const DeviceList list = deviceListFor(masks);
     view.RebuildDeviceButtons(list.buttons);
     state.SelectedIndex = list.selected;
+    if (const auto tried = std::exchange(state.KeepSelectionOn, std::nullopt))
+        state.SelectedIndex = positionOf(list, *tried).value_or(list.selected);
     const Status status = statusFor(masks);
     view.SetDetectLabel(status.label);
     boldOnly(view, state.SelectedIndex);
@@ -251,6 +266,7 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
         } else {
             view.ShowText(kAnotherUpdaterText);
             view.ShowLight(Light::Red);
+            state.KeepSelectionOn = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
         }
         state.KeepBlurb = true;
         ForceRebuild(state);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace window {
@@ -26,6 +27,9 @@ struct WindowState {
     std::map<std::uint32_t, std::string> Refusals;
     // The boards this window updated, listed as new-style while they stay where they were.
     UpdatedBoards Updated;
+    // One-shot, like KeepBlurb: the board whose update just failed, which the next rebuild keeps
+    // selected while it is listed, so that the retry the text invites writes that board again.
+    std::optional<std::uint32_t> KeepSelectionOn;
     // The program the window belongs to, given at start; the rules only use it: its backend's
     // advice and places, its notice, its update log and its updater lock.
     ::Program Program;
