@@ -150,3 +150,13 @@ void FormView::ShowNotice(std::string_view notice)
     noticeBox_->setText(fromView(notice));
     noticeBox_->show();
 }
+
+bool FormView::AskYesNo(std::string_view caption, std::string_view question)
+{
+    QMessageBox box(QMessageBox::Question, fromView(caption), fromView(question), QMessageBox::Yes | QMessageBox::No,
+                    &form_);
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}

@@ -42,6 +42,7 @@ public:
     void Repaint() override;
     void DiscardPendingInput() override;
     void ShowNotice(std::string_view notice) override;
+    bool AskYesNo(std::string_view caption, std::string_view question) override;
 
 private:
     TForm1& form_;

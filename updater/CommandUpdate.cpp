@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandUpdate.h"
 
+#include "BoardConfirmation.h"
 #include "BoardListing.h"
 #include "BoardUpdate.h"
 #include "EepromGuard.h"
@@ -41,25 +42,17 @@ bool cameUpBare(const ListedBoard& board)
     return board::CameUpBare(board.Finding.ReportedProductId);
 }
 
-// --force is the user's word that a bare controller is a KV-4810 only where it cannot be meant for
-// another board: named by its USB location, or, where the library cannot say where boards are,
-// by index while it is the only bare controller listed. An index alone is not enough: another
-// process, or the window, may have given that index to another board.
+// --force is the user's word that a bare controller is a KV-4810 only for a board named alone.
 Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards)
 {
-    if (!command.Force || command.AllBoards || !cameUpBare(board))
+    if (!command.Force || command.AllBoards)
         return Confirmation::None;
-    if (!command.Location.empty())
-        return Confirmation::Given;
-    const bool placesUnknown = board.Place.Location.empty();
-    return placesUnknown && std::ranges::count_if(boards, cameUpBare) == 1 ? Confirmation::Given : Confirmation::None;
+    return ConfirmationFor(board, command.Location, boards);
 }
 
 void updateOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally,
                Confirmation confirmation)
 {
-    if (confirmation == Confirmation::Given)
-        context.Program.Devices.Advice->ConfirmBoard(board.Device);
     const BoardUpdate update = UpdateBoard(board, context, confirmation);
     switch (update.What) {
     case BoardUpdate::Outcome::Updated: ++tally.updated; break;

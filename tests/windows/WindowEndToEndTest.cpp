@@ -315,17 +315,75 @@ TEST_P(WindowFailedUpdate, ShowsTheErrorUnderTheRedLightAndLeavesTheHeaderAsItSh
     EXPECT_EQ(HeaderOf(program.Eeproms(), c.index), c.header);
 }
 
+INSTANTIATE_TEST_SUITE_P(Boards, WindowFailedUpdate,
+                         testing::Values(
+                             // A failing write: wiped after the second failure.
+                             FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3,
+                                              kWipedOldHeader}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over the maker's library a bare FX2 of another product is listed too. It is not written unless
+// the user answers that it is a KV-4810, and then only while it is the only bare controller.
+struct QuestionCase {
+    const char* name;
+    const char* rack;
+    enum class Reply { Yes, No, Escape } reply;
+    bool written;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<std::uint8_t> kForeignHeader{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00};
+constexpr char kForeignHolds[] = "a boot header for 0925:3881 (first byte 00)";
+
+class WindowQuestion : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutAndWrittenOnlyOnAYesThatCanBeTakenForIt)
+{
+    const QuestionCase& c = GetParam();
+    RunningProgram program(kProgram, c.rack);
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+
+    const HWND box = program.WaitForTopLevel(L"#32770", 20s);
+    ASSERT_NE(box, nullptr) << "no question";
+    EXPECT_EQ(RunningProgram::TextOf(box), Wide(window::kWriteQuestionCaption));
+    EXPECT_EQ(RunningProgram::TextOf(GetDlgItem(box, 0xFFFF)), Wide(window::WriteQuestion("", kForeignHolds)));
+    const auto buttonKind = [box](int id) { return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(buttonKind(IDNO), BS_DEFPUSHBUTTON) << "No is the default";
+    EXPECT_EQ(buttonKind(IDYES), BS_PUSHBUTTON);
+    EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::NotWrittenText(kForeignHolds)))
+        << "the refusal is on screen while the question is up";
+    switch (c.reply) {
+    case QuestionCase::Reply::Yes: PostMessageW(box, WM_COMMAND, IDYES, 0); break;
+    case QuestionCase::Reply::No: PostMessageW(box, WM_COMMAND, IDNO, 0); break;
+    case QuestionCase::Reply::Escape: PostMessageW(GetDlgItem(box, IDNO), WM_KEYDOWN, VK_ESCAPE, 0); break;
+    }
+
+    if (c.written) {
+        ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
+        EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
+    } else {
+        const std::wstring expected = c.reply == QuestionCase::Reply::Yes ? Wide(window::NotConfirmedText(""))
+                                                                          : Wide(window::NotWrittenText(kForeignHolds));
+        ASSERT_TRUE(program.WaitForMemo(expected));
+        EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
+    }
+    EXPECT_EQ(program.Close(), 0u);
+    const EepromDump eeproms = program.Eeproms();
+    EXPECT_EQ(HeaderOf(eeproms, 2), c.written ? kNewHeader : kForeignHeader);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Boards, WindowFailedUpdate,
-    testing::Values(
-        // A failing write: wiped after the second failure.
-        FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3, kWipedOldHeader},
-        // Over the maker's library a bare FX2 of another product is listed too: not written at all.
-        FailedUpdateCase{"BareControllerOfAnotherProductIsNotWritten",
-                         "bare-foreign@2",
-                         L"Error 51 on write",
-                         2,
-                         {0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00}}),
+    Replies, WindowQuestion,
+    testing::Values(QuestionCase{"YesWritesIt", "bare-foreign@2", QuestionCase::Reply::Yes, true},
+                    QuestionCase{"NoWritesNothing", "bare-foreign@2", QuestionCase::Reply::No, false},
+                    QuestionCase{"EscapeIsNo", "bare-foreign@2", QuestionCase::Reply::Escape, false},
+                    QuestionCase{"YesBesideASecondBareControllerWritesNothing", "bare-foreign@2,bare-blank@4",
+                                 QuestionCase::Reply::Yes, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowStart, WithoutQorvelDllSaysWhatIsMissingAndWhatToInstall)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "WindowRules.h"
 
+#include "BoardConfirmation.h"
 #include "BoardListing.h"
+#include "ClassifyBoard.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateFailureText.h"
@@ -148,8 +150,11 @@ public:
         view_.Repaint();
     }
 
+    // A refusal is no failure to retry: it is shown with what the EEPROM holds, once known.
     void FailedTwice(const UpdateResult& second) override
     {
+        if (RefusedAsNoKv4810(second))
+            return;
         view_.ShowText(UpdateFailureText(second));
         view_.ShowLight(Light::Red);
         view_.Repaint();
@@ -170,32 +175,63 @@ BoardClass listedClass(const WindowState& state, std::uint32_t device)
     return (state.LastCorruptMask & bit) ? BoardClass::Corrupt : BoardClass::None;
 }
 
-// The update road for the board of the selected button, each step shown before it runs, and the
-// result.
-void runRoad(WindowView& view, WindowState& state)
+// One road for the board at `device`, plugged in at `location`, each step shown before it runs;
+// what came of it is shown, logged and remembered.
+RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location,
+                        Confirmation confirmation)
 {
     view.ShowLight(Light::Blue);
-    const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
     view.ShowText(kUpdatingText);
     view.Repaint();
 
-    // Taken before the road: a board pulled midway has no place any more.
     const Program& program = state.Program;
-    const LoggedBoard logged{PlaceOf(program.Devices.Places, device).Location, ClassName(listedClass(state, device))};
+    const LoggedBoard logged{location, ClassName(listedClass(state, device))};
     PaintedProgress progress(view);
-    const RoadOutcome outcome = RunUpdateRoad(device, *program.Devices.Advice, progress);
+    RoadOutcome outcome = RunUpdateRoad(device, *program.Devices.Advice, progress, confirmation);
     if (program.Log)
         program.Log->Append(logged, outcome);
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
         view.ShowLight(Light::Green);
-        state.Updated.Remember(device, logged.Location);
+        state.Updated.Remember(device, location);
+        state.Refusals.erase(device);
     } else {
         state.Updated.Forget(device);
         state.KeepSelectionOn = device;
     }
-    if (outcome.Refused())
-        state.Refusals[device] = outcome.Refusal;
+    return outcome;
+}
+
+// The user said the refused board is a KV-4810: written as --force writes it, if the word can
+// still be taken for that board.
+void writeConfirmed(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location)
+{
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), state.Program.Devices.Places);
+    const ListedBoard* board = FindBoard(boards, device);
+    if (board == nullptr || ConfirmationFor(*board, location, boards) != Confirmation::Given) {
+        view.ShowText(NotConfirmedText(location));
+        view.Repaint();
+        return;
+    }
+    paintedRoad(view, state, device, location, Confirmation::Given);
+}
+
+// The update road for the board of the selected button; a board refused as no KV-4810 gets the
+// question whether it is one.
+void runRoad(WindowView& view, WindowState& state)
+{
+    const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
+    // Taken before the road: a board pulled midway has no place any more.
+    const std::string location = PlaceOf(state.Program.Devices.Places, device).Location;
+    const RoadOutcome outcome = paintedRoad(view, state, device, location, Confirmation::None);
+    if (!outcome.Refused())
+        return;
+    state.Refusals[device] = outcome.Refusal;
+    view.ShowText(NotWrittenText(outcome.Refusal));
+    view.ShowLight(Light::Red);
+    view.Repaint();
+    if (view.AskYesNo(kWriteQuestionCaption, WriteQuestion(location, outcome.Refusal)))
+        writeConfirmed(view, state, device, location);
 }
 
 } // namespace

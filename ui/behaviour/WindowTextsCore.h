@@ -26,4 +26,17 @@ inline constexpr char kNoneDetectedLabel[] = "None Detected";
 // why, and how a board known to be a KV-4810 is written.
 std::string NotWrittenNotice(std::uint32_t device, const std::string& holds);
 
+// The memo after that refusal: the board was not written, and why.
+std::string NotWrittenText(const std::string& holds);
+
+inline constexpr char kWriteQuestionCaption[] = "Write this board?";
+// Whether the board that came up as the bare controller, whose EEPROM holds `holds`, is a
+// KV-4810 that should get the new identity. It names the board by its USB `location`; where the
+// device library cannot say (empty), it says the answer holds only for the only bare controller.
+std::string WriteQuestion(const std::string& location, const std::string& holds);
+
+// The memo when a Yes could not be taken for the board asked about: it left, moved, or (where
+// the library cannot say where boards are) another bare controller is plugged in beside it.
+std::string NotConfirmedText(const std::string& location);
+
 } // namespace window

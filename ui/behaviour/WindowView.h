@@ -41,6 +41,10 @@ public:
     // Drops clicks and keys that queued up while the window was blocked by an update.
     virtual void DiscardPendingInput() = 0;
 
+    // Asks `question` in a dialog of the toolkit's own with Yes and No, No the default and what
+    // Escape answers; true for Yes. Returns once the user answered.
+    virtual bool AskYesNo(std::string_view caption, std::string_view question) = 0;
+
     // Shows a message beside the window without blocking the scan; an empty one withdraws the
     // message shown before.
     virtual void ShowNotice(std::string_view notice) = 0;

@@ -144,4 +144,10 @@ void Win32View::ShowNotice(std::string_view notice)
     ShowWindow(noticeWindow_, SW_SHOWNOACTIVATE);
 }
 
+bool Win32View::AskYesNo(std::string_view caption, std::string_view question)
+{
+    return MessageBoxW(controls_.window, Wide(question).c_str(), Wide(caption).c_str(),
+                       MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
+}
+
 } // namespace win32ui

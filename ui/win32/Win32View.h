@@ -44,6 +44,7 @@ public:
     void Repaint() override;
     void DiscardPendingInput() override;
     void ShowNotice(std::string_view notice) override;
+    bool AskYesNo(std::string_view caption, std::string_view question) override;
 
     // The fonts for another DPI: the device buttons and the notice take them at once, each
     // button keeping its style.
