@@ -37,6 +37,7 @@ public:
     void SetUpdateEnabled(bool enabled) override { updateEnabled = enabled; }
     void ShowText(std::string_view text) override { shown.text = text; }
     void ShowLight(Light light) override { shown.light = light; }
+    void SetLightName(std::string_view name) override { lightName = name; }
     void Repaint() override;
     void DiscardPendingInput() override { log.push_back("discard input"); }
     void ShowNotice(std::string_view notice) override { notices.emplace_back(notice); }
@@ -56,6 +57,7 @@ public:
     std::string label;
     bool updateEnabled = false;
     Shown shown;
+    std::string lightName;
     std::vector<std::string> notices;
     std::vector<std::string> questions; // "caption: question", as asked
     std::vector<bool> answers;          // true for Yes, in the order of the questions

@@ -51,6 +51,7 @@ protected:
         view.takeLastPaint();
         ScriptedDevices::instance().script = failAttempts(std::move(attempts), [this](const Call&) {
             seen.push_back({view.takeLastPaint(), view.scanRunning});
+            namesSeen.push_back(view.lightName);
         });
     }
 
@@ -63,6 +64,7 @@ protected:
     RecordingView view;
     WindowState state;
     std::vector<Moment> seen;
+    std::vector<std::string> namesSeen; // the light's name at each moment
 };
 
 const Moment kUpdating{Shown{kUpdatingText, Light::Blue}, false};
@@ -80,6 +82,7 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
     EXPECT_EQ(countCalls(isHold), 1u);
     EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view.lightName, kUpdatedLightName);
     EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
 }
 
@@ -92,6 +95,7 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
     RunUpdateCommand(view, state);
 
     EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying}));
+    EXPECT_EQ(namesSeen, (std::vector<std::string>{kUpdatingLightName, kUpdatingLightName}));
     EXPECT_EQ(countCalls(isHold), 2u);
     EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
@@ -151,6 +155,7 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
         expected.push_back({error, false});
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(view.shown, error);
+    EXPECT_EQ(view.lightName, kFailedLightName);
     EXPECT_TRUE(wipedAsTheRoadShould(6, c.wiped));
 }
 

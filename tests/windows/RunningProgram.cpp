@@ -190,6 +190,8 @@ void RunningProgram::Click(HWND control)
     Mouse(0, middle);
     Mouse(MOUSEEVENTF_LEFTDOWN, middle);
     Mouse(MOUSEEVENTF_LEFTUP, middle);
+    // Off the window, so that no tooltip comes up over what a test reads off the screen.
+    Mouse(0, {0, 0});
 }
 
 bool RunningProgram::WaitForLight(ScreenLight light, std::chrono::milliseconds timeout) const

@@ -20,6 +20,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -385,6 +386,58 @@ INSTANTIATE_TEST_SUITE_P(
                     QuestionCase{"YesBesideASecondBareControllerWritesNothing", "bare-foreign@2,bare-blank@4",
                                  QuestionCase::Reply::Yes, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the Win32 window tells a user who does not see its colours or uses no mouse.
+TEST(WindowAccessibility, TheLightIsNamedAndEveryChangeIsAnnounced)
+{
+    RunningProgram program(kProgram, "old@3");
+    const HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    const HWND light = program.Control(win32ui::kLightImageId);
+    EXPECT_EQ(RunningProgram::TextOf(light), Wide(window::kReadyLightName)) << "its window text is its name";
+
+    static std::vector<std::pair<HWND, DWORD>> announced;
+    announced.clear();
+    const HWINEVENTHOOK hook = SetWinEventHook(
+        EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+        [](HWINEVENTHOOK, DWORD event, HWND source, LONG, LONG, DWORD, DWORD) {
+            announced.emplace_back(source, event);
+        },
+        0, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+    ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
+    // Out-of-context events come as messages to this thread.
+    for (int round = 0; round < 20; ++round) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        std::this_thread::sleep_for(50ms);
+    }
+    UnhookWinEvent(hook);
+
+    EXPECT_EQ(RunningProgram::TextOf(light), Wide(window::kUpdatedLightName));
+    const auto told = [](HWND source, DWORD event) {
+        return std::ranges::find(announced, std::pair{source, event}) != announced.end();
+    };
+    EXPECT_TRUE(told(program.Control(win32ui::kBlurbMemoId), EVENT_OBJECT_VALUECHANGE)) << "the memo's new text";
+    EXPECT_TRUE(told(light, EVENT_OBJECT_NAMECHANGE)) << "the light's new name";
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST(WindowAccessibility, TheWindowIsNeverSmallerThanDesigned)
+{
+    const window::WindowLayout layout;
+    RunningProgram program(kProgram, "old@0");
+    const HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 100, 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, layout.ClientWidth());
+    EXPECT_EQ(client.bottom, layout.ClientHeight());
+    EXPECT_EQ(program.Close(), 0u);
+}
 
 TEST(WindowStart, WithoutQorvelDllSaysWhatIsMissingAndWhatToInstall)
 {

@@ -70,18 +70,38 @@ std::optional<std::int32_t> positionOf(const DeviceList& list, std::uint32_t dev
 struct Status {
     const char* label;
     Light light;
+    const char* lightName;
     const char* text;
 };
 
 Status statusFor(const BoardMasks& masks)
 {
     if ((masks.OldMask | masks.NewMask | masks.CorruptMask) == 0)
-        return {kNoneDetectedLabel, Light::Red, kNoBoardText};
+        return {kNoneDetectedLabel, Light::Red, kNoBoardLightName, kNoBoardText};
     if (masks.CorruptMask != 0)
-        return {kDetectedLabel, Light::Green, kCorruptBoardText};
+        return {kDetectedLabel, Light::Green, kReadyLightName, kCorruptBoardText};
     if (masks.OldMask != 0)
-        return {kDetectedLabel, Light::Green, kOldBoardText};
-    return {kDetectedLabel, Light::Green, kNewBoardsOnlyText};
+        return {kDetectedLabel, Light::Green, kReadyLightName, kOldBoardText};
+    return {kDetectedLabel, Light::Green, kReadyLightName, kNewBoardsOnlyText};
+}
+
+void showLight(WindowView& view, Light light, const char* name)
+{
+    view.ShowLight(light);
+    view.SetLightName(name);
+}
+
+// Each button's description, from the survey the list was made from: a board listed as
+// new-style because the window wrote it is described as one.
+void describe(std::vector<DeviceButton>& buttons, const BoardSurvey& survey, const BoardMasks& listed,
+              const BoardPlaces& places)
+{
+    for (DeviceButton& button : buttons) {
+        ListedBoard board{button.Device, survey.Findings[button.Device], PlaceOf(places, button.Device)};
+        if (listed.NewMask >> button.Device & 1)
+            board.Finding.Class = BoardClass::New;
+        button.Description = ListLine(board);
+    }
 }
 
 bool sameMasks(const BoardMasks& masks, const WindowState& state)
@@ -156,7 +176,7 @@ public:
         if (RefusedAsNoKv4810(second))
             return;
         view_.ShowText(UpdateFailureText(second));
-        view_.ShowLight(Light::Red);
+        showLight(view_, Light::Red, kFailedLightName);
         view_.Repaint();
     }
 
@@ -180,7 +200,7 @@ BoardClass listedClass(const WindowState& state, std::uint32_t device)
 RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location,
                         Confirmation confirmation)
 {
-    view.ShowLight(Light::Blue);
+    showLight(view, Light::Blue, kUpdatingLightName);
     view.ShowText(kUpdatingText);
     view.Repaint();
 
@@ -192,7 +212,7 @@ RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t devi
         program.Log->Append(logged, outcome);
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
-        view.ShowLight(Light::Green);
+        showLight(view, Light::Green, kUpdatedLightName);
         state.Updated.Remember(device, location);
         state.Refusals.erase(device);
     } else {
@@ -228,7 +248,7 @@ void runRoad(WindowView& view, WindowState& state)
         return;
     state.Refusals[device] = outcome.Refusal;
     view.ShowText(NotWrittenText(outcome.Refusal));
-    view.ShowLight(Light::Red);
+    showLight(view, Light::Red, kFailedLightName);
     view.Repaint();
     if (view.AskYesNo(kWriteQuestionCaption, WriteQuestion(location, outcome.Refusal)))
         writeConfirmed(view, state, device, location);
@@ -252,7 +272,8 @@ void RunScanCycle(WindowView& view, WindowState& state)
 {
     if (!view.ScanRunning())
         return;
-    const BoardMasks found = ScanBoards();
+    const BoardSurvey survey = SurveyBoards();
+    const BoardMasks found = MasksOf(survey);
     forgetBoardsGone(state, found);
     state.Updated.KeepThoseStillAt(found.OldMask | found.NewMask | found.CorruptMask, state.Program.Devices.Places);
     const BoardMasks masks = state.Updated.ListedAsNew(found);
@@ -260,7 +281,8 @@ void RunScanCycle(WindowView& view, WindowState& state)
     if (sameMasks(masks, state))
         return;
 
-    const DeviceList list = deviceListFor(masks);
+    DeviceList list = deviceListFor(masks);
+    describe(list.buttons, survey, masks, state.Program.Devices.Places);
     view.RebuildDeviceButtons(list.buttons);
     state.SelectedIndex = list.selected;
     if (const auto tried = std::exchange(state.KeepSelectionOn, std::nullopt))
@@ -274,7 +296,7 @@ void RunScanCycle(WindowView& view, WindowState& state)
         state.KeepBlurb = false;
     } else {
         view.ShowText(status.text);
-        view.ShowLight(status.light);
+        showLight(view, status.light, status.lightName);
     }
     state.LastNewMask = masks.NewMask;
     state.LastOldMask = masks.OldMask;
@@ -301,7 +323,7 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
             runRoad(view, state);
         } else {
             view.ShowText(kAnotherUpdaterText);
-            view.ShowLight(Light::Red);
+            showLight(view, Light::Red, kFailedLightName);
             state.KeepSelectionOn = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
         }
         state.KeepBlurb = true;

@@ -19,6 +19,13 @@ inline constexpr char kRetryingText[] = "Error, retrying...";
 inline constexpr char kUpdatedText[] =
     "The board's ID has been updated!\r\n\r\nUnplug it and plug it back in to allow Windows to detect it.";
 
+// What each light means, for assistive tools.
+inline constexpr char kReadyLightName[] = "Ready: boards detected";
+inline constexpr char kNoBoardLightName[] = "No board";
+inline constexpr char kUpdatingLightName[] = "Updating";
+inline constexpr char kUpdatedLightName[] = "Done: the ID has been updated";
+inline constexpr char kFailedLightName[] = "Failed";
+
 inline constexpr char kDetectedLabel[] = "Detected";
 inline constexpr char kNoneDetectedLabel[] = "None Detected";
 

@@ -7,9 +7,17 @@
 #include "ScanBoards.h"
 #include "WindowLayout.h"
 
+#include <commctrl.h>
+
 namespace win32ui {
 
 namespace {
+
+// Tells assistive tools that `control` changed what it says.
+void Announce(HWND control, DWORD event)
+{
+    NotifyWinEvent(event, control, OBJID_CLIENT, CHILDID_SELF);
+}
 
 // Takes every queued message in [first, last] off the queue unhandled.
 void Drop(UINT first, UINT last)
@@ -43,6 +51,22 @@ void Win32View::SetScanRunning(bool running)
     scanRunning_ = running;
 }
 
+void Win32View::AddToolTip(HWND button, std::string_view text)
+{
+    if (!IsWindow(toolTips_))
+        toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, controls_.window, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    std::wstring wide = Wide(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = controls_.window;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = wide.data(); // the control keeps a copy
+    SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& buttons)
 {
     for (const HWND button : deviceButtons_)
@@ -55,6 +79,7 @@ void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& bu
                                         controls_.deviceScroll, id, {});
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         SetWindowLongPtrW(button, GWLP_USERDATA, static_cast<LONG_PTR>(made.Device));
+        AddToolTip(button, made.Description);
         deviceButtons_.push_back(button);
     }
     LayOutDeviceButtons(controls_.deviceScroll);
@@ -105,6 +130,14 @@ void Win32View::SetUpdateEnabled(bool enabled)
 void Win32View::ShowText(std::string_view text)
 {
     SetWindowTextW(controls_.blurbMemo, Wide(text).c_str());
+    Announce(controls_.blurbMemo, EVENT_OBJECT_VALUECHANGE);
+}
+
+void Win32View::SetLightName(std::string_view name)
+{
+    // The owner-drawn light shows no text: its window text is its name for assistive tools.
+    SetWindowTextW(controls_.lightImage, Wide(name).c_str());
+    Announce(controls_.lightImage, EVENT_OBJECT_NAMECHANGE);
 }
 
 void Win32View::ShowLight(window::Light light)

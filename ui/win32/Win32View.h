@@ -41,6 +41,7 @@ public:
     void SetUpdateEnabled(bool enabled) override;
     void ShowText(std::string_view text) override;
     void ShowLight(window::Light light) override;
+    void SetLightName(std::string_view name) override;
     void Repaint() override;
     void DiscardPendingInput() override;
     void ShowNotice(std::string_view notice) override;
@@ -56,6 +57,8 @@ public:
     static constexpr UINT_PTR kScanTimerId = 1;
 
 private:
+    void AddToolTip(HWND button, std::string_view text);
+
     Controls controls_;
     HFONT font_;
     HFONT boldFont_;
@@ -63,6 +66,7 @@ private:
     std::vector<HWND> deviceButtons_; // in list order
     std::optional<window::Light> light_;
     HWND noticeWindow_ = nullptr;
+    HWND toolTips_ = nullptr; // each device button's description, made with the first buttons
 };
 
 // Text from the rules (UTF-8) as Windows takes it.
