@@ -3,6 +3,7 @@
 // over the simulated QORVEL.dll, read through the Win32 API and driven by the mouse pointer.
 #include "BackgroundProgram.h"
 #include "ControlIds.h"
+#include "Dpi.h"
 #include "IDProgram.h"
 #include "LocalAppData.h"
 #include "ProgramFolder.h"
@@ -233,13 +234,30 @@ TEST(WindowStart, TheSimulatedDllIsAnnouncedOnceBeforeTheWindow)
     const HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr);
     // Made by the first scan, inside the window's creation: there by the time the window shows.
-    const HWND notice = program.WaitForTopLevel(L"Static", 0ms);
+    const HWND notice = program.WaitForTopLevel(win32ui::kNoticeWindowClass, 0ms);
     ASSERT_NE(notice, nullptr) << "no notice";
-    EXPECT_EQ(RunningProgram::TextOf(notice), Wide(kSimulatedBoardsNotice));
+    EXPECT_EQ(RunningProgram::TextOf(notice), win32ui::kNoticeCaption) << "a short caption";
+    const HWND text = GetDlgItem(notice, win32ui::kNoticeTextId);
+    EXPECT_EQ(RunningProgram::TextOf(text), Wide(kSimulatedBoardsNotice));
+    // Sized to its text: every line of it shows.
+    RECT shown;
+    GetClientRect(text, &shown);
+    // The window's font, made here: a font handle is the program's own.
+    const HFONT font = win32ui::CreateMessageFont(window::kDesignDpi);
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    const std::wstring wide = Wide(kSimulatedBoardsNotice);
+    RECT needed{0, 0, shown.right, 0};
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    EXPECT_GE(shown.bottom, needed.bottom);
+    EXPECT_GT(needed.bottom, 0);
     // Once read and closed, it stays away while the window scans on.
     PostMessageW(notice, WM_CLOSE, 0, 0);
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(program.WaitForTopLevel(L"Static", 0ms), nullptr);
+    EXPECT_EQ(program.WaitForTopLevel(win32ui::kNoticeWindowClass, 0ms), nullptr);
     EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::kOldBoardText));
     EXPECT_EQ(program.Close(), 0u);
 }

@@ -13,6 +13,11 @@ namespace win32ui {
 
 namespace {
 
+constexpr DWORD kNoticeStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// Designed pixels: the notice's lines wrap at this width, inside this margin.
+constexpr int kNoticeTextWidth = 360;
+constexpr int kNoticeMargin = 12;
+
 // Tells assistive tools that `control` changed what it says.
 void Announce(HWND control, DWORD event)
 {
@@ -97,7 +102,7 @@ void Win32View::SetFonts(HFONT font, HFONT boldFont)
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont : font), TRUE);
     }
     if (IsWindow(noticeWindow_))
-        SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(GetDlgItem(noticeWindow_, kNoticeTextId), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     font_ = font;
     boldFont_ = boldFont;
 }
@@ -167,14 +172,35 @@ void Win32View::ShowNotice(std::string_view notice)
     }
     // A window of its own beside the main one, not a message box: the scan goes on meanwhile.
     if (!IsWindow(noticeWindow_)) {
-        const window::WindowLayout layout(WindowDpi(controls_.window));
-        noticeWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | SS_LEFT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, layout.Scaled(320), layout.Scaled(120),
-                                        controls_.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        RegisterWindowClass(GetModuleHandleW(nullptr), kNoticeWindowClass, DefWindowProcW);
+        noticeWindow_ =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, kNoticeCaption, kNoticeStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 0, 0, controls_.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        CreateChild(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, noticeWindow_, kNoticeTextId, {});
     }
-    SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    SetWindowTextW(noticeWindow_, Wide(notice).c_str());
+    const HWND text = GetDlgItem(noticeWindow_, kNoticeTextId);
+    const std::wstring wide = Wide(notice);
+    SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetWindowTextW(text, wide.c_str());
+    FitNotice(wide);
     ShowWindow(noticeWindow_, SW_SHOWNOACTIVATE);
+}
+
+void Win32View::FitNotice(const std::wstring& text)
+{
+    const int dpi = WindowDpi(controls_.window);
+    const window::WindowLayout layout(dpi);
+    const int margin = layout.Scaled(kNoticeMargin);
+    RECT bounds{0, 0, layout.Scaled(kNoticeTextWidth), 0};
+    const HDC dc = GetDC(noticeWindow_);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(noticeWindow_, dc);
+    MoveWindow(GetDlgItem(noticeWindow_, kNoticeTextId), margin, margin, bounds.right, bounds.bottom, TRUE);
+    const RECT frame = FrameForClient({0, 0, bounds.right + 2 * margin, bounds.bottom + 2 * margin}, kNoticeStyle, dpi);
+    SetWindowPos(noticeWindow_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32View::AskYesNo(std::string_view caption, std::string_view question)

@@ -58,6 +58,8 @@ public:
 
 private:
     void AddToolTip(HWND button, std::string_view text);
+    // Sizes the notice window to `text`, at the DPI of the main window's screen.
+    void FitNotice(const std::wstring& text);
 
     Controls controls_;
     HFONT font_;
