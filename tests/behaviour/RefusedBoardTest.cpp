@@ -4,14 +4,13 @@
 #include "FakeAdvice.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
+#include "ScriptedPlaces.h"
 #include "ScriptedUpdate.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <string>
 
 namespace window {
@@ -21,42 +20,22 @@ using namespace scripted;
 
 constexpr char kBlank[] = "no boot header (blank)";
 
-std::map<std::uint32_t, std::string> gLocations;
-
-std::uint32_t locationOf(std::uint32_t device, char* buf, std::uint32_t size)
-{
-    const auto location = gLocations.find(device);
-    if (location == gLocations.end() || location->second.size() >= size)
-        return 1;
-    std::strcpy(buf, location->second.c_str());
-    return 0;
-}
-
-// A bare controller whose EEPROM is blank: another FX2 product, or a wiped KV-4810.
-scripted::Board bareBlank()
-{
-    scripted::Board board;
-    board.productId = FX2_DEFAULT_PRODUCT_ID;
-    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-    return board;
-}
-
 class RefusedBoardTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ScriptedDevices::instance().clear();
-        gLocations.clear();
+        Locations().clear();
         advice = &GiveFakeAdvice(state.Program.Devices);
     }
 
     // With places, as the libusb library gives them; without, as the maker's DLL.
-    void withPlaces() { state.Program.Devices.Places.Location = locationOf; }
+    void withPlaces() { state.Program.Devices.Places.Location = LocationOf; }
 
     void plugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
         ScriptedDevices::instance().plug(device, std::move(board));
-        gLocations[device] = std::move(location);
+        Locations()[device] = std::move(location);
     }
 
     void open() { StartScanning(view, state); }
@@ -71,7 +50,7 @@ protected:
 TEST_F(RefusedBoardTest, TheRefusalSaysTheBoardWasNotWrittenAndWhyThenAsksOnce)
 {
     withPlaces();
-    plugAt(2, bareBlank(), "bus 1 port 2");
+    plugAt(2, presets::bareBlank(), "bus 1 port 2");
     open();
     ASSERT_EQ(view.captions(), std::vector<std::string>{"??? @&2"});
     view.answers = {false};
@@ -135,7 +114,7 @@ TEST_P(YesTest, WritesTheBoardAsForceDoesWhereTheAnswerCanBeTakenForIt)
     if (c.places)
         withPlaces();
     for (const std::uint32_t device : c.bareControllers)
-        plugAt(device, bareBlank(), "bus 1 port " + std::to_string(device));
+        plugAt(device, presets::bareBlank(), "bus 1 port " + std::to_string(device));
     open();
     view.answers = {true};
 
@@ -167,7 +146,7 @@ class MovingView : public RecordingView {
 public:
     bool AskYesNo(std::string_view caption, std::string_view question) override
     {
-        gLocations[2] = "bus 3 port 1";
+        Locations()[2] = "bus 3 port 1";
         return RecordingView::AskYesNo(caption, question);
     }
 };
@@ -175,7 +154,7 @@ public:
 TEST_F(RefusedBoardTest, AYesForABoardThatMovedMeanwhileWritesNothing)
 {
     withPlaces();
-    plugAt(2, bareBlank(), "bus 1 port 2");
+    plugAt(2, presets::bareBlank(), "bus 1 port 2");
     MovingView moving;
     moving.answers = {true};
     StartScanning(moving, state);
@@ -189,7 +168,7 @@ TEST_F(RefusedBoardTest, AYesForABoardThatMovedMeanwhileWritesNothing)
 TEST_F(RefusedBoardTest, ABoardWithAKv4810IdentityIsWrittenWithoutAQuestion)
 {
     withPlaces();
-    scripted::Board wiped = bareBlank();
+    scripted::Board wiped = presets::bareBlank();
     setEepromProductId(wiped, board::kOldProductId);
     wiped.eeprom[0] = 0x00;
     plugAt(2, wiped, "bus 1 port 2");

@@ -4,6 +4,7 @@
 #include "CountingLock.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
+#include "ScriptedPlaces.h"
 #include "ScriptedUpdate.h"
 #include "UpdateFailureText.h"
 #include "WindowRules.h"
@@ -11,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 #include <string>
 
 namespace window {
@@ -20,25 +19,13 @@ namespace {
 
 using namespace scripted;
 
-// Where the test's device library says each board is plugged in; no entry: it cannot say.
-std::map<std::uint32_t, std::string> gLocations;
-
-std::uint32_t locationOf(std::uint32_t device, char* buf, std::uint32_t size)
-{
-    const auto location = gLocations.find(device);
-    if (location == gLocations.end() || location->second.size() >= size)
-        return 1;
-    std::strcpy(buf, location->second.c_str());
-    return 0;
-}
-
 class UpdatedBoardTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ScriptedDevices::instance().clear();
-        gLocations.clear();
-        state.Program.Devices.Places.Location = locationOf;
+        Locations().clear();
+        state.Program.Devices.Places.Location = LocationOf;
     }
 
     void open() { StartScanning(view, state); }
@@ -46,7 +33,7 @@ protected:
     void plugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
         ScriptedDevices::instance().plug(device, std::move(board));
-        gLocations[device] = std::move(location);
+        Locations()[device] = std::move(location);
     }
 
     std::uint32_t selectedDevice() const { return view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex)); }
@@ -109,8 +96,8 @@ void PrintTo(const ForgetCase& c, std::ostream* os)
 
 const ForgetCase kForgetCases[] = {
     {"LeftAndCameBack", [] { ScriptedDevices::instance().unplug(3); }, {}},
-    {"PlacedElsewhere", [] { gLocations[3] = "bus 2 port 1"; }, {"Old @&3"}},
-    {"PlaceNoLongerKnown", [] { gLocations.erase(3); }, {"Old @&3"}},
+    {"PlacedElsewhere", [] { Locations()[3] = "bus 2 port 1"; }, {"Old @&3"}},
+    {"PlaceNoLongerKnown", [] { Locations().erase(3); }, {"Old @&3"}},
 };
 
 class ForgetTest : public UpdatedBoardTest, public testing::WithParamInterface<ForgetCase> {};

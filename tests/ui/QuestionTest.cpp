@@ -3,6 +3,7 @@
 // default and Escape, and what each answer does to the board.
 #include "IDProgram.h"
 #include "MainUnit.h"
+#include "ScriptedBoardPresets.h"
 #include "ScriptedDevices.h"
 #include "ScriptedUpdate.h"
 #include "WindowProbe.h"
@@ -19,15 +20,6 @@ namespace {
 using namespace scripted;
 
 constexpr char kBlank[] = "no boot header (blank)";
-
-// A bare controller whose EEPROM is blank.
-Board bareBlank()
-{
-    Board board;
-    board.productId = FX2_DEFAULT_PRODUCT_ID;
-    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-    return board;
-}
 
 std::uint32_t portOf(std::uint32_t device, char* buf, std::uint32_t size)
 {
@@ -66,7 +58,7 @@ TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
 {
     const AnswerCase& c = GetParam();
     for (const std::uint32_t device : c.bareOnes)
-        ScriptedDevices::instance().plug(device, bareBlank());
+        ScriptedDevices::instance().plug(device, presets::bareBlank());
     Program program;
     if (c.places)
         program.Devices.Places.Location = portOf;
