@@ -405,6 +405,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  QuestionCase::Reply::Yes, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the window announced to assistive tools: the control and the event.
+std::vector<std::pair<HWND, DWORD>> gAnnounced;
+
+void CALLBACK NoteAnnounced(HWINEVENTHOOK, DWORD event, HWND source, LONG, LONG, DWORD, DWORD)
+{
+    gAnnounced.emplace_back(source, event);
+}
+
 // What the Win32 window tells a user who does not see its colours or uses no mouse.
 TEST(WindowAccessibility, TheLightIsNamedAndEveryChangeIsAnnounced)
 {
@@ -414,14 +422,9 @@ TEST(WindowAccessibility, TheLightIsNamedAndEveryChangeIsAnnounced)
     const HWND light = program.Control(win32ui::kLightImageId);
     EXPECT_EQ(RunningProgram::TextOf(light), Wide(window::kReadyLightName)) << "its window text is its name";
 
-    static std::vector<std::pair<HWND, DWORD>> announced;
-    announced.clear();
-    const HWINEVENTHOOK hook = SetWinEventHook(
-        EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
-        [](HWINEVENTHOOK, DWORD event, HWND source, LONG, LONG, DWORD, DWORD) {
-            announced.emplace_back(source, event);
-        },
-        0, 0, WINEVENT_OUTOFCONTEXT);
+    gAnnounced.clear();
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                               NoteAnnounced, 0, 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
     ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
@@ -436,7 +439,7 @@ TEST(WindowAccessibility, TheLightIsNamedAndEveryChangeIsAnnounced)
 
     EXPECT_EQ(RunningProgram::TextOf(light), Wide(window::kUpdatedLightName));
     const auto told = [](HWND source, DWORD event) {
-        return std::ranges::find(announced, std::pair{source, event}) != announced.end();
+        return std::ranges::find(gAnnounced, std::pair{source, event}) != gAnnounced.end();
     };
     EXPECT_TRUE(told(program.Control(win32ui::kBlurbMemoId), EVENT_OBJECT_VALUECHANGE)) << "the memo's new text";
     EXPECT_TRUE(told(light, EVENT_OBJECT_NAMECHANGE)) << "the light's new name";
