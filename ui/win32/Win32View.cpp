@@ -24,6 +24,31 @@ void Announce(HWND control, DWORD event)
     NotifyWinEvent(event, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
+// Windows leaves Escape unanswered in a message box without a Cancel button; in the question it
+// answers No, as in every other Yes/No question.
+LRESULT CALLBACK EscapeIsNo(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(box, IDNO);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, EscapeIsNo, id);
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+// The hook AskYesNo sets while its box is up: the only dialog that comes up then is the box.
+LRESULT CALLBACK TeachEscapeNo(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        wchar_t windowClass[8] = {};
+        if (GetClassNameW(window, windowClass, 8) > 0 && lstrcmpW(windowClass, L"#32770") == 0)
+            SetWindowSubclass(window, EscapeIsNo, 1, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Takes every queued message in [first, last] off the queue unhandled.
 void Drop(UINT first, UINT last)
 {
@@ -205,8 +230,12 @@ void Win32View::FitNotice(const std::wstring& text)
 
 bool Win32View::AskYesNo(std::string_view caption, std::string_view question)
 {
-    return MessageBoxW(controls_.window, Wide(question).c_str(), Wide(caption).c_str(),
-                       MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDYES;
+    // The box is made inside MessageBoxW: a hook on this thread meets it as it comes up.
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, TeachEscapeNo, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(controls_.window, Wide(question).c_str(), Wide(caption).c_str(),
+                                   MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+    UnhookWindowsHookEx(hook);
+    return answer == IDYES;
 }
 
 } // namespace win32ui
