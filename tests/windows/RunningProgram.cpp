@@ -194,6 +194,18 @@ void RunningProgram::Click(HWND control)
     Mouse(0, {0, 0});
 }
 
+void RunningProgram::PressKey(WORD key)
+{
+    INPUT input[2]{};
+    for (INPUT& stroke : input) {
+        stroke.type = INPUT_KEYBOARD;
+        stroke.ki.wVk = key;
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    std::this_thread::sleep_for(200ms);
+}
+
 bool RunningProgram::WaitForLight(ScreenLight light, std::chrono::milliseconds timeout) const
 {
     const auto deadline = Clock::now() + timeout;

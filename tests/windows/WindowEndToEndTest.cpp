@@ -446,6 +446,26 @@ TEST(WindowAccessibility, TheLightIsNamedAndEveryChangeIsAnnounced)
     EXPECT_EQ(program.Close(), 0u);
 }
 
+TEST(WindowAccessibility, TabReachesEachDeviceButtonAndEnterPressesIt)
+{
+    RunningProgram program(kProgram, "new@1,old@3");
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    const std::vector<HWND> buttons = program.DeviceButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const std::vector<int> oldSelected = Ink(buttons);
+    RunningProgram::Click(buttons[0]);
+    ASSERT_EQ(program.Focus(), program.Control(win32ui::kUpdateButtonId));
+
+    RunningProgram::PressKey(VK_TAB);
+    RunningProgram::PressKey(VK_TAB);
+    ASSERT_EQ(program.Focus(), buttons[1]) << "Update, then each device button";
+    RunningProgram::PressKey(VK_RETURN);
+
+    EXPECT_EQ(program.Focus(), program.Control(win32ui::kUpdateButtonId)) << "pressed: the focus goes to Update";
+    EXPECT_EQ(Ink(buttons), oldSelected) << "the second board is selected again";
+    EXPECT_EQ(program.Close(), 0u);
+}
+
 TEST(WindowAccessibility, TheWindowIsNeverSmallerThanDesigned)
 {
     const window::WindowLayout layout;
