@@ -6,15 +6,19 @@
 
 BoardMasks ScanBoards()
 {
+    return MasksOf(SurveyBoards());
+}
+
+BoardMasks MasksOf(const BoardSurvey& survey)
+{
     BoardMasks masks{0, 0, 0};
-    const BoardSurvey survey = SurveyBoards();
     for (std::uint32_t n = 0; n < kDeviceCount; ++n) {
         const std::uint32_t bit = std::uint32_t{1} << n;
         switch (survey.Findings[n].Class) {
         case BoardClass::Old: masks.OldMask |= bit; break;
         case BoardClass::New: masks.NewMask |= bit; break;
         case BoardClass::Corrupt: masks.CorruptMask |= bit; break;
-        case BoardClass::Updated: // done: no longer the window's business
+        case BoardClass::Updated:
         case BoardClass::None: break;
         }
     }

@@ -3,6 +3,8 @@
 // old-style, new-style or corrupted.
 #pragma once
 
+#include "ClassifyBoard.h"
+
 #include <chrono>
 #include <cstdint>
 
@@ -20,3 +22,7 @@ struct BoardMasks {
 // a device that cannot be queried is left out, one whose controller or EEPROM does not answer
 // is corrupted. Blocks for as long as the library calls take.
 BoardMasks ScanBoards();
+
+// The masks of a survey's findings: ScanBoards is MasksOf(SurveyBoards()). Boards that came up
+// with the new identity are in none: done, no longer the window's business.
+BoardMasks MasksOf(const BoardSurvey& survey);

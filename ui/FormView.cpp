@@ -6,6 +6,7 @@
 #include "WindowLayout.h"
 #include "WindowTexts.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -65,6 +66,8 @@ void FormView::RebuildDeviceButtons(const std::vector<window::DeviceButton>& but
     for (const window::DeviceButton& made : buttons) {
         auto* button = new QPushButton(fromView(made.Caption));
         button->setProperty(kDeviceTag, made.Device);
+        button->setToolTip(fromView(made.Description));
+        button->setAccessibleDescription(fromView(made.Description));
         button->setFixedHeight(window::WindowLayout().DeviceButtonHeight());
         QObject::connect(button, &QPushButton::clicked, &form_, [this, button] { form_.DeviceButtonClick(button); });
         form_.DeviceScroll->widget()->layout()->addWidget(button);
@@ -107,7 +110,11 @@ void FormView::SetUpdateEnabled(bool enabled)
 
 void FormView::ShowText(std::string_view text)
 {
+    const QString before = form_.BlurbMemo->toPlainText();
     ::ShowText(*form_.BlurbMemo, fromView(text));
+    // A screen reader reads the memo's new text out as it would a user's edit.
+    QAccessibleTextUpdateEvent changed(form_.BlurbMemo, 0, before, form_.BlurbMemo->toPlainText());
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FormView::ShowLight(window::Light light)
@@ -117,6 +124,13 @@ void FormView::ShowLight(window::Light light)
     case window::Light::Green: ::ShowLight(*form_.LightImage, *lights_.Green); break;
     case window::Light::Red: ::ShowLight(*form_.LightImage, *lights_.Red); break;
     }
+}
+
+void FormView::SetLightName(std::string_view name)
+{
+    // Setting it tells assistive tools that the name changed.
+    form_.LightImage->setAccessibleName(fromView(name));
+    form_.LightImage->setToolTip(fromView(name));
 }
 
 void FormView::Repaint()
@@ -149,4 +163,14 @@ void FormView::ShowNotice(std::string_view notice)
     }
     noticeBox_->setText(fromView(notice));
     noticeBox_->show();
+}
+
+bool FormView::AskYesNo(std::string_view caption, std::string_view question)
+{
+    QMessageBox box(QMessageBox::Question, fromView(caption), fromView(question), QMessageBox::Yes | QMessageBox::No,
+                    &form_);
+    box.setObjectName(QStringLiteral("QuestionBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }

@@ -39,9 +39,11 @@ public:
     void SetUpdateEnabled(bool enabled) override;
     void ShowText(std::string_view text) override;
     void ShowLight(window::Light light) override;
+    void SetLightName(std::string_view name) override;
     void Repaint() override;
     void DiscardPendingInput() override;
     void ShowNotice(std::string_view notice) override;
+    bool AskYesNo(std::string_view caption, std::string_view question) override;
 
 private:
     TForm1& form_;

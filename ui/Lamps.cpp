@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Lamps.h"
 
+#include "LampSymbols.h"
+
 #include <QBitmap>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +24,21 @@ QImage DrawLamp(QColor colour)
     painter.setPen(QPen(colour.darker(220), 2));
     painter.setBrush(glow);
     painter.drawEllipse(body);
+    return lamp;
+}
+
+QImage DrawLightLamp(window::Light light)
+{
+    const QColor colour = light == window::Light::Blue    ? kBlueLamp
+                          : light == window::Light::Green ? kGreenLamp
+                                                          : kRedLamp;
+    QImage lamp = DrawLamp(colour);
+    QPainter painter(&lamp);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = double(kLampSize) / window::design::kLightImage.Width;
+    painter.setPen(QPen(Qt::white, kLampSymbolWidth * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const LampStroke& stroke : LampSymbol(light))
+        painter.drawLine(QPointF(stroke.fromX, stroke.fromY) * scale, QPointF(stroke.toX, stroke.toY) * scale);
     return lamp;
 }
 

@@ -4,6 +4,7 @@
 
 #include "LampColours.h"
 #include "WindowLayout.h"
+#include "WindowView.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,6 +19,9 @@ inline const QColor kRedLamp(kRedLampColour.red, kRedLampColour.green, kRedLampC
 
 // A round lamp of the given colour on a transparent surround, kLampSize square.
 QImage DrawLamp(QColor colour);
+
+// The lamp of `light`: its colour, with its symbol inside (LampSymbols.h).
+QImage DrawLightLamp(window::Light light);
 
 // Copies an image-list image into a bitmap: the bitmap takes the image's size (new area
 // black) and the image is drawn over it at (0, 0).

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -66,7 +67,8 @@ TForm1::TForm1(const Program& program)
       LightImage(named(new QLabel(this), "LightImage")),
       BlurbMemo(named(new QPlainTextEdit(this), "BlurbMemo")),
       DeviceScroll(named(new QScrollArea(DetectPanel), "DeviceScroll")),
-      MainImages{DrawLamp(kBlueLamp), DrawLamp(kGreenLamp), DrawLamp(kRedLamp)},
+      MainImages{DrawLightLamp(window::Light::Blue), DrawLightLamp(window::Light::Green),
+                 DrawLightLamp(window::Light::Red)},
       View(std::make_unique<FormView>(*this, DeviceButtons, UnitLights{BlueLight, GreenLight, RedLight}))
 {
     Form1 = this;
@@ -74,11 +76,20 @@ TForm1::TForm1(const Program& program)
     setWindowTitle(QStringLiteral("Form1"));
     resize(kLayout.ClientWidth(), kLayout.ClientHeight());
 
+    // Made smaller, the window would lay its controls over one another.
+    setMinimumSize(kLayout.ClientWidth(), kLayout.ClientHeight());
     DetectPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    LightImage->setAccessibleDescription(QStringLiteral("Status light"));
+    BlurbMemo->setAccessibleName(QStringLiteral("Status"));
+    DeviceScroll->setAccessibleName(QStringLiteral("Boards"));
+    // The device buttons inside are the Tab stops; the box itself would be one with no focus to show.
+    DeviceScroll->setFocusPolicy(Qt::NoFocus);
     DetectLabel->setAlignment(Qt::AlignCenter);
     LightImage->setGeometry(toRect(kLayout.LightImage()));
     UpdateButton->setGeometry(toRect(kLayout.UpdateButton()));
     BlurbMemo->setReadOnly(true);
+    // Read-only, but reachable by the keyboard with a visible cursor, so its Tab stop shows.
+    BlurbMemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
 
     auto* deviceList = new QWidget;
     auto* stack = new QVBoxLayout(deviceList);
@@ -112,6 +123,17 @@ TForm1::~TForm1()
     RedLight.reset();
     if (Form1 == this)
         Form1 = nullptr;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the button that has the focus, as Space does.
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    if (button != nullptr && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        button->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::resizeEvent(QResizeEvent*)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandUpdate.h"
 
+#include "BoardConfirmation.h"
 #include "BoardListing.h"
 #include "BoardUpdate.h"
 #include "EepromGuard.h"
@@ -24,23 +25,14 @@ bool cameUpBare(const ListedBoard& board)
     return board::CameUpBare(board.Finding.ReportedProductId);
 }
 
-// --force is the user's word that a board is a KV-4810 whatever its EEPROM holds only where it
-// cannot be meant for another board: named by its USB location, or, where the library cannot say
-// where boards are, by index while no other board listed reports its product ID. An index alone
-// is not enough: another process, or the window, may have given that index to another board. A
-// board that has no place because it is leaving does not make the places unknown.
+// --force is the user's word that a board is a KV-4810 whatever its EEPROM holds, for a board
+// named alone (BoardConfirmation.h).
 Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards,
                              const BoardPlaces& places)
 {
     if (!command.Force || command.AllBoards)
         return Confirmation::None;
-    if (!command.Location.empty())
-        return Confirmation::Given;
-    const auto sameProduct = [&board](const ListedBoard& other) {
-        return other.Finding.ReportedProductId == board.Finding.ReportedProductId;
-    };
-    return places.Location == nullptr && std::ranges::count_if(boards, sameProduct) == 1 ? Confirmation::Given
-                                                                                         : Confirmation::None;
+    return ConfirmationFor(board, command.Location, boards, places);
 }
 
 // Every board asked for lands in one count; the summary names each count in the same words for
@@ -150,8 +142,6 @@ private:
 
     void updateOne(const ListedBoard& board, Confirmation confirmation)
     {
-        if (confirmation == Confirmation::Given)
-            context_.Program.Devices.Advice->ConfirmBoard(board.Device);
         const BoardUpdate update = UpdateBoard(board, context_, kRunAgainGuidance, confirmation);
         switch (update.What) {
         case BoardUpdate::Outcome::Updated: ++tally_.updated; break;

@@ -19,12 +19,6 @@ bool reachedHeaderWrite(const UpdateResult& attempt)
     return !attempt.failedAt(UpdateStage::FirmwareLoad);
 }
 
-// A refusal is final, whoever made it: the road's guard, or a device library's own check.
-bool refused(const UpdateResult& attempt)
-{
-    return attempt.failedAt(UpdateStage::HeaderWrite) && attempt.Code == kStatusNotKv4810;
-}
-
 std::optional<std::uint32_t> wipeAfter(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& first,
                                        const UpdateResult& second, const HeaderGuard& guard)
 {
@@ -38,7 +32,7 @@ RoadOutcome updateWithRetry(std::uint32_t device, DeviceAdvice& advice, UpdatePr
     const UpdateResult first = UpdateID(device, guard);
     if (first.succeeded())
         return {first};
-    if (refused(first)) {
+    if (RefusedAsNoKv4810(first)) {
         progress.FailedTwice(first);
         return {first};
     }
@@ -47,14 +41,14 @@ RoadOutcome updateWithRetry(std::uint32_t device, DeviceAdvice& advice, UpdatePr
     if (second.succeeded())
         return {second};
     progress.FailedTwice(second);
-    if (refused(second))
+    if (RefusedAsNoKv4810(second))
         return {second};
     return {second, wipeAfter(device, advice, first, second, guard)};
 }
 
 std::string refusalOf(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& result, const HeaderGuard& guard)
 {
-    if (!refused(result))
+    if (!RefusedAsNoKv4810(result))
         return {};
     if (std::string holds = guard.Holds(); !holds.empty())
         return holds;
@@ -64,6 +58,12 @@ std::string refusalOf(std::uint32_t device, DeviceAdvice& advice, const UpdateRe
 }
 
 } // namespace
+
+// A refusal is final, whoever made it: the road's guard, or a device library's own check.
+bool RefusedAsNoKv4810(const UpdateResult& attempt)
+{
+    return attempt.failedAt(UpdateStage::HeaderWrite) && attempt.Code == kStatusNotKv4810;
+}
 
 std::string HeaderHex(const std::vector<std::uint8_t>& header)
 {
@@ -88,12 +88,14 @@ RoadOutcome RunUpdateRoad(std::uint32_t device, const Program& program, const Lo
                           UpdateProgress& progress, Confirmation confirmation)
 {
     HeaderGuard guard(device, program.Devices.Places.VendorId);
-    if (confirmation == Confirmation::Given)
+    DeviceAdvice& advice = *program.Devices.Advice;
+    if (confirmation == Confirmation::Given) {
         guard.Confirm();
+        advice.ConfirmBoard(device);
+    }
     // A program killed in the middle of the road still leaves what the board held.
     if (program.Log)
         guard.BeforeFirstWrite([&] { program.Log->Begun(board, guard.Before()); });
-    DeviceAdvice& advice = *program.Devices.Advice;
     RoadOutcome outcome = updateWithRetry(device, advice, progress, guard);
     outcome.Refusal = refusalOf(device, advice, outcome.Result, guard);
     outcome.HeaderBefore = guard.Before();

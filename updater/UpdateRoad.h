@@ -44,6 +44,9 @@ struct RoadOutcome {
 // "c0612e07d1000000": header bytes in hexadecimal, for the log and --json; "-" for none.
 std::string HeaderHex(const std::vector<std::uint8_t>& header);
 
+// Whether an attempt was turned away as no KV-4810's, by the road's check or the device library's.
+bool RefusedAsNoKv4810(const UpdateResult& attempt);
+
 // Whether the user named the board as a KV-4810 whatever its EEPROM holds.
 enum class Confirmation { None, Given };
 
@@ -52,8 +55,9 @@ enum class Confirmation { None, Given };
 // write (one that failed loading the helper left the EEPROM as it was), unless the device
 // library's advice says the board could not be reached at all (a wipe could not reach it
 // either) or another board is at the index by then. A board whose EEPROM holds no KV-4810 header
-// is refused for good, unless `confirmation` is given: no retry, no wipe. Where the program keeps
-// a log, the road records `board` there itself: before the first EEPROM write what it held, after
-// the road what came of it. Returns what the road did.
+// is refused for good: no retry, no wipe, unless `confirmation` is the user's word that it is a
+// KV-4810, which the road passes on to the device library's own check too. Where the program
+// keeps a log, the road records `board` there itself: before the first EEPROM write what it
+// held, after the road what came of it. Returns what the road did.
 RoadOutcome RunUpdateRoad(std::uint32_t device, const Program& program, const LoggedBoard& board,
                           UpdateProgress& progress, Confirmation confirmation = Confirmation::None);

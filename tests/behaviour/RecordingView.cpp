@@ -40,6 +40,14 @@ void RecordingView::Repaint()
     log.push_back("repaint");
 }
 
+bool RecordingView::AskYesNo(std::string_view caption, std::string_view question)
+{
+    log.push_back("ask");
+    const std::size_t asked = questions.size();
+    questions.push_back(std::string(caption) + ": " + std::string(question));
+    return asked < answers.size() && answers[asked];
+}
+
 std::vector<std::size_t> RecordingView::boldPositions() const
 {
     std::vector<std::size_t> positions;

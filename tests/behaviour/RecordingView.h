@@ -37,9 +37,12 @@ public:
     void SetUpdateEnabled(bool enabled) override { updateEnabled = enabled; }
     void ShowText(std::string_view text) override { shown.text = text; }
     void ShowLight(Light light) override { shown.light = light; }
+    void SetLightName(std::string_view name) override { lightName = name; }
     void Repaint() override;
     void DiscardPendingInput() override { log.push_back("discard input"); }
     void ShowNotice(std::string_view notice) override { notices.emplace_back(notice); }
+    // Answers with the next of `answers`, No once they run out.
+    bool AskYesNo(std::string_view caption, std::string_view question) override;
 
     // The positions of the bold buttons.
     std::vector<std::size_t> boldPositions() const;
@@ -54,8 +57,11 @@ public:
     std::string label;
     bool updateEnabled = false;
     Shown shown;
+    std::string lightName;
     std::vector<std::string> notices;
-    std::vector<std::string> log; // scan start and stop, rebuilds, repaints, input discarded
+    std::vector<std::string> questions; // "caption: question", as asked
+    std::vector<bool> answers;          // true for Yes, in the order of the questions
+    std::vector<std::string> log;       // scan start and stop, rebuilds, repaints, input discarded
 
 private:
     std::optional<Shown> lastPaint_;

@@ -272,5 +272,30 @@ TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
     EXPECT_EQ(view.notices, std::vector<std::string>{});
 }
 
+// Each button carries what --list says of its board, for its tooltip and assistive tools.
+TEST_F(ScanCycleTest, EachButtonDescribesItsBoardAsTheListingDoes)
+{
+    plug({{0, Old}, {2, New}, {5, Bad}});
+    open();
+    std::vector<std::string> descriptions;
+    for (const DeviceButton& button : view.buttons)
+        descriptions.push_back(button.Description);
+    EXPECT_EQ(descriptions, (std::vector<std::string>{
+                                "index 0 (location unknown): old, product 5107, vendor unknown",
+                                "index 2 (location unknown): new, product 5107, vendor unknown",
+                                "index 5 (location unknown): corrupted, product 8613, vendor unknown: probe failed "
+                                "with status 9",
+                            }));
+}
+
+TEST_F(ScanCycleTest, TheLightIsNamedInWordsWithItsColour)
+{
+    open();
+    EXPECT_EQ(view.lightName, kNoBoardLightName);
+    plug({{3, Old}});
+    RunScanCycle(view, state);
+    EXPECT_EQ(view.lightName, kReadyLightName);
+}
+
 } // namespace
 } // namespace window

@@ -52,6 +52,7 @@ protected:
         view.takeLastPaint();
         ScriptedDevices::instance().script = failAttempts(std::move(attempts), [this](const Call&) {
             seen.push_back({view.takeLastPaint(), view.scanRunning});
+            namesSeen.push_back(view.lightName);
         });
     }
 
@@ -64,6 +65,7 @@ protected:
     RecordingView view;
     WindowState state;
     std::vector<Moment> seen;
+    std::vector<std::string> namesSeen; // the light's name at each moment
 };
 
 const Moment kUpdating{Shown{kUpdatingText, Light::Blue}, false};
@@ -81,6 +83,7 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
     EXPECT_EQ(countCalls(isHold), 1u);
     EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view.lightName, kUpdatedLightName);
     EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
 }
 
@@ -93,6 +96,7 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
     RunUpdateCommand(view, state);
 
     EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying}));
+    EXPECT_EQ(namesSeen, (std::vector<std::string>{kUpdatingLightName, kUpdatingLightName}));
     EXPECT_EQ(countCalls(isHold), 2u);
     EXPECT_EQ(countCalls(isWipe), 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
@@ -152,6 +156,7 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
         expected.push_back({error, false});
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(view.shown, error);
+    EXPECT_EQ(view.lightName, kFailedLightName);
     EXPECT_TRUE(wipedAsTheRoadShould(6, c.wiped));
 }
 
@@ -250,11 +255,12 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
     EXPECT_EQ(logAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
         << "the scan restarts, rebuilds at once, and the input queued meanwhile goes last";
     EXPECT_TRUE(view.scanRunning);
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&4"}));
-    EXPECT_EQ(state.SelectedIndex, 1);
+    // The board just written holds the new identity: it is listed as new-style until its replug.
+    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "New @&4"}));
+    EXPECT_EQ(state.SelectedIndex, 0);
     EXPECT_FALSE(state.KeepBlurb);
-    EXPECT_EQ(state.LastOldMask, 1u << 4);
-    EXPECT_EQ(state.LastNewMask, 1u << 1);
+    EXPECT_EQ(state.LastOldMask, 0u);
+    EXPECT_EQ(state.LastNewMask, (1u << 1) | (1u << 4));
     EXPECT_EQ(state.LastCorruptMask, 0u);
     EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
 

@@ -10,6 +10,8 @@
 #include "ScanBoards.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
@@ -21,6 +23,22 @@ namespace {
 enum class Step : std::uint8_t { Scan, ScanCycle, Update, Erase, ClickDevice, ClickUpdate, Count };
 constexpr std::uint32_t kIndices = 32;
 
+// The window asks whether a board it refused is a KV-4810; the input answers, as a user would,
+// once the question box is up.
+class QuestionAnswerer : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show && box->objectName() == QLatin1String("QuestionBox")) {
+            const int answer = fuzz::answers().byte() % 2 != 0 ? QMessageBox::Yes : QMessageBox::No;
+            QMetaObject::invokeMethod(
+                box, [box, answer] { box->done(answer); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 void ensureApplication()
 {
     static int argc = 1;
@@ -28,6 +46,8 @@ void ensureApplication()
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QApplication application(argc, argv);
+    static QuestionAnswerer answerer;
+    application.installEventFilter(&answerer);
 }
 
 void requireInvariants(const TForm1& form)

@@ -3,6 +3,7 @@
 // unplugged and change class at random (a fixed sequence), with the odd click on a device
 // and on Update. After every cycle the list, the selection and the buttons must be sound.
 #include "WindowInvariants.h"
+#include "WindowProbe.h"
 
 #include "MainUnit.h"
 #include "ScriptedDevices.h"
@@ -87,6 +88,8 @@ protected:
 
 TEST_F(Soak, ThousandsOfScanCyclesKeepTheListAndSelectionSound)
 {
+    // An Update on a bare controller with no KV-4810 identity asks whether it is one.
+    const QuestionAnswerer escape(Answer::Escape);
     TForm1 form(Program{});
     form.show();
     QList<QPointer<QPushButton>> previous;

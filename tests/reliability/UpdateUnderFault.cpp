@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "UpdateUnderFault.h"
 
-#include "EepromGuard.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "Program.h"
 #include "QORVEL.h"
 #include "SimDevices.h"
-#include "UpdateLog.h"
-#include "UpdateRoad.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 
@@ -80,6 +77,10 @@ public:
 
     CaseOutcome run()
     {
+        // A board that came up as the bare controller with no KV-4810 identity in its EEPROM (a
+        // header the fault left erased, as it was before the update) may be another product: the
+        // window refuses it and asks, and the user knows it to be a KV-4810.
+        const QuestionAnswerer itIsOne(Answer::Yes);
         TForm1 form(Program{});
         if (!listed(kDevice) || SelectedIndex == -1)
             return {{"the board is not listed before the update"}, 0};
@@ -116,8 +117,7 @@ private:
         tap_->attach();
     }
 
-    // Returns whether the command reported success.
-    bool checkCommandEnd(const TForm1& form, const std::string& step)
+    void checkCommandEnd(const TForm1& form, const std::string& step)
     {
         const QString text = form.BlurbMemo->toPlainText();
         const Light light = ShownLight(form);
@@ -126,7 +126,6 @@ private:
             problems_.push_back(step + " ended with \"" + text.toStdString() + "\" under a light that is not its own");
         if (!form.ScanTime->isActive())
             problems_.push_back(step + " left the scan stopped");
-        return updated;
     }
 
     void checkHeader(const std::string& step)
@@ -152,34 +151,10 @@ private:
             return;
         }
         form.UpdateButton->click();
-        const bool updated = checkCommandEnd(form, "the further update");
-        if (!updated && refusedAsForeign(form))
-            updateConfirmed();
+        checkCommandEnd(form, "the further update");
         if (currentHeader() != IDHeader)
             problems_.push_back("the further update did not write the new header");
         checkHeader("after the further update");
-    }
-
-    // A board that came up as the bare controller with no KV-4810 identity in its EEPROM (a
-    // header the fault left erased, as it was before the update) may be another product: the
-    // window refuses it, and it is written once the user confirms it.
-    bool refusedAsForeign(const TForm1& form)
-    {
-        const BootHeader header = currentHeader();
-        std::uint32_t productId = 0;
-        QueryDeviceInfo(kDevice, &productId, nullptr, nullptr, nullptr, nullptr);
-        return form.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 51 on write")) &&
-               !board::JudgeEeprom({0, header}, {productId, std::nullopt}).Kv4810;
-    }
-
-    void updateConfirmed()
-    {
-        class Unwatched : public UpdateProgress {
-            void Retrying(const UpdateResult&) override {}
-            void FailedTwice(const UpdateResult&) override {}
-        } progress;
-        if (!RunUpdateRoad(kDevice, Program{}, LoggedBoard{}, progress, Confirmation::Given).Result.succeeded())
-            problems_.push_back("the confirmed update failed");
     }
 
     rack::BoardRack& rack_ = rack::theRack();

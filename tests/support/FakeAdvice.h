@@ -20,10 +20,12 @@ public:
         asked.push_back(device);
         return unreachable.count(device) != 0;
     }
+    void ConfirmBoard(std::uint32_t device) override { confirmed.push_back(device); }
 
     std::string notice;
     std::set<std::uint32_t> unreachable;
-    std::vector<std::uint32_t> asked; // the devices Unreachable was asked about
+    std::vector<std::uint32_t> asked;     // the devices Unreachable was asked about
+    std::vector<std::uint32_t> confirmed; // the devices the user vouched for, in order
 };
 
 // Gives `backend` a FakeAdvice, which lives as long as the backend holds it.

@@ -46,4 +46,13 @@ inline scripted::Board corrupted()
     return board;
 }
 
+// The bare controller whose EEPROM is blank: another FX2 product, or a wiped KV-4810.
+inline scripted::Board bareBlank()
+{
+    scripted::Board board;
+    board.productId = FX2_DEFAULT_PRODUCT_ID;
+    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
+    return board;
+}
+
 } // namespace presets

@@ -102,11 +102,13 @@ void RunRefusedRoadCase(const RefusedRoadCase& c, RoadBoard& board, WindowUnderT
     TForm1& f = window.open({.Devices = {.Places = board.places()}});
     ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
 
+    const QuestionAnswerer no(Answer::No);
     window.clickUpdate();
 
-    EXPECT_TRUE(f.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 51 on write")))
-        << f.BlurbMemo->toPlainText().toStdString();
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(window::NotWrittenText(c.holds).c_str()));
     EXPECT_EQ(ShownLight(f), Light::Red);
+    ASSERT_EQ(no.asked.size(), 1u) << "the window asks once whether it is a KV-4810";
+    EXPECT_TRUE(no.asked[0].text.contains(QString::fromLatin1(c.holds))) << no.asked[0].text.toStdString();
     EXPECT_EQ(board.eeprom(), before) << "nothing written, no wipe";
     const auto* notice = f.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
     ASSERT_NE(notice, nullptr);

@@ -3,8 +3,13 @@
 
 #include "MainUnit.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 std::ostream& operator<<(std::ostream& os, Light light)
 {
@@ -37,4 +42,33 @@ QStringList DeviceCaptions()
     for (const QPushButton* button : DeviceButtons)
         captions << button->text();
     return captions;
+}
+
+QuestionAnswerer::QuestionAnswerer(Answer answer) : answer_(answer)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+QuestionAnswerer::~QuestionAnswerer()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool QuestionAnswerer::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (event->type() != QEvent::Show || box == nullptr || box->objectName() != QStringLiteral("QuestionBox"))
+        return false;
+    const QAbstractButton* no = box->button(QMessageBox::No);
+    asked.push_back({box->windowTitle(), box->text(), box->defaultButton() == no && box->escapeButton() == no});
+    // Once the box runs its own event loop, as the user's input would come.
+    QTimer::singleShot(0, box, [box, answer = answer_] {
+        switch (answer) {
+        case Answer::Yes: box->button(QMessageBox::Yes)->click(); break;
+        case Answer::No: box->button(QMessageBox::No)->click(); break;
+        case Answer::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case Answer::Enter: QTest::keyClick(box, Qt::Key_Return); break;
+        }
+    });
+    return false;
 }

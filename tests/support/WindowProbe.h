@@ -2,6 +2,7 @@
 // What a test reads off the main window: which light it shows, the captions of the list.
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 
 #include <ostream>
@@ -20,3 +21,29 @@ Light ShownLight(const TForm1& form);
 
 // The captions of the device buttons, in list order.
 QStringList DeviceCaptions();
+
+// How a test answers the window's question box: a click on one of its buttons, or a key.
+enum class Answer { Yes, No, Escape, Enter };
+
+// Answers every question box the window shows while it lives, as a user would, the way it was
+// told; keeps what each box asked.
+class QuestionAnswerer : public QObject {
+public:
+    explicit QuestionAnswerer(Answer answer);
+    ~QuestionAnswerer() override;
+    QuestionAnswerer(const QuestionAnswerer&) = delete;
+    QuestionAnswerer& operator=(const QuestionAnswerer&) = delete;
+
+    struct Asked {
+        QString caption;
+        QString text;
+        bool noIsDefault; // No is the default button, and Escape
+    };
+    std::vector<Asked> asked;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Answer answer_;
+};

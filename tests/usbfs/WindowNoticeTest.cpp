@@ -2,11 +2,13 @@
 // The Linux program's window on boards that refuse us for lack of permission, through libusb
 // and usbfs with the libusb library's advice installed: the window names the udev rule and how
 // to install it, and an update of such a board fails twice without trying the wipe; a bare
-// controller whose EEPROM is no KV-4810's is not written, and the notice says how to force it.
+// controller whose EEPROM is no KV-4810's is not written unless the user answers that it is one,
+// and the notice says how.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
 #include "DeviceAdvice.h"
+#include "IDProgram.h"
 #include "MainUnit.h"
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
@@ -14,6 +16,7 @@
 #include "UsbBackend.h"
 #include "UsbDeviceAdvice.h"
 #include "WindowProbe.h"
+#include "WindowTexts.h"
 #include "WindowUnderTest.h"
 
 #include <QMessageBox>
@@ -130,7 +133,7 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     EXPECT_NE(shownNotice(form), nullptr);
 }
 
-TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsWhereToConfirmIt)
+TEST_F(WindowOnBareController, RefusedBoardIsAskedAboutAndANoLeavesItWithTheNotice)
 {
     bus.plug(2, rack::presets::bareBlankEeprom());
     const std::vector<std::uint8_t> before = bus.board(2).eeprom();
@@ -138,20 +141,41 @@ TEST_F(WindowOnBareController, RefusedWriteIsAnErrorOnWriteAndTheNoticeTellsWher
     TForm1& form = open();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
     EXPECT_EQ(shownNotice(form), nullptr);
+    const QuestionAnswerer no(Answer::No);
     window.clickUpdate();
 
-    EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("Error 51 on write"));
+    ASSERT_EQ(no.asked.size(), 1u);
+    EXPECT_THAT(no.asked[0].text.toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
+    EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("The board was not written"));
     EXPECT_EQ(bus.board(2).eeprom(), before);
     QMessageBox* notice = shownNotice(form);
     ASSERT_NE(notice, nullptr);
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
-    EXPECT_THAT(notice->text().toStdString(), HasSubstr("kv4810-idupdate --update --at LOCATION --force"));
+    EXPECT_THAT(notice->text().toStdString(), HasSubstr("kv4810-idupdate --list gives the command"));
 
     // The notice stays while the board is listed, and goes with it.
     form.ScanTimeTimer();
     EXPECT_NE(shownNotice(form), nullptr);
     bus.unplug(2);
     form.ScanTimeTimer();
+    EXPECT_EQ(shownNotice(form), nullptr);
+}
+
+// The libusb library keeps a check of its own behind the road's: a Yes passes the user's word on
+// to it, as --at --force does.
+TEST_F(WindowOnBareController, AYesWritesTheBoardThroughTheLibrarysOwnCheck)
+{
+    bus.plug(2, rack::presets::bareBlankEeprom());
+    TForm1& form = open();
+    const QuestionAnswerer yes(Answer::Yes);
+
+    window.clickUpdate();
+
+    ASSERT_EQ(yes.asked.size(), 1u);
+    EXPECT_EQ(form.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
+    const std::vector<std::uint8_t> eeprom = bus.board(2).eeprom();
+    EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8),
+              std::vector<std::uint8_t>(IDHeader.begin(), IDHeader.end()));
     EXPECT_EQ(shownNotice(form), nullptr);
 }
 

@@ -190,6 +190,20 @@ void RunningProgram::Click(HWND control)
     Mouse(0, middle);
     Mouse(MOUSEEVENTF_LEFTDOWN, middle);
     Mouse(MOUSEEVENTF_LEFTUP, middle);
+    // Off the window, so that no tooltip comes up over what a test reads off the screen.
+    Mouse(0, {0, 0});
+}
+
+void RunningProgram::PressKey(WORD key)
+{
+    INPUT input[2]{};
+    for (INPUT& stroke : input) {
+        stroke.type = INPUT_KEYBOARD;
+        stroke.ki.wVk = key;
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    std::this_thread::sleep_for(200ms);
 }
 
 bool RunningProgram::WaitForLight(ScreenLight light, std::chrono::milliseconds timeout) const

@@ -47,8 +47,11 @@ public:
     // after `timeout`.
     bool WaitForLight(ScreenLight light, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-    // Presses and releases the left button with the pointer at the middle of `control`.
+    // Presses and releases the left button with the pointer at the middle of `control`, then
+    // moves the pointer off to the screen's corner.
     static void Click(HWND control);
+    // Presses and releases `key` on the keyboard, for the window that has the focus.
+    static void PressKey(WORD key);
     // Waits until the memo reads `text`; false after `timeout`.
     bool WaitForMemo(const std::wstring& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 

@@ -3,6 +3,7 @@
 // over the simulated QORVEL.dll, read through the Win32 API and driven by the mouse pointer.
 #include "BackgroundProgram.h"
 #include "ControlIds.h"
+#include "Dpi.h"
 #include "IDProgram.h"
 #include "LocalAppData.h"
 #include "ProgramFolder.h"
@@ -20,6 +21,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -232,13 +234,30 @@ TEST(WindowStart, TheSimulatedDllIsAnnouncedOnceBeforeTheWindow)
     const HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr);
     // Made by the first scan, inside the window's creation: there by the time the window shows.
-    const HWND notice = program.WaitForTopLevel(L"Static", 0ms);
+    const HWND notice = program.WaitForTopLevel(win32ui::kNoticeWindowClass, 0ms);
     ASSERT_NE(notice, nullptr) << "no notice";
-    EXPECT_EQ(RunningProgram::TextOf(notice), Wide(kSimulatedBoardsNotice));
+    EXPECT_EQ(RunningProgram::TextOf(notice), win32ui::kNoticeCaption) << "a short caption";
+    const HWND text = GetDlgItem(notice, win32ui::kNoticeTextId);
+    EXPECT_EQ(RunningProgram::TextOf(text), Wide(kSimulatedBoardsNotice));
+    // Sized to its text: every line of it shows.
+    RECT shown;
+    GetClientRect(text, &shown);
+    // The window's font, made here: a font handle is the program's own.
+    const HFONT font = win32ui::CreateMessageFont(window::kDesignDpi);
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    const std::wstring wide = Wide(kSimulatedBoardsNotice);
+    RECT needed{0, 0, shown.right, 0};
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    EXPECT_GE(shown.bottom, needed.bottom);
+    EXPECT_GT(needed.bottom, 0);
     // Once read and closed, it stays away while the window scans on.
     PostMessageW(notice, WM_CLOSE, 0, 0);
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(program.WaitForTopLevel(L"Static", 0ms), nullptr);
+    EXPECT_EQ(program.WaitForTopLevel(win32ui::kNoticeWindowClass, 0ms), nullptr);
     EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::kOldBoardText));
     EXPECT_EQ(program.Close(), 0u);
 }
@@ -265,10 +284,10 @@ TEST(WindowUpdate, RealClicksSelectABoardAndUpdateIt)
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
     ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
     EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
-    // Until it is replugged the board still comes up old-style; the scans after the update
-    // list it so and leave the result on screen.
+    // Until it is replugged the board still comes up old-style, but it holds the new identity:
+    // the scans after the update list it as new-style and leave the result on screen.
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(Captions(program.DeviceButtons()), (std::vector<std::wstring>{L"New @&1", L"Old @&3"}));
+    EXPECT_EQ(Captions(program.DeviceButtons()), (std::vector<std::wstring>{L"New @&1", L"New @&3"}));
     EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::kUpdatedText));
     EXPECT_EQ(program.Light(), ScreenLight::Green);
     EXPECT_EQ(program.Close(), 0u);
@@ -316,18 +335,151 @@ TEST_P(WindowFailedUpdate, ShowsTheErrorUnderTheRedLightAndLeavesTheHeaderAsItSh
     EXPECT_EQ(HeaderOf(program.Eeproms(), c.index), c.header);
 }
 
+INSTANTIATE_TEST_SUITE_P(Boards, WindowFailedUpdate,
+                         testing::Values(
+                             // A failing write: wiped after the second failure.
+                             FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3,
+                                              kWipedOldHeader}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over the maker's library a bare FX2 of another product is listed too. It is not written unless
+// the user answers that it is a KV-4810, and then only while it is the only bare controller.
+struct QuestionCase {
+    const char* name;
+    const char* rack;
+    enum class Reply { Yes, No, Escape } reply;
+    bool written;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<std::uint8_t> kForeignHeader{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00};
+constexpr char kForeignHolds[] = "a boot header for 0925:3881 (first byte 00)";
+
+class WindowQuestion : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutAndWrittenOnlyOnAYesThatCanBeTakenForIt)
+{
+    const QuestionCase& c = GetParam();
+    RunningProgram program(kProgram, c.rack);
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+
+    const HWND box = program.WaitForTopLevel(L"#32770", 20s);
+    ASSERT_NE(box, nullptr) << "no question";
+    EXPECT_EQ(RunningProgram::TextOf(box), Wide(window::kWriteQuestionCaption));
+    EXPECT_EQ(RunningProgram::TextOf(GetDlgItem(box, 0xFFFF)), Wide(window::WriteQuestion("", kForeignHolds)));
+    const auto buttonKind = [box](int id) { return GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(buttonKind(IDNO), BS_DEFPUSHBUTTON) << "No is the default";
+    EXPECT_EQ(buttonKind(IDYES), BS_PUSHBUTTON);
+    EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::NotWrittenText(kForeignHolds)))
+        << "the refusal is on screen while the question is up";
+    switch (c.reply) {
+    case QuestionCase::Reply::Yes: PostMessageW(box, WM_COMMAND, IDYES, 0); break;
+    case QuestionCase::Reply::No: PostMessageW(box, WM_COMMAND, IDNO, 0); break;
+    case QuestionCase::Reply::Escape: PostMessageW(GetDlgItem(box, IDNO), WM_KEYDOWN, VK_ESCAPE, 0); break;
+    }
+
+    if (c.written) {
+        ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
+        EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
+    } else {
+        const std::wstring expected = c.reply == QuestionCase::Reply::Yes ? Wide(window::NotConfirmedText(""))
+                                                                          : Wide(window::NotWrittenText(kForeignHolds));
+        ASSERT_TRUE(program.WaitForMemo(expected));
+        EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
+    }
+    EXPECT_EQ(program.Close(), 0u);
+    const EepromDump eeproms = program.Eeproms();
+    EXPECT_EQ(HeaderOf(eeproms, 2), c.written ? kNewHeader : kForeignHeader);
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Boards, WindowFailedUpdate,
-    testing::Values(
-        // A failing write: wiped after the second failure.
-        FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3, kWipedOldHeader},
-        // Over the maker's library a bare FX2 of another product is listed too: not written at all.
-        FailedUpdateCase{"BareControllerOfAnotherProductIsNotWritten",
-                         "bare-foreign@2",
-                         L"Error 51 on write",
-                         2,
-                         {0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00}}),
+    Replies, WindowQuestion,
+    testing::Values(QuestionCase{"YesWritesIt", "bare-foreign@2", QuestionCase::Reply::Yes, true},
+                    QuestionCase{"NoWritesNothing", "bare-foreign@2", QuestionCase::Reply::No, false},
+                    QuestionCase{"EscapeIsNo", "bare-foreign@2", QuestionCase::Reply::Escape, false},
+                    QuestionCase{"YesBesideASecondBareControllerWritesNothing", "bare-foreign@2,bare-blank@4",
+                                 QuestionCase::Reply::Yes, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the window announced to assistive tools: the control and the event.
+std::vector<std::pair<HWND, DWORD>> gAnnounced;
+
+void CALLBACK NoteAnnounced(HWINEVENTHOOK, DWORD event, HWND source, LONG, LONG, DWORD, DWORD)
+{
+    gAnnounced.emplace_back(source, event);
+}
+
+// What the Win32 window tells a user who does not see its colours or uses no mouse.
+TEST(WindowAccessibility, TheLightIsNamedAndEveryChangeIsAnnounced)
+{
+    RunningProgram program(kProgram, "old@3");
+    const HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    const HWND light = program.Control(win32ui::kLightImageId);
+    EXPECT_EQ(RunningProgram::TextOf(light), Wide(window::kReadyLightName)) << "its window text is its name";
+
+    gAnnounced.clear();
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                                               NoteAnnounced, 0, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
+    ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
+    // Out-of-context events come as messages to this thread.
+    for (int round = 0; round < 20; ++round) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        std::this_thread::sleep_for(50ms);
+    }
+    UnhookWinEvent(hook);
+
+    EXPECT_EQ(RunningProgram::TextOf(light), Wide(window::kUpdatedLightName));
+    const auto told = [](HWND source, DWORD event) {
+        return std::ranges::find(gAnnounced, std::pair{source, event}) != gAnnounced.end();
+    };
+    EXPECT_TRUE(told(program.Control(win32ui::kBlurbMemoId), EVENT_OBJECT_VALUECHANGE)) << "the memo's new text";
+    EXPECT_TRUE(told(light, EVENT_OBJECT_NAMECHANGE)) << "the light's new name";
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST(WindowAccessibility, TabReachesEachDeviceButtonAndEnterPressesIt)
+{
+    RunningProgram program(kProgram, "new@1,old@3");
+    ASSERT_NE(program.WaitForWindow(), nullptr);
+    const std::vector<HWND> buttons = program.DeviceButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const std::vector<int> oldSelected = Ink(buttons);
+    RunningProgram::Click(buttons[0]);
+    ASSERT_EQ(program.Focus(), program.Control(win32ui::kUpdateButtonId));
+
+    RunningProgram::PressKey(VK_TAB);
+    RunningProgram::PressKey(VK_TAB);
+    ASSERT_EQ(program.Focus(), buttons[1]) << "Update, then each device button";
+    RunningProgram::PressKey(VK_RETURN);
+
+    EXPECT_EQ(program.Focus(), program.Control(win32ui::kUpdateButtonId)) << "pressed: the focus goes to Update";
+    EXPECT_EQ(Ink(buttons), oldSelected) << "the second board is selected again";
+    EXPECT_EQ(program.Close(), 0u);
+}
+
+TEST(WindowAccessibility, TheWindowIsNeverSmallerThanDesigned)
+{
+    const window::WindowLayout layout;
+    RunningProgram program(kProgram, "old@0");
+    const HWND window = program.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 100, 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, layout.ClientWidth());
+    EXPECT_EQ(client.bottom, layout.ClientHeight());
+    EXPECT_EQ(program.Close(), 0u);
+}
 
 TEST(WindowStart, WithoutQorvelDllSaysWhatIsMissingAndWhatToInstall)
 {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "WindowRules.h"
 
+#include "BoardConfirmation.h"
 #include "BoardListing.h"
+#include "ClassifyBoard.h"
 #include "QORVEL.h"
 #include "ScanBoards.h"
 #include "UpdateFailureText.h"
@@ -10,8 +12,11 @@
 #include "UpdaterLock.h"
 #include "WindowTextsCore.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace window {
 
@@ -53,21 +58,50 @@ DeviceList deviceListFor(const BoardMasks& masks)
     return list;
 }
 
+// The position of the button of `device`, if it is listed.
+std::optional<std::int32_t> positionOf(const DeviceList& list, std::uint32_t device)
+{
+    const auto button = std::ranges::find(list.buttons, device, &DeviceButton::Device);
+    if (button == list.buttons.end())
+        return std::nullopt;
+    return static_cast<std::int32_t>(button - list.buttons.begin());
+}
+
 struct Status {
     const char* label;
     Light light;
+    const char* lightName;
     const char* text;
 };
 
 Status statusFor(const BoardMasks& masks)
 {
     if ((masks.OldMask | masks.NewMask | masks.CorruptMask) == 0)
-        return {kNoneDetectedLabel, Light::Red, kNoBoardText};
+        return {kNoneDetectedLabel, Light::Red, kNoBoardLightName, kNoBoardText};
     if (masks.CorruptMask != 0)
-        return {kDetectedLabel, Light::Green, kCorruptBoardText};
+        return {kDetectedLabel, Light::Green, kReadyLightName, kCorruptBoardText};
     if (masks.OldMask != 0)
-        return {kDetectedLabel, Light::Green, kOldBoardText};
-    return {kDetectedLabel, Light::Green, kNewBoardsOnlyText};
+        return {kDetectedLabel, Light::Green, kReadyLightName, kOldBoardText};
+    return {kDetectedLabel, Light::Green, kReadyLightName, kNewBoardsOnlyText};
+}
+
+void showLight(WindowView& view, Light light, const char* name)
+{
+    view.ShowLight(light);
+    view.SetLightName(name);
+}
+
+// Each button's description, from the survey the list was made from: a board listed as
+// new-style because the window wrote it is described as one.
+void describe(std::vector<DeviceButton>& buttons, const BoardSurvey& survey, const BoardMasks& listed,
+              const BoardPlaces& places)
+{
+    for (DeviceButton& button : buttons) {
+        ListedBoard board{button.Device, survey.Findings[button.Device], PlaceOf(places, button.Device)};
+        if (listed.NewMask >> button.Device & 1)
+            board.Finding.Class = BoardClass::New;
+        button.Description = ListLine(board);
+    }
 }
 
 bool sameMasks(const BoardMasks& masks, const WindowState& state)
@@ -136,10 +170,13 @@ public:
         view_.Repaint();
     }
 
+    // A refusal is no failure to retry: it is shown with what the EEPROM holds, once known.
     void FailedTwice(const UpdateResult& second) override
     {
+        if (RefusedAsNoKv4810(second))
+            return;
         view_.ShowText(UpdateFailureText(second));
-        view_.ShowLight(Light::Red);
+        showLight(view_, Light::Red, kFailedLightName);
         view_.Repaint();
     }
 
@@ -147,8 +184,6 @@ private:
     WindowView& view_;
 };
 
-// The update road for the board of the button at `position`, each step shown before it runs,
-// and the result.
 // The class the window last listed the board at `device` under.
 BoardClass listedClass(const WindowState& state, std::uint32_t device)
 {
@@ -160,24 +195,62 @@ BoardClass listedClass(const WindowState& state, std::uint32_t device)
     return (state.LastCorruptMask & bit) ? BoardClass::Corrupt : BoardClass::None;
 }
 
-void runRoad(WindowView& view, WindowState& state)
+// One road for the board at `device`, plugged in at `location`, each step shown before it runs;
+// what came of it is shown, logged and remembered.
+RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location,
+                        Confirmation confirmation)
 {
-    view.ShowLight(Light::Blue);
-    const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
+    showLight(view, Light::Blue, kUpdatingLightName);
     view.ShowText(kUpdatingText);
     view.Repaint();
 
-    // Taken before the road: a board pulled midway has no place any more.
     const Program& program = state.Program;
-    const LoggedBoard logged{PlaceOf(program.Devices.Places, device).Location, ClassName(listedClass(state, device))};
+    const LoggedBoard logged{location, ClassName(listedClass(state, device))};
     PaintedProgress progress(view);
-    const RoadOutcome outcome = RunUpdateRoad(device, program, logged, progress);
+    const RoadOutcome outcome = RunUpdateRoad(device, program, logged, progress, confirmation);
     if (outcome.Result.succeeded()) {
         view.ShowText(kUpdatedText);
-        view.ShowLight(Light::Green);
+        showLight(view, Light::Green, kUpdatedLightName);
+        state.Updated.Remember(device, location);
+        state.Refusals.erase(device);
+    } else {
+        state.Updated.Forget(device);
+        state.KeepSelectionOn = device;
     }
-    if (outcome.Refused())
-        state.Refusals[device] = outcome.Refusal;
+    return outcome;
+}
+
+// The user said the refused board is a KV-4810: written as --force writes it, if the word can
+// still be taken for that board.
+void writeConfirmed(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location)
+{
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), state.Program.Devices.Places);
+    const ListedBoard* board = FindBoard(boards, device);
+    if (board == nullptr ||
+        ConfirmationFor(*board, location, boards, state.Program.Devices.Places) != Confirmation::Given) {
+        view.ShowText(NotConfirmedText(location));
+        view.Repaint();
+        return;
+    }
+    paintedRoad(view, state, device, location, Confirmation::Given);
+}
+
+// The update road for the board of the selected button; a board refused as no KV-4810 gets the
+// question whether it is one.
+void runRoad(WindowView& view, WindowState& state)
+{
+    const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
+    // Taken before the road: a board pulled midway has no place any more.
+    const std::string location = PlaceOf(state.Program.Devices.Places, device).Location;
+    const RoadOutcome outcome = paintedRoad(view, state, device, location, Confirmation::None);
+    if (!outcome.Refused())
+        return;
+    state.Refusals[device] = outcome.Refusal;
+    view.ShowText(NotWrittenText(outcome.Refusal));
+    showLight(view, Light::Red, kFailedLightName);
+    view.Repaint();
+    if (view.AskYesNo(kWriteQuestionCaption, WriteQuestion(location, outcome.Refusal)))
+        writeConfirmed(view, state, device, location);
 }
 
 } // namespace
@@ -198,15 +271,21 @@ void RunScanCycle(WindowView& view, WindowState& state)
 {
     if (!view.ScanRunning())
         return;
-    const BoardMasks masks = ScanBoards();
-    forgetBoardsGone(state, masks);
+    const BoardSurvey survey = SurveyBoards();
+    const BoardMasks found = MasksOf(survey);
+    forgetBoardsGone(state, found);
+    state.Updated.KeepThoseStillAt(found.OldMask | found.NewMask | found.CorruptMask, state.Program.Devices.Places);
+    const BoardMasks masks = state.Updated.ListedAsNew(found);
     showNoticeIfChanged(view, state);
     if (sameMasks(masks, state))
         return;
 
-    const DeviceList list = deviceListFor(masks);
+    DeviceList list = deviceListFor(masks);
+    describe(list.buttons, survey, masks, state.Program.Devices.Places);
     view.RebuildDeviceButtons(list.buttons);
     state.SelectedIndex = list.selected;
+    if (const auto tried = std::exchange(state.KeepSelectionOn, std::nullopt))
+        state.SelectedIndex = positionOf(list, *tried).value_or(list.selected);
     const Status status = statusFor(masks);
     view.SetDetectLabel(status.label);
     boldOnly(view, state.SelectedIndex);
@@ -216,7 +295,7 @@ void RunScanCycle(WindowView& view, WindowState& state)
         state.KeepBlurb = false;
     } else {
         view.ShowText(status.text);
-        view.ShowLight(status.light);
+        showLight(view, status.light, status.lightName);
     }
     state.LastNewMask = masks.NewMask;
     state.LastOldMask = masks.OldMask;
@@ -243,7 +322,8 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
             runRoad(view, state);
         } else {
             view.ShowText(kAnotherUpdaterText);
-            view.ShowLight(Light::Red);
+            showLight(view, Light::Red, kFailedLightName);
+            state.KeepSelectionOn = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
         }
         state.KeepBlurb = true;
         ForceRebuild(state);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "Program.h"
+#include "UpdatedBoards.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace window {
@@ -23,6 +25,11 @@ struct WindowState {
     // What the EEPROM of each board an update would not write holds, by device index, for the
     // notice; kept while the board stays listed.
     std::map<std::uint32_t, std::string> Refusals;
+    // The boards this window updated, listed as new-style while they stay where they were.
+    UpdatedBoards Updated;
+    // One-shot, like KeepBlurb: the board whose update just failed, which the next rebuild keeps
+    // selected while it is listed, so that the retry the text invites writes that board again.
+    std::optional<std::uint32_t> KeepSelectionOn;
     // The program the window belongs to, given at start; the rules only use it: its backend's
     // advice and places, its notice, its update log and its updater lock.
     ::Program Program;

@@ -19,11 +19,31 @@ inline constexpr char kRetryingText[] = "Error, retrying...";
 inline constexpr char kUpdatedText[] =
     "The board's ID has been updated!\r\n\r\nUnplug it and plug it back in to allow Windows to detect it.";
 
+// What each light means, for assistive tools.
+inline constexpr char kReadyLightName[] = "Ready: boards detected";
+inline constexpr char kNoBoardLightName[] = "No board";
+inline constexpr char kUpdatingLightName[] = "Updating";
+inline constexpr char kUpdatedLightName[] = "Done: the ID has been updated";
+inline constexpr char kFailedLightName[] = "Failed";
+
 inline constexpr char kDetectedLabel[] = "Detected";
 inline constexpr char kNoneDetectedLabel[] = "None Detected";
 
 // The notice after an update would not write the board at `device`, whose EEPROM holds `holds`:
 // why, and how a board known to be a KV-4810 is written.
 std::string NotWrittenNotice(std::uint32_t device, const std::string& holds);
+
+// The memo after that refusal: the board was not written, and why.
+std::string NotWrittenText(const std::string& holds);
+
+inline constexpr char kWriteQuestionCaption[] = "Write this board?";
+// Whether the refused board, whose EEPROM holds `holds`, is a KV-4810 that should get the new
+// identity. It names the board by its USB `location`; where the device library cannot say
+// (empty), it says the answer holds only while no other board reports the same product ID.
+std::string WriteQuestion(const std::string& location, const std::string& holds);
+
+// The memo when a Yes could not be taken for the board asked about: it left, moved, or (where
+// the library cannot say where boards are) another board reporting its product ID is plugged in.
+std::string NotConfirmedText(const std::string& location);
 
 } // namespace window

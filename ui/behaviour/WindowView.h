@@ -16,6 +16,9 @@ enum class Light { Blue, Green, Red };
 struct DeviceButton {
     std::uint32_t Device;
     std::string Caption; // with an '&' before the accelerator character, e.g. "Old @&3"
+    // The board as --list prints it, for its tooltip and assistive tools: index, USB place,
+    // class, reported ID and, for a corrupted board, why it counts as one.
+    std::string Description;
 };
 
 class WindowView {
@@ -36,10 +39,16 @@ public:
     virtual void SetUpdateEnabled(bool enabled) = 0;
     virtual void ShowText(std::string_view text) = 0; // replaces the whole text; "\r\n" is a line break
     virtual void ShowLight(Light light) = 0;
+    // What the light shown means, in words, for those who cannot see its colour.
+    virtual void SetLightName(std::string_view name) = 0;
     virtual void Repaint() = 0; // paints the whole window now, before returning
 
     // Drops clicks and keys that queued up while the window was blocked by an update.
     virtual void DiscardPendingInput() = 0;
+
+    // Asks `question` in a dialog of the toolkit's own with Yes and No, No the default and what
+    // Escape answers; true for Yes. Returns once the user answered.
+    virtual bool AskYesNo(std::string_view caption, std::string_view question) = 0;
 
     // Shows a message beside the window without blocking the scan; an empty one withdraws the
     // message shown before.

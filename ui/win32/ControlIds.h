@@ -8,6 +8,11 @@ namespace win32ui {
 inline constexpr wchar_t kMainWindowClass[] = L"TForm1";
 inline constexpr wchar_t kMainWindowTitle[] = L"Form1";
 
+// The notice beside the main window: a window of its own with a short caption, its text inside.
+inline constexpr wchar_t kNoticeWindowClass[] = L"TNotice";
+inline constexpr wchar_t kNoticeCaption[] = L"Notice";
+inline constexpr int kNoticeTextId = 200;
+
 inline constexpr int kUpdateButtonId = 100;
 inline constexpr int kDetectPanelId = 101;
 inline constexpr int kDetectLabelId = 102;

@@ -2,6 +2,8 @@
 #include "LightBitmaps.h"
 
 #include "LampColours.h"
+#include "LampSymbols.h"
+#include "WindowLayout.h"
 
 #include <algorithm>
 
@@ -64,6 +66,44 @@ void DrawLamp(HDC dc, const LampColour& colour, int size)
     SelectObject(dc, oldPen);
 }
 
+// The light's symbol in white over its lamp, drawn for `size` as DrawLamp is.
+void DrawSymbol(HDC dc, window::Light light, int size)
+{
+    const auto scaled = [size](int designed) { return MulDiv(designed, size, window::design::kLightImage.Width); };
+    const LOGBRUSH white{BS_SOLID, RGB(255, 255, 255), 0};
+    const HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND,
+                                  static_cast<DWORD>(scaled(kLampSymbolWidth)), &white, 0, nullptr);
+    const HGDIOBJ oldPen = SelectObject(dc, pen);
+    for (const LampStroke& stroke : LampSymbol(light)) {
+        MoveToEx(dc, scaled(stroke.fromX), scaled(stroke.fromY), nullptr);
+        // A stroke to its own start draws nothing; one pixel on, it draws the round dot.
+        LineTo(dc, scaled(stroke.toX) + (stroke.toX == stroke.fromX && stroke.toY == stroke.fromY), scaled(stroke.toY));
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+// How much larger the lamp is drawn than shown: averaging each block of pixels down smooths its
+// edges, which GDI's own ellipses and lines do not.
+constexpr int kSupersampling = 4;
+
+// The lamp of `light` at `size`, anti-aliased, into `dc` at (0, 0) over what it holds.
+void DrawSmoothLamp(HDC dc, window::Light light, int size)
+{
+    const int large = size * kSupersampling;
+    const HBITMAP canvas = BlackBitmap(large);
+    const HDC big = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(big, canvas);
+    DrawLamp(big, ColourOf(light), large);
+    DrawSymbol(big, light, large);
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, size, size, big, 0, 0, large, large, SRCPAINT);
+    SelectObject(big, old);
+    DeleteDC(big);
+    DeleteObject(canvas);
+}
+
 } // namespace
 
 HBITMAP CreateLightBitmap()
@@ -79,7 +119,7 @@ void CopyLampInto(window::Light light, HBITMAP& bitmap, int lampSize)
     const HGDIOBJ oldFrom = SelectObject(from, bitmap);
     const HGDIOBJ oldTo = SelectObject(to, grown);
     BitBlt(to, 0, 0, kDesignedBitmapSize, kDesignedBitmapSize, from, 0, 0, SRCCOPY);
-    DrawLamp(to, ColourOf(light), lampSize);
+    DrawSmoothLamp(to, light, lampSize);
     SelectObject(to, oldTo);
     SelectObject(from, oldFrom);
     DeleteDC(to);

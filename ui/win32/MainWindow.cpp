@@ -56,6 +56,21 @@ void Guarded(HWND window, Handler handler)
     }
 }
 
+// Enter on a button of the window that has the focus presses it, as Space does; the dialog
+// keyboard handling alone would press no button, the window having no default one.
+bool PressesFocusedButton(HWND window, const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN)
+        return false;
+    const HWND focus = GetFocus();
+    wchar_t windowClass[16] = {};
+    if (focus == nullptr || !IsChild(window, focus) || GetClassNameW(focus, windowClass, 16) == 0 ||
+        lstrcmpiW(windowClass, L"Button") != 0)
+        return false;
+    SendMessageW(focus, BM_CLICK, 0, 0);
+    return true;
+}
+
 } // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, const Program& program)
@@ -88,6 +103,8 @@ int MainWindow::Run()
 {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (PressesFocusedButton(window_, message))
+            continue;
         if (!IsDialogMessageW(window_, &message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -117,8 +134,18 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         MakeFonts();
         MakeControls();
         Guarded(window_, [this] { FormCreate(); });
+        // Focus rectangles show from the start, not only once the user pressed a key.
+        SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
         return 0;
     case WM_SIZE: LayOut(LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_GETMINMAXINFO: {
+        // Made smaller, the window would lay its controls over one another.
+        const RECT frame =
+            FrameForClient({0, 0, layout_.ClientWidth(), layout_.ClientHeight()}, kWindowStyle, layout_.Dpi());
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+        limits.ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+        return 0;
+    }
     case WM_TIMER:
         if (wParam == Win32View::kScanTimerId) {
             Guarded(window_, [this] { window::RunScanCycle(*view_, state_); });

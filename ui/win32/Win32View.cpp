@@ -7,9 +7,47 @@
 #include "ScanBoards.h"
 #include "WindowLayout.h"
 
+#include <commctrl.h>
+
 namespace win32ui {
 
 namespace {
+
+constexpr DWORD kNoticeStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// Designed pixels: the notice's lines wrap at this width, inside this margin.
+constexpr int kNoticeTextWidth = 360;
+constexpr int kNoticeMargin = 12;
+
+// Tells assistive tools that `control` changed what it says.
+void Announce(HWND control, DWORD event)
+{
+    NotifyWinEvent(event, control, OBJID_CLIENT, CHILDID_SELF);
+}
+
+// Windows leaves Escape unanswered in a message box without a Cancel button; in the question it
+// answers No, as in every other Yes/No question.
+LRESULT CALLBACK EscapeIsNo(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(box, IDNO);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, EscapeIsNo, id);
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+// The hook AskYesNo sets while its box is up: the only dialog that comes up then is the box.
+LRESULT CALLBACK TeachEscapeNo(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        wchar_t windowClass[8] = {};
+        if (GetClassNameW(window, windowClass, 8) > 0 && lstrcmpW(windowClass, L"#32770") == 0)
+            SetWindowSubclass(window, EscapeIsNo, 1, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // Takes every queued message in [first, last] off the queue unhandled.
 void Drop(UINT first, UINT last)
@@ -43,6 +81,22 @@ void Win32View::SetScanRunning(bool running)
     scanRunning_ = running;
 }
 
+void Win32View::AddToolTip(HWND button, std::string_view text)
+{
+    if (!IsWindow(toolTips_))
+        toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, controls_.window, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    std::wstring wide = Wide(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = controls_.window;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = wide.data(); // the control keeps a copy
+    SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& buttons)
 {
     for (const HWND button : deviceButtons_)
@@ -55,6 +109,7 @@ void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& bu
                                         controls_.deviceScroll, id, {});
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         SetWindowLongPtrW(button, GWLP_USERDATA, static_cast<LONG_PTR>(made.Device));
+        AddToolTip(button, made.Description);
         deviceButtons_.push_back(button);
     }
     LayOutDeviceButtons(controls_.deviceScroll);
@@ -72,7 +127,7 @@ void Win32View::SetFonts(HFONT font, HFONT boldFont)
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont : font), TRUE);
     }
     if (IsWindow(noticeWindow_))
-        SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SendMessageW(GetDlgItem(noticeWindow_, kNoticeTextId), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     font_ = font;
     boldFont_ = boldFont;
 }
@@ -105,6 +160,14 @@ void Win32View::SetUpdateEnabled(bool enabled)
 void Win32View::ShowText(std::string_view text)
 {
     SetWindowTextW(controls_.blurbMemo, Wide(text).c_str());
+    Announce(controls_.blurbMemo, EVENT_OBJECT_VALUECHANGE);
+}
+
+void Win32View::SetLightName(std::string_view name)
+{
+    // The owner-drawn light shows no text: its window text is its name for assistive tools.
+    SetWindowTextW(controls_.lightImage, Wide(name).c_str());
+    Announce(controls_.lightImage, EVENT_OBJECT_NAMECHANGE);
 }
 
 void Win32View::ShowLight(window::Light light)
@@ -134,14 +197,45 @@ void Win32View::ShowNotice(std::string_view notice)
     }
     // A window of its own beside the main one, not a message box: the scan goes on meanwhile.
     if (!IsWindow(noticeWindow_)) {
-        const window::WindowLayout layout(WindowDpi(controls_.window));
-        noticeWindow_ = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | SS_LEFT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, layout.Scaled(320), layout.Scaled(120),
-                                        controls_.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        RegisterWindowClass(GetModuleHandleW(nullptr), kNoticeWindowClass, DefWindowProcW);
+        noticeWindow_ =
+            CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, kNoticeCaption, kNoticeStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 0, 0, controls_.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        CreateChild(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, noticeWindow_, kNoticeTextId, {});
     }
-    SendMessageW(noticeWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    SetWindowTextW(noticeWindow_, Wide(notice).c_str());
+    const HWND text = GetDlgItem(noticeWindow_, kNoticeTextId);
+    const std::wstring wide = Wide(notice);
+    SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetWindowTextW(text, wide.c_str());
+    FitNotice(wide);
     ShowWindow(noticeWindow_, SW_SHOWNOACTIVATE);
+}
+
+void Win32View::FitNotice(const std::wstring& text)
+{
+    const int dpi = WindowDpi(controls_.window);
+    const window::WindowLayout layout(dpi);
+    const int margin = layout.Scaled(kNoticeMargin);
+    RECT bounds{0, 0, layout.Scaled(kNoticeTextWidth), 0};
+    const HDC dc = GetDC(noticeWindow_);
+    const HGDIOBJ old = SelectObject(dc, font_);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(noticeWindow_, dc);
+    MoveWindow(GetDlgItem(noticeWindow_, kNoticeTextId), margin, margin, bounds.right, bounds.bottom, TRUE);
+    const RECT frame = FrameForClient({0, 0, bounds.right + 2 * margin, bounds.bottom + 2 * margin}, kNoticeStyle, dpi);
+    SetWindowPos(noticeWindow_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Win32View::AskYesNo(std::string_view caption, std::string_view question)
+{
+    // The box is made inside MessageBoxW: a hook on this thread meets it as it comes up.
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, TeachEscapeNo, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(controls_.window, Wide(question).c_str(), Wide(caption).c_str(),
+                                   MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+    UnhookWindowsHookEx(hook);
+    return answer == IDYES;
 }
 
 } // namespace win32ui

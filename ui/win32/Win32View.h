@@ -41,9 +41,11 @@ public:
     void SetUpdateEnabled(bool enabled) override;
     void ShowText(std::string_view text) override;
     void ShowLight(window::Light light) override;
+    void SetLightName(std::string_view name) override;
     void Repaint() override;
     void DiscardPendingInput() override;
     void ShowNotice(std::string_view notice) override;
+    bool AskYesNo(std::string_view caption, std::string_view question) override;
 
     // The fonts for another DPI: the device buttons and the notice take them at once, each
     // button keeping its style.
@@ -55,6 +57,10 @@ public:
     static constexpr UINT_PTR kScanTimerId = 1;
 
 private:
+    void AddToolTip(HWND button, std::string_view text);
+    // Sizes the notice window to `text`, at the DPI of the main window's screen.
+    void FitNotice(const std::wstring& text);
+
     Controls controls_;
     HFONT font_;
     HFONT boldFont_;
@@ -62,6 +68,7 @@ private:
     std::vector<HWND> deviceButtons_; // in list order
     std::optional<window::Light> light_;
     HWND noticeWindow_ = nullptr;
+    HWND toolTips_ = nullptr; // each device button's description, made with the first buttons
 };
 
 // Text from the rules (UTF-8) as Windows takes it.
