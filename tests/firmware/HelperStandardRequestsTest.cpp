@@ -32,6 +32,11 @@ std::ostream& operator<<(std::ostream& out, const StandardRequest& request)
 }
 
 const Bytes kConfiguration{9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+// The chip is high-speed capable, so the helper describes its other speed, which is the same as
+// this one: the same configuration under its own type, and a qualifier repeating the device
+// descriptor's USB release, class triple, 64-byte endpoint 0 and one configuration.
+const Bytes kOtherSpeedConfiguration{9, 7, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+const Bytes kDeviceQualifier{10, 6, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 1, 0};
 
 // bmRequestType of a standard request, by direction and recipient.
 constexpr std::uint8_t kOutDevice = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
@@ -70,7 +75,15 @@ const StandardRequest kRequests[] = {
      Bytes(kConfiguration.begin(), kConfiguration.begin() + USB_DT_CONFIGURATION_LENGTH)},
     {"DeviceDescriptorOfNoLength", GetDescriptorSetup(USB_DT_DEVICE, 0), true, {}},
     {"StringDescriptor", GetDescriptorSetup(USB_DT_STRING, 255), false, {}},
-    {"DeviceQualifier", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 10), false, {}},
+    {"DeviceQualifier", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 10), true, kDeviceQualifier},
+    {"DeviceQualifierAskedLonger", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 255), true, kDeviceQualifier},
+    {"DeviceQualifierHead", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 2), true, Bytes{10, 6}},
+    {"DeviceQualifierOfNoLength", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 0), true, {}},
+    {"OtherSpeedConfiguration", GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, 255), true, kOtherSpeedConfiguration},
+    {"OtherSpeedConfigurationHead", GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, USB_DT_CONFIGURATION_LENGTH), true,
+     Bytes(kOtherSpeedConfiguration.begin(), kOtherSpeedConfiguration.begin() + USB_DT_CONFIGURATION_LENGTH)},
+    {"InterfaceDescriptor", GetDescriptorSetup(USB_DT_INTERFACE, 255), false, {}},
+    {"EndpointDescriptor", GetDescriptorSetup(USB_DT_ENDPOINT, 255), false, {}},
     {"SetDescriptor", {kOutDevice, USB_REQ_SET_DESCRIPTOR, USB_DT_DEVICE << 8, 0, 0}, false, {}},
     {"Configuration", {kInDevice, USB_REQ_GET_CONFIGURATION, 0, 0, 1}, true, {1}},
     {"ConfigurationTwo", {kOutDevice, USB_REQ_SET_CONFIGURATION, 2, 0, 0}, false, {}},
