@@ -11,6 +11,7 @@
 #include "BoardIds.h"
 #include "DefaultDevice.h"
 #include "DeviceStatus.h"
+#include "Fx2Registers.h"
 #include "HelperOnSim.h"
 #include "SimDevices.h"
 
@@ -163,6 +164,36 @@ TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
               (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
     rack.removeAll();
 }
+
+// The chip stays high-speed capable on a full-speed port, so the helper describes its other
+// speed there too, and with the same bytes: nothing of this device differs between the speeds.
+class HelperOtherSpeedTest : public testing::TestWithParam<bool> {};
+
+TEST_P(HelperOtherSpeedTest, TheQualifierAndOtherSpeedConfigurationAreAnsweredAtEitherSpeed)
+{
+    const bool highSpeed = GetParam();
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack::BoardRecipe recipe = HeldBoard(sim::k24C02, kOldHeader);
+    recipe.settings.chip.highSpeedPort = highSpeed;
+    rack.plug(kDevice, recipe);
+    ASSERT_TRUE(LoadAndStart(rack));
+    sim::Board& board = rack.board(kDevice);
+    ASSERT_EQ((board.chip().readXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM) != 0, highSpeed);
+
+    const TimedTransfer qualifier = Control(board, GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 64));
+    ASSERT_EQ(qualifier.result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(qualifier.data, kDeviceQualifier);
+    const TimedTransfer otherSpeed = Control(board, GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, 64));
+    ASSERT_EQ(otherSpeed.result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(otherSpeed.data, kOtherSpeedConfiguration);
+    rack.removeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSpeeds, HelperOtherSpeedTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HighSpeed" : "FullSpeed";
+                         });
 
 // A driver bound to the interface the host enumerated keeps the descriptors it read then, and
 // may send these without reading them again: the helper answers them as the Default USB
