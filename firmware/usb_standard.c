@@ -113,6 +113,13 @@ static uint8_t alternate_setting;
 static __bit present;
 
 _Static_assert(USB_FEATURE_ENDPOINT_HALT == 0, "a zero wValue names ENDPOINT_HALT");
+// The types the descriptor table below covers, 0 to USB_DT_OTHER_SPEED_CONFIG; 0 in it marks a
+// type this device does not have, which no table's address can be (they end a page).
+#define DESCRIPTOR_TYPES 8
+_Static_assert(USB_DT_DEVICE == 1 && USB_DT_CONFIGURATION == 2 && USB_DT_DEVICE_QUALIFIER == 6 &&
+                   USB_DT_OTHER_SPEED_CONFIG == DESCRIPTOR_TYPES - 1,
+               "the table lists the types in their order");
+_Static_assert((DESCRIPTORS_AT & 0xFF) != 0, "no table starts at 0 in its page");
 _Static_assert((USB_REQ_CLEAR_FEATURE | (USB_REQ_CLEAR_FEATURE ^ USB_REQ_SET_FEATURE)) == USB_REQ_SET_FEATURE,
                "one bit tells CLEAR_FEATURE from SET_FEATURE");
 
@@ -178,21 +185,15 @@ void usb_standard_serve(void) __naked
 00020$:
     mov     a,r6
     cjne    a,#USB_REQ_GET_DESCRIPTOR,00030$
+    ; the table of where each descriptor type starts (0: none), read as code
     mov     a,(_setup + 3)
-    mov     r6,#(DEVICE_AT & 0xFF)
-    cjne    a,#USB_DT_DEVICE,00021$
-    sjmp    00025$
-00021$:
-    mov     r6,#(CONFIGURATION_AT & 0xFF)
-    cjne    a,#USB_DT_CONFIGURATION,00022$
-    sjmp    00025$
-00022$:
-    mov     r6,#(OTHER_SPEED_AT & 0xFF)
-    cjne    a,#USB_DT_OTHER_SPEED_CONFIG,00023$
-    sjmp    00025$
-00023$:
-    mov     r6,#(QUALIFIER_AT & 0xFF)
-    cjne    a,#USB_DT_DEVICE_QUALIFIER,00090$
+    add     a,#(0x100 - DESCRIPTOR_TYPES) ; C: a type past the table
+    jc      00090$
+    add     a,#(DESCRIPTOR_TYPES + 00026$ - 00024$)
+    movc    a,@a+pc
+00024$:
+    jz      00090$
+    mov     r6,a
 00025$:
     mov     a,(_setup + 6)
     orl     a,(_setup + 7)
@@ -243,6 +244,13 @@ void usb_standard_serve(void) __naked
     jnb     _present,00090$
     mov     _alternate_setting,(_setup + 2)
     ajmp    00081$          ; A = 0: no data stage
+00026$:
+    .db     0
+    .db     DEVICE_AT & 0xFF                ; USB_DT_DEVICE
+    .db     CONFIGURATION_AT & 0xFF         ; USB_DT_CONFIGURATION
+    .db     0, 0, 0                         ; string, interface, endpoint
+    .db     QUALIFIER_AT & 0xFF             ; USB_DT_DEVICE_QUALIFIER
+    .db     OTHER_SPEED_AT & 0xFF           ; USB_DT_OTHER_SPEED_CONFIG
     __endasm;
     // clang-format on
 }
