@@ -15,6 +15,6 @@ struct TRAMChunk {
     std::span<const std::uint8_t> Data;
 };
 
-inline constexpr std::size_t kRAMImageChunkCount = 76;
+inline constexpr std::size_t kRAMImageChunkCount = 72;
 
 extern const std::array<TRAMChunk, kRAMImageChunkCount> RAMImage;

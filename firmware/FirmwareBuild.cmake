@@ -22,7 +22,7 @@ cmake_minimum_required(VERSION 3.25)
 set(sources main.c startup.c i2c.c eeprom.c eeprom_request.c usb_control.c usb_standard.c)
 set(kRamSize 0x2000)
 set(common_flags -mmcs51 --model-small --std-c11 --opt-code-size --acall-ajmp)
-set(kDescriptorsAt 0x07DC)
+set(kDescriptorsAt 0x07C0)
 set(compile_flags ${common_flags} --Werror -DDESCRIPTORS_AT=${kDescriptorsAt}
     -I${REGISTERS_DIR} -I${CMAKE_CURRENT_LIST_DIR}/../fx2
     -I${CMAKE_CURRENT_LIST_DIR}/../protocol)

@@ -8,7 +8,7 @@
 //
 // Memory map (FX2, 8 KB of code/data RAM at 0x0000-0x1FFF):
 //   0x0000-...   code, written by the load (size in the generated board/VendAxes.cpp)
-//   0x07DC-0x07FF the USB descriptors, written by the load; the build fails when the code
+//   0x07C0-0x07FF the USB descriptors, written by the load; the build fails when the code
 //                reaches them; the start-up writes the device descriptor's IDs in place
 //   no XDATA variables: every variable lives in the 8051's internal RAM, which the load
 //                does not touch; the stack follows them there

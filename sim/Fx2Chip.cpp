@@ -92,7 +92,8 @@ Fx2Chip::Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramCont
       interrupts_([this] { setExifBits(fx2::sfr::EXIF_USBINT); }),
       endpoint0_(interrupts_, [this](std::uint16_t address) { return tableByte(address); }),
       i2c_([this] { setExifBits(fx2::sfr::EXIF_I2CINT); }),
-      link_({[this] { busReset(); }, [this] { interrupts_.raiseUsb(fx2::reg::USBIRQ_HSGRANT); }}),
+      link_({[this] { busReset(); }, [this] { interrupts_.raiseUsb(fx2::reg::USBIRQ_HSGRANT); }},
+            settings.highSpeedPort),
       core_(ram_, *this),
       clockBase_(powerUpTime),
       cycleTime_(cycleTimeFor(cpucs_))

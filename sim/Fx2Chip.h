@@ -43,6 +43,9 @@ struct ChipSettings {
     // The predecessor chip's manual says it does not; the FX2's is silent (fx2-notes §1), so
     // firmware must get along with both.
     bool setAddressRaisesSudav = false;
+    // Whether the host port answers the chip's chirp in the bus reset. A full-speed hub or host
+    // port does not: no high-speed grant, USBCS.HSM stays 0 and the link runs at full speed.
+    bool highSpeedPort = true;
 };
 
 class Fx2Chip final : public CoreBus {

@@ -38,7 +38,8 @@ void UsbLink::update(SimTime now)
             break;
         case State::Resetting:
             state_ = State::Granted;
-            chip_.highSpeedGrant();
+            if (highSpeedPort_)
+                chip_.highSpeedGrant();
             break;
         default: state_ = State::AwaitingHost; break;
         }

@@ -32,7 +32,7 @@ public:
         Detached,     // pull-up off: the host sees nothing
         Debouncing,   // pull-up on, the host has not reset the device yet
         Resetting,    // bus reset; high speed not granted yet
-        Granted,      // bus reset or its recovery, at high speed
+        Granted,      // bus reset or its recovery, past the high-speed handshake
         AwaitingHost, // ready to be enumerated
         Enumerating,
         Enumerated, // the host knows the device: requests reach it
@@ -44,7 +44,9 @@ public:
         std::function<void()> highSpeedGrant; // the handshake granted high speed
     };
 
-    explicit UsbLink(Chip chip) : chip_(std::move(chip)) {}
+    // `highSpeedPort`: whether the port answers the chip's chirp; without, no grant comes and
+    // the link stays at full speed.
+    explicit UsbLink(Chip chip, bool highSpeedPort = true) : chip_(std::move(chip)), highSpeedPort_(highSpeedPort) {}
 
     void attach(SimTime now);
     void detach();
@@ -55,7 +57,7 @@ public:
     State state() const { return state_; }
     bool highSpeed() const
     {
-        return state_ != State::Detached && state_ != State::Debouncing && state_ != State::Resetting;
+        return highSpeedPort_ && state_ != State::Detached && state_ != State::Debouncing && state_ != State::Resetting;
     }
     // Counts attachments, so that a host can tell whether the device it enumerates has left
     // the bus meanwhile.
@@ -66,6 +68,7 @@ public:
 
 private:
     Chip chip_;
+    bool highSpeedPort_;
     State state_ = State::Detached;
     SimTime attachedAt_{};
     std::uint64_t attachments_ = 0;

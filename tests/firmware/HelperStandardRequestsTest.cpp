@@ -11,6 +11,7 @@
 #include "BoardIds.h"
 #include "DefaultDevice.h"
 #include "DeviceStatus.h"
+#include "Fx2Registers.h"
 #include "HelperOnSim.h"
 #include "SimDevices.h"
 
@@ -32,6 +33,11 @@ std::ostream& operator<<(std::ostream& out, const StandardRequest& request)
 }
 
 const Bytes kConfiguration{9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+// The chip is high-speed capable, so the helper describes its other speed, which is the same as
+// this one: the same configuration under its own type, and a qualifier repeating the device
+// descriptor's USB release, class triple, 64-byte endpoint 0 and one configuration.
+const Bytes kOtherSpeedConfiguration{9, 7, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+const Bytes kDeviceQualifier{10, 6, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 1, 0};
 
 // bmRequestType of a standard request, by direction and recipient.
 constexpr std::uint8_t kOutDevice = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
@@ -70,7 +76,15 @@ const StandardRequest kRequests[] = {
      Bytes(kConfiguration.begin(), kConfiguration.begin() + USB_DT_CONFIGURATION_LENGTH)},
     {"DeviceDescriptorOfNoLength", GetDescriptorSetup(USB_DT_DEVICE, 0), true, {}},
     {"StringDescriptor", GetDescriptorSetup(USB_DT_STRING, 255), false, {}},
-    {"DeviceQualifier", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 10), false, {}},
+    {"DeviceQualifier", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 10), true, kDeviceQualifier},
+    {"DeviceQualifierAskedLonger", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 255), true, kDeviceQualifier},
+    {"DeviceQualifierHead", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 2), true, Bytes{10, 6}},
+    {"DeviceQualifierOfNoLength", GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 0), true, {}},
+    {"OtherSpeedConfiguration", GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, 255), true, kOtherSpeedConfiguration},
+    {"OtherSpeedConfigurationHead", GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, USB_DT_CONFIGURATION_LENGTH), true,
+     Bytes(kOtherSpeedConfiguration.begin(), kOtherSpeedConfiguration.begin() + USB_DT_CONFIGURATION_LENGTH)},
+    {"InterfaceDescriptor", GetDescriptorSetup(USB_DT_INTERFACE, 255), false, {}},
+    {"EndpointDescriptor", GetDescriptorSetup(USB_DT_ENDPOINT, 255), false, {}},
     {"SetDescriptor", {kOutDevice, USB_REQ_SET_DESCRIPTOR, USB_DT_DEVICE << 8, 0, 0}, false, {}},
     {"Configuration", {kInDevice, USB_REQ_GET_CONFIGURATION, 0, 0, 1}, true, {1}},
     {"ConfigurationTwo", {kOutDevice, USB_REQ_SET_CONFIGURATION, 2, 0, 0}, false, {}},
@@ -150,6 +164,36 @@ TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
               (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
     rack.removeAll();
 }
+
+// The chip stays high-speed capable on a full-speed port, so the helper describes its other
+// speed there too, and with the same bytes: nothing of this device differs between the speeds.
+class HelperOtherSpeedTest : public testing::TestWithParam<bool> {};
+
+TEST_P(HelperOtherSpeedTest, TheQualifierAndOtherSpeedConfigurationAreAnsweredAtEitherSpeed)
+{
+    const bool highSpeed = GetParam();
+    rack::BoardRack& rack = rack::theRack();
+    rack.removeAll();
+    rack::BoardRecipe recipe = HeldBoard(sim::k24C02, kOldHeader);
+    recipe.settings.chip.highSpeedPort = highSpeed;
+    rack.plug(kDevice, recipe);
+    ASSERT_TRUE(LoadAndStart(rack));
+    sim::Board& board = rack.board(kDevice);
+    ASSERT_EQ((board.chip().readXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM) != 0, highSpeed);
+
+    const TimedTransfer qualifier = Control(board, GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 64));
+    ASSERT_EQ(qualifier.result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(qualifier.data, kDeviceQualifier);
+    const TimedTransfer otherSpeed = Control(board, GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, 64));
+    ASSERT_EQ(otherSpeed.result.status, sim::TransferStatus::Ok);
+    EXPECT_EQ(otherSpeed.data, kOtherSpeedConfiguration);
+    rack.removeAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSpeeds, HelperOtherSpeedTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HighSpeed" : "FullSpeed";
+                         });
 
 // A driver bound to the interface the host enumerated keeps the descriptors it read then, and
 // may send these without reading them again: the helper answers them as the Default USB

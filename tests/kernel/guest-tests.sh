@@ -263,8 +263,7 @@ test_bare_controller_usbtest() {
 }
 
 # lsusb -v reads every descriptor of the bare controller, the old-style board with its core held
-# and the board running our helper, with no error; the Default USB Device, at high speed, has a
-# device qualifier.
+# and the board running our helper, with no error; each, at high speed, has a device qualifier.
 test_lsusb_descriptors() {
     plug 0 bare-no-eeprom 04b4:8613
     plug 1 old 0547:5107
@@ -275,8 +274,12 @@ test_lsusb_descriptors() {
         cat /tmp/lsusb$index
         ! grep -iE "can.t get|error|invalid|warning" /tmp/lsusb$index
     done
-    for index in 0 1; do
+    # Each of them runs at high speed (480 Mb/s), the board running the helper included.
+    for index in 0 1 2; do
+        [ "$(cat "$(usb_path $index)/speed")" = 480 ]
         grep -F "Device Qualifier (for other device speed)" /tmp/lsusb$index
+    done
+    for index in 0 1; do
         grep -E "bAlternateSetting +3" /tmp/lsusb$index
     done
     kernel_content

@@ -6,6 +6,7 @@
 // a refusal.
 #include "Board.h"
 #include "BootRom.h"
+#include "DefaultDescriptors.h"
 #include "FirmwareLoad.h"
 #include "Fx2Registers.h"
 #include "TestIds.h"
@@ -45,10 +46,11 @@ constexpr SimDuration kConnectToEnumeration =
 constexpr SimDuration kFirmwareOffTheBus = std::chrono::microseconds(7300);
 constexpr SimDuration kRenumerationTime = kFirmwareOffTheBus + kConnectToEnumeration;
 
-std::unique_ptr<Board> poweredBoard()
+std::unique_ptr<Board> poweredBoard(bool highSpeedPort = true)
 {
     BoardSettings settings;
     settings.eeprom = k24C02;
+    settings.chip.highSpeedPort = highSpeedPort;
     auto board = std::make_unique<Board>(settings, bootHeaderFor(kTestIds));
     board->powerUp();
     return board;
@@ -91,6 +93,27 @@ TEST(Connection, PowerUpGivesABusResetThenHighSpeedBeforeTheHostTalks)
         << "latched while the core is held, without their enables";
     EXPECT_EQ(board->chip().readXdata(fx2::reg::FNADDR), 1) << "the host's SET_ADDRESS after the reset";
     EXPECT_TRUE(board->enumerationFailure().empty());
+}
+
+// A full-speed hub or host port gives the bus reset but never answers the chirp: no grant, HSM
+// stays 0, and the core's default device describes itself at full speed.
+TEST(Connection, AFullSpeedPortGivesTheResetButNoGrant)
+{
+    const auto board = poweredBoard(false);
+    const std::uint8_t usbcs = ramByte(*board, fx2::reg::USBCS);
+
+    EXPECT_TRUE(board->onBus());
+    EXPECT_EQ(usbcs & fx2::reg::USBCS_HSM, 0);
+    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
+              fx2::reg::USBIRQ_URES);
+    constexpr std::uint8_t kConfigurationType = 2;
+    std::vector<std::uint8_t> configuration(255);
+    const ControlResult read =
+        board->control({kStandardIn, kGetDescriptor, kConfigurationType << 8, 0, 255}, configuration);
+    ASSERT_EQ(read.status, TransferStatus::Ok);
+    configuration.resize(read.transferred);
+    EXPECT_EQ(configuration, defaultConfiguration(false, kConfigurationType));
+    EXPECT_NE(configuration, defaultConfiguration(true, kConfigurationType));
 }
 
 class Renumeration : public ::testing::Test {
