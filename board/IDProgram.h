@@ -12,12 +12,11 @@ class HeaderGuard;
 // configuration byte 0; 16-bit fields low byte first.
 inline constexpr std::array<std::uint8_t, 8> IDHeader{0xC0, 0x61, 0x2E, 0x07, 0xD1, 0x00, 0x00, 0x00};
 
-// The step of UpdateID a result names, by the numbers the update log and --json show. The one
-// success is stage 0 with code 0, the stage number of a failed header write too: ask a result
-// succeeded() or failedAt(stage), never its Stage alone.
+// The step of UpdateID that failed, by the numbers the update log and --json show. Success has no
+// stage of its own: it is code 0 under the number of the header write, as the log shows it, so
+// ask a result succeeded() or failedAt(stage), never its Stage alone.
 enum class UpdateStage : std::uint32_t {
-    Succeeded = 0,   // with Code 0 only
-    HeaderWrite = 0, // with the write's non-zero status
+    HeaderWrite = 0,
     ReadBack = 1,
     FirmwareLoad = 2,
     Mismatch = 255,
@@ -41,8 +40,9 @@ struct UpdateResult {
 inline constexpr std::chrono::milliseconds kEepromPause{20};
 inline constexpr std::chrono::milliseconds kUpdateIDPauses = 2 * kEepromPause;
 
-// What UpdateID returns when the header is written and reads back equal.
-inline constexpr UpdateResult kUpdateSucceeded{UpdateStage::Succeeded, 0};
+// What UpdateID returns when the header is written and reads back equal: no status under the
+// number of the header write.
+inline constexpr UpdateResult kUpdateSucceeded{UpdateStage::HeaderWrite, 0};
 
 // The code of a mismatch, which no library status stands behind.
 inline constexpr std::uint32_t kMismatchCode = 1;

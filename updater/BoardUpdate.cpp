@@ -34,7 +34,7 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void Retrying(const UpdateResult&) override { Show("failed, retrying..."); }
-    void FailedTwice(const UpdateResult&) override { Show("failed again..."); }
+    void GaveUp(const UpdateResult&) override { Show("failed again..."); }
 
 private:
     void Show(std::string_view what)

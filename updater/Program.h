@@ -12,7 +12,9 @@ class UpdateLog;
 class UpdaterLock;
 
 struct Program {
-    std::string Name;            // in --version, --help and messages
+    // In --version, --help and messages, and in the commands they give: the product's own name
+    // unless the program is another (the demo).
+    std::string Name = "kv4810-idupdate";
     Backend Devices;             // the device library the program works through
     UpdateLog* Log = nullptr;    // takes each update's line; null: updates are not recorded
     UpdaterLock* Lock = nullptr; // held for each update; null: none needed

@@ -33,14 +33,14 @@ RoadOutcome updateWithRetry(std::uint32_t device, DeviceAdvice& advice, UpdatePr
     if (first.succeeded())
         return {first};
     if (RefusedAsNoKv4810(first)) {
-        progress.FailedTwice(first);
+        progress.GaveUp(first);
         return {first};
     }
     progress.Retrying(first);
     const UpdateResult second = UpdateID(device, guard);
     if (second.succeeded())
         return {second};
-    progress.FailedTwice(second);
+    progress.GaveUp(second);
     if (RefusedAsNoKv4810(second))
         return {second};
     return {second, wipeAfter(device, advice, first, second, guard)};

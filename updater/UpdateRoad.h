@@ -19,9 +19,9 @@ class UpdateProgress {
 public:
     virtual ~UpdateProgress() = default;
     virtual void Retrying(const UpdateResult& first) = 0; // before the second UpdateID
-    // The road failed for good: after the second failure, before the wipe if there is one, or
-    // after a refusal.
-    virtual void FailedTwice(const UpdateResult& second) = 0;
+    // The road stops trying, with `last` its last result: after the second failure (before the
+    // wipe if there is one), or after the first attempt when the board was refused.
+    virtual void GaveUp(const UpdateResult& last) = 0;
 };
 
 // What one road did: the last UpdateID result, the wipe's status when a wipe was sent, and what

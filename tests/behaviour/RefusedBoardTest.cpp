@@ -68,8 +68,25 @@ TEST_F(RefusedBoardTest, TheRefusalSaysTheBoardWasNotWrittenAndWhyThenAsksOnce)
     const auto ask = std::find(view.log.begin(), view.log.end(), "ask");
     ASSERT_NE(ask, view.log.end());
     EXPECT_EQ(*std::prev(ask), "repaint");
-    EXPECT_EQ(view.notices, std::vector<std::string>{NotWrittenNotice(2, kBlank)}) << "the notice stays after No";
+    EXPECT_EQ(view.notices, std::vector<std::string>{NotWrittenNotice(2, kBlank, "kv4810-idupdate")})
+        << "the notice stays after No";
     EXPECT_EQ(state.SelectedIndex, 0);
+}
+
+// The notice gives the command of the program that shows it: the demo's users run the demo.
+TEST_F(RefusedBoardTest, TheNoticeNamesTheProgramItIsShownBy)
+{
+    withPlaces();
+    state.Program.Name = "kv4810-idupdate-demo";
+    plugAt(2, presets::bareBlank(), "bus 1 port 2");
+    open();
+    view.answers = {false};
+
+    RunUpdateCommand(view, state);
+
+    ASSERT_EQ(view.notices.size(), 1u);
+    EXPECT_NE(view.notices[0].find("kv4810-idupdate-demo --list gives the command"), std::string::npos)
+        << view.notices[0];
 }
 
 TEST_F(RefusedBoardTest, QuestionNamesThePlaceOrSaysItHoldsOnlyWhileNoOtherBoardReportsItsProduct)

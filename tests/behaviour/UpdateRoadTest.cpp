@@ -25,7 +25,7 @@ std::string describe(const UpdateResult& result)
 class LoggedProgress : public UpdateProgress {
 public:
     void Retrying(const UpdateResult& first) override { log.push_back("retrying after " + describe(first)); }
-    void FailedTwice(const UpdateResult& second) override { log.push_back("failed twice with " + describe(second)); }
+    void GaveUp(const UpdateResult& second) override { log.push_back("gave up with " + describe(second)); }
     std::vector<std::string> log;
 };
 
@@ -49,13 +49,13 @@ const RoadCase kRoadCases[] = {
     {"BothFail",
      {Fault{isHold, Reply{9}}, Fault{isReadBack, Reply{7}}},
      false,
-     {"retrying after 2/9", "failed twice with 1/7"},
+     {"retrying after 2/9", "gave up with 1/7"},
      1,
      "1/7"},
     {"BothFailUnreachable",
      {Fault{isHold, Reply{6}}, Fault{isHold, Reply{6}}},
      true,
-     {"retrying after 2/6", "failed twice with 2/6"},
+     {"retrying after 2/6", "gave up with 2/6"},
      0,
      "2/6"},
     {"SucceedsAlthoughUnreachableBefore", {std::nullopt}, true, {}, 0, "0/0"},
@@ -154,7 +154,7 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
     ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
     struct CountingWipes : UpdateProgress {
         void Retrying(const UpdateResult&) override {}
-        void FailedTwice(const UpdateResult&) override { wipesBefore = countCalls(isWipe); }
+        void GaveUp(const UpdateResult&) override { wipesBefore = countCalls(isWipe); }
         std::size_t wipesBefore = 99;
     } progress;
 
@@ -270,7 +270,7 @@ TEST_P(HeaderJudgedRoadTest, WritesOnlyAKv4810HeaderOrWhatTheUserConfirmed)
         EXPECT_EQ(describe(outcome.Result), "0/51");
         EXPECT_EQ(countCalls(isHold), 1u) << "a refused board gets the helper once";
         EXPECT_EQ(countCalls(isHeaderWrite) + countCalls(isWipe), 0u);
-        EXPECT_EQ(progress.log, std::vector<std::string>{"failed twice with 0/51"});
+        EXPECT_EQ(progress.log, std::vector<std::string>{"gave up with 0/51"});
         EXPECT_EQ(outcome.HeaderBefore, c.header);
     } else {
         EXPECT_TRUE(outcome.Result.succeeded()) << describe(outcome.Result);
@@ -321,7 +321,7 @@ TEST(UpdateRoadSwapTest, NoWipeReachesABoardThatReplacedTheFailedOne)
     // Another old-style board, whose header no write of ours made.
     struct SwapBeforeWipe : UpdateProgress {
         void Retrying(const UpdateResult&) override {}
-        void FailedTwice(const UpdateResult&) override
+        void GaveUp(const UpdateResult&) override
         {
             Board other = presets::oldStyle();
             other.eeprom[BOOT_VID_OFFSET] = 0x99;

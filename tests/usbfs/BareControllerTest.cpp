@@ -35,7 +35,7 @@ const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 class Silent : public UpdateProgress {
 public:
     void Retrying(const UpdateResult&) override {}
-    void FailedTwice(const UpdateResult&) override {}
+    void GaveUp(const UpdateResult&) override {}
 };
 
 class BareController : public UsbfsTest {

@@ -121,7 +121,7 @@ std::string noticeFor(const WindowState& state)
     add(state.Program.Notice);
     add(state.Program.Devices.Advice->Notice());
     for (const auto& [device, holds] : state.Refusals)
-        add(NotWrittenNotice(device, holds));
+        add(NotWrittenNotice(device, holds, state.Program.Name));
     return notice;
 }
 
@@ -171,11 +171,11 @@ public:
     }
 
     // A refusal is no failure to retry: it is shown with what the EEPROM holds, once known.
-    void FailedTwice(const UpdateResult& second) override
+    void GaveUp(const UpdateResult& last) override
     {
-        if (RefusedAsNoKv4810(second))
+        if (RefusedAsNoKv4810(last))
             return;
-        view_.ShowText(UpdateFailureText(second));
+        view_.ShowText(UpdateFailureText(last));
         showLight(view_, Light::Red, kFailedLightName);
         view_.Repaint();
     }

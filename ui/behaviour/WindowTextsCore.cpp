@@ -3,11 +3,12 @@
 
 namespace window {
 
-std::string NotWrittenNotice(std::uint32_t device, const std::string& holds)
+std::string NotWrittenNotice(std::uint32_t device, const std::string& holds, const std::string& program)
 {
     return "The board at index " + std::to_string(device) + " was not written: its EEPROM holds " + holds +
            ", which is no KV-4810's header, so it may be another product. If it is a KV-4810, click Update and "
-           "answer Yes when asked; kv4810-idupdate --list gives the command that writes it from the command line.";
+           "answer Yes when asked; " +
+           program + " --list gives the command that writes it from the command line.";
 }
 
 std::string NotWrittenText(const std::string& holds)

@@ -30,8 +30,8 @@ inline constexpr char kDetectedLabel[] = "Detected";
 inline constexpr char kNoneDetectedLabel[] = "None Detected";
 
 // The notice after an update would not write the board at `device`, whose EEPROM holds `holds`:
-// why, and how a board known to be a KV-4810 is written.
-std::string NotWrittenNotice(std::uint32_t device, const std::string& holds);
+// why, and how a board known to be a KV-4810 is written, with the command of `program`.
+std::string NotWrittenNotice(std::uint32_t device, const std::string& holds, const std::string& program);
 
 // The memo after that refusal: the board was not written, and why.
 std::string NotWrittenText(const std::string& holds);
