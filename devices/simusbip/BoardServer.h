@@ -2,8 +2,9 @@
 // The product's rack of simulated boards behind the USB/IP server: boards are plugged, unplugged
 // and given faults by text commands, and each board on the bus is offered at bus id 1-N for
 // rack index N-1. With `attach`, each offered board is also imported into the running kernel's
-// vhci-hcd at port N-1 (root only), so a replugged board comes back where it was. The boards run
-// in real time (BoardClock), whether or not the host talks to them.
+// vhci-hcd at its N-th high-speed port across the controllers (root only), so a replugged board
+// comes back where it was. The boards run in real time (BoardClock), whether or not the host
+// talks to them.
 #pragma once
 
 #include "BoardClock.h"

@@ -12,13 +12,17 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace usbip {
 
 namespace {
 
+// Only the first controller has the attach file; it serves all of them.
 constexpr const char* kAttachFile = "/sys/devices/platform/vhci_hcd.0/attach";
+constexpr const char* kPortCountFile = "/sys/devices/platform/vhci_hcd.0/nports";
+constexpr const char* kControllerPrefix = "vhci_hcd.";
 // Where busnum, devnum and speed stand in an import reply's device (after path and busid).
 constexpr std::size_t kNumbersOffset = 256 + kBusIdSize;
 constexpr std::size_t kImportedDeviceSize = 312;
@@ -51,10 +55,35 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::span<std::u
     return ::recv(fd, reply.data(), reply.size(), MSG_WAITALL) == static_cast<ssize_t>(reply.size());
 }
 
+// The high-speed ports of one controller, from the kernel's count of all ports (both speeds of
+// every controller) and the number of controllers: vhci-hcd shows no count of its own for it.
+std::optional<unsigned> highSpeedPortsPerController()
+{
+    unsigned ports = 0;
+    std::ifstream(kPortCountFile) >> ports;
+    std::error_code error;
+    unsigned controllers = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/devices/platform", error))
+        controllers += entry.path().filename().string().starts_with(kControllerPrefix) ? 1 : 0;
+    if (ports == 0 || controllers == 0 || ports % (2 * controllers) != 0)
+        return std::nullopt;
+    return ports / (2 * controllers);
+}
+
 } // namespace
 
-std::optional<std::string> attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned vhciPort)
+unsigned vhciPortNumber(unsigned highSpeedIndex, unsigned portsPerController)
 {
+    return highSpeedIndex / portsPerController * 2 * portsPerController + highSpeedIndex % portsPerController;
+}
+
+std::optional<std::string> attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned highSpeedIndex)
+{
+    const std::optional<unsigned> perController = highSpeedPortsPerController();
+    if (!perController)
+        return std::string("cannot tell vhci-hcd's ports per controller (") + kPortCountFile + ")";
+    const unsigned vhciPort = vhciPortNumber(highSpeedIndex, *perController);
+
     const Socket connection;
     sockaddr_in server{};
     server.sin_family = AF_INET;

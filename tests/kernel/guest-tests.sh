@@ -30,9 +30,12 @@ board() {
     echo "$*" >&3
 }
 
-# The sysfs folder of the board at rack index $1 (vhci port $1 of the high-speed bus).
+# The board server's rack: indices 0 to 31.
+rack_slots=32
+# The sysfs folder of the board at rack index $1: the board server fills the high-speed ports of
+# vhci-hcd's controllers in order, $hc_ports on each, and each controller is a bus of its own.
 usb_path() {
-    echo "/sys/bus/usb/devices/$hs_bus-$(($1 + 1))"
+    echo "/sys/bus/usb/devices/${hs_buses[$1 / hc_ports]}-$(($1 % hc_ports + 1))"
 }
 has_ids() {
     [ "$(cat "$(usb_path "$1")/idVendor" 2>/dev/null):$(cat "$(usb_path "$1")/idProduct" 2>/dev/null)" = "$2" ]
@@ -54,8 +57,8 @@ replug() {
 }
 unplug_all() {
     local index
-    for index in 0 1 2 3 4 5 6 7; do board remove "$index"; done
-    for index in 0 1 2 3 4 5 6 7; do wait_until 30 gone "$index"; done
+    for index in $(seq 0 $((rack_slots - 1))); do board remove "$index"; done
+    for index in $(seq 0 $((rack_slots - 1))); do wait_until 30 gone "$index"; done
 }
 # Whether the kernel driver bound to interface 0 of the board at $1 is $2.
 driver_is() {
@@ -449,6 +452,66 @@ test_watch_churn() {
     [ $(($(cut -d ' ' -f 2 <<<"${last#*: }") - $(cut -d ' ' -f 2 <<<"${first#*: }"))) -lt 1024 ]
 }
 
+# Each line of the input with the wall clock in microseconds in front.
+stamped() {
+    { set +x; } 2>/dev/null
+    local line
+    while IFS= read -r line; do echo "${EPOCHREALTIME/./} $line"; done
+}
+# Each board's wall time (ms) from the stamped output $1: from $2 (microseconds) to the first
+# board's updated line, then from each such line to the next; and their mean.
+per_board_ms() {
+    awk -v start="$2" -v since="$2" -v boards="$3" '/: updated$/ { printf "%d ", ($1 - since) / 1000; since = $1 }
+        END { printf "(mean %d)\n", (since - start) / 1000 / boards }' "$1"
+}
+rack_plug_old() {
+    local index
+    for index in $(seq 0 $((rack_slots - 1))); do board plug "$index" old; done
+    for index in $(seq 0 $((rack_slots - 1))); do wait_until 120 has_ids "$index" 0547:5107; done
+    udevadm settle
+}
+rack_replug() {
+    local index
+    for index in $(seq 0 $((rack_slots - 1))); do board unplug "$index"; done
+    for index in $(seq 0 $((rack_slots - 1))); do wait_until 60 gone "$index"; done
+    for index in $(seq 0 $((rack_slots - 1))); do board replug "$index"; done
+    for index in $(seq 0 $((rack_slots - 1))); do wait_until 120 has_ids "$index" "$1"; done
+    udevadm settle
+}
+
+# A whole rack, 32 old-style boards over several of vhci-hcd's controllers (buses): --update all
+# updates every one and each comes back as 2e61:d107; then, plugged again as old-style boards,
+# --watch --count 32 updates each as it appears and confirms it after its replug. Each board's
+# wall time is in the log (not checked: the guest is emulated).
+test_full_rack() {
+    [ $((${#hs_buses[@]} * hc_ports)) -ge "$rack_slots" ]
+    local started watcher
+    rack_plug_old
+    started=${EPOCHREALTIME/./}
+    "$program" --update all | stamped | tee /tmp/rack_update
+    [ "${PIPESTATUS[0]}" -eq 0 ]
+    [ "$(grep -c ': updated$' /tmp/rack_update)" -eq 32 ]
+    grep -F "32 updated, 0 failed." /tmp/rack_update
+    echo "full_rack_update_all_board_ms: $(per_board_ms /tmp/rack_update "$started" 32)"
+    rack_replug 2e61:d107
+    kernel_content
+
+    unplug_all
+    mkfifo /tmp/rack_pipe
+    stamped </tmp/rack_pipe >/tmp/rack_watch &
+    "$program" --watch --count 32 >/tmp/rack_pipe 2>&1 &
+    watcher=$!
+    sleep 1
+    started=${EPOCHREALTIME/./}
+    rack_plug_old
+    wait_until 300 sh -c "[ \$(grep -c ': updated\$' /tmp/rack_watch) -eq 32 ]"
+    echo "full_rack_watch_board_ms: $(per_board_ms /tmp/rack_watch "$started" 32)"
+    rack_replug 2e61:d107
+    station_ended_cleanly $watcher /tmp/rack_watch
+    wait_until 10 grep -qF "32 updated, 32 confirmed, 0 failed." /tmp/rack_watch
+    ! grep -E 'Error|not written' /tmp/rack_watch /tmp/rack_update
+}
+
 # The Qt window (offscreen) updates the board, which then comes back as 2e61:d107.
 test_window_updates() {
     plug 0 old 0547:5107
@@ -463,8 +526,15 @@ cp "$source/devices/usb/70-kv4810.rules" "$source/devices/usb/40-kv4810-plugdev.
 udevadm trigger --action=add >/dev/null 2>&1
 udevadm settle
 ip link set lo up
-hs_bus=$(basename "$(dirname "$(grep -lx 480 /sys/devices/platform/vhci_hcd.0/usb*/speed | head -1)")")
-hs_bus=${hs_bus#usb}
+# The high-speed bus of each vhci-hcd controller, in the controllers' order, and the ports of
+# each (both are fixed when the kernel is built; Debian's has 8 controllers of 15).
+hs_buses=()
+for controller in /sys/devices/platform/vhci_hcd.*; do
+    hub=$(dirname "$(grep -lx 480 "$controller"/usb*/speed | head -1)")
+    hs_buses[${controller##*.}]=$(cat "$hub/busnum")
+    hc_ports=$(cat "$hub/maxchild")
+done
+echo "kv4810: vhci-hcd's high-speed buses: ${hs_buses[*]}, $hc_ports ports each" >/dev/console
 mkfifo /tmp/server.fifo
 "$server" --attach </tmp/server.fifo >/tmp/server.log 2>&1 &
 exec 3>/tmp/server.fifo
