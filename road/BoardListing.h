@@ -4,7 +4,6 @@
 
 #include "BoardPlaces.h"
 #include "ClassifyBoard.h"
-#include "CommandLine.h"
 #include "JsonText.h"
 
 #include <cstdint>
@@ -24,16 +23,6 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces
 
 // The listed board at `device`; null when there is none.
 const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);
-
-// A board a command names: by index or by USB location.
-struct AskedBoard {
-    const ListedBoard* Board; // null when no board is listed there
-    std::string Asked;        // "index 7", or the location as given: what a line about an empty place starts with
-    std::uint32_t Device = 0; // the index asked for, when named by index
-};
-
-// The boards `command` names, in its order: the one at its --at location, or those at its indices.
-std::vector<AskedBoard> BoardsAskedFor(const std::vector<ListedBoard>& boards, const Command& command);
 
 // "old", "new", "corrupted" or "updated".
 std::string ClassName(BoardClass boardClass);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandInspect.h"
 
+#include "AskedBoards.h"
 #include "BoardInspection.h"
 #include "BoardUpdate.h"
 #include "CommandUpdate.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandUpdate.h"
 
+#include "AskedBoards.h"
 #include "BoardConfirmation.h"
 #include "BoardListing.h"
 #include "BoardUpdate.h"
