@@ -5,12 +5,12 @@
 // the traffic of the firmware load.
 // Prints one `key: value` line per figure; medians of several runs.
 #include "HelperFirmware.h"
+#include "HelperFirmwareLoader.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "Sampling.h"
 #include "SimBackend.h"
 #include "SimDevices.h"
-#include "VendAxLoader.h"
 
 #include <QApplication>
 #include <QPushButton>

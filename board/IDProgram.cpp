@@ -3,8 +3,8 @@
 
 #include "BoardIds.h"
 #include "HeaderGuard.h"
+#include "HelperFirmwareLoader.h"
 #include "QORVEL.h"
-#include "VendAxLoader.h"
 
 #include <algorithm>
 #include <chrono>

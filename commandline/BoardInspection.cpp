@@ -3,8 +3,8 @@
 
 #include "DeviceStatus.h"
 #include "HeaderGuard.h"
+#include "HelperFirmwareLoader.h"
 #include "IDProgram.h"
-#include "VendAxLoader.h"
 #include "fx2_boot.h"
 
 #include <algorithm>

@@ -23,9 +23,9 @@
  * drives it on a board is unconfirmed (fx2-notes §8). */
 #define HELPER_USBCS_EEPROM_BIT 0x40
 
-/* The longest chunk of the helper image's table: the host's loader sends each from a scratch
+/* The longest chunk of the helper firmware's table: the host's loader sends each from a scratch
  * copy of this size, since the table itself is never handed to the device library, and the
  * generator of the table (firmware/tools) makes none longer. */
-#define HELPER_IMAGE_LARGEST_CHUNK 16
+#define HELPER_FIRMWARE_LARGEST_CHUNK 16
 
 #endif

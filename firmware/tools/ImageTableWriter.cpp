@@ -50,10 +50,10 @@ std::string ImageTableHeader(std::size_t chunkCount)
 std::string ImageTableSource(const std::vector<RamChunk>& chunks)
 {
     for (const RamChunk& chunk : chunks) {
-        if (chunk.data.size() > HELPER_IMAGE_LARGEST_CHUNK)
+        if (chunk.data.size() > HELPER_FIRMWARE_LARGEST_CHUNK)
             throw std::invalid_argument("the chunk at address " + std::to_string(chunk.address) + " holds " +
                                         std::to_string(chunk.data.size()) + " bytes; the loader carries at most " +
-                                        std::to_string(HELPER_IMAGE_LARGEST_CHUNK));
+                                        std::to_string(HELPER_FIRMWARE_LARGEST_CHUNK));
     }
     std::ostringstream out;
     out << "// SPDX-License-Identifier: MIT\n" << kGeneratedNote << "#include \"VendAxes.h\"\n\nnamespace {\n\n";

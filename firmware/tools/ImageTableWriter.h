@@ -13,7 +13,7 @@ namespace firmware_tools {
 std::string ImageTableHeader(std::size_t chunkCount);
 
 // The source: one byte array per chunk and RAMImage listing them in the given order. Throws
-// std::invalid_argument for a chunk longer than the loader carries (HELPER_IMAGE_LARGEST_CHUNK).
+// std::invalid_argument for a chunk longer than the loader carries (HELPER_FIRMWARE_LARGEST_CHUNK).
 std::string ImageTableSource(const std::vector<RamChunk>& chunks);
 
 } // namespace firmware_tools

@@ -30,7 +30,7 @@ int Run(const std::string& hexPath, unsigned long ramSize, const std::string& he
         throw std::runtime_error(hexPath + " holds no data");
     if (image.rbegin()->first >= ramSize)
         throw std::runtime_error(hexPath + " places data at or above the RAM end");
-    const auto chunks = firmware_tools::SplitIntoChunks(image, HELPER_IMAGE_LARGEST_CHUNK);
+    const auto chunks = firmware_tools::SplitIntoChunks(image, HELPER_FIRMWARE_LARGEST_CHUNK);
     WriteFile(headerPath, firmware_tools::ImageTableHeader(chunks.size()));
     WriteFile(sourcePath, firmware_tools::ImageTableSource(chunks));
     return EXIT_SUCCESS;

@@ -13,9 +13,9 @@
 
 #include "BoardIds.h"
 #include "DeviceStatus.h"
+#include "HelperFirmwareLoader.h"
 #include "HelperOnSim.h"
 #include "SimDevices.h"
-#include "VendAxLoader.h"
 
 namespace sim {
 void PrintTo(const EepromPart& part, std::ostream* out)

@@ -11,10 +11,10 @@
 #include "BoardIds.h"
 #include "BoardRack.h"
 #include "DeviceStatus.h"
+#include "HelperFirmwareLoader.h"
 #include "HelperOnSim.h"
 #include "QORVEL.h"
 #include "SimDevices.h"
-#include "VendAxLoader.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "HelperOnSim.h"
 
 #include "DeviceStatus.h"
+#include "HelperFirmwareLoader.h"
 #include "QORVEL.h"
-#include "VendAxLoader.h"
 #include "helper_protocol.h"
 
 #include <algorithm>

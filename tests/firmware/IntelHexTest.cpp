@@ -144,12 +144,12 @@ TEST(RamChunks, KeepsEveryByteOnceInAddressOrder)
     EXPECT_EQ(rebuilt, image);
 }
 
-// The loader copies each chunk into a scratch buffer of HELPER_IMAGE_LARGEST_CHUNK bytes, so the
+// The loader copies each chunk into a scratch buffer of HELPER_FIRMWARE_LARGEST_CHUNK bytes, so the
 // table it is given must never hold a longer one.
 TEST(ImageTable, RefusesAChunkLongerThanTheLoaderCarries)
 {
-    const std::vector<std::uint8_t> largest(HELPER_IMAGE_LARGEST_CHUNK, 0xA5);
-    const std::vector<std::uint8_t> tooLong(HELPER_IMAGE_LARGEST_CHUNK + 1, 0xA5);
+    const std::vector<std::uint8_t> largest(HELPER_FIRMWARE_LARGEST_CHUNK, 0xA5);
+    const std::vector<std::uint8_t> tooLong(HELPER_FIRMWARE_LARGEST_CHUNK + 1, 0xA5);
 
     EXPECT_NO_THROW(ImageTableSource({RamChunk{0x0100, largest}}));
     EXPECT_THROW(ImageTableSource({RamChunk{0x0000, {1}}, RamChunk{0x0100, tooLong}}), std::invalid_argument);

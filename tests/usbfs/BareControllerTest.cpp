@@ -10,6 +10,7 @@
 #include "DeviceAdvice.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
+#include "HelperFirmwareLoader.h"
 #include "IDProgram.h"
 #include "Program.h"
 #include "QORVEL.h"
@@ -17,7 +18,6 @@
 #include "UpdateLog.h"
 #include "UpdateRoad.h"
 #include "UsbBackend.h"
-#include "VendAxLoader.h"
 #include "fx2_boot.h"
 #include "helper_protocol.h"
 

@@ -10,8 +10,8 @@
 
 #include "DeviceStatus.h"
 #include "Fx2Registers.h"
+#include "HelperFirmwareLoader.h"
 #include "ScriptedDevices.h"
-#include "VendAxLoader.h"
 #include "VendAxes.h"
 #include "fx2_boot.h"
 
@@ -81,7 +81,7 @@ TEST_F(LoadVendAxTest, ChunksHoldingZeroBytesAreSentWithTheirFullLength)
         ++chunksWithZero;
         ExpectChunkWrite(devices.calls()[i + 1], RAMImage[i]);
     }
-    EXPECT_GT(chunksWithZero, 0u) << "the image should have chunks with 0x00 to check";
+    EXPECT_GT(chunksWithZero, 0u) << "RAMImage should have chunks with 0x00 to check";
 }
 
 TEST_F(LoadVendAxTest, TheBoardsRamHoldsTheImageAfterALoad)
@@ -139,18 +139,18 @@ TEST_F(LoadVendAxTest, AnAbsentDeviceFailsAtTheHold)
     EXPECT_EQ(devices.calls().size(), 1u);
 }
 
-// A chunk longer than the loader's scratch copy anywhere in the image: refused before the
+// A chunk longer than the loader's scratch copy anywhere in the firmware: refused before the
 // hold, so the board is left running what it ran.
 TEST_F(LoadVendAxTest, ImageWithAChunkTooLongForTheScratchCopyIsRefusedBeforeAnythingIsSent)
 {
-    const std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK + 1> tooLong{};
-    const std::array<std::uint8_t, HELPER_IMAGE_LARGEST_CHUNK> largest{};
-    const std::array<TRAMChunk, 3> image{{{0x0000, largest}, {0x0010, largest}, {0x0020, tooLong}}};
+    const std::array<std::uint8_t, HELPER_FIRMWARE_LARGEST_CHUNK + 1> tooLong{};
+    const std::array<std::uint8_t, HELPER_FIRMWARE_LARGEST_CHUNK> largest{};
+    const std::array<TRAMChunk, 3> firmware{{{0x0000, largest}, {0x0010, largest}, {0x0020, tooLong}}};
 
-    EXPECT_EQ(LoadRamChunks(kDevice, image), kStatusOther);
+    EXPECT_EQ(LoadHelperFirmware(kDevice, firmware), kStatusOther);
     EXPECT_TRUE(devices.calls().empty());
 
-    EXPECT_EQ(LoadRamChunks(kDevice, std::span(image).first(2)), kStatusSuccess);
+    EXPECT_EQ(LoadHelperFirmware(kDevice, std::span(firmware).first(2)), kStatusSuccess);
     EXPECT_EQ(devices.calls().size(), 4u);
 }
 

@@ -17,6 +17,7 @@
 // Makes no reads, pauses or retries.
 std::uint32_t LoadVendAx(std::uint32_t device);
 
-// LoadVendAx with another image. A chunk longer than HELPER_IMAGE_LARGEST_CHUNK anywhere in it
-// gives kStatusOther before anything is sent: the whole image is checked first.
-std::uint32_t LoadRamChunks(std::uint32_t device, std::span<const TRAMChunk> image);
+// LoadVendAx with another build of the helper firmware. A chunk longer than
+// HELPER_FIRMWARE_LARGEST_CHUNK anywhere in it gives kStatusOther before anything is sent: the
+// whole firmware is checked first.
+std::uint32_t LoadHelperFirmware(std::uint32_t device, std::span<const TRAMChunk> firmware);
