@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
 // ihex_to_table <firmware.ihx> <ram-size> <VendAxes.h> <VendAxes.cpp>
 // Turns the helper firmware's Intel HEX file into the loader's table of RAM chunks.
-// Fails (exit 1, message naming the line) on a damaged file or an image that does not fit
+// Fails (exit 1, message naming the line) on a damaged file or a firmware that does not fit
 // below <ram-size>.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
-#include "ImageTableWriter.h"
+#include "FirmwareChunks.h"
+#include "HelperFirmwareTableWriter.h"
 #include "IntelHex.h"
-#include "RamChunks.h"
 #include "helper_protocol.h"
 
 namespace {
@@ -25,14 +25,14 @@ void WriteFile(const std::string& path, const std::string& text)
 
 int Run(const std::string& hexPath, unsigned long ramSize, const std::string& headerPath, const std::string& sourcePath)
 {
-    const firmware_tools::MemoryImage image = firmware_tools::ReadIntelHexFile(hexPath);
-    if (image.empty())
+    const firmware_tools::MemoryImage memory = firmware_tools::ReadIntelHexFile(hexPath);
+    if (memory.empty())
         throw std::runtime_error(hexPath + " holds no data");
-    if (image.rbegin()->first >= ramSize)
+    if (memory.rbegin()->first >= ramSize)
         throw std::runtime_error(hexPath + " places data at or above the RAM end");
-    const auto chunks = firmware_tools::SplitIntoChunks(image, HELPER_FIRMWARE_LARGEST_CHUNK);
-    WriteFile(headerPath, firmware_tools::ImageTableHeader(chunks.size()));
-    WriteFile(sourcePath, firmware_tools::ImageTableSource(chunks));
+    const auto chunks = firmware_tools::SplitIntoChunks(memory, HELPER_FIRMWARE_LARGEST_CHUNK);
+    WriteFile(headerPath, firmware_tools::HelperFirmwareTableHeader(chunks.size()));
+    WriteFile(sourcePath, firmware_tools::HelperFirmwareTableSource(chunks));
     return EXIT_SUCCESS;
 }
 

@@ -10,18 +10,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "ImageTableWriter.h"
+#include "FirmwareChunks.h"
+#include "HelperFirmwareTableWriter.h"
 #include "IntelHex.h"
-#include "RamChunks.h"
 #include "helper_protocol.h"
 
 namespace {
 
+using firmware_tools::FirmwareChunk;
+using firmware_tools::HelperFirmwareTableSource;
 using firmware_tools::HexError;
-using firmware_tools::ImageTableSource;
 using firmware_tools::MemoryImage;
 using firmware_tools::ParseIntelHex;
-using firmware_tools::RamChunk;
 using firmware_tools::ReadIntelHexFile;
 using firmware_tools::SplitIntoChunks;
 
@@ -119,11 +119,11 @@ TEST(RamChunks, CutsRunsAtGapsAndAtEveryMultipleOfTheChunkSize)
     const auto chunks = SplitIntoChunks(image, 16);
 
     ASSERT_EQ(chunks.size(), 4u);
-    EXPECT_EQ(chunks[0], (RamChunk{0x0000, {0, 1, 2}}));
-    EXPECT_EQ(chunks[1], (RamChunk{0x000E, {0, 1}}));
+    EXPECT_EQ(chunks[0], (FirmwareChunk{0x0000, {0, 1, 2}}));
+    EXPECT_EQ(chunks[1], (FirmwareChunk{0x000E, {0, 1}}));
     EXPECT_EQ(chunks[2].address, 0x0010);
     EXPECT_EQ(chunks[2].data.size(), 16u);
-    EXPECT_EQ(chunks[3], (RamChunk{0x0020, {18, 19}}));
+    EXPECT_EQ(chunks[3], (FirmwareChunk{0x0020, {18, 19}}));
 }
 
 TEST(RamChunks, KeepsEveryByteOnceInAddressOrder)
@@ -133,7 +133,7 @@ TEST(RamChunks, KeepsEveryByteOnceInAddressOrder)
     image.merge(ConsecutiveBytes(0x0200, 16));
     MemoryImage rebuilt;
     std::uint32_t previousEnd = 0;
-    for (const RamChunk& chunk : SplitIntoChunks(image, 16)) {
+    for (const FirmwareChunk& chunk : SplitIntoChunks(image, 16)) {
         EXPECT_GE(chunk.address, previousEnd);
         EXPECT_GE(chunk.data.size(), 1u);
         EXPECT_LE(chunk.data.size(), 16u);
@@ -151,8 +151,9 @@ TEST(ImageTable, RefusesAChunkLongerThanTheLoaderCarries)
     const std::vector<std::uint8_t> largest(HELPER_FIRMWARE_LARGEST_CHUNK, 0xA5);
     const std::vector<std::uint8_t> tooLong(HELPER_FIRMWARE_LARGEST_CHUNK + 1, 0xA5);
 
-    EXPECT_NO_THROW(ImageTableSource({RamChunk{0x0100, largest}}));
-    EXPECT_THROW(ImageTableSource({RamChunk{0x0000, {1}}, RamChunk{0x0100, tooLong}}), std::invalid_argument);
+    EXPECT_NO_THROW(HelperFirmwareTableSource({FirmwareChunk{0x0100, largest}}));
+    EXPECT_THROW(HelperFirmwareTableSource({FirmwareChunk{0x0000, {1}}, FirmwareChunk{0x0100, tooLong}}),
+                 std::invalid_argument);
 }
 
 } // namespace

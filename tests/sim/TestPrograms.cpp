@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TestPrograms.h"
 
+#include "FirmwareChunks.h"
 #include "IntelHex.h"
-#include "RamChunks.h"
 
 #include <filesystem>
 #include <string>
@@ -21,7 +21,7 @@ FirmwareImage testProgram(std::string_view name)
     const std::filesystem::path file = std::filesystem::path(KV4810_SIM_PROGRAM_DIR) / (std::string(name) + ".ihx");
     const firmware_tools::MemoryImage bytes = firmware_tools::ReadIntelHexFile(file);
     FirmwareImage image;
-    for (firmware_tools::RamChunk& chunk : firmware_tools::SplitIntoChunks(bytes, kChunkSize))
+    for (firmware_tools::FirmwareChunk& chunk : firmware_tools::SplitIntoChunks(bytes, kChunkSize))
         image.push_back({chunk.address, std::move(chunk.data)});
     return image;
 }

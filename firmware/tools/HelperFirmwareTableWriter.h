@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Writes the C++ table of RAM chunks (board/VendAxes.h and board/VendAxes.cpp).
+// Writes the helper firmware as the C++ table of RAM chunks (board/VendAxes.h and board/VendAxes.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "RamChunks.h"
+#include "FirmwareChunks.h"
 
 namespace firmware_tools {
 
 // The header: TRAMChunk and the declaration of RAMImage with its chunk count.
-std::string ImageTableHeader(std::size_t chunkCount);
+std::string HelperFirmwareTableHeader(std::size_t chunkCount);
 
 // The source: one byte array per chunk and RAMImage listing them in the given order. Throws
 // std::invalid_argument for a chunk longer than the loader carries (HELPER_FIRMWARE_LARGEST_CHUNK).
-std::string ImageTableSource(const std::vector<RamChunk>& chunks);
+std::string HelperFirmwareTableSource(const std::vector<FirmwareChunk>& chunks);
 
 } // namespace firmware_tools

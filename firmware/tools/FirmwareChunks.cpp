@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "RamChunks.h"
+#include "FirmwareChunks.h"
 
 namespace firmware_tools {
 
-std::vector<RamChunk> SplitIntoChunks(const MemoryImage& image, std::size_t maxChunk)
+std::vector<FirmwareChunk> SplitIntoChunks(const MemoryImage& memory, std::size_t maxChunk)
 {
-    std::vector<RamChunk> chunks;
+    std::vector<FirmwareChunk> chunks;
     std::uint32_t next = 0; // the address that would extend the last chunk
-    for (const auto& [address, value] : image) {
+    for (const auto& [address, value] : memory) {
         const bool extends = !chunks.empty() && address == next && address % maxChunk != 0;
         if (!extends)
-            chunks.push_back(RamChunk{.address = address, .data = {}});
+            chunks.push_back(FirmwareChunk{.address = address, .data = {}});
         chunks.back().data.push_back(value);
         next = address + 1u;
     }

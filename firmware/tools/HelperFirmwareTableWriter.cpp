@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ImageTableWriter.h"
+#include "HelperFirmwareTableWriter.h"
 
 #include <iomanip>
 #include <sstream>
@@ -30,7 +30,7 @@ std::ostream& HexByte(std::ostream& out, unsigned value, int digits)
 
 } // namespace
 
-std::string ImageTableHeader(std::size_t chunkCount)
+std::string HelperFirmwareTableHeader(std::size_t chunkCount)
 {
     std::ostringstream out;
     out << "// SPDX-License-Identifier: MIT\n"
@@ -47,9 +47,9 @@ std::string ImageTableHeader(std::size_t chunkCount)
     return out.str();
 }
 
-std::string ImageTableSource(const std::vector<RamChunk>& chunks)
+std::string HelperFirmwareTableSource(const std::vector<FirmwareChunk>& chunks)
 {
-    for (const RamChunk& chunk : chunks) {
+    for (const FirmwareChunk& chunk : chunks) {
         if (chunk.data.size() > HELPER_FIRMWARE_LARGEST_CHUNK)
             throw std::invalid_argument("the chunk at address " + std::to_string(chunk.address) + " holds " +
                                         std::to_string(chunk.data.size()) + " bytes; the loader carries at most " +
