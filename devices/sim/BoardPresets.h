@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The kinds of KV-4810 board (and of other devices) the rack can plug: what a board is made of
 // and the state it is in when it reaches the rack. Boards "with helper" run the given firmware
-// image on their core, loaded over request 0xA0 after the board's first power-up.
+// on their core, loaded over request 0xA0 after the board's first power-up.
 #pragma once
 
 #include "Board.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Our helper firmware (the image the program loads) in the form the rack takes, so simulated
-// boards can come with it already running.
+// Our helper firmware (RAMImage, what the program loads) in the form the rack takes, so
+// simulated boards can come with it already running.
 #pragma once
 
 #include "FirmwareLoad.h"
