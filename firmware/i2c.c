@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // I2C master transfers, following the byte sequences of the FX2 reference manual's I2C
-// chapter. In assembly for the image's size; each routine keeps SDCC's calling convention
+// chapter. In assembly for the firmware's size; each routine keeps SDCC's calling convention
 // (argument in DPL, a bit result in C) and uses only A, DPTR, R0, R1, R5-R7 and MPAGE, which
 // C callers do not expect kept.
 //

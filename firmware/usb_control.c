@@ -33,7 +33,7 @@ void usb_control_take_over(void)
     SUDPTRCTL = SUDPTRCTL_SDPAUTO;
 }
 
-// Serves the SETUP that has arrived, in assembly for the image's size: USBIRQ is cleared
+// Serves the SETUP that has arrived, in assembly for the firmware's size: USBIRQ is cleared
 // through the DPTR that read it, and SETUPDAT is copied with MOVX @R1 from the page MPAGE
 // selects. The USB core serves 0xA0 and SET_ADDRESS itself, also with RENUM=1. 0xA0's SETUP
 // still raises SUDAV here, and whether SET_ADDRESS's does is not settled (UNCONFIRMED):
@@ -82,7 +82,7 @@ void usb_control_poll(void) __naked
 // Every write to endpoint 0 in a transfer's service first looks for a new SETUP: the host may
 // have given the transfer up meanwhile (an EEPROM write cycle takes milliseconds), and endpoint
 // 0 then belongs to the new one, which the main loop serves next. The routines below are
-// assembly for the image's size; new_setup leaves A = 0 (and Z set) when none has arrived.
+// assembly for the firmware's size; new_setup leaves A = 0 (and Z set) when none has arrived.
 static void new_setup(void) __naked
 {
     // clang-format off

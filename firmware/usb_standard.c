@@ -79,7 +79,7 @@ static const __code __at(DESCRIPTORS_AT) uint8_t descriptors[DESCRIPTORS_END - D
 #define HEADER_IDS BOOT_VID_OFFSET // the same three words, in the same order
 
 // The FX2's code RAM is also its data RAM, so the descriptor's IDs are written in place. In
-// assembly for the image's size: the header is read with MOVX @R1 from the page MPAGE selects.
+// assembly for the firmware's size: the header is read with MOVX @R1 from the page MPAGE selects.
 void usb_standard_adopt_ids(void) __naked
 {
     // clang-format off
@@ -128,7 +128,7 @@ _Static_assert((USB_REQ_CLEAR_FEATURE | (USB_REQ_CLEAR_FEATURE ^ USB_REQ_SET_FEA
 // EP0's halt never outlives a transfer. A descriptor goes out through the setup data pointer,
 // as long as the descriptor says and no longer than the host asked, in as many packets as it
 // takes (TRM 2.3.4.1, 8.7); a GET_DESCRIPTOR of no length has no data stage for it to send.
-// In assembly for the image's size, with the request in A and the count of a reply in A.
+// In assembly for the firmware's size, with the request in A and the count of a reply in A.
 void usb_standard_serve(void) __naked
 {
     // clang-format off

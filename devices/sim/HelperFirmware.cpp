@@ -7,10 +7,10 @@ namespace rack {
 
 sim::FirmwareImage HelperFirmware()
 {
-    sim::FirmwareImage image;
+    sim::FirmwareImage firmware;
     for (const TRAMChunk& chunk : RAMImage)
-        image.push_back({chunk.Address, {chunk.Data.begin(), chunk.Data.end()}});
-    return image;
+        firmware.push_back({chunk.Address, {chunk.Data.begin(), chunk.Data.end()}});
+    return firmware;
 }
 
 } // namespace rack

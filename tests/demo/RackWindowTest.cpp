@@ -27,8 +27,8 @@ using rack::BoardRack;
 
 const sim::FirmwareImage& helper()
 {
-    static const sim::FirmwareImage image = rack::HelperFirmware();
-    return image;
+    static const sim::FirmwareImage firmware = rack::HelperFirmware();
+    return firmware;
 }
 
 class RackWindowTest : public testing::Test {

@@ -13,7 +13,7 @@ namespace helper_on_sim {
 constexpr unsigned kDevice = 5;
 
 // A board held by the simulated device library at kDevice, on the smallest FX2 (the RAM the
-// image must fit), with the given EEPROM part and contents.
+// helper firmware must fit), with the given EEPROM part and contents.
 rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom);
 
 std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes);

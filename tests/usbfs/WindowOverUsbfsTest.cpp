@@ -100,7 +100,7 @@ TEST_F(WindowOverUsbfs, BoardPulledDuringTheUpdateShowsError4AndScanningGoesOn)
     bus.plug(4, rack::presets::oldStyle());
     TForm1& f = open();
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "Old @&1"}));
-    // In the middle of the firmware load, whatever the size of the image.
+    // In the middle of the firmware load, whatever the size of the helper firmware.
     bus.pullAtTransfer(2, static_cast<unsigned>(RAMImage.size() / 2));
 
     clickUpdate();
