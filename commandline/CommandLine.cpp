@@ -224,11 +224,12 @@ std::string UsageText(std::string_view program, bool placesKnown)
             "it reports and, for a corrupted board, why.\n"
             "--update writes the new USB ID into the boards at the given device indices, one\n"
             "after another; \"all\" takes every old and corrupted board. A new-style board is\n"
-            "rewritten only with --force. A board that came up as the bare FX2 controller\n"
-            "(04b4:8613) is written only when its EEPROM holds a KV-4810 identity, or when\n";
-    text += placesKnown ? "named with --at and --force. --at takes the board at a USB location as --list\n"
-                          "shows it (\"bus 1 port 2\").\n"
-                        : "named by its index with --force while it is the only bare controller listed.\n";
+            "rewritten only with --force. Whatever a board reports, it is written only when\n"
+            "its EEPROM holds a KV-4810 header, or when ";
+    text += placesKnown ? "named with --at and --force. --at\n"
+                          "takes the board at a USB location as --list shows it (\"bus 1 port 2\").\n"
+                        : "named by its index with --force\n"
+                          "while no other board listed reports its product ID.\n";
     text += "--inspect loads the helper into the boards' RAM (nothing else is written), reads\n"
             "each board's boot header and says what it holds and what --update would do; the\n"
             "board runs the helper until it is replugged.\n"

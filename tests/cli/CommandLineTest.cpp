@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,13 +176,37 @@ TEST(UsageText, NamesEveryCommandAndExitStatus)
     EXPECT_EQ(text.find("scans every second"), std::string::npos) << "--watch answers hot-plug events";
 }
 
+// The help wraps its sentences; a rule is looked for as one line.
+std::string Unwrapped(std::string text)
+{
+    std::ranges::replace(text, '\n', ' ');
+    return text;
+}
+
 // Where the library cannot say where boards are, --at would only ever find no board.
 TEST(UsageText, OffersAtOnlyWherePlacesAreKnown)
 {
-    const std::string text = UsageText("kv4810-idupdate", false);
+    const std::string text = Unwrapped(UsageText("kv4810-idupdate", false));
     EXPECT_EQ(text.find("--at"), std::string::npos) << text;
-    EXPECT_NE(text.find("named by its index with --force while it is the only bare controller listed"),
-              std::string::npos);
+    EXPECT_NE(text.find("named by its index with --force while no other board listed reports its product ID"),
+              std::string::npos)
+        << text;
+}
+
+// The help states the rule the update keeps for every board (ConfirmationFor): a header that is
+// no KV-4810's is written only for a board confirmed by its place, or, without places, by an
+// index while no other board reports its product ID; never for bare controllers alone.
+TEST(UsageText, SaysWhichBoardsAreWrittenWhateverTheyReport)
+{
+    for (const bool placesKnown : {true, false}) {
+        const std::string text = Unwrapped(UsageText("kv4810-idupdate", placesKnown));
+        EXPECT_NE(text.find("Whatever a board reports, it is written only when its EEPROM holds a KV-4810 header, "
+                            "or when named "),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("named with --at and --force") != std::string::npos, placesKnown) << text;
+        EXPECT_EQ(text.find("bare controller"), std::string::npos) << text;
+    }
 }
 
 } // namespace

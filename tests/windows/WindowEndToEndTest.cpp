@@ -343,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, WindowFailedUpdate,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Over the maker's library a bare FX2 of another product is listed too. It is not written unless
-// the user answers that it is a KV-4810, and then only while it is the only bare controller.
+// the user answers that it is a KV-4810, and then only while no other board listed reports its
+// product ID.
 struct QuestionCase {
     const char* name;
     const char* rack;
