@@ -6,6 +6,7 @@
 #include "ScriptedBoardPresets.h"
 #include "ScriptedPlaces.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "UpdateFailureText.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
@@ -26,7 +27,7 @@ protected:
     {
         ScriptedDevices::instance().clear();
         Locations().clear();
-        state.Program.Devices.Places.Location = LocationOf;
+        GiveTestBackend(state.Program.Backend).location = LocationOf;
     }
 
     void open() { StartScanning(view, state); }
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ForgetTest, testing::ValuesIn(kForgetCases),
 
 TEST_F(UpdatedBoardTest, WhereTheLibraryKnowsNoPlacesTheBoardIsKnownByItsIndex)
 {
-    state.Program.Devices.Places = {};
+    state.Program.Backend = std::make_shared<Backend>();
     ScriptedDevices::instance().plug(3, presets::oldStyle());
     open();
     RunUpdateCommand(view, state);

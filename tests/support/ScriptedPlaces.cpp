@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ScriptedPlaces.h"
 
-#include <cstring>
-
 namespace scripted {
 
 std::map<std::uint32_t, std::string>& Locations()
@@ -11,12 +9,12 @@ std::map<std::uint32_t, std::string>& Locations()
     return locations;
 }
 
-std::uint32_t LocationOf(std::uint32_t device, char* buf, std::uint32_t size)
+std::uint32_t LocationOf(std::uint32_t device, std::string& location)
 {
-    const auto location = Locations().find(device);
-    if (location == Locations().end() || location->second.size() >= size)
+    const auto found = Locations().find(device);
+    if (found == Locations().end())
         return 1;
-    std::memcpy(buf, location->second.c_str(), location->second.size() + 1);
+    location = found->second;
     return 0;
 }
 

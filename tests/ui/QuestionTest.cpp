@@ -6,6 +6,7 @@
 #include "ScriptedBoardPresets.h"
 #include "ScriptedDevices.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
@@ -13,7 +14,7 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,9 +22,10 @@ using namespace scripted;
 
 constexpr char kBlank[] = "no boot header (blank)";
 
-std::uint32_t portOf(std::uint32_t device, char* buf, std::uint32_t size)
+std::uint32_t portOf(std::uint32_t device, std::string& location)
 {
-    return std::snprintf(buf, size, "bus 1 port %u", device) > 0 ? 0 : 1;
+    location = "bus 1 port " + std::to_string(device);
+    return 0;
 }
 
 struct AnswerCase {
@@ -61,7 +63,7 @@ TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
         ScriptedDevices::instance().plug(device, presets::bareBlank());
     Program program;
     if (c.places)
-        program.Devices.Places.Location = portOf;
+        GiveTestBackend(program.Backend).location = portOf;
     TForm1& form = window.open(program);
     const QuestionAnswerer answerer(c.answer);
 
