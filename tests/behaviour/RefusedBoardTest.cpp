@@ -3,7 +3,6 @@
 // does, where the answer can be taken for that board.
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
-#include "ScriptedPlaces.h"
 #include "ScriptedUpdate.h"
 #include "TestBackend.h"
 #include "WindowRules.h"
@@ -25,17 +24,16 @@ protected:
     void SetUp() override
     {
         ScriptedDevices::instance().clear();
-        Locations().clear();
         backend = &GiveTestBackend(state.Program.Backend);
     }
 
     // With places, as the libusb library gives them; without, as the maker's DLL.
-    void withPlaces() { backend->location = LocationOf; }
+    void withPlaces() { backend->saysPlaces = true; }
 
     void plugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
         ScriptedDevices::instance().plug(device, std::move(board));
-        Locations()[device] = std::move(location);
+        backend->locations[device] = std::move(location);
     }
 
     void open() { StartScanning(view, state); }
@@ -162,18 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, YesTest, testing::ValuesIn(kYesCases),
 // Moves the board at index 2 to another port while the question is up.
 class MovingView : public RecordingView {
 public:
+    explicit MovingView(TestBackend& backend) : backend_(backend) {}
     bool AskYesNo(std::string_view caption, std::string_view question) override
     {
-        Locations()[2] = "bus 3 port 1";
+        backend_.locations[2] = "bus 3 port 1";
         return RecordingView::AskYesNo(caption, question);
     }
+
+private:
+    TestBackend& backend_;
 };
 
 TEST_F(RefusedBoardTest, AYesForABoardThatMovedMeanwhileWritesNothing)
 {
     withPlaces();
     plugAt(2, presets::bareBlank(), "bus 1 port 2");
-    MovingView moving;
+    MovingView moving(*backend);
     moving.answers = {true};
     StartScanning(moving, state);
 

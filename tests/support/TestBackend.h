@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A backend whose every part a test sets by hand: its transfers (none unless given), its places
-// (none unless `location` and `vendorId` are set), its notice and which boards it never reached,
-// and a record of what the program asked and told it.
+// (none unless it says them), its notice and which boards it never reached, and a record of what
+// the program asked and told it.
 #pragma once
 
 #include "Backend.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,10 +18,17 @@ public:
     explicit TestBackend(DeviceLibrary given = {}) : transfers(given) {}
 
     DeviceLibrary Transfers() const override { return transfers; }
-    bool SaysWhereBoardsAre() const override { return static_cast<bool>(location); }
+    bool SaysWhereBoardsAre() const override { return saysPlaces; }
+    // A board without an entry in `locations` is one whose place the library cannot say (1).
     std::uint32_t Location(std::uint32_t device, std::string& text) const override
     {
-        return location ? location(device, text) : kStatusNotSupported;
+        if (!saysPlaces)
+            return kStatusNotSupported;
+        const auto found = locations.find(device);
+        if (found == locations.end())
+            return kStatusIoError;
+        text = found->second;
+        return kStatusSuccess;
     }
     std::uint32_t VendorId(std::uint32_t device, std::uint32_t& id) const override
     {
@@ -35,7 +43,8 @@ public:
     void ConfirmBoard(std::uint32_t device) override { confirmed.push_back(device); }
 
     DeviceLibrary transfers;
-    std::function<std::uint32_t(std::uint32_t device, std::string& text)> location;
+    bool saysPlaces = false;                        // false: as the maker's QORVEL.dll, which says nothing of places
+    std::map<std::uint32_t, std::string> locations; // by device index
     std::function<std::uint32_t(std::uint32_t device, std::uint32_t& id)> vendorId;
     std::string notice;
     std::set<std::uint32_t> unreachable;

@@ -22,12 +22,6 @@ using namespace scripted;
 
 constexpr char kBlank[] = "no boot header (blank)";
 
-std::uint32_t portOf(std::uint32_t device, std::string& location)
-{
-    location = "bus 1 port " + std::to_string(device);
-    return 0;
-}
-
 struct AnswerCase {
     const char* name;
     Answer answer;
@@ -59,11 +53,13 @@ protected:
 TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
 {
     const AnswerCase& c = GetParam();
-    for (const std::uint32_t device : c.bareOnes)
-        ScriptedDevices::instance().plug(device, presets::bareBlank());
     Program program;
-    if (c.places)
-        GiveTestBackend(program.Backend).location = portOf;
+    TestBackend& backend = GiveTestBackend(program.Backend);
+    backend.saysPlaces = c.places;
+    for (const std::uint32_t device : c.bareOnes) {
+        ScriptedDevices::instance().plug(device, presets::bareBlank());
+        backend.locations[device] = "bus 1 port " + std::to_string(device);
+    }
     TForm1& form = window.open(program);
     const QuestionAnswerer answerer(c.answer);
 
