@@ -161,7 +161,7 @@ private:
             context_.Out << BoardName(event.Board) << ": " << eventText(event) << std::endl;
     }
 
-    // The device library's advice (no USB, no permission), each time it changes.
+    // The device library's notice (no USB, no permission), each time it changes.
     void tellNotice()
     {
         const bool denied = std::any_of(boards_.begin(), boards_.end(),

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Boards that came up as the bare FX2 controller, updated through the window's road with the
-// libusb library's advice: the EEPROM of another product (blank, holding its own header, or
+// libusb library's backend: the EEPROM of another product (blank, holding its own header, or
 // absent) is never written, the wipe after the second failure included, unless the user
 // confirmed the board; a KV-4810 whose header was wiped is updated without a question. The road
 // refuses such a board itself; the library's own check is a second line behind it.

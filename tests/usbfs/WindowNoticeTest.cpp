@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Linux program's window on boards that refuse us for lack of permission, through libusb
-// and usbfs with the libusb library's advice installed: the window names the udev rule and how
+// and usbfs with the libusb library's backend: the window names the udev rule and how
 // to install it, and an update of such a board fails twice without trying the wipe; a bare
 // controller whose EEPROM is no KV-4810's is not written unless the user answers that it is one,
 // and the notice says how.
