@@ -23,10 +23,9 @@ int main(int argc, char* argv[])
 {
     // Before the window exists: it scans as it opens.
     const std::unique_ptr<rack::SimulatedRack> starting = StartingRack(std::cerr);
-    Backend devices = qorvel_sim::SimBackend();
-    devices.Library = starting->Library();
     // Simulated updates stay out of the user's update log.
-    const Program program = BuildProgram({.Name = "kv4810-idupdate-demo", .Devices = devices});
+    const Program program = BuildProgram(
+        {.Name = "kv4810-idupdate-demo", .Backend = std::make_shared<qorvel_sim::SimBackend>(starting->Library())});
     rack::BoardRack& rack = rack::theRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     // The boards run in real time, as boards on a bus do, whether or not the program asks.

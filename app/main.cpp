@@ -24,7 +24,8 @@ int main(int argc, char* argv[])
     UpdateLog log(UpdateLog::DefaultPath(), std::cerr);
     // No updater lock: libusb claims a board's interface, which keeps two programs from driving
     // one board at once.
-    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend(), .Log = &log});
+    const Program program =
+        BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>(), .Log = &log});
     // Before any QApplication: a command needs no display. A command takes no instance lock, so
     // boards can be listed while the window is open.
     if (const std::optional<int> status = RunCommandLine(argc, argv, program))

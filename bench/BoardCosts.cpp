@@ -171,7 +171,8 @@ void measureWindow(const Program& program, rack::BoardRack& rack, const sim::Fir
 
 int main(int argc, char* argv[])
 {
-    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend()});
+    const Program program =
+        BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_sim::SimBackend>()});
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     rack::BoardRack& rack = rack::theRack();

@@ -41,7 +41,8 @@ double updateAllMs(const Program& program, rack::BoardRack& rack)
 
 int main()
 {
-    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend()});
+    const Program program =
+        BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_sim::SimBackend>()});
     rack::BoardRack& rack = rack::theRack();
     std::vector<double> samples;
     for (int run = 0; run < kRuns; ++run)

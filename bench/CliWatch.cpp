@@ -65,12 +65,16 @@ private:
     double lastMs_ = 0;
 };
 
-// The demo's program over the simulator, with `events` for its hot-plug events.
-int runWatch(std::ostream& out, StartBoardEvents events)
+// The simulator as a library without hot-plug events would be (the maker's QORVEL.dll): polled.
+class PolledRack : public qorvel_sim::SimBackend {
+public:
+    std::unique_ptr<BoardEvents> StartEvents() const override { return nullptr; }
+};
+
+// The demo's program over the simulator, through `backend` (with or without hot-plug events).
+int runWatch(std::ostream& out, std::shared_ptr<Backend> backend)
 {
-    Backend simulated = qorvel_sim::SimBackend();
-    simulated.Events = std::move(events);
-    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = std::move(simulated)});
+    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Backend = std::move(backend)});
     std::ostream err(nullptr);
     CommandLineContext context{program, out, err};
     const std::vector<std::string_view> arguments{"--watch"};
@@ -92,7 +96,7 @@ double plugToUpdatedMs(rack::BoardRack& rack, unsigned boards)
             rack.plug(slot, rack::presets::oldStyle());
         pluggedMs = bench::wallMs();
     });
-    const int status = runWatch(out, qorvel_sim::StartBoardEvents);
+    const int status = runWatch(out, std::make_shared<qorvel_sim::SimBackend>());
     person.join();
     if (status != kExitSuccess || lines.count() != boards)
         throw std::runtime_error("--watch ended with status " + std::to_string(status) + " after " +
@@ -101,7 +105,7 @@ double plugToUpdatedMs(rack::BoardRack& rack, unsigned boards)
 }
 
 // Percent of one core a station takes over kIdleSpan with 32 boards that need nothing.
-double idleCpuPercent(rack::BoardRack& rack, StartBoardEvents events)
+double idleCpuPercent(rack::BoardRack& rack, std::shared_ptr<Backend> backend)
 {
     rack.removeAll();
     const sim::FirmwareImage helper = rack::HelperFirmware();
@@ -114,7 +118,7 @@ double idleCpuPercent(rack::BoardRack& rack, StartBoardEvents events)
         std::this_thread::sleep_for(kIdleSpan);
         std::raise(SIGINT);
     });
-    runWatch(out, std::move(events));
+    runWatch(out, std::move(backend));
     stopper.join();
     const double spanMs = std::chrono::duration<double, std::milli>(kIdleSpan).count();
     return 100 * (bench::processCpuMs() - startMs) / spanMs;
@@ -137,8 +141,8 @@ int main()
     // scan figures (BoardCosts.cpp), so that the figure is the program's and not the simulator's.
     rack.setHostGap(sim::Board::kCoreTransferTime);
     for (int run = 0; run < kRuns; ++run) {
-        idleQuick.push_back(idleCpuPercent(rack, {}));
-        idleEvents.push_back(idleCpuPercent(rack, qorvel_sim::StartBoardEvents));
+        idleQuick.push_back(idleCpuPercent(rack, std::make_shared<PolledRack>()));
+        idleEvents.push_back(idleCpuPercent(rack, std::make_shared<qorvel_sim::SimBackend>()));
     }
     std::printf("watch_plug_to_updated_ms: %.1f\n", bench::median(one));
     std::printf("watch_32_boards_ms: %.1f\n", bench::median(many));

@@ -38,7 +38,8 @@ private:
 
 int main(int argc, char* argv[])
 {
-    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()});
+    const Program program =
+        BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()});
     QApplication application(argc, argv);
     FirstPaintWatch watch;
     application.installEventFilter(&watch);

@@ -62,7 +62,8 @@ double mean(const std::vector<double>& samples)
 
 int main(int argc, char* argv[])
 {
-    const Program program = BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()});
+    const Program program =
+        BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()});
     usbfs::runWithPreload(argv);
     // Static, so that it outlives the device library's libusb context, which is made later.
     static usbfs::EmulatedUsbBus bus;

@@ -13,7 +13,7 @@ struct DeviceLibrary {
     decltype(&GenericVendorWrite) genericVendorWrite = nullptr;
 };
 
-// Makes `library` the one QORVEL.h's functions call. Programs install theirs by building the
-// program from its backend (the updater's Program.h), before they scan or start a thread that
-// reaches the boards. An entry left null answers as when no library is installed.
+// Makes `library` the one QORVEL.h's functions call, before a program scans or starts a thread
+// that reaches the boards. Only InstallBackend (backend/Backend.h) calls it, and says why the
+// table is process-wide. An entry left null answers as when no library is installed.
 void InstallDeviceLibrary(const DeviceLibrary& library) noexcept;

@@ -74,7 +74,7 @@ std::uint32_t HeaderGuard::ClearToWrite()
 board::ReportedIdentity HeaderGuard::reportedIdentity(std::uint32_t productId) const
 {
     std::uint32_t vendorId = 0;
-    if (vendorId_ == nullptr || vendorId_(device_, &vendorId) != kStatusSuccess)
+    if (!vendorId_ || vendorId_(device_, vendorId) != kStatusSuccess)
         return {productId, std::nullopt};
     return {productId, vendorId};
 }

@@ -20,12 +20,14 @@
 
 class HeaderGuard {
 public:
-    // Where a device library says which vendor ID a board came up with (BoardPlaces.h): 0 and the
-    // ID, or a status when it cannot say.
-    using VendorIdQuery = std::uint32_t (*)(std::uint32_t device, std::uint32_t* vendorId);
+    // Where a device library says which vendor ID a board came up with (the backend's VendorId):
+    // 0 and the ID, or a status when it cannot say.
+    using VendorIdQuery = std::function<std::uint32_t(std::uint32_t device, std::uint32_t& vendorId)>;
 
-    // Without `vendorId` an old-style header is judged by its product ID alone.
-    explicit HeaderGuard(std::uint32_t device, VendorIdQuery vendorId = nullptr) : device_(device), vendorId_(vendorId)
+    // Without `vendorId`, or where it cannot say, an old-style header is judged by its product ID
+    // alone.
+    explicit HeaderGuard(std::uint32_t device, VendorIdQuery vendorId = {})
+        : device_(device), vendorId_(std::move(vendorId))
     {
     }
 

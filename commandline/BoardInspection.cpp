@@ -48,7 +48,7 @@ BoardInspection::Update wouldDo(const ListedBoard& board, const HeaderGuard& gua
 
 } // namespace
 
-BoardInspection InspectBoard(const ListedBoard& board, const BoardPlaces& places)
+BoardInspection InspectBoard(const ListedBoard& board, const Backend& backend)
 {
     BoardInspection inspection;
     if (board.Finding.Class == BoardClass::Updated || LacksPermission(board.Finding)) {
@@ -64,7 +64,9 @@ BoardInspection InspectBoard(const ListedBoard& board, const BoardPlaces& places
     // The helper gets the time to start that the update road gives it.
     std::this_thread::sleep_for(kEepromPause);
     // Judged as the update road judges it, by the vendor the board reports where the library says.
-    HeaderGuard guard(board.Device, places.VendorId);
+    HeaderGuard guard(board.Device, [&backend](std::uint32_t device, std::uint32_t& vendorId) {
+        return backend.VendorId(device, vendorId);
+    });
     // Anything but a verdict means the board could not be asked (it is gone).
     if (const std::uint32_t status = guard.ClearToWrite(); status != kStatusSuccess && status != kStatusNotKv4810) {
         inspection.Status = status;

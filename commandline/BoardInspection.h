@@ -30,9 +30,9 @@ struct BoardInspection {
     std::string Holds; // for Refuses: what the EEPROM holds, in the guard's words
 };
 
-// Inspects `board`, judging its header by what `places` says of it, as an update does. Requests
+// Inspects `board`, judging its header by what `backend` says of it, as an update does. Requests
 // go to it only when it can be opened and has not come up with the new identity.
-BoardInspection InspectBoard(const ListedBoard& board, const BoardPlaces& places);
+BoardInspection InspectBoard(const ListedBoard& board, const Backend& backend);
 
 // The fields of a boot header read whole; nothing for a shorter one.
 struct BootHeaderFields {

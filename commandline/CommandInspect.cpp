@@ -110,7 +110,7 @@ void printInspection(const ListedBoard& board, const BoardInspection& inspection
 
 void inspectOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
 {
-    const BoardInspection inspection = InspectBoard(board, context.Program.Devices.Places);
+    const BoardInspection inspection = InspectBoard(board, *context.Program.Backend);
     if (LacksPermission(board.Finding))
         ++tally.denied;
     else if (inspection.What == BoardInspection::Outcome::Failed)
@@ -141,7 +141,7 @@ void inspectNamed(const std::vector<ListedBoard>& boards, const Command& command
 
 int RunInspect(const Command& command, CommandLineContext& context)
 {
-    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Program.Devices.Places);
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), *context.Program.Backend);
     if (boards.empty()) {
         TellNoBoard(context);
         return kExitNoBoard;

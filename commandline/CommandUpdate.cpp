@@ -15,9 +15,9 @@
 
 namespace {
 
-void tellAdvice(CommandLineContext& context)
+void tellNotice(CommandLineContext& context)
 {
-    if (const std::string notice = context.Program.Devices.Advice->Notice(); !notice.empty())
+    if (const std::string notice = context.Program.Backend->Notice(); !notice.empty())
         context.Err << notice << '\n';
 }
 
@@ -29,11 +29,11 @@ bool cameUpBare(const ListedBoard& board)
 // --force is the user's word that a board is a KV-4810 whatever its EEPROM holds, for a board
 // named alone (BoardConfirmation.h).
 Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards,
-                             const BoardPlaces& places)
+                             const Backend& backend)
 {
     if (!command.Force || command.AllBoards)
         return Confirmation::None;
-    return ConfirmationFor(board, command.Location, boards, places);
+    return ConfirmationFor(board, command.Location, boards, backend);
 }
 
 // Every board asked for lands in one count; the summary names each count in the same words for
@@ -76,7 +76,7 @@ public:
                 ++tally_.notFound;
                 reportMissing(asked);
             } else {
-                take(*asked.Board, confirmationFor(*asked.Board, command_, boards_, context_.Program.Devices.Places));
+                take(*asked.Board, confirmationFor(*asked.Board, command_, boards_, *context_.Program.Backend));
             }
         }
     }
@@ -203,24 +203,24 @@ void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineCont
 void TellNoBoard(CommandLineContext& context)
 {
     context.Err << "No KV-4810 board found.\n";
-    tellAdvice(context);
+    tellNotice(context);
 }
 
-// The device library's advice is the one text that says what to install (the window shows it too).
-std::string NoPermissionNotice(DeviceAdvice& advice)
+// The device library's notice is the one text that says what to install (the window shows it too).
+std::string NoPermissionNotice(const Backend& backend)
 {
-    const std::string notice = advice.Notice();
+    const std::string notice = backend.Notice();
     return notice.empty() ? "Some boards cannot be opened: no permission." : notice;
 }
 
 void TellNoPermission(CommandLineContext& context)
 {
-    context.Err << NoPermissionNotice(*context.Program.Devices.Advice) << '\n';
+    context.Err << NoPermissionNotice(*context.Program.Backend) << '\n';
 }
 
 int RunUpdate(const Command& command, CommandLineContext& context)
 {
-    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Program.Devices.Places);
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), *context.Program.Backend);
     if (boards.empty()) {
         TellNoBoard(context);
         return kExitNoBoard;

@@ -17,5 +17,5 @@ void TellNoPermission(CommandLineContext& context);
 // For each bare controller listed, on standard error: that it may be another product, and the
 // command that writes it as a KV-4810 whatever its EEPROM holds.
 void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineContext& context);
-// What TellNoPermission says, from the device library's `advice`.
-std::string NoPermissionNotice(DeviceAdvice& advice);
+// What TellNoPermission says, from what the device library tells (`backend`).
+std::string NoPermissionNotice(const Backend& backend);

@@ -89,10 +89,7 @@ public:
     Station(const Command& command, const CommandLineContext& context, WatchPacing& pacing)
         // A library that says where boards are plugged in (libusb, the simulator) also lists them
         // with the new identity; the maker's QORVEL.dll says neither.
-        : command_(command),
-          context_(context),
-          pacing_(pacing),
-          watch_(context.Program.Devices.Places.Location != nullptr)
+        : command_(command), context_(context), pacing_(pacing), watch_(context.Program.Backend->SaysWhereBoardsAre())
     {
         // Standard output carries JSON Lines alone.
         context_.ProgressLine = context.ProgressLine && !command.Json;
@@ -101,8 +98,7 @@ public:
     int Run()
     {
         // Listening before the first scan, so that no board plugged in meanwhile goes unheard.
-        const StartBoardEvents& start = context_.Program.Devices.Events;
-        const std::unique_ptr<BoardEvents> events = start ? start() : nullptr;
+        const std::unique_ptr<BoardEvents> events = context_.Program.Backend->StartEvents();
         const std::chrono::milliseconds period = events ? kScanPeriod : kQuickScanPeriod;
         tellStart();
         while (!ending()) {
@@ -136,13 +132,13 @@ private:
         people() << "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged "
                     "in; Ctrl+C ends.\n"
                  << "Unplug each updated board and plug it back in"
-                 << (context_.Program.Devices.Places.Location ? " to confirm it" : "") << ".\n"
+                 << (context_.Program.Backend->SaysWhereBoardsAre() ? " to confirm it" : "") << ".\n"
                  << std::flush;
     }
 
     void scan()
     {
-        boards_ = ListBoards(SurveyBoards(), context_.Program.Devices.Places);
+        boards_ = ListBoards(SurveyBoards(), *context_.Program.Backend);
         for (const WatchEvent& event : watch_.Scanned(boards_))
             report(event);
         tellNotice();
@@ -165,13 +161,13 @@ private:
             context_.Out << BoardName(event.Board) << ": " << eventText(event) << std::endl;
     }
 
-    // The device library's advice (no USB, no permission), each time it changes.
+    // The device library's notice (no USB, no permission), each time it changes.
     void tellNotice()
     {
         const bool denied = std::any_of(boards_.begin(), boards_.end(),
                                         [](const ListedBoard& board) { return LacksPermission(board.Finding); });
-        DeviceAdvice& advice = *context_.Program.Devices.Advice;
-        const std::string notice = denied ? NoPermissionNotice(advice) : advice.Notice();
+        const Backend& backend = *context_.Program.Backend;
+        const std::string notice = denied ? NoPermissionNotice(backend) : backend.Notice();
         if (!notice.empty() && notice != lastNotice_)
             context_.Err << notice << std::endl;
         lastNotice_ = notice;

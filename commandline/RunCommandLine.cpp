@@ -16,7 +16,7 @@ namespace {
 
 int runList(const Command& command, CommandLineContext& context)
 {
-    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), context.Program.Devices.Places);
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), *context.Program.Backend);
     if (command.Json) {
         context.Out << ListJson(boards) << '\n';
     } else {
@@ -57,7 +57,7 @@ int runCommand(const Command& command, CommandLineContext& context)
         context.Err << context.Program.Notice << '\n';
     switch (command.What) {
     case Command::Kind::Help:
-        context.Out << UsageText(context.Program.Name, context.Program.Devices.Places.Location != nullptr);
+        context.Out << UsageText(context.Program.Name, context.Program.Backend->SaysWhereBoardsAre());
         return kExitSuccess;
     case Command::Kind::Version:
         context.Out << context.Program.Name << ' ' << KV4810_VERSION << '\n';

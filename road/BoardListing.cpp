@@ -46,14 +46,14 @@ std::string HexDigits(std::uint32_t value, int digits)
     return text;
 }
 
-std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places)
+std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const Backend& backend)
 {
     std::vector<ListedBoard> boards;
     for (std::uint32_t device = 0; device < survey.Findings.size(); ++device) {
         const BoardFinding& finding = survey.Findings[device];
         if (finding.Class == BoardClass::None || leaving(finding))
             continue;
-        if (BoardPlace place = PlaceOf(places, device); !place.Gone)
+        if (BoardPlace place = backend.PlaceOf(device); !place.Gone)
             boards.push_back({device, finding, std::move(place)});
     }
     return boards;

@@ -2,7 +2,7 @@
 // The boards as the command line names and lists them.
 #pragma once
 
-#include "BoardPlaces.h"
+#include "Backend.h"
 #include "ClassifyBoard.h"
 #include "JsonText.h"
 
@@ -19,7 +19,7 @@ struct ListedBoard {
 // The KV-4810 boards of a survey (every class but None, updated boards too), by device index,
 // with their places; a board whose probe or place found it gone (status 4 or 5: leaving) is not
 // listed.
-std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const BoardPlaces& places);
+std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const Backend& backend);
 
 // The listed board at `device`; null when there is none.
 const ListedBoard* FindBoard(const std::vector<ListedBoard>& boards, std::uint32_t device);

@@ -3,6 +3,6 @@
 
 Program BuildProgram(Program parts)
 {
-    InstallBackend(parts.Devices);
+    InstallBackend(*parts.Backend);
     return parts;
 }

@@ -6,6 +6,7 @@
 
 #include "Backend.h"
 
+#include <memory>
 #include <string>
 
 class UpdateLog;
@@ -15,7 +16,8 @@ struct Program {
     // In --version, --help and messages, and in the commands they give: the product's own name
     // unless the program is another (the demo).
     std::string Name = "kv4810-idupdate";
-    Backend Devices;             // the device library the program works through
+    // The device library the program works through; never null. The base offers no boards.
+    std::shared_ptr<::Backend> Backend = std::make_shared<::Backend>();
     UpdateLog* Log = nullptr;    // takes each update's line; null: updates are not recorded
     UpdaterLock* Lock = nullptr; // held for each update; null: none needed
     // Shown before the device library's notice, by the window at every scan and by the command
@@ -23,6 +25,7 @@ struct Program {
     std::string Notice;
 };
 
-// The program `parts` describe, with its backend installed for the whole process (Backend.h).
+// The program `parts` describe, with its backend's transfers installed for the whole process
+// (InstallBackend, Backend.h).
 // Log and lock must outlive the program.
 Program BuildProgram(Program parts);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UpdateRoad.h"
 
-#include "DeviceAdvice.h"
+#include "Backend.h"
 #include "DeviceStatus.h"
 #include "HeaderGuard.h"
 #include "Program.h"
@@ -19,15 +19,15 @@ bool reachedHeaderWrite(const UpdateResult& attempt)
     return !attempt.failedAt(UpdateStage::FirmwareLoad);
 }
 
-std::optional<std::uint32_t> wipeAfter(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& first,
+std::optional<std::uint32_t> wipeAfter(std::uint32_t device, const Backend& backend, const UpdateResult& first,
                                        const UpdateResult& second, const HeaderGuard& guard)
 {
-    if (advice.Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) || !guard.SameBoard())
+    if (backend.Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) || !guard.SameBoard())
         return std::nullopt;
     return EraseIDStatus(device);
 }
 
-RoadOutcome updateWithRetry(std::uint32_t device, DeviceAdvice& advice, UpdateProgress& progress, HeaderGuard& guard)
+RoadOutcome updateWithRetry(std::uint32_t device, const Backend& backend, UpdateProgress& progress, HeaderGuard& guard)
 {
     const UpdateResult first = UpdateID(device, guard);
     if (first.succeeded())
@@ -43,17 +43,18 @@ RoadOutcome updateWithRetry(std::uint32_t device, DeviceAdvice& advice, UpdatePr
     progress.GaveUp(second);
     if (RefusedAsNoKv4810(second))
         return {second};
-    return {second, wipeAfter(device, advice, first, second, guard)};
+    return {second, wipeAfter(device, backend, first, second, guard)};
 }
 
-std::string refusalOf(std::uint32_t device, DeviceAdvice& advice, const UpdateResult& result, const HeaderGuard& guard)
+std::string refusalOf(std::uint32_t device, const Backend& backend, const UpdateResult& result,
+                      const HeaderGuard& guard)
 {
     if (!RefusedAsNoKv4810(result))
         return {};
     if (std::string holds = guard.Holds(); !holds.empty())
         return holds;
     // A device library's own check refused what the road's guard let through.
-    std::string holds = advice.Refusal(device);
+    std::string holds = backend.Refusal(device);
     return holds.empty() ? "what the device library would not overwrite" : holds;
 }
 
@@ -87,17 +88,18 @@ bool RoadOutcome::HeaderUnchanged() const
 RoadOutcome RunUpdateRoad(std::uint32_t device, const Program& program, const LoggedBoard& board,
                           UpdateProgress& progress, Confirmation confirmation)
 {
-    HeaderGuard guard(device, program.Devices.Places.VendorId);
-    DeviceAdvice& advice = *program.Devices.Advice;
+    Backend& backend = *program.Backend;
+    HeaderGuard guard(
+        device, [&backend](std::uint32_t index, std::uint32_t& vendorId) { return backend.VendorId(index, vendorId); });
     if (confirmation == Confirmation::Given) {
         guard.Confirm();
-        advice.ConfirmBoard(device);
+        backend.ConfirmBoard(device);
     }
     // A program killed in the middle of the road still leaves what the board held.
     if (program.Log)
         guard.BeforeFirstWrite([&] { program.Log->Begun(board, guard.Before()); });
-    RoadOutcome outcome = updateWithRetry(device, advice, progress, guard);
-    outcome.Refusal = refusalOf(device, advice, outcome.Result, guard);
+    RoadOutcome outcome = updateWithRetry(device, backend, progress, guard);
+    outcome.Refusal = refusalOf(device, backend, outcome.Result, guard);
     outcome.HeaderBefore = guard.Before();
     outcome.HeaderAfter = guard.After();
     if (program.Log)

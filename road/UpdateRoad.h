@@ -3,7 +3,7 @@
 // at once if it failed, and the wipe after a second failure.
 #pragma once
 
-#include "DeviceAdvice.h"
+#include "Backend.h"
 #include "IDProgram.h"
 
 #include <cstdint>
@@ -53,7 +53,7 @@ enum class Confirmation { None, Given };
 // UpdateID with the header it replaces read and judged first (HeaderGuard.h), once more at once
 // if it failed, and EraseID after a second failure when either attempt got as far as the header
 // write (one that failed loading the helper left the EEPROM as it was), unless the device
-// library's advice says the board could not be reached at all (a wipe could not reach it
+// library says the board could not be reached at all (a wipe could not reach it
 // either) or another board is at the index by then. A board whose EEPROM holds no KV-4810 header
 // is refused for good: no retry, no wipe, unless `confirmation` is the user's word that it is a
 // KV-4810, which the road passes on to the device library's own check too. Where the program

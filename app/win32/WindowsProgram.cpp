@@ -18,7 +18,7 @@ bool simulatedDllLoaded()
 Program BuildWindowsProgram(UpdateLog& log, UpdaterLock& lock)
 {
     return BuildProgram({.Name = kWindowsProgramName,
-                         .Devices = qorvel_dll::DllBackend(),
+                         .Backend = std::make_shared<qorvel_dll::DllBackend>(),
                          .Log = &log,
                          .Lock = &lock,
                          .Notice = simulatedDllLoaded() ? kSimulatedBoardsNotice : ""});

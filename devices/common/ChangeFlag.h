@@ -4,18 +4,17 @@
 // does the work (a scan) in its own time.
 #pragma once
 
-#include "BoardEvents.h"
-
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-class ChangeFlag : public BoardEvents {
+class ChangeFlag {
 public:
     void Raise();
     // Forgets a raise no one has taken yet.
     void Lower();
     // Takes the flag: true when it was raised since it was last taken or lowered.
-    bool WaitForChange(std::chrono::milliseconds timeout) override;
+    bool WaitForChange(std::chrono::milliseconds timeout);
 
 private:
     std::mutex mutex_;

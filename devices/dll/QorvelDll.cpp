@@ -139,9 +139,9 @@ std::optional<std::wstring> Bind(HMODULE module)
     return std::nullopt;
 }
 
-Backend DllBackend()
+DeviceLibrary DllBackend::Transfers() const
 {
-    return {.Library = bound};
+    return bound;
 }
 
 std::optional<std::wstring> RestrictDllSearch()

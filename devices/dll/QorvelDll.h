@@ -36,8 +36,12 @@ std::optional<std::wstring> Load();
 std::optional<std::wstring> Bind(HMODULE module);
 
 // The DLL as a program's backend: the four functions last bound (all null before), and nothing
-// more, since the DLL says nothing of where boards are, has no advice and no hot-plug events.
-Backend DllBackend();
+// more, since the DLL says nothing of where boards are or beyond its statuses, takes no
+// confirmation and has no hot-plug events.
+class DllBackend : public Backend {
+public:
+    DeviceLibrary Transfers() const override;
+};
 
 // True when `module` is the simulated QORVEL.dll, by what its version resource says it is.
 bool IsSimulated(HMODULE module);

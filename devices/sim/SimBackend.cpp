@@ -1,14 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "SimBackend.h"
 
-#include "SimDevices.h"
-#include "SimLocation.h"
+#include <mutex>
+#include <string>
 
 namespace qorvel_sim {
 
-Backend SimBackend()
+namespace {
+
+// Hands the present board at `device` to `use`, under the rack's lock.
+template <typename Use>
+std::uint32_t withBoard(std::uint32_t device, Use use)
 {
-    return {.Library = Library(), .Places = {QorvelSimLocation, QorvelSimVendorId}, .Events = StartBoardEvents};
+    rack::BoardRack& rack = rack::theRack();
+    const std::scoped_lock lock(rack.mutex());
+    if (device >= rack::BoardRack::kSlots || !rack.occupied(device))
+        return kStatusNotFound;
+    if (!rack.present(device))
+        return kStatusNoDevice;
+    use(rack.board(device));
+    return kStatusSuccess;
+}
+
+} // namespace
+
+std::uint32_t SimBackend::Location(std::uint32_t device, std::string& location) const
+{
+    return withBoard(device, [&](const sim::Board&) { location = "bus 0 port " + std::to_string(device + 1); });
+}
+
+std::uint32_t SimBackend::VendorId(std::uint32_t device, std::uint32_t& vendorId) const
+{
+    return withBoard(device, [&](const sim::Board& board) { vendorId = board.ids().vendorId; });
 }
 
 } // namespace qorvel_sim

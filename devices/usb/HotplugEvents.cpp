@@ -13,7 +13,7 @@ namespace qorvel_usb {
 
 namespace {
 
-class HotplugListener : public ChangeFlag {
+class HotplugListener : public BoardEvents {
 public:
     explicit HotplugListener(libusb_context* context) : context_(context) {}
     ~HotplugListener() override
@@ -48,6 +48,8 @@ public:
         return true;
     }
 
+    bool WaitForChange(std::chrono::milliseconds timeout) override { return changes_.WaitForChange(timeout); }
+
 private:
     // On the events thread. The descriptor is libusb's cached copy, read without a request,
     // also for a device that left.
@@ -56,11 +58,12 @@ private:
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS &&
             isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
-            static_cast<HotplugListener*>(self)->Raise();
+            static_cast<HotplugListener*>(self)->changes_.Raise();
         return 0; // stay registered
     }
 
     libusb_context* context_;
+    ChangeFlag changes_;
     std::atomic<bool> stopping_{false};
     std::thread events_;
 };

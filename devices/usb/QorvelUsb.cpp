@@ -21,12 +21,10 @@
 // leaves *length as it was.
 // The libusb context is created on the first call and released at exit. Calls are serialised.
 #include "QorvelUsb.h"
-#include "QorvelUsbAdvice.h"
 
 #include "CallArguments.h"
 #include "DeviceStatus.h"
 #include "ExceptionBarrier.h"
-#include "TextOut.h"
 #include "UsbSession.h"
 
 #include <libusb.h>
@@ -109,7 +107,9 @@ DeviceLibrary Library()
 
 } // namespace qorvel_usb
 
-int QorvelUsbInitError() noexcept
+namespace qorvel_usb {
+
+int InitError() noexcept
 {
     return ResultOr(int{LIBUSB_ERROR_OTHER}, [] {
         const std::lock_guard lock(sessionMutex);
@@ -117,7 +117,7 @@ int QorvelUsbInitError() noexcept
     });
 }
 
-std::uint32_t QorvelUsbDeniedCount() noexcept
+std::uint32_t DeniedCount() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
         const std::lock_guard lock(sessionMutex);
@@ -125,15 +125,15 @@ std::uint32_t QorvelUsbDeniedCount() noexcept
     });
 }
 
-int QorvelUsbUnreachable(std::uint32_t device) noexcept
+bool Unreachable(std::uint32_t device) noexcept
 {
-    return ResultOr(0, [device] {
+    return ResultOr(false, [device] {
         const std::lock_guard lock(sessionMutex);
-        return session().unreachable(device) ? 1 : 0;
+        return session().unreachable(device);
     });
 }
 
-std::uint32_t QorvelUsbConfirmBoard(std::uint32_t device) noexcept
+std::uint32_t ConfirmBoard(std::uint32_t device) noexcept
 {
     return StatusOf([device] {
         const std::lock_guard lock(sessionMutex);
@@ -141,17 +141,15 @@ std::uint32_t QorvelUsbConfirmBoard(std::uint32_t device) noexcept
     });
 }
 
-std::uint32_t QorvelUsbRefusal(std::uint32_t device, char* buf, std::uint32_t size) noexcept
+std::string Refusal(std::uint32_t device) noexcept
 {
-    return StatusOf([&] {
-        std::string holds;
-        {
-            const std::lock_guard lock(sessionMutex);
-            holds = session().refusal(device);
-        }
-        return CopyTextOut(holds, buf, size);
+    return ResultOr(std::string(), [device] {
+        const std::lock_guard lock(sessionMutex);
+        return session().refusal(device);
     });
 }
+
+} // namespace qorvel_usb
 
 std::uint32_t qorvel_usb::LockedBoardPlace(std::uint32_t device, BoardSighting& place)
 {

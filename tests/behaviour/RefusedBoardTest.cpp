@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A board refused as no KV-4810 gets the question whether it is one; Yes writes it as --force
 // does, where the answer can be taken for that board.
-#include "FakeAdvice.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
-#include "ScriptedPlaces.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
 
@@ -25,17 +24,16 @@ protected:
     void SetUp() override
     {
         ScriptedDevices::instance().clear();
-        Locations().clear();
-        advice = &GiveFakeAdvice(state.Program.Devices);
+        backend = &GiveTestBackend(state.Program.Backend);
     }
 
     // With places, as the libusb library gives them; without, as the maker's DLL.
-    void withPlaces() { state.Program.Devices.Places.Location = LocationOf; }
+    void withPlaces() { backend->saysPlaces = true; }
 
     void plugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
         ScriptedDevices::instance().plug(device, std::move(board));
-        Locations()[device] = std::move(location);
+        backend->locations[device] = std::move(location);
     }
 
     void open() { StartScanning(view, state); }
@@ -44,7 +42,7 @@ protected:
 
     RecordingView view;
     WindowState state;
-    FakeAdvice* advice = nullptr;
+    TestBackend* backend = nullptr;
 };
 
 TEST_F(RefusedBoardTest, TheRefusalSaysTheBoardWasNotWrittenAndWhyThenAsksOnce)
@@ -63,7 +61,7 @@ TEST_F(RefusedBoardTest, TheRefusalSaysTheBoardWasNotWrittenAndWhyThenAsksOnce)
     EXPECT_EQ(view.shown.text.find("click Update again"), std::string::npos);
     EXPECT_EQ(countCalls(isHeaderWrite), 0u);
     EXPECT_EQ(eepromOf(2), 0xFFFF);
-    EXPECT_EQ(advice->confirmed, std::vector<std::uint32_t>{});
+    EXPECT_EQ(backend->confirmed, std::vector<std::uint32_t>{});
     // The refusal is on screen when the question comes.
     const auto ask = std::find(view.log.begin(), view.log.end(), "ask");
     ASSERT_NE(ask, view.log.end());
@@ -142,14 +140,14 @@ TEST_P(YesTest, WritesTheBoardAsForceDoesWhereTheAnswerCanBeTakenForIt)
     const std::uint32_t device = c.bareControllers.front();
     if (c.written) {
         EXPECT_EQ(eepromOf(device), board::kNewProductId);
-        EXPECT_EQ(advice->confirmed, std::vector<std::uint32_t>{device});
+        EXPECT_EQ(backend->confirmed, std::vector<std::uint32_t>{device});
         EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
         EXPECT_EQ(view.captions().front(), "New @&" + std::to_string(device));
         EXPECT_EQ(state.ShownNotice, "") << "no notice of a refusal once the board is written";
     } else {
         EXPECT_EQ(eepromOf(device), 0xFFFF);
         EXPECT_EQ(countCalls(isHeaderWrite), 0u);
-        EXPECT_EQ(advice->confirmed, std::vector<std::uint32_t>{});
+        EXPECT_EQ(backend->confirmed, std::vector<std::uint32_t>{});
         EXPECT_EQ(view.shown, (Shown{NotConfirmedText(""), Light::Red}));
     }
     for (std::size_t other = 1; other < c.bareControllers.size(); ++other)
@@ -162,18 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, YesTest, testing::ValuesIn(kYesCases),
 // Moves the board at index 2 to another port while the question is up.
 class MovingView : public RecordingView {
 public:
+    explicit MovingView(TestBackend& backend) : backend_(backend) {}
     bool AskYesNo(std::string_view caption, std::string_view question) override
     {
-        Locations()[2] = "bus 3 port 1";
+        backend_.locations[2] = "bus 3 port 1";
         return RecordingView::AskYesNo(caption, question);
     }
+
+private:
+    TestBackend& backend_;
 };
 
 TEST_F(RefusedBoardTest, AYesForABoardThatMovedMeanwhileWritesNothing)
 {
     withPlaces();
     plugAt(2, presets::bareBlank(), "bus 1 port 2");
-    MovingView moving;
+    MovingView moving(*backend);
     moving.answers = {true};
     StartScanning(moving, state);
 

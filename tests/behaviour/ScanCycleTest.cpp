@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FakeAdvice.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedDevices.h"
+#include "TestBackend.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
 
@@ -227,18 +227,18 @@ TEST_F(ScanCycleTest, WithoutAdviceNoNoticeIsShown)
 
 TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
 {
-    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
+    TestBackend& backend = GiveTestBackend(state.Program.Backend);
     plug({{0, Old}});
     open();
 
-    advice.notice = "no permission";
+    backend.notice = "no permission";
     RunScanCycle(view, state);
     RunScanCycle(view, state);
     EXPECT_EQ(view.notices, std::vector<std::string>{"no permission"}) << "shown although the masks did not change";
 
-    advice.notice = "no USB";
+    backend.notice = "no USB";
     RunScanCycle(view, state);
-    advice.notice.clear();
+    backend.notice.clear();
     RunScanCycle(view, state);
     RunScanCycle(view, state);
     EXPECT_EQ(view.notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
@@ -247,13 +247,13 @@ TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
 // The Windows program's notice of a simulated QORVEL.dll stays above the library's own.
 TEST_F(ScanCycleTest, ProgramNoticeComesFirstAndStaysWhileTheLibrarysChanges)
 {
-    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
+    TestBackend& backend = GiveTestBackend(state.Program.Backend);
     state.Program.Notice = "simulated boards";
     open();
 
-    advice.notice = "no USB";
+    backend.notice = "no USB";
     RunScanCycle(view, state);
-    advice.notice.clear();
+    backend.notice.clear();
     RunScanCycle(view, state);
 
     EXPECT_EQ(view.notices,
@@ -262,9 +262,9 @@ TEST_F(ScanCycleTest, ProgramNoticeComesFirstAndStaysWhileTheLibrarysChanges)
 
 TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
 {
-    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
+    TestBackend& backend = GiveTestBackend(state.Program.Backend);
     open();
-    advice.notice = "no USB";
+    backend.notice = "no USB";
     view.scanRunning = false;
 
     RunScanCycle(view, state);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "CountingLock.h"
 #include "DeviceStatus.h"
-#include "FakeAdvice.h"
 #include "IDProgram.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "UpdateFailureText.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFail
 
 TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
 {
-    FakeAdvice& advice = GiveFakeAdvice(state.Program.Devices);
-    advice.unreachable = {6};
+    TestBackend& backend = GiveTestBackend(state.Program.Backend);
+    backend.unreachable = {6};
     ScriptedDevices::instance().plug(6, presets::oldStyle());
     open();
     script({Fault{isHold, Reply{6}}, Fault{isHold, Reply{6}}});
@@ -174,7 +174,7 @@ TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
     RunUpdateCommand(view, state);
 
     EXPECT_EQ(countCalls(isWipe), 0u);
-    EXPECT_EQ(advice.asked, std::vector<std::uint32_t>{6});
+    EXPECT_EQ(backend.asked, std::vector<std::uint32_t>{6});
     EXPECT_EQ(view.shown, (Shown{std::string("Error 6 on Vend_Ax") + kRetryGuidance, Light::Red}));
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "UpdateRoad.h"
 #include "DeviceStatus.h"
-#include "FakeAdvice.h"
 #include "Program.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "UpdateFailureText.h"
 #include "UpdateLog.h"
 
@@ -76,9 +76,9 @@ TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
 {
     const RoadCase& c = GetParam();
     Program program;
-    FakeAdvice& advice = GiveFakeAdvice(program.Devices);
+    TestBackend& backend = GiveTestBackend(program.Backend);
     if (c.unreachable)
-        advice.unreachable = {kDevice};
+        backend.unreachable = {kDevice};
     ScriptedDevices::instance().plug(kDevice, presets::oldStyle());
     ScriptedDevices::instance().script = failAttempts(c.attempts);
     LoggedProgress progress;
@@ -231,17 +231,6 @@ const HeaderCase kHeaderCases[] = {
     {"SilentEepromReportingTheOldId", kOld, 0x0547, {}, Confirmation::None, "no EEPROM that answers (status 9)"},
 };
 
-// The vendor ID the test's device library reports, where it says one.
-std::optional<std::uint32_t> gReportedVendorId;
-
-std::uint32_t reportedVendorId(std::uint32_t, std::uint32_t* vendorId)
-{
-    if (!gReportedVendorId)
-        return kStatusNotSupported;
-    *vendorId = *gReportedVendorId;
-    return kStatusSuccess;
-}
-
 class HeaderJudgedRoadTest : public testing::TestWithParam<HeaderCase> {
 protected:
     void SetUp() override { ScriptedDevices::instance().clear(); }
@@ -258,9 +247,14 @@ TEST_P(HeaderJudgedRoadTest, WritesOnlyAKv4810HeaderOrWhatTheUserConfirmed)
     else
         std::copy(c.header.begin(), c.header.end(), board.eeprom.begin());
     ScriptedDevices::instance().plug(kDevice, board);
-    gReportedVendorId = c.reportedVendorId;
     Program program;
-    program.Devices.Places.VendorId = reportedVendorId;
+    // The vendor ID the test's device library reports, where it says one.
+    GiveTestBackend(program.Backend).vendorId = [&c](std::uint32_t, std::uint32_t& vendorId) -> std::uint32_t {
+        if (!c.reportedVendorId)
+            return kStatusNotSupported;
+        vendorId = *c.reportedVendorId;
+        return kStatusSuccess;
+    };
     LoggedProgress progress;
 
     const RoadOutcome outcome = RunUpdateRoad(kDevice, program, LoggedBoard{}, progress, c.confirmation);

@@ -4,8 +4,8 @@
 #include "CountingLock.h"
 #include "RecordingView.h"
 #include "ScriptedBoardPresets.h"
-#include "ScriptedPlaces.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "UpdateFailureText.h"
 #include "WindowRules.h"
 #include "WindowTextsCore.h"
@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         ScriptedDevices::instance().clear();
-        Locations().clear();
-        state.Program.Devices.Places.Location = LocationOf;
+        backend.saysPlaces = true;
     }
 
     void open() { StartScanning(view, state); }
@@ -34,13 +33,14 @@ protected:
     void plugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
         ScriptedDevices::instance().plug(device, std::move(board));
-        Locations()[device] = std::move(location);
+        backend.locations[device] = std::move(location);
     }
 
     std::uint32_t selectedDevice() const { return view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex)); }
 
     RecordingView view;
     WindowState state;
+    TestBackend& backend = GiveTestBackend(state.Program.Backend);
 };
 
 // Old-style boards whose controller byte says there is no EEPROM to ask: the scan cannot see
@@ -86,7 +86,7 @@ TEST_F(UpdatedBoardTest, WithOneOldBoardLeftTheTextIsTheOldStyleOne)
 // What makes the window forget a board it wrote: after it, the scan's own class is shown again.
 struct ForgetCase {
     const char* name;
-    void (*change)(); // done to the written board at index 3
+    void (*change)(TestBackend& backend); // done to the written board at index 3
     std::vector<std::string> captionsWhileChanged;
 };
 
@@ -96,9 +96,9 @@ void PrintTo(const ForgetCase& c, std::ostream* os)
 }
 
 const ForgetCase kForgetCases[] = {
-    {"LeftAndCameBack", [] { ScriptedDevices::instance().unplug(3); }, {}},
-    {"PlacedElsewhere", [] { Locations()[3] = "bus 2 port 1"; }, {"Old @&3"}},
-    {"PlaceNoLongerKnown", [] { Locations().erase(3); }, {"Old @&3"}},
+    {"LeftAndCameBack", [](TestBackend&) { ScriptedDevices::instance().unplug(3); }, {}},
+    {"PlacedElsewhere", [](TestBackend& backend) { backend.locations[3] = "bus 2 port 1"; }, {"Old @&3"}},
+    {"PlaceNoLongerKnown", [](TestBackend& backend) { backend.locations.erase(3); }, {"Old @&3"}},
 };
 
 class ForgetTest : public UpdatedBoardTest, public testing::WithParamInterface<ForgetCase> {};
@@ -110,7 +110,7 @@ TEST_P(ForgetTest, ABoardThatLeftOrMovedIsListedByItsScanAgain)
     RunUpdateCommand(view, state);
     ASSERT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
 
-    GetParam().change();
+    GetParam().change(backend);
     RunScanCycle(view, state);
     EXPECT_EQ(view.captions(), GetParam().captionsWhileChanged);
 
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, ForgetTest, testing::ValuesIn(kForgetCases),
 
 TEST_F(UpdatedBoardTest, WhereTheLibraryKnowsNoPlacesTheBoardIsKnownByItsIndex)
 {
-    state.Program.Devices.Places = {};
+    backend.saysPlaces = false;
     ScriptedDevices::instance().plug(3, presets::oldStyle());
     open();
     RunUpdateCommand(view, state);

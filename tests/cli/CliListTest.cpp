@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, ProgramNotice, testing::ValuesIn(kNoticeCases
 // line that it is checked before it is written.
 TEST_F(ListOnRack, WhatTheLibraryDoesNotSayIsUnknown)
 {
-    program.Devices.Places = {};
+    program.Backend = std::make_shared<Backend>();
     rack.plug(0, rack::presets::oldStyle());
     rack.plug(1, rack::presets::bareForeignHeader(0x0925, 0x3881));
 
@@ -313,7 +313,7 @@ TEST_F(ListOnRack, HelpGoesToStandardOutput)
 // The maker's QORVEL.dll says nothing of where boards are: --help offers no --at there.
 TEST_F(ListOnRack, HelpOffersAtOnlyWhereTheLibraryKnowsPlaces)
 {
-    program.Devices.Places = {};
+    program.Backend = std::make_shared<Backend>();
     EXPECT_EQ(run({"--help"}), kExitSuccess);
     EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", false));
 }

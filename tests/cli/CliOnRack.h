@@ -5,8 +5,8 @@
 
 #include "HelperFirmware.h"
 #include "Program.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
-#include "SimLocation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,14 @@
 #include <vector>
 
 class WatchPacing;
+
+// The simulator's backend without its hot-plug events, as the maker's QORVEL.dll has none: --watch
+// polls.
+class RackWithoutEvents : public qorvel_sim::SimBackend {
+public:
+    using SimBackend::SimBackend;
+    std::unique_ptr<BoardEvents> StartEvents() const override { return nullptr; }
+};
 
 class CliOnRack : public testing::Test {
 protected:
@@ -38,7 +46,8 @@ protected:
     WatchPacing* pacing = nullptr;
     bool outTerminal = false;
     bool errTerminal = false;
-    // The test program's own library stays installed. No log, no lock and no hot-plug events, as
-    // with the maker's QORVEL.dll; places as the simulator reports them ({}: as with that DLL).
-    Program program{.Name = "kv4810-idupdate", .Devices = {.Places = {QorvelSimLocation, QorvelSimVendorId}}};
+    // Not built: the test program's own library stays installed. No log, no lock and no hot-plug
+    // events, as with the maker's QORVEL.dll; places as the simulator reports them (a plain
+    // Backend: none, as with that DLL).
+    Program program{.Name = "kv4810-idupdate", .Backend = std::make_shared<RackWithoutEvents>()};
 };

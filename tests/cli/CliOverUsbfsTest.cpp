@@ -9,16 +9,13 @@
 #include "BoardPresets.h"
 #include "CommandLine.h"
 #include "HelperFirmware.h"
-#include "HotplugEvents.h"
 #include "IDProgram.h"
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
-#include "QorvelUsb.h"
-#include "QorvelUsbLocation.h"
 #include "RunCommandLine.h"
 #include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
-#include "UsbDeviceAdvice.h"
+#include "UsbBackend.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,11 +48,8 @@ protected:
     }
 
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    // The program's backend (UsbBackend.h), without its hot-plug events unless a test gives them.
-    Program program{.Name = "kv4810-idupdate",
-                    .Devices = {.Library = qorvel_usb::Library(),
-                                .Places = {QorvelUsbLocation, QorvelUsbVendorId},
-                                .Advice = std::make_shared<UsbDeviceAdvice>()}};
+    // The program's backend (UsbBackend.h); only --watch listens to its hot-plug events.
+    Program program{.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()};
     std::ostringstream out;
     std::ostringstream err;
 };
@@ -263,12 +257,12 @@ TEST_F(CommandLineOverUsbfs, WatchEndsItsLastUpdateSessionBeforeItEnds)
 // updated before the watch waits again.
 TEST_F(CommandLineOverUsbfs, WatchScansAsTheHotPlugEventOfABoardArrives)
 {
-    ASSERT_NE(qorvel_usb::StartBoardEvents(), nullptr) << "this libusb has no hot-plug events";
+    ASSERT_NE(qorvel_usb::UsbBackend().StartEvents(), nullptr) << "this libusb has no hot-plug events";
     constexpr unsigned kGiveUp = 200; // waits of at most 50 ms, 10 s in all
     bool updated = false;
     bool heardThenUpdated = false;
-    program.Devices.Events =
-        ScriptedEvents::Starting(qorvel_usb::StartBoardEvents, [&](unsigned wait, bool lastWaitHeard) {
+    program.Backend =
+        std::make_shared<WithScriptedEvents<qorvel_usb::UsbBackend>>([&](unsigned wait, bool lastWaitHeard) {
             updated = out.str().find("index 0 (bus 1 port 2): updated\n") != std::string::npos;
             if (wait == 1)
                 bus.plug(2, rack::presets::oldStyle());

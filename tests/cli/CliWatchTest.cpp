@@ -2,6 +2,7 @@
 // --watch on simulated boards plugged, unplugged and replugged between scans by a script: the
 // events for a stream of boards of every kind, the update log, a stop request during an update,
 // and --count.
+#include "BackendEnvironment.h"
 #include "CliOnRack.h"
 #include "CommandLine.h"
 #include "DeviceLibrary.h"
@@ -12,7 +13,6 @@
 #include "ScanBoards.h"
 #include "ScriptedEvents.h"
 #include "ScriptedPacing.h"
-#include "SimLocation.h"
 #include "StopSignals.h"
 #include "UpdateLog.h"
 #include "WatchPacing.h"
@@ -54,24 +54,33 @@ std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uin
 // its going from the list: its place and vendor read as gone, though the board still answers.
 std::optional<std::uint32_t> leavingDevice;
 
-std::uint32_t placeWhileLeaving(std::uint32_t device, char* buf, std::uint32_t size)
+DeviceLibrary watchedTransfers()
 {
-    return device == leavingDevice ? kStatusNoDevice : QorvelSimLocation(device, buf, size);
+    DeviceLibrary watched = qorvel_sim::Library();
+    watched.genericVendorWrite = watchedWrite;
+    return watched;
 }
 
-std::uint32_t vendorWhileLeaving(std::uint32_t device, std::uint32_t* vendorId)
-{
-    return device == leavingDevice ? kStatusNoDevice : QorvelSimVendorId(device, vendorId);
-}
+// The rack's backend with its EEPROM writes heard and the leaving device's place gone.
+class WatchedRack : public RackWithoutEvents {
+public:
+    WatchedRack() : RackWithoutEvents(watchedTransfers()) {}
+    std::uint32_t Location(std::uint32_t device, std::string& location) const override
+    {
+        return device == leavingDevice ? kStatusNoDevice : RackWithoutEvents::Location(device, location);
+    }
+    std::uint32_t VendorId(std::uint32_t device, std::uint32_t& vendorId) const override
+    {
+        return device == leavingDevice ? kStatusNoDevice : RackWithoutEvents::VendorId(device, vendorId);
+    }
+};
 
 class WatchOnRack : public CliOnRack {
 protected:
     void SetUp() override
     {
         CliOnRack::SetUp();
-        DeviceLibrary watched = qorvel_sim::Library();
-        watched.genericVendorWrite = watchedWrite;
-        InstallBackend({.Library = watched});
+        program.Backend = std::make_shared<WatchedRack>();
         fs::create_directories(scratch);
         program.Log = &updates;
     }
@@ -79,7 +88,6 @@ protected:
     {
         onEepromWrite = nullptr;
         leavingDevice.reset();
-        InstallBackend({.Library = qorvel_sim::Library()});
         fs::remove_all(scratch);
         CliOnRack::TearDown();
     }
@@ -107,6 +115,9 @@ protected:
         rack.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
     }
 
+    // Every request of the test goes through the watched transfers; the test program's own are
+    // back after it.
+    const InstalledBackend watched{WatchedRack()};
     std::optional<ScriptedPacing> script;
     const fs::path scratch = fs::temp_directory_path() / ("kv4810-watch-" + std::to_string(::getpid()));
     std::ostringstream problems;
@@ -230,7 +241,6 @@ TEST_F(WatchOnRack, BoardWhosePlaceIsGoneIsNotTakenForANewBoard)
 {
     rack.plug(0, rack::presets::oldStyle());
     rack.plug(1, rack::presets::oldStyle());
-    program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
     leavingDevice = 1;
 
     const int status = watch({[&] {
@@ -254,7 +264,6 @@ TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
     rack.plug(0, rack::presets::oldStyle());
     rack.plug(3, rack::presets::bareBlankEeprom());
     const std::vector<std::uint8_t> before = rack.eeprom(3);
-    program.Devices.Places = {placeWhileLeaving, vendorWhileLeaving};
     leavingDevice = 3;
 
     EXPECT_EQ(run({"--update", "3", "--force"}), kExitNotFound);
@@ -268,7 +277,7 @@ TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
 // and what comes back at its index is just another board.
 TEST_F(WatchOnRack, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirmed)
 {
-    program.Devices.Places = {};
+    program.Backend = std::make_shared<Backend>();
     rack.plug(0, rack::presets::oldStyle());
 
     EXPECT_EQ(watch({[&] { rack.unplug(0); }, [&] { rack.replug(0); }}), kExitSuccess);
@@ -449,13 +458,13 @@ INSTANTIATE_TEST_SUITE_P(Stops, StopAtTerminal, testing::ValuesIn(kStopsAtTermin
 // them (a libusb without hot-plug support), every kQuickScanPeriod.
 TEST_F(WatchOnRack, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 {
-    const std::pair<StartBoardEvents, std::chrono::milliseconds> cases[] = {
-        {{}, kQuickScanPeriod},
-        {[] { return std::unique_ptr<BoardEvents>(); }, kQuickScanPeriod},
-        {qorvel_sim::StartBoardEvents, kScanPeriod},
+    const std::pair<std::shared_ptr<Backend>, std::chrono::milliseconds> cases[] = {
+        {std::make_shared<Backend>(), kQuickScanPeriod},
+        {std::make_shared<RackWithoutEvents>(), kQuickScanPeriod},
+        {std::make_shared<qorvel_sim::SimBackend>(), kScanPeriod},
     };
-    for (const auto& [start, period] : cases) {
-        program.Devices.Events = start;
+    for (const auto& [backend, period] : cases) {
+        program.Backend = backend;
         watch({});
         EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{period});
     }
@@ -466,7 +475,7 @@ TEST_F(WatchOnRack, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 TEST_F(WatchOnRack, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
 {
     bool updatedBeforeTheNextWait = false;
-    program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+    program.Backend = std::make_shared<WithScriptedEvents<qorvel_sim::SimBackend>>([&](unsigned wait, bool) {
         if (wait == 1)
             rack.plug(0, rack::presets::oldStyle());
         else
@@ -487,7 +496,7 @@ TEST_F(WatchOnRack, ABoardWhoseEventWasLostIsFoundByTheNextScan)
 {
     constexpr unsigned kGiveUp = 200; // waits of at most 50 ms, 10 s in all
     unsigned foundAtWait = 0;
-    program.Devices.Events = ScriptedEvents::Starting(qorvel_sim::StartBoardEvents, [&](unsigned wait, bool) {
+    program.Backend = std::make_shared<WithScriptedEvents<qorvel_sim::SimBackend>>([&](unsigned wait, bool) {
         if (wait == 1) {
             rack.plug(0, rack::presets::oldStyle());
             return false;

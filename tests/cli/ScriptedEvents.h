@@ -6,7 +6,7 @@
 // the events heard so far, as dropped ones would be.
 #pragma once
 
-#include "BoardEvents.h"
+#include "Backend.h"
 
 #include <functional>
 #include <memory>
@@ -28,15 +28,23 @@ public:
         return heard_;
     }
 
-    // For a CommandLineContext's Events: the library's events, started by `start`, under `script`.
-    static StartBoardEvents Starting(StartBoardEvents start, Script script)
-    {
-        return [start, script] { return std::make_unique<ScriptedEvents>(start(), script); };
-    }
-
 private:
     std::unique_ptr<BoardEvents> library_;
     Script script_;
     unsigned waits_ = 0;
     bool heard_ = false;
+};
+
+// The backend `Library` with its hot-plug events under `script`, for the program of --watch.
+template <typename Library>
+class WithScriptedEvents : public Library {
+public:
+    explicit WithScriptedEvents(ScriptedEvents::Script script) : script_(std::move(script)) {}
+    std::unique_ptr<BoardEvents> StartEvents() const override
+    {
+        return std::make_unique<ScriptedEvents>(Library::StartEvents(), script_);
+    }
+
+private:
+    ScriptedEvents::Script script_;
 };

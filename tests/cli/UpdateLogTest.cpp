@@ -318,7 +318,7 @@ TEST_F(UpdateLogOnRack, BegunRecordSurvivesAProgramKilledAfterTheHeaderWrite)
     if (child == 0) {
         DeviceLibrary dying = qorvel_sim::Library();
         dying.genericVendorWrite = writeHeaderThenDie;
-        InstallBackend({.Library = dying});
+        InstallBackend(qorvel_sim::SimBackend(dying));
         run({"--update", "2"});
         ::_exit(0);
     }

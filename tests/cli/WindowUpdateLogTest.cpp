@@ -32,7 +32,8 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
     UpdateLog log(dir / "updates.log", problems);
 
     WindowUnderTest window;
-    window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_sim::SimBackend(), .Log = &log}));
+    window.open(
+        BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_sim::SimBackend>(), .Log = &log}));
     window.clickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
     rack.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});

@@ -2,10 +2,12 @@
 // The demo starts from the rack description the simulated QORVEL.dll reads (QORVEL_SIM_RACK),
 // with its standing faults and its replugs, and says what it cannot read.
 #include "StartingRack.h"
+#include "BackendEnvironment.h"
 #include "BoardIds.h"
 #include "BoardRack.h"
 #include "DeviceStatus.h"
 #include "IDProgram.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@ class StartingRackTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        InstallDeviceLibrary(qorvel_sim::Library());
         unsetenv("QORVEL_SIM_RACK");
         rack::theRack().removeAll();
     }
@@ -31,7 +32,7 @@ TEST_F(StartingRackTest, TakesTheSimulatedDllsRackDescription)
     std::ostringstream problems;
 
     const auto starting = StartingRack(problems);
-    InstallDeviceLibrary(starting->Library());
+    const InstalledBackend installed(qorvel_sim::SimBackend(starting->Library()));
 
     EXPECT_EQ(problems.str(), "QORVEL_SIM_RACK: not a board (kind@index, index 0 to 31): bogus@2\n");
     EXPECT_EQ(GetDevices(), (1u << 1) | (1u << 3));

@@ -6,8 +6,8 @@
 #include "BoardIds.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
+#include "SimBackend.h"
 #include "SimDevices.h"
-#include "SimLocation.h"
 #include "UpdateRoadCases.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
@@ -79,7 +79,7 @@ public:
     std::vector<std::uint8_t> eeprom() override { return boards_.eeprom(index_); }
     sim::UsbIds ids() override { return boards_.board(index_).ids(); }
     unsigned listedAt() const override { return index_; }
-    BoardPlaces places() const override { return {QorvelSimLocation, QorvelSimVendorId}; }
+    std::shared_ptr<Backend> backend() const override { return std::make_shared<qorvel_sim::SimBackend>(); }
 
 private:
     BoardRack& boards_;

@@ -5,7 +5,7 @@
 // calling rules aborts, so the fuzzer reports it.
 #pragma once
 
-#include "DeviceLibrary.h"
+#include "Backend.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,13 @@ private:
 // The stream the library answers from.
 AnswerStream& answers();
 
-// The four functions, for the fuzzed program's backend.
+// The four functions.
 DeviceLibrary Library();
+
+// The library as the fuzzed program's backend: its four functions and nothing more.
+class FuzzBackend : public Backend {
+public:
+    DeviceLibrary Transfers() const override { return Library(); }
+};
 
 } // namespace fuzz

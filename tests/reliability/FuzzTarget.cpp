@@ -99,7 +99,7 @@ extern "C" int __wrap_nanosleep(const timespec*, timespec*)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ensureApplication();
-    const Program program = BuildProgram({.Devices = {.Library = fuzz::Library()}});
+    const Program program = BuildProgram({.Backend = std::make_shared<fuzz::FuzzBackend>()});
     fuzz::answers().reset({data, size});
     TForm1 form(program);
     requireInvariants(form);

@@ -73,7 +73,7 @@ std::span<const RefusedRoadCase> RefusedRoadCases()
 void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTest& window)
 {
     board.plug(c.make(rack::HelperFirmware()));
-    TForm1& f = window.open({.Devices = {.Places = board.places()}});
+    TForm1& f = window.open({.Backend = board.backend()});
     ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
 
     window.clickUpdate();
@@ -99,7 +99,7 @@ void RunRefusedRoadCase(const RefusedRoadCase& c, RoadBoard& board, WindowUnderT
 {
     board.plug(c.make(rack::HelperFirmware()));
     const std::vector<std::uint8_t> before = board.eeprom();
-    TForm1& f = window.open({.Devices = {.Places = board.places()}});
+    TForm1& f = window.open({.Backend = board.backend()});
     ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
 
     const QuestionAnswerer no(Answer::No);

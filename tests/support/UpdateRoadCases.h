@@ -7,7 +7,7 @@
 // window says what the EEPROM holds.
 #pragma once
 
-#include "BoardPlaces.h"
+#include "Backend.h"
 #include "BoardPresets.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +68,9 @@ public:
     virtual sim::UsbIds ids() = 0;
     // The index the device library lists it at.
     virtual unsigned listedAt() const = 0;
-    // Where the device library says boards are and which vendor they report, as its program has it.
-    virtual BoardPlaces places() const = 0;
+    // The device library's backend, for the window's program (the test program has installed
+    // its transfers already).
+    virtual std::shared_ptr<Backend> backend() const = 0;
 };
 
 // Plugs the case's board, opens the window, clicks Update and replugs the board, checking the

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The test program's boards are the scripted ones.
-#include "DeviceLibraryEnvironment.h"
+#include "BackendEnvironment.h"
 #include "ScriptedDevices.h"
+#include "TestBackend.h"
 
 namespace {
-[[maybe_unused]] const testing::Environment* const installed = UseDeviceLibrary(scripted::Library());
+[[maybe_unused]] const testing::Environment* const installed =
+    UseBackend(std::make_unique<TestBackend>(scripted::Library()));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The test program's boards are the simulated ones of the process-wide rack.
-#include "DeviceLibraryEnvironment.h"
-#include "SimDevices.h"
+#include "BackendEnvironment.h"
+#include "SimBackend.h"
 
 namespace {
-[[maybe_unused]] const testing::Environment* const installed = UseDeviceLibrary(qorvel_sim::Library());
+[[maybe_unused]] const testing::Environment* const installed = UseBackend(std::make_unique<qorvel_sim::SimBackend>());
 }

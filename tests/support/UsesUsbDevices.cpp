@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The test program reaches its boards through the libusb device library (over an emulated bus).
-#include "DeviceLibraryEnvironment.h"
-#include "QorvelUsb.h"
+#include "BackendEnvironment.h"
+#include "UsbBackend.h"
 
 namespace {
-[[maybe_unused]] const testing::Environment* const installed = UseDeviceLibrary(qorvel_usb::Library());
+[[maybe_unused]] const testing::Environment* const installed = UseBackend(std::make_unique<qorvel_usb::UsbBackend>());
 }

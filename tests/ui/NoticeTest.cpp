@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "FakeAdvice.h"
 #include "MainUnit.h"
 #include "ScriptedBoardPresets.h"
 #include "ScriptedDevices.h"
+#include "TestBackend.h"
 #include "WindowUnderTest.h"
 
 #include <QMessageBox>
@@ -25,13 +25,13 @@ protected:
     QMessageBox* noticeBox() { return window.form().findChild<QMessageBox*>(QStringLiteral("NoticeBox")); }
 
     Program program;
-    window::FakeAdvice& advice = window::GiveFakeAdvice(program.Devices);
+    TestBackend& backend = GiveTestBackend(program.Backend);
     WindowUnderTest window;
 };
 
 TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 {
-    advice.notice = "no permission";
+    backend.notice = "no permission";
     TForm1& f = window.open(program); // a modal box would never let this return
 
     QMessageBox* box = noticeBox();
@@ -44,7 +44,7 @@ TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 
 TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 {
-    advice.notice = "no permission";
+    backend.notice = "no permission";
     TForm1& f = window.open(program);
     QMessageBox* box = noticeBox();
     ASSERT_NE(box, nullptr);
@@ -53,12 +53,12 @@ TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
     f.ScanTimeTimer();
     EXPECT_FALSE(box->isVisible()) << "the same notice is not shown again";
 
-    advice.notice = "no USB";
+    backend.notice = "no USB";
     f.ScanTimeTimer();
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), QStringLiteral("no USB"));
 
-    advice.notice.clear();
+    backend.notice.clear();
     f.ScanTimeTimer();
     EXPECT_FALSE(box->isVisible()) << "withdrawn once all is well";
     EXPECT_EQ(f.findChildren<QMessageBox*>().size(), 1u);
@@ -66,7 +66,7 @@ TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 
 TEST_F(NoticeTest, NoAdviceNoBox)
 {
-    advice.notice.clear();
+    backend.notice.clear();
     TForm1& f = window.open(program);
     f.ScanTimeTimer();
     EXPECT_EQ(noticeBox(), nullptr);

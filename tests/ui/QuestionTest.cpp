@@ -6,6 +6,7 @@
 #include "ScriptedBoardPresets.h"
 #include "ScriptedDevices.h"
 #include "ScriptedUpdate.h"
+#include "TestBackend.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
@@ -13,18 +14,13 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
 using namespace scripted;
 
 constexpr char kBlank[] = "no boot header (blank)";
-
-std::uint32_t portOf(std::uint32_t device, char* buf, std::uint32_t size)
-{
-    return std::snprintf(buf, size, "bus 1 port %u", device) > 0 ? 0 : 1;
-}
 
 struct AnswerCase {
     const char* name;
@@ -57,11 +53,13 @@ protected:
 TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
 {
     const AnswerCase& c = GetParam();
-    for (const std::uint32_t device : c.bareOnes)
-        ScriptedDevices::instance().plug(device, presets::bareBlank());
     Program program;
-    if (c.places)
-        program.Devices.Places.Location = portOf;
+    TestBackend& backend = GiveTestBackend(program.Backend);
+    backend.saysPlaces = c.places;
+    for (const std::uint32_t device : c.bareOnes) {
+        ScriptedDevices::instance().plug(device, presets::bareBlank());
+        backend.locations[device] = "bus 1 port " + std::to_string(device);
+    }
     TForm1& form = window.open(program);
     const QuestionAnswerer answerer(c.answer);
 

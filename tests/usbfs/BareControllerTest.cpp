@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Boards that came up as the bare FX2 controller, updated through the window's road with the
-// libusb library's advice: the EEPROM of another product (blank, holding its own header, or
+// libusb library's backend: the EEPROM of another product (blank, holding its own header, or
 // absent) is never written, the wipe after the second failure included, unless the user
 // confirmed the board; a KV-4810 whose header was wiped is updated without a question. The road
 // refuses such a board itself; the library's own check is a second line behind it.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
-#include "DeviceAdvice.h"
 #include "DeviceStatus.h"
 #include "HelperFirmware.h"
 #include "HelperFirmwareLoader.h"
 #include "IDProgram.h"
 #include "Program.h"
 #include "QORVEL.h"
-#include "QorvelUsbAdvice.h"
+#include "QorvelUsb.h"
 #include "UpdateLog.h"
 #include "UpdateRoad.h"
 #include "UsbBackend.h"
@@ -46,8 +45,8 @@ protected:
         return RunUpdateRoad(0, program, LoggedBoard{}, progress, confirmation);
     }
 
-    const Program program{.Devices = qorvel_usb::UsbBackend()};
-    DeviceAdvice& advice = *program.Devices.Advice;
+    const Program program{.Backend = std::make_shared<qorvel_usb::UsbBackend>()};
+    Backend& backend = *program.Backend;
 };
 
 struct ForeignCase {
@@ -102,7 +101,7 @@ TEST_P(ForeignBareController, LibraryRefusesAHeaderWriteOfItsOwn)
               kStatusNotKv4810);
 
     EXPECT_EQ(bus.board(kPort).eeprom(), before);
-    EXPECT_EQ(advice.Refusal(0), c.holds);
+    EXPECT_EQ(backend.Refusal(0), c.holds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ForeignBareController, testing::ValuesIn(kForeign),
@@ -116,14 +115,14 @@ TEST_P(ConfirmedBareController, IsWrittenOnceTheUserConfirmedIt)
     bus.plug(kPort, c.make());
     ASSERT_EQ(GetDevices(), 1u);
 
-    advice.ConfirmBoard(0);
+    backend.ConfirmBoard(0);
     const RoadOutcome outcome = update(Confirmation::Given);
 
     EXPECT_TRUE(outcome.Result.succeeded()) << outcome.Result.stageNumber() << "/" << outcome.Result.Code;
     const std::vector<std::uint8_t> eeprom = bus.board(kPort).eeprom();
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kNewHeader);
     EXPECT_EQ(outcome.Refusal, "");
-    EXPECT_EQ(advice.Refusal(0), "");
+    EXPECT_EQ(backend.Refusal(0), "");
 }
 
 // The boards that have an EEPROM to write.
@@ -145,7 +144,7 @@ TEST_F(BareController, WipedKv4810IsUpdatedWithoutAQuestion)
 
 TEST_F(BareController, ConfirmingAnEmptyIndexIsRefused)
 {
-    EXPECT_EQ(QorvelUsbConfirmBoard(3), kStatusNotFound);
+    EXPECT_EQ(qorvel_usb::ConfirmBoard(3), kStatusNotFound);
 }
 
 } // namespace

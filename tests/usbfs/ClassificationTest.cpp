@@ -9,8 +9,9 @@
 #include "HelperFirmware.h"
 #include "NoDacOverride.h"
 #include "QORVEL.h"
-#include "QorvelUsbAdvice.h"
+#include "QorvelUsb.h"
 #include "ScanBoards.h"
+#include "UsbBackend.h"
 
 #include <functional>
 #include <string>
@@ -123,8 +124,8 @@ TEST_F(UsbfsTest, NewStyleBoardIsListedButNotOpenedByTheScanNorCountedAsRefused)
         const NoDacOverride asAUser;
         EXPECT_EQ(readControllerByte(0), kStatusAccessDenied);
     }
-    EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
-    EXPECT_EQ(QorvelUsbUnreachable(0), 1);
+    EXPECT_EQ(qorvel_usb::DeniedCount(), 0u);
+    EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(0));
 }
 
 } // namespace

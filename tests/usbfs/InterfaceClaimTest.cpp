@@ -16,7 +16,7 @@
 #include "BoardPresets.h"
 #include "DeviceStatus.h"
 #include "QORVEL.h"
-#include "QorvelUsbAdvice.h"
+#include "UsbBackend.h"
 #include "UsbSession.h"
 
 #include <sstream>
@@ -55,9 +55,9 @@ TEST_P(HeldInterface, LookAndUpdateGoThroughUnlessAnotherProgramHoldsTheBoard)
     bus.holdInterface(kPort, c.holder);
 
     EXPECT_EQ(readControllerByte(0), c.status);
-    EXPECT_EQ(QorvelUsbUnreachable(0), c.reachesBoard ? 0 : 1);
+    EXPECT_EQ(qorvel_usb::UsbBackend().Unreachable(0), !c.reachesBoard);
     EXPECT_EQ(holdCore(0), c.status);
-    EXPECT_EQ(QorvelUsbUnreachable(0), c.reachesBoard ? 0 : 1);
+    EXPECT_EQ(qorvel_usb::UsbBackend().Unreachable(0), !c.reachesBoard);
     EXPECT_EQ(bus.board(kPort).transfers(), c.reachesBoard ? 2u : 0u);
 }
 

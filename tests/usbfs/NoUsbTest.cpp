@@ -7,11 +7,10 @@
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
-#include "DeviceAdvice.h"
 #include "DeviceStatus.h"
 #include "MainUnit.h"
 #include "QORVEL.h"
-#include "QorvelUsbAdvice.h"
+#include "QorvelUsb.h"
 #include "UsbBackend.h"
 #include "WindowProbe.h"
 #include "WindowUnderTest.h"
@@ -58,11 +57,12 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     WindowUnderTest window;
 
     testing::internal::CaptureStderr();
-    TForm1& form = window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()}));
+    TForm1& form =
+        window.open(BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()}));
     form.ScanTimeTimer();
     const std::string notices = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(QorvelUsbInitError(), LIBUSB_ERROR_OTHER);
+    EXPECT_EQ(qorvel_usb::InitError(), LIBUSB_ERROR_OTHER);
     // Once, though both scans tried; Qt may add lines of its own.
     EXPECT_THAT(notices, testing::HasSubstr("kv4810: cannot use USB"));
     EXPECT_EQ(notices.find("cannot use USB"), notices.rfind("cannot use USB")) << notices;
@@ -74,7 +74,7 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     initFailure = LIBUSB_SUCCESS;
     form.ScanTimeTimer();
 
-    EXPECT_EQ(QorvelUsbInitError(), 0);
+    EXPECT_EQ(qorvel_usb::InitError(), 0);
     EXPECT_EQ(shownNotice(form), nullptr);
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
     EXPECT_EQ(readControllerByte(0), kStatusSuccess);

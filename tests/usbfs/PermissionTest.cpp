@@ -9,7 +9,8 @@
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
 #include "QORVEL.h"
-#include "QorvelUsbAdvice.h"
+#include "QorvelUsb.h"
+#include "UsbBackend.h"
 
 #include <gmock/gmock.h>
 
@@ -61,27 +62,27 @@ TEST_F(UsbfsTest, BoardsThatRefusedUsAreCountedUntilTheyOpenOrLeave)
     bus.denyAccess(2);
     bus.denyAccess(4);
     ASSERT_EQ(GetDevices(), 0b111u);
-    EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
+    EXPECT_EQ(qorvel_usb::DeniedCount(), 0u);
 
     testing::internal::CaptureStderr();
     for (std::uint32_t device = 0; device < 3; ++device)
         readControllerByteAsAUser(device);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(QorvelUsbDeniedCount(), 2u);
-    EXPECT_EQ(QorvelUsbUnreachable(0), 1);
-    EXPECT_EQ(QorvelUsbUnreachable(1), 0);
-    EXPECT_EQ(QorvelUsbUnreachable(2), 1);
+    EXPECT_EQ(qorvel_usb::DeniedCount(), 2u);
+    EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(0));
+    EXPECT_FALSE(qorvel_usb::UsbBackend().Unreachable(1));
+    EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(2));
 
     bus.allowAccess(2);
     EXPECT_EQ(readControllerByteAsAUser(0), kStatusSuccess);
-    EXPECT_EQ(QorvelUsbDeniedCount(), 1u);
-    EXPECT_EQ(QorvelUsbUnreachable(0), 0);
+    EXPECT_EQ(qorvel_usb::DeniedCount(), 1u);
+    EXPECT_FALSE(qorvel_usb::UsbBackend().Unreachable(0));
 
     bus.unplug(4);
     ASSERT_EQ(GetDevices(), 0b011u);
-    EXPECT_EQ(QorvelUsbDeniedCount(), 0u);
+    EXPECT_EQ(qorvel_usb::DeniedCount(), 0u);
     EXPECT_EQ(readControllerByteAsAUser(2), kStatusNotFound);
-    EXPECT_EQ(QorvelUsbUnreachable(2), 1);
+    EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(2));
 }
 
 } // namespace

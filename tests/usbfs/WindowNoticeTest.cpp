@@ -1,20 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The Linux program's window on boards that refuse us for lack of permission, through libusb
-// and usbfs with the libusb library's advice installed: the window names the udev rule and how
+// and usbfs with the libusb library's backend: the window names the udev rule and how
 // to install it, and an update of such a board fails twice without trying the wipe; a bare
 // controller whose EEPROM is no KV-4810's is not written unless the user answers that it is one,
 // and the notice says how.
 #include "UsbfsTest.h"
 
 #include "BoardPresets.h"
-#include "DeviceAdvice.h"
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "NoDacOverride.h"
 #include "PermissionAdvice.h"
-#include "QorvelUsbAdvice.h"
 #include "UsbBackend.h"
-#include "UsbDeviceAdvice.h"
+#include "UsbNotice.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
 #include "WindowUnderTest.h"
@@ -77,7 +75,8 @@ protected:
 
     TForm1& open()
     {
-        return window.open(BuildProgram({.Name = "kv4810-idupdate", .Devices = qorvel_usb::UsbBackend()}));
+        return window.open(
+            BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()}));
     }
 
     WindowUnderTest window;
@@ -129,7 +128,7 @@ TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
     // Two updates that each fail at their first open, and the closing scan's probe; a wipe
     // would have been one more.
     EXPECT_EQ(settledOpenAttempts(bus, 2), opensBefore + 3);
-    EXPECT_EQ(QorvelUsbUnreachable(0), 1);
+    EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(0));
     EXPECT_NE(shownNotice(form), nullptr);
 }
 

@@ -11,8 +11,8 @@
 #include "IDProgram.h"
 #include "MainUnit.h"
 #include "QORVEL.h"
-#include "QorvelUsbLocation.h"
 #include "UpdateRoadCases.h"
+#include "UsbBackend.h"
 #include "VendAxes.h"
 #include "WindowProbe.h"
 #include "WindowTexts.h"
@@ -59,7 +59,7 @@ public:
     std::vector<std::uint8_t> eeprom() override { return bus_.board(port_).eeprom(); }
     sim::UsbIds ids() override { return bus_.board(port_).ids(); }
     unsigned listedAt() const override { return 0; }
-    BoardPlaces places() const override { return {QorvelUsbLocation, QorvelUsbVendorId}; }
+    std::shared_ptr<Backend> backend() const override { return std::make_shared<qorvel_usb::UsbBackend>(); }
 
 private:
     EmulatedUsbBus& bus_;

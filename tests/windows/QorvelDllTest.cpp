@@ -37,7 +37,7 @@ TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
 {
     SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     ASSERT_EQ(qorvel_dll::Load(), std::nullopt);
-    const DeviceLibrary bound = qorvel_dll::DllBackend().Library;
+    const DeviceLibrary bound = qorvel_dll::DllBackend().Transfers();
     EXPECT_EQ(bound.getDevices(), kDefaultRackMask);
     std::uint32_t productId = 0;
     EXPECT_EQ(bound.queryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
@@ -90,7 +90,7 @@ TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
     const HMODULE loaded = GetModuleHandleW(qorvel_dll::kFileName);
     EXPECT_TRUE(std::filesystem::equivalent(ModulePath(loaded), ProgramFolder() / qorvel_dll::kFileName))
         << ModulePath(loaded);
-    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultRackMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Transfers().getDevices(), kDefaultRackMask);
     SetCurrentDirectoryW(ProgramFolder().c_str());
     FreeLibrary(loaded);
 }
@@ -144,7 +144,7 @@ TEST(QorvelDll, ARefusedDllLeavesTheEarlierBindingInPlace)
     const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
     ASSERT_EQ(qorvel_dll::Bind(simulated.get()), std::nullopt);
     ASSERT_NE(qorvel_dll::Bind(incomplete.get()), std::nullopt);
-    EXPECT_EQ(qorvel_dll::DllBackend().Library.getDevices(), kDefaultRackMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Transfers().getDevices(), kDefaultRackMask);
 }
 
 } // namespace

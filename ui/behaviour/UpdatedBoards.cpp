@@ -13,11 +13,11 @@ void UpdatedBoards::Forget(std::uint32_t device)
     locations_.erase(device);
 }
 
-void UpdatedBoards::KeepThoseStillAt(std::uint32_t listed, const BoardPlaces& places)
+void UpdatedBoards::KeepThoseStillAt(std::uint32_t listed, const Backend& backend)
 {
     std::erase_if(locations_, [&](const auto& board) {
         const auto& [device, location] = board;
-        return (listed >> device & 1) == 0 || PlaceOf(places, device).Location != location;
+        return (listed >> device & 1) == 0 || backend.PlaceOf(device).Location != location;
     });
 }
 

@@ -8,7 +8,7 @@
 // or that the device library now places elsewhere, may be another one. Kept in memory only.
 #pragma once
 
-#include "BoardPlaces.h"
+#include "Backend.h"
 #include "ScanBoards.h"
 
 #include <cstdint>
@@ -24,8 +24,8 @@ public:
     void Remember(std::uint32_t device, std::string location);
     // Its EEPROM may hold anything now: another update of it did not get through.
     void Forget(std::uint32_t device);
-    // Forgets every board that is not in `listed` (a device mask) or that `places` puts elsewhere.
-    void KeepThoseStillAt(std::uint32_t listed, const BoardPlaces& places);
+    // Forgets every board that is not in `listed` (a device mask) or that `backend` puts elsewhere.
+    void KeepThoseStillAt(std::uint32_t listed, const Backend& backend);
     // `masks` with each remembered board moved to NewMask.
     BoardMasks ListedAsNew(BoardMasks masks) const;
 

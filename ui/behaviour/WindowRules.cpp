@@ -94,10 +94,10 @@ void showLight(WindowView& view, Light light, const char* name)
 // Each button's description, from the survey the list was made from: a board listed as
 // new-style because the window wrote it is described as one.
 void describe(std::vector<DeviceButton>& buttons, const BoardSurvey& survey, const BoardMasks& listed,
-              const BoardPlaces& places)
+              const Backend& backend)
 {
     for (DeviceButton& button : buttons) {
-        ListedBoard board{button.Device, survey.Findings[button.Device], PlaceOf(places, button.Device)};
+        ListedBoard board{button.Device, survey.Findings[button.Device], backend.PlaceOf(button.Device)};
         if (listed.NewMask >> button.Device & 1)
             board.Finding.Class = BoardClass::New;
         button.Description = ListLine(board);
@@ -119,7 +119,7 @@ std::string noticeFor(const WindowState& state)
             notice += (notice.empty() ? "" : "\n\n") + part;
     };
     add(state.Program.Notice);
-    add(state.Program.Devices.Advice->Notice());
+    add(state.Program.Backend->Notice());
     for (const auto& [device, holds] : state.Refusals)
         add(NotWrittenNotice(device, holds, state.Program.Name));
     return notice;
@@ -224,10 +224,9 @@ RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t devi
 // still be taken for that board.
 void writeConfirmed(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location)
 {
-    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), state.Program.Devices.Places);
+    const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), *state.Program.Backend);
     const ListedBoard* board = FindBoard(boards, device);
-    if (board == nullptr ||
-        ConfirmationFor(*board, location, boards, state.Program.Devices.Places) != Confirmation::Given) {
+    if (board == nullptr || ConfirmationFor(*board, location, boards, *state.Program.Backend) != Confirmation::Given) {
         view.ShowText(NotConfirmedText(location));
         view.Repaint();
         return;
@@ -241,7 +240,7 @@ void runRoad(WindowView& view, WindowState& state)
 {
     const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
     // Taken before the road: a board pulled midway has no place any more.
-    const std::string location = PlaceOf(state.Program.Devices.Places, device).Location;
+    const std::string location = state.Program.Backend->PlaceOf(device).Location;
     const RoadOutcome outcome = paintedRoad(view, state, device, location, Confirmation::None);
     if (!outcome.Refused())
         return;
@@ -274,14 +273,14 @@ void RunScanCycle(WindowView& view, WindowState& state)
     const BoardSurvey survey = SurveyBoards();
     const BoardMasks found = MasksOf(survey);
     forgetBoardsGone(state, found);
-    state.Updated.KeepThoseStillAt(found.OldMask | found.NewMask | found.CorruptMask, state.Program.Devices.Places);
+    state.Updated.KeepThoseStillAt(found.OldMask | found.NewMask | found.CorruptMask, *state.Program.Backend);
     const BoardMasks masks = state.Updated.ListedAsNew(found);
     showNoticeIfChanged(view, state);
     if (sameMasks(masks, state))
         return;
 
     DeviceList list = deviceListFor(masks);
-    describe(list.buttons, survey, masks, state.Program.Devices.Places);
+    describe(list.buttons, survey, masks, *state.Program.Backend);
     view.RebuildDeviceButtons(list.buttons);
     state.SelectedIndex = list.selected;
     if (const auto tried = std::exchange(state.KeepSelectionOn, std::nullopt))

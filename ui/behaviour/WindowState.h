@@ -31,7 +31,7 @@ struct WindowState {
     // selected while it is listed, so that the retry the text invites writes that board again.
     std::optional<std::uint32_t> KeepSelectionOn;
     // The program the window belongs to, given at start; the rules only use it: its backend's
-    // advice and places, its notice, its update log and its updater lock.
+    // notice, places and confirmation, its own notice, its update log and its updater lock.
     ::Program Program;
 };
 

@@ -2,12 +2,10 @@
 // Boards arriving and leaving, as a device library hears of them between scans (the kernel's
 // hot-plug events, the simulator's plugs), so that a program can scan at once instead of at its
 // next poll. A library without such events (the maker's QORVEL.dll, a libusb without hot-plug
-// support) offers none, and the program polls.
+// support) offers none (Backend::StartEvents), and the program polls.
 #pragma once
 
 #include <chrono>
-#include <functional>
-#include <memory>
 
 class BoardEvents {
 public:
@@ -16,7 +14,3 @@ public:
     // call. A device that is no board may wake it too: the scan that follows tells.
     virtual bool WaitForChange(std::chrono::milliseconds timeout) = 0;
 };
-
-// Starts listening to a library's events, for as long as the returned object lives; null when
-// the library has none.
-using StartBoardEvents = std::function<std::unique_ptr<BoardEvents>()>;
