@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Runs the register generator (a CMake script) on small tables and reads what it writes.
+// Runs the register generator on small tables and reads what it writes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,7 +19,7 @@ struct GeneratorRun {
     std::string output; // standard output and error together, blanks folded to one space
 };
 
-// CMake wraps long messages; the words are what a reader sees.
+// Compares the words a reader sees, wherever the message breaks its lines.
 std::string withSingleSpaces(const std::string& text)
 {
     std::string folded;
@@ -54,10 +54,9 @@ protected:
     GeneratorRun generate(const std::string& table) const
     {
         std::ofstream(dir_ / "registers.txt") << table;
-        const std::string command = std::string("\"") + KV4810_CMAKE + "\" -DTABLE=\"" +
-                                    (dir_ / "registers.txt").string() + "\" -DSDCC_HEADER=\"" + sdccHeader().string() +
-                                    "\" -DCXX_HEADER=\"" + cxxHeader().string() +
-                                    "\" -P \"" KV4810_REGISTER_GENERATOR "\" 2>&1";
+        const std::string command = std::string("\"" KV4810_REGISTER_GENERATOR "\" \"") +
+                                    (dir_ / "registers.txt").string() + "\" \"" + sdccHeader().string() + "\" \"" +
+                                    cxxHeader().string() + "\" 2>&1";
         GeneratorRun run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
