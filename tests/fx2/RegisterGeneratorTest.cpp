@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Runs the register generator (a CMake script) on small tables and reads what it writes.
+// Runs the register generator on small tables and reads what it writes.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,7 +19,7 @@ struct GeneratorRun {
     std::string output; // standard output and error together, blanks folded to one space
 };
 
-// CMake wraps long messages; the words are what a reader sees.
+// Compares the words a reader sees, wherever the message breaks its lines.
 std::string withSingleSpaces(const std::string& text)
 {
     std::string folded;
@@ -54,10 +54,9 @@ protected:
     GeneratorRun generate(const std::string& table) const
     {
         std::ofstream(dir_ / "registers.txt") << table;
-        const std::string command = std::string("\"") + KV4810_CMAKE + "\" -DTABLE=\"" +
-                                    (dir_ / "registers.txt").string() + "\" -DSDCC_HEADER=\"" + sdccHeader().string() +
-                                    "\" -DCXX_HEADER=\"" + cxxHeader().string() +
-                                    "\" -P \"" KV4810_REGISTER_GENERATOR "\" 2>&1";
+        const std::string command = std::string("\"" KV4810_REGISTER_GENERATOR "\" \"") +
+                                    (dir_ / "registers.txt").string() + "\" \"" + sdccHeader().string() + "\" \"" +
+                                    cxxHeader().string() + "\" 2>&1";
         GeneratorRun run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
@@ -115,6 +114,13 @@ TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
         EXPECT_NE(header.find("Generated from fx2/registers.txt"), std::string::npos);
 }
 
+TEST_F(RegisterGenerator, TakesABufferThatEndsAtTheTopOfXdata)
+{
+    const GeneratorRun run = generate("buffer 0xFFF0 TOP 16\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(readFile(cxxHeader()).find("inline constexpr std::uint16_t TOP_LAST = 0xFFFF;"), std::string::npos);
+}
+
 TEST_F(RegisterGenerator, LeavesUnchangedHeadersUntouched)
 {
     ASSERT_EQ(generate(kSmallTable).status, 0);
@@ -162,6 +168,16 @@ const BadTable kBadTables[] = {
     {"UnknownKind", "register 0xE600 CPUCS - - - - - - - -\n", "unknown kind of row"},
     {"NameNotAnIdentifier", "xdata 0xE600 CPU-CS - - - - - - - -\n", "is not a C identifier"},
     {"SemicolonInARow", "xdata 0xE600 CPUCS - - - - - - A;B -\n", "belong in comments only"},
+    {"TooFewFields", "xdata 0xE600\n", "too few fields"},
+    {"AddressPrefixInCapitals", "xdata 0XE600 CPUCS - - - - - - - -\n", "is not 0x followed by hex digits"},
+    {"AddressWiderThanAnyNumber", "xdata 0x10000000000000000E600 CPUCS - - - - - - - -\n", "outside the space"},
+    {"BufferWithoutSize", "buffer 0xE740 EP0BUF\n", "a buffer row is: buffer ADDRESS NAME SIZE"},
+    {"BufferOfHugeSize", "buffer 0xE740 EP0BUF 99999999999999999999\n", "runs past 0xFFFF"},
+    {"AliasOfTwoBits", "xdata 0xE600 CPUCS - - - - - - A B\nalias CPUCS C A B\n", "an alias row is"},
+    {"FieldOfOneBit", "xdata 0xE600 CPUCS - - - - - - A B\nfield CPUCS C A\n", "a field row is"},
+    {"FieldOfABuffer", "buffer 0xE740 EP0BUF 64\nfield EP0BUF AB A B\n", "EP0BUF is not a register defined above"},
+    {"BufferNameTakenByABit", "xdata 0xE600 CPUCS - - - - - - A B\nbuffer 0xE740 CPUCS_A 8\n",
+     "CPUCS_A is defined twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RegisterGeneratorRejects, ::testing::ValuesIn(kBadTables),
