@@ -201,7 +201,8 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
     const sim::EepromPart& part = rack::EepromParts()[partChoice];
     const auto kinds = rack::BoardKinds();
     const auto presetChoice =
-        std::find_if(kinds.begin(), kinds.end(), [&](const rack::BoardKind& k) { return k.label == expected.preset; }) -
+        std::find_if(kinds.begin(), kinds.end(),
+                     [&preset = expected.preset](const rack::BoardKind& k) { return k.label == preset; }) -
         kinds.begin();
     ASSERT_LT(presetChoice, std::ssize(kinds));
     rack.plug(11, rack::presets::alreadyNew()); // replaced by the plug
