@@ -27,27 +27,27 @@ constexpr QSize kWindowSize(500, 560);
 constexpr std::uint32_t kInjectedStatus = kStatusIoError;
 
 template <typename Widget>
-Widget* named(Widget* widget, const char* name)
+Widget* Named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
-QString hex4(std::uint16_t value)
+QString Hex4(std::uint16_t value)
 {
     return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-std::vector<std::uint8_t> headerOf(rack::BoardRack& rack, unsigned index)
+std::vector<std::uint8_t> HeaderOf(rack::BoardRack& rack, unsigned index)
 {
-    const std::vector<std::uint8_t> eeprom = rack.eeprom(index);
+    const std::vector<std::uint8_t> eeprom = rack.Eeprom(index);
     return {eeprom.begin(), eeprom.begin() + static_cast<std::ptrdiff_t>(std::min(eeprom.size(), IDHeader.size()))};
 }
 
 // What a KV-4810 has become since it was plugged, in the words of the kinds one can plug.
-QString becomeLabel(const sim::UsbIds& ids, const std::vector<std::uint8_t>& header)
+QString BecomeLabel(const sim::UsbIds& ids, const std::vector<std::uint8_t>& header)
 {
-    if (ids.vendorId == board::kNewVendorId && ids.productId == board::kNewProductId)
+    if (ids.VendorId == board::kNewVendorId && ids.ProductId == board::kNewProductId)
         return QStringLiteral("updated: came up with the new ID");
     if (std::ranges::equal(header, IDHeader))
         return QStringLiteral("new-style, not replugged");
@@ -56,19 +56,19 @@ QString becomeLabel(const sim::UsbIds& ids, const std::vector<std::uint8_t>& hea
     return {};
 }
 
-QString partLabel(rack::BoardRack& rack, unsigned index)
+QString PartLabel(rack::BoardRack& rack, unsigned index)
 {
-    const auto& part = rack.board(index).settings().eeprom;
-    if (rack.foreign(index) || !part)
+    const auto& part = rack.Board(index).Settings().Eeprom;
+    if (rack.Foreign(index) || !part)
         return {};
-    return QStringLiteral(", ") + QString::fromLatin1(part->name.data(), static_cast<qsizetype>(part->name.size()));
+    return QStringLiteral(", ") + QString::fromLatin1(part->Name.data(), static_cast<qsizetype>(part->Name.size()));
 }
 
-QString stateLabel(const rack::BoardRack& rack, unsigned index)
+QString StateLabel(const rack::BoardRack& rack, unsigned index)
 {
-    if (!rack.occupied(index))
+    if (!rack.Occupied(index))
         return QStringLiteral("empty");
-    return rack.present(index) ? QStringLiteral("plugged") : QStringLiteral("unplugged");
+    return rack.Present(index) ? QStringLiteral("plugged") : QStringLiteral("unplugged");
 }
 
 } // namespace
@@ -77,14 +77,14 @@ RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget
     : QWidget(parent, Qt::Window),
       rack_(rack),
       helper_(std::move(helper)),
-      slotTable_(named(new QTableWidget(rack::BoardRack::kSlots, ColumnCount), "SlotTable")),
-      presetChoice_(named(new QComboBox, "PresetChoice")),
-      eepromChoice_(named(new QComboBox, "EepromChoice")),
-      plugButton_(named(new QPushButton(QStringLiteral("&Plug")), "PlugButton")),
-      unplugButton_(named(new QPushButton(QStringLiteral("U&nplug")), "UnplugButton")),
-      replugButton_(named(new QPushButton(QStringLiteral("&Replug")), "ReplugButton")),
-      failButton_(named(new QPushButton(QStringLiteral("&Fail next request")), "FailButton")),
-      lastAction_(named(new QLabel, "LastAction")),
+      slotTable_(Named(new QTableWidget(rack::BoardRack::kSlots, kColumnCount), "SlotTable")),
+      presetChoice_(Named(new QComboBox, "PresetChoice")),
+      eepromChoice_(Named(new QComboBox, "EepromChoice")),
+      plugButton_(Named(new QPushButton(QStringLiteral("&Plug")), "PlugButton")),
+      unplugButton_(Named(new QPushButton(QStringLiteral("U&nplug")), "UnplugButton")),
+      replugButton_(Named(new QPushButton(QStringLiteral("&Replug")), "ReplugButton")),
+      failButton_(Named(new QPushButton(QStringLiteral("&Fail next request")), "FailButton")),
+      lastAction_(Named(new QLabel, "LastAction")),
       refreshTimer_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("KV-4810 rack (simulated boards)"));
@@ -99,17 +99,17 @@ RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget
     slotTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     slotTable_->setWordWrap(false);
     slotTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    slotTable_->horizontalHeader()->setSectionResizeMode(BoardColumn, QHeaderView::Stretch);
+    slotTable_->horizontalHeader()->setSectionResizeMode(kBoardColumn, QHeaderView::Stretch);
     for (int index = 0; index < slotTable_->rowCount(); ++index) {
-        for (int column = 0; column < ColumnCount; ++column)
+        for (int column = 0; column < kColumnCount; ++column)
             slotTable_->setItem(index, column, new QTableWidgetItem);
-        slotTable_->item(index, IndexColumn)->setText(QString::number(index));
+        slotTable_->item(index, kIndexColumn)->setText(QString::number(index));
     }
 
     for (const rack::BoardKind& kind : rack::BoardKinds())
-        presetChoice_->addItem(QString::fromLatin1(kind.label.data(), static_cast<qsizetype>(kind.label.size())));
+        presetChoice_->addItem(QString::fromLatin1(kind.Label.data(), static_cast<qsizetype>(kind.Label.size())));
     for (const sim::EepromPart& part : rack::EepromParts())
-        eepromChoice_->addItem(QString::fromLatin1(part.name.data(), static_cast<qsizetype>(part.name.size())));
+        eepromChoice_->addItem(QString::fromLatin1(part.Name.data(), static_cast<qsizetype>(part.Name.size())));
 
     auto* choices = new QFormLayout;
     choices->addRow(QStringLiteral("Board:"), presetChoice_);
@@ -123,144 +123,144 @@ RackWindow::RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget
     layout->addLayout(actions);
     layout->addWidget(lastAction_);
 
-    connect(plugButton_, &QPushButton::clicked, this, &RackWindow::plugChosenBoard);
-    connect(unplugButton_, &QPushButton::clicked, this, &RackWindow::unplugSelectedBoard);
-    connect(replugButton_, &QPushButton::clicked, this, &RackWindow::replugSelectedBoard);
+    connect(plugButton_, &QPushButton::clicked, this, &RackWindow::PlugChosenBoard);
+    connect(unplugButton_, &QPushButton::clicked, this, &RackWindow::UnplugSelectedBoard);
+    connect(replugButton_, &QPushButton::clicked, this, &RackWindow::ReplugSelectedBoard);
     // The scans only read: a failed write is one an update makes, the first of each attempt.
     failButton_->setToolTip(QStringLiteral("Makes the next request that writes to the board fail; pressed twice, "
                                            "both attempts of the next update fail."));
-    connect(failButton_, &QPushButton::clicked, this, &RackWindow::failNextRequest);
-    connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &RackWindow::enableActionsForSelection);
-    connect(refreshTimer_, &QTimer::timeout, this, &RackWindow::refreshSlots);
+    connect(failButton_, &QPushButton::clicked, this, &RackWindow::FailNextRequest);
+    connect(slotTable_, &QTableWidget::itemSelectionChanged, this, &RackWindow::EnableActionsForSelection);
+    connect(refreshTimer_, &QTimer::timeout, this, &RackWindow::RefreshSlots);
 
     slotTable_->selectRow(0);
-    refreshSlots();
+    RefreshSlots();
     refreshTimer_->start(kRefreshPeriod);
 }
 
-void RackWindow::refreshSlots()
+void RackWindow::RefreshSlots()
 {
     {
-        const std::scoped_lock lock(rack_.mutex());
+        const std::scoped_lock lock(rack_.Mutex());
         for (int index = 0; index < slotTable_->rowCount(); ++index)
-            showRow(index);
+            ShowRow(index);
         // Nothing here reads the call log; left alone it would grow with every scan.
-        rack_.clearLog();
+        rack_.ClearLog();
     }
-    enableActionsForSelection();
+    EnableActionsForSelection();
 }
 
 // The board as it was plugged, and what it is now once an update or a wipe has changed it (after a
 // replug an old-style board comes up updated).
-QString RackWindow::boardLabel(unsigned slot)
+QString RackWindow::BoardLabel(unsigned slot)
 {
-    const sim::UsbIds ids = rack_.board(slot).ids();
-    const std::vector<std::uint8_t> header = headerOf(rack_, slot);
+    const sim::UsbIds ids = rack_.Board(slot).Ids();
+    const std::vector<std::uint8_t> header = HeaderOf(rack_, slot);
     std::optional<AsPlugged>& plugged = asPlugged_[slot];
-    if (!plugged || plugged->name != rack_.name(slot))
-        plugged = AsPlugged{rack_.name(slot), ids, header};
-    const QString name = QString::fromStdString(plugged->name) + partLabel(rack_, slot);
+    if (!plugged || plugged->Name != rack_.Name(slot))
+        plugged = AsPlugged{rack_.Name(slot), ids, header};
+    const QString name = QString::fromStdString(plugged->Name) + PartLabel(rack_, slot);
     const bool changed =
-        ids.vendorId != plugged->ids.vendorId || ids.productId != plugged->ids.productId || header != plugged->header;
-    const QString now = changed && !rack_.foreign(slot) ? becomeLabel(ids, header) : QString();
+        ids.VendorId != plugged->Ids.VendorId || ids.ProductId != plugged->Ids.ProductId || header != plugged->Header;
+    const QString now = changed && !rack_.Foreign(slot) ? BecomeLabel(ids, header) : QString();
     return now.isEmpty() ? name : now + QStringLiteral(" (plugged as ") + name + QLatin1Char(')');
 }
 
-void RackWindow::showRow(int index)
+void RackWindow::ShowRow(int index)
 {
     const auto slot = static_cast<unsigned>(index);
-    const bool occupied = rack_.occupied(slot);
+    const bool occupied = rack_.Occupied(slot);
     QString ids;
     if (occupied) {
-        const sim::UsbIds& reported = rack_.board(slot).ids();
-        ids = hex4(reported.vendorId) + QLatin1Char(':') + hex4(reported.productId);
+        const sim::UsbIds& reported = rack_.Board(slot).Ids();
+        ids = Hex4(reported.VendorId) + QLatin1Char(':') + Hex4(reported.ProductId);
     } else {
         asPlugged_[slot].reset();
     }
-    slotTable_->item(index, BoardColumn)->setText(occupied ? boardLabel(slot) : QString());
-    slotTable_->item(index, IdsColumn)->setText(ids);
-    slotTable_->item(index, StateColumn)->setText(stateLabel(rack_, slot));
+    slotTable_->item(index, kBoardColumn)->setText(occupied ? BoardLabel(slot) : QString());
+    slotTable_->item(index, kIdsColumn)->setText(ids);
+    slotTable_->item(index, kStateColumn)->setText(StateLabel(rack_, slot));
 }
 
-int RackWindow::selectedIndex() const
+int RackWindow::SelectedIndex() const
 {
     const QList<QTableWidgetItem*> selected = slotTable_->selectedItems();
     return selected.isEmpty() ? -1 : selected.front()->row();
 }
 
-std::optional<unsigned> RackWindow::selectedBoard() const
+std::optional<unsigned> RackWindow::SelectedBoard() const
 {
-    const int index = selectedIndex();
+    const int index = SelectedIndex();
     if (index < 0)
         return std::nullopt;
     const auto slot = static_cast<unsigned>(index);
-    const std::scoped_lock lock(rack_.mutex());
-    return rack_.occupied(slot) ? std::optional(slot) : std::nullopt;
+    const std::scoped_lock lock(rack_.Mutex());
+    return rack_.Occupied(slot) ? std::optional(slot) : std::nullopt;
 }
 
-void RackWindow::enableActionsForSelection()
+void RackWindow::EnableActionsForSelection()
 {
-    const bool onBoard = selectedBoard().has_value();
-    plugButton_->setEnabled(selectedIndex() >= 0);
+    const bool onBoard = SelectedBoard().has_value();
+    plugButton_->setEnabled(SelectedIndex() >= 0);
     for (QPushButton* button : {unplugButton_, replugButton_, failButton_})
         button->setEnabled(onBoard);
 }
 
-void RackWindow::plugChosenBoard()
+void RackWindow::PlugChosenBoard()
 {
-    const int index = selectedIndex();
+    const int index = SelectedIndex();
     if (index < 0)
         return;
     const rack::BoardKind& kind = rack::BoardKinds()[static_cast<std::size_t>(presetChoice_->currentIndex())];
     const sim::EepromPart& part = rack::EepromParts()[static_cast<std::size_t>(eepromChoice_->currentIndex())];
     {
-        const std::scoped_lock lock(rack_.mutex());
-        rack_.plug(static_cast<unsigned>(index), kind.recipe(helper_, part));
+        const std::scoped_lock lock(rack_.Mutex());
+        rack_.Plug(static_cast<unsigned>(index), kind.Recipe(helper_, part));
         asPlugged_[static_cast<std::size_t>(index)].reset();
     }
-    report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
+    Report(QStringLiteral("Plugged %1 at index %2.").arg(presetChoice_->currentText()).arg(index));
 }
 
-void RackWindow::unplugSelectedBoard()
+void RackWindow::UnplugSelectedBoard()
 {
-    const std::optional<unsigned> index = selectedBoard();
+    const std::optional<unsigned> index = SelectedBoard();
     if (!index)
         return;
     {
-        const std::scoped_lock lock(rack_.mutex());
-        rack_.unplug(*index);
+        const std::scoped_lock lock(rack_.Mutex());
+        rack_.Unplug(*index);
     }
-    report(QStringLiteral("Unplugged index %1.").arg(*index));
+    Report(QStringLiteral("Unplugged index %1.").arg(*index));
 }
 
-void RackWindow::replugSelectedBoard()
+void RackWindow::ReplugSelectedBoard()
 {
-    const std::optional<unsigned> index = selectedBoard();
+    const std::optional<unsigned> index = SelectedBoard();
     if (!index)
         return;
     {
-        const std::scoped_lock lock(rack_.mutex());
-        rack_.replug(*index);
+        const std::scoped_lock lock(rack_.Mutex());
+        rack_.Replug(*index);
     }
-    report(QStringLiteral("Replugged index %1: it came up as its EEPROM says.").arg(*index));
+    Report(QStringLiteral("Replugged index %1: it came up as its EEPROM says.").arg(*index));
 }
 
-void RackWindow::failNextRequest()
+void RackWindow::FailNextRequest()
 {
-    const std::optional<unsigned> index = selectedBoard();
+    const std::optional<unsigned> index = SelectedBoard();
     if (!index)
         return;
     {
-        const std::scoped_lock lock(rack_.mutex());
-        rack_.failNextWrite(*index, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+        const std::scoped_lock lock(rack_.Mutex());
+        rack_.FailNextWrite(*index, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
     }
-    report(QStringLiteral("The next write to index %1 will fail: %2 (each press fails one more).")
+    Report(QStringLiteral("The next write to index %1 will fail: %2 (each press fails one more).")
                .arg(*index)
                .arg(QString::fromLatin1(DeviceStatusName(kInjectedStatus))));
 }
 
-void RackWindow::report(const QString& what)
+void RackWindow::Report(const QString& what)
 {
     lastAction_->setText(what);
-    refreshSlots();
+    RefreshSlots();
 }

@@ -32,7 +32,7 @@ class RackWindow : public QWidget {
     Q_OBJECT
 
 public:
-    enum Column { IndexColumn, BoardColumn, IdsColumn, StateColumn, ColumnCount };
+    enum Column { kIndexColumn, kBoardColumn, kIdsColumn, kStateColumn, kColumnCount };
 
     // The program changes boards too (an update rewrites an EEPROM), so the table is read
     // again at this period as well as after each action here.
@@ -41,28 +41,28 @@ public:
     RackWindow(rack::BoardRack& rack, sim::FirmwareImage helper, QWidget* parent = nullptr);
 
 public slots:
-    void refreshSlots();
+    void RefreshSlots();
 
 private slots:
-    void plugChosenBoard();
-    void unplugSelectedBoard();
-    void replugSelectedBoard();
-    void failNextRequest();
-    void enableActionsForSelection();
+    void PlugChosenBoard();
+    void UnplugSelectedBoard();
+    void ReplugSelectedBoard();
+    void FailNextRequest();
+    void EnableActionsForSelection();
 
 private:
-    int selectedIndex() const;
+    int SelectedIndex() const;
     // The selected index when a board is there, plugged or not.
-    std::optional<unsigned> selectedBoard() const;
-    void showRow(int index);
-    QString boardLabel(unsigned slot);
-    void report(const QString& what);
+    std::optional<unsigned> SelectedBoard() const;
+    void ShowRow(int index);
+    QString BoardLabel(unsigned slot);
+    void Report(const QString& what);
 
     // What a board was when this window first saw it at its index.
     struct AsPlugged {
-        std::string name;
-        sim::UsbIds ids;
-        std::vector<std::uint8_t> header;
+        std::string Name;
+        sim::UsbIds Ids;
+        std::vector<std::uint8_t> Header;
     };
 
     rack::BoardRack& rack_;

@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     // Simulated updates stay out of the user's update log.
     const Program program = BuildProgram(
         {.Name = "kv4810-idupdate-demo", .Backend = std::make_shared<qorvel_sim::SimBackend>(starting->Library())});
-    rack::BoardRack& rack = rack::theRack();
+    rack::BoardRack& rack = rack::TheRack();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     // The boards run in real time, as boards on a bus do, whether or not the program asks.
     const rack::BoardClock clock(rack);

@@ -3,7 +3,7 @@
 
 namespace {
 
-bool saysGone(std::uint32_t status)
+bool SaysGone(std::uint32_t status)
 {
     return status == kStatusNoDevice || status == kStatusNotFound;
 }
@@ -20,7 +20,7 @@ BoardPlace Backend::PlaceOf(std::uint32_t device) const
     const std::uint32_t vendorStatus = VendorId(device, place.VendorId);
     if (vendorStatus != kStatusSuccess)
         place.VendorId = 0;
-    place.Gone = saysGone(locationStatus) || saysGone(vendorStatus);
+    place.Gone = SaysGone(locationStatus) || SaysGone(vendorStatus);
     return place;
 }
 

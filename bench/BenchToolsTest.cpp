@@ -13,21 +13,21 @@
 namespace {
 
 struct MedianCase {
-    const char* name;
-    std::vector<double> samples;
-    double median;
+    const char* Name;
+    std::vector<double> Samples;
+    double Median;
 };
 
 void PrintTo(const MedianCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class MedianOf : public testing::TestWithParam<MedianCase> {};
 
 TEST_P(MedianOf, IsTheMiddleOfTheSortedSamples)
 {
-    EXPECT_DOUBLE_EQ(bench::median(GetParam().samples), GetParam().median);
+    EXPECT_DOUBLE_EQ(bench::Median(GetParam().Samples), GetParam().Median);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, MedianOf,
@@ -35,12 +35,12 @@ INSTANTIATE_TEST_SUITE_P(Samples, MedianOf,
                                          MedianCase{"OddUnsorted", {9, 1, 5}, 5},
                                          MedianCase{"EvenTakesTheMeanOfTheMiddleTwo", {4, 1, 3, 2}, 2.5},
                                          MedianCase{"OutlierAndTies", {3, 100, 2, 2, 1}, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(CpuSamples, CountsEveryRunButTheFirst)
 {
     int calls = 0;
-    const std::vector<double> samples = bench::cpuSamples(4, [&] { ++calls; });
+    const std::vector<double> samples = bench::CpuSamples(4, [&] { ++calls; });
     EXPECT_EQ(calls, 5);
     ASSERT_EQ(samples.size(), 4u);
     for (const double each : samples)
@@ -51,16 +51,16 @@ TEST(ChildProcess, CapturesTheOutputAndTheExitStatus)
 {
     bench::ChildProcess child({"/bin/pwd"}, true);
     std::string output;
-    EXPECT_EQ(child.readAllAndWait(output), 0);
+    EXPECT_EQ(child.ReadAllAndWait(output), 0);
     EXPECT_EQ(output, std::filesystem::current_path().string() + "\n");
-    EXPECT_FALSE(child.running());
+    EXPECT_FALSE(child.Running());
 }
 
 TEST(ChildProcess, ReportsAFailingExit)
 {
     bench::ChildProcess child({"/bin/false"}, true);
     std::string output;
-    EXPECT_NE(child.readAllAndWait(output), 0);
+    EXPECT_NE(child.ReadAllAndWait(output), 0);
     EXPECT_TRUE(output.empty());
 }
 
@@ -73,9 +73,9 @@ TEST(ChildProcess, WatchesARunningChildUntilItEndsIt)
 {
     std::optional<bench::ChildProcess> child;
     child.emplace(std::vector<std::string>{"/bin/sleep", "60"}, false);
-    EXPECT_TRUE(child->running());
-    EXPECT_GT(child->peakResidentKiB(), 0);
-    EXPECT_GE(child->cpuMs(), 0);
+    EXPECT_TRUE(child->Running());
+    EXPECT_GT(child->PeakResidentKiB(), 0);
+    EXPECT_GE(child->CpuMs(), 0);
     // Ends it rather than waiting the minute out.
     child.reset();
 }

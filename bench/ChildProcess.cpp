@@ -19,7 +19,7 @@ namespace bench {
 
 namespace {
 
-std::runtime_error systemError(const std::string& what, int error)
+std::runtime_error SystemError(const std::string& what, int error)
 {
     return std::runtime_error(what + ": " + std::strerror(error));
 }
@@ -32,7 +32,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, bool capture
         throw std::invalid_argument("no program to start");
     int pipeEnds[2] = {-1, -1};
     if (captureOutput && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        throw systemError("pipe", errno);
+        throw SystemError("pipe", errno);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (captureOutput)
@@ -53,7 +53,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, bool capture
     if (error != 0) {
         if (output_ >= 0)
             ::close(output_);
-        throw systemError("starting " + command[0], error);
+        throw SystemError("starting " + command[0], error);
     }
 }
 
@@ -67,7 +67,7 @@ ChildProcess::~ChildProcess()
         ::close(output_);
 }
 
-int ChildProcess::readAllAndWait(std::string& output)
+int ChildProcess::ReadAllAndWait(std::string& output)
 {
     char buffer[4096];
     ssize_t got = 0;
@@ -83,7 +83,7 @@ int ChildProcess::readAllAndWait(std::string& output)
     return status;
 }
 
-double ChildProcess::cpuMs() const
+double ChildProcess::CpuMs() const
 {
     double nanoseconds = 0;
     const auto tasks = std::filesystem::path("/proc") / std::to_string(pid_) / "task";
@@ -96,7 +96,7 @@ double ChildProcess::cpuMs() const
     return nanoseconds / 1e6;
 }
 
-long ChildProcess::peakResidentKiB() const
+long ChildProcess::PeakResidentKiB() const
 {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     std::string key;
@@ -109,7 +109,7 @@ long ChildProcess::peakResidentKiB() const
     throw std::runtime_error("no VmHWM for process " + std::to_string(pid_));
 }
 
-bool ChildProcess::running()
+bool ChildProcess::Running()
 {
     if (reaped_)
         return false;

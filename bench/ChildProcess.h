@@ -21,14 +21,14 @@ public:
     ~ChildProcess();
 
     // All of its standard output, once it has exited; returns its exit status.
-    int readAllAndWait(std::string& output);
+    int ReadAllAndWait(std::string& output);
     // CPU time of all its threads so far, in milliseconds (per-thread scheduler counters, which
     // are finer than the 10 ms ticks of /proc/<pid>/stat).
-    double cpuMs() const;
+    double CpuMs() const;
     // Peak resident memory so far, in KiB (VmHWM).
-    long peakResidentKiB() const;
+    long PeakResidentKiB() const;
     // Reaps it when it has exited.
-    bool running();
+    bool Running();
 
 private:
     pid_t pid_ = -1;

@@ -40,8 +40,8 @@ constexpr std::chrono::seconds kIdleSpan{5};
 class UpdatedLines : public std::streambuf {
 public:
     explicit UpdatedLines(unsigned expected) : expected_(expected) {}
-    double lastMs() const { return lastMs_; }
-    unsigned count() const { return count_; }
+    double LastMs() const { return lastMs_; }
+    unsigned Count() const { return count_; }
 
 protected:
     int_type overflow(int_type c) override
@@ -51,7 +51,7 @@ protected:
             return c;
         }
         if (line_.ends_with(": updated") && ++count_ == expected_) {
-            lastMs_ = bench::wallMs();
+            lastMs_ = bench::WallMs();
             std::raise(SIGINT);
         }
         line_.clear();
@@ -72,7 +72,7 @@ public:
 };
 
 // The demo's program over the simulator, through `backend` (with or without hot-plug events).
-int runWatch(std::ostream& out, std::shared_ptr<Backend> backend)
+int RunWatch(std::ostream& out, std::shared_ptr<Backend> backend)
 {
     const Program program = BuildProgram({.Name = "kv4810-idupdate", .Backend = std::move(backend)});
     std::ostream err(nullptr);
@@ -83,71 +83,71 @@ int runWatch(std::ostream& out, std::shared_ptr<Backend> backend)
 
 // Wall milliseconds from plugging `boards` old-style boards into a waiting station to the last
 // one's `updated` line.
-double plugToUpdatedMs(rack::BoardRack& rack, unsigned boards)
+double PlugToUpdatedMs(rack::BoardRack& rack, unsigned boards)
 {
-    rack.removeAll();
+    rack.RemoveAll();
     UpdatedLines lines(boards);
     std::ostream out(&lines);
     double pluggedMs = 0;
     std::thread person([&] {
         std::this_thread::sleep_for(kBeforePlug);
-        const std::lock_guard lock(rack.mutex());
+        const std::lock_guard lock(rack.Mutex());
         for (unsigned slot = 0; slot < boards; ++slot)
-            rack.plug(slot, rack::presets::oldStyle());
-        pluggedMs = bench::wallMs();
+            rack.Plug(slot, rack::presets::OldStyle());
+        pluggedMs = bench::WallMs();
     });
-    const int status = runWatch(out, std::make_shared<qorvel_sim::SimBackend>());
+    const int status = RunWatch(out, std::make_shared<qorvel_sim::SimBackend>());
     person.join();
-    if (status != kExitSuccess || lines.count() != boards)
+    if (status != kExitSuccess || lines.Count() != boards)
         throw std::runtime_error("--watch ended with status " + std::to_string(status) + " after " +
-                                 std::to_string(lines.count()) + " of " + std::to_string(boards) + " updates");
-    return lines.lastMs() - pluggedMs;
+                                 std::to_string(lines.Count()) + " of " + std::to_string(boards) + " updates");
+    return lines.LastMs() - pluggedMs;
 }
 
 // Percent of one core a station takes over kIdleSpan with 32 boards that need nothing.
-double idleCpuPercent(rack::BoardRack& rack, std::shared_ptr<Backend> backend)
+double IdleCpuPercent(rack::BoardRack& rack, std::shared_ptr<Backend> backend)
 {
-    rack.removeAll();
+    rack.RemoveAll();
     const sim::FirmwareImage helper = rack::HelperFirmware();
     for (unsigned slot = 0; slot < kManyBoards; ++slot)
-        rack.plug(slot, rack::presets::newStyleNotReplugged(helper));
+        rack.Plug(slot, rack::presets::NewStyleNotReplugged(helper));
     UpdatedLines lines(1);
     std::ostream out(&lines);
-    const double startMs = bench::processCpuMs();
+    const double startMs = bench::ProcessCpuMs();
     std::thread stopper([] {
         std::this_thread::sleep_for(kIdleSpan);
         std::raise(SIGINT);
     });
-    runWatch(out, std::move(backend));
+    RunWatch(out, std::move(backend));
     stopper.join();
     const double spanMs = std::chrono::duration<double, std::milli>(kIdleSpan).count();
-    return 100 * (bench::processCpuMs() - startMs) / spanMs;
+    return 100 * (bench::ProcessCpuMs() - startMs) / spanMs;
 }
 
 } // namespace
 
 int main()
 {
-    rack::BoardRack& rack = rack::theRack();
+    rack::BoardRack& rack = rack::TheRack();
     std::vector<double> one;
     std::vector<double> many;
     std::vector<double> idleQuick;
     std::vector<double> idleEvents;
     for (int run = 0; run < kRuns; ++run) {
-        one.push_back(plugToUpdatedMs(rack, 1));
-        many.push_back(plugToUpdatedMs(rack, kManyBoards));
+        one.push_back(PlugToUpdatedMs(rack, 1));
+        many.push_back(PlugToUpdatedMs(rack, kManyBoards));
     }
     // Each scan's simulated boards run one microframe before each transfer, as for the window's
     // scan figures (BoardCosts.cpp), so that the figure is the program's and not the simulator's.
-    rack.setHostGap(sim::Board::kCoreTransferTime);
+    rack.SetHostGap(sim::Board::kCoreTransferTime);
     for (int run = 0; run < kRuns; ++run) {
-        idleQuick.push_back(idleCpuPercent(rack, std::make_shared<PolledRack>()));
-        idleEvents.push_back(idleCpuPercent(rack, std::make_shared<qorvel_sim::SimBackend>()));
+        idleQuick.push_back(IdleCpuPercent(rack, std::make_shared<PolledRack>()));
+        idleEvents.push_back(IdleCpuPercent(rack, std::make_shared<qorvel_sim::SimBackend>()));
     }
-    std::printf("watch_plug_to_updated_ms: %.1f\n", bench::median(one));
-    std::printf("watch_32_boards_ms: %.1f\n", bench::median(many));
-    std::printf("watch_32_boards_overhead_ms: %.1f\n", bench::median(many) - kManyBoards * kPausesPerBoardMs);
-    std::printf("watch_idle_cpu_percent: %.2f\n", bench::median(idleQuick));
-    std::printf("watch_idle_hotplug_cpu_percent: %.2f\n", bench::median(idleEvents));
+    std::printf("watch_plug_to_updated_ms: %.1f\n", bench::Median(one));
+    std::printf("watch_32_boards_ms: %.1f\n", bench::Median(many));
+    std::printf("watch_32_boards_overhead_ms: %.1f\n", bench::Median(many) - kManyBoards * kPausesPerBoardMs);
+    std::printf("watch_idle_cpu_percent: %.2f\n", bench::Median(idleQuick));
+    std::printf("watch_idle_hotplug_cpu_percent: %.2f\n", bench::Median(idleEvents));
     return 0;
 }

@@ -23,29 +23,29 @@ constexpr double kFx2MachineCyclesPerSecond = 12e6;
 constexpr int kCoreRepeats = 5;
 
 struct Program {
-    std::filesystem::path hex;
-    std::uint16_t end;
+    std::filesystem::path Hex;
+    std::uint16_t End;
 };
 
 struct Measure {
-    double instructions = 0;
-    double machineCycles = 0;
-    double seconds = 0;
+    double Instructions = 0;
+    double MachineCycles = 0;
+    double Seconds = 0;
 };
 
-Program program(const char* name)
+Program Program(const char* name)
 {
     const std::filesystem::path dir = std::filesystem::path(KV4810_BENCH_PROGRAM_DIR) / name;
     return {dir / "cpu_load.ihx",
-            static_cast<std::uint16_t>(coretest::mapSymbol(dir / "cpu_load.map", "end_of_program"))};
+            static_cast<std::uint16_t>(coretest::MapSymbol(dir / "cpu_load.map", "end_of_program"))};
 }
 
-double processCpuSeconds()
+double ProcessCpuSeconds()
 {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
-double childrenCpuSeconds()
+double ChildrenCpuSeconds()
 {
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
@@ -55,70 +55,70 @@ double childrenCpuSeconds()
 
 class NoBus : public sim::CoreBus {
 public:
-    std::uint8_t readXdata(std::uint16_t) override { throw std::logic_error("bus read"); }
-    void writeXdata(std::uint16_t, std::uint8_t) override { throw std::logic_error("bus write"); }
-    std::uint8_t readSfr(std::uint8_t) override { throw std::logic_error("SFR read"); }
-    void writeSfr(std::uint8_t, std::uint8_t) override { throw std::logic_error("SFR write"); }
-    int autovectorByte(std::uint16_t) override { return -1; }
+    std::uint8_t ReadXdata(std::uint16_t) override { throw std::logic_error("bus read"); }
+    void WriteXdata(std::uint16_t, std::uint8_t) override { throw std::logic_error("bus write"); }
+    std::uint8_t ReadSfr(std::uint8_t) override { throw std::logic_error("SFR read"); }
+    void WriteSfr(std::uint8_t, std::uint8_t) override { throw std::logic_error("SFR write"); }
+    int AutovectorByte(std::uint16_t) override { return -1; }
 };
 
 // Best of a few runs, to keep other work on the machine out of the figure.
-Measure timeCore(const Program& p)
+Measure TimeCore(const Program& p)
 {
     Measure best;
     for (int i = 0; i < kCoreRepeats; ++i) {
         std::vector<std::uint8_t> ram(0x4000);
-        coretest::loadIntelHex(p.hex, ram);
+        coretest::LoadIntelHex(p.Hex, ram);
         NoBus bus;
         sim::Core8051 core(ram, bus);
-        const double start = processCpuSeconds();
-        while (core.pc() != p.end) {
-            core.step();
+        const double start = ProcessCpuSeconds();
+        while (core.Pc() != p.End) {
+            core.Step();
         }
-        const double took = processCpuSeconds() - start;
-        if (i == 0 || took < best.seconds) {
-            best = {static_cast<double>(core.instructions()), static_cast<double>(core.cycles()), took};
+        const double took = ProcessCpuSeconds() - start;
+        if (i == 0 || took < best.Seconds) {
+            best = {static_cast<double>(core.Instructions()), static_cast<double>(core.Cycles()), took};
         }
     }
     return best;
 }
 
-Measure timeS51(const Program& p)
+Measure TimeS51(const Program& p)
 {
-    const double start = childrenCpuSeconds();
-    const coretest::S51State state = coretest::runS51({KV4810_S51, p.hex, p.end, 0, 0, 120});
-    return {static_cast<double>(state.instructions), static_cast<double>(state.clocks) / 12.0,
-            childrenCpuSeconds() - start};
+    const double start = ChildrenCpuSeconds();
+    const coretest::S51State state = coretest::RunS51({KV4810_S51, p.Hex, p.End, 0, 0, 120});
+    return {static_cast<double>(state.Instructions), static_cast<double>(state.Clocks) / 12.0,
+            ChildrenCpuSeconds() - start};
 }
 
-Measure difference(const Measure& longer, const Measure& shorter)
+Measure Difference(const Measure& longer, const Measure& shorter)
 {
-    return {longer.instructions - shorter.instructions, longer.machineCycles - shorter.machineCycles,
-            longer.seconds - shorter.seconds};
+    return {longer.Instructions - shorter.Instructions, longer.MachineCycles - shorter.MachineCycles,
+            longer.Seconds - shorter.Seconds};
 }
 
-void print(const char* who, const Measure& m)
+void Print(const char* who, const Measure& m)
 {
     std::printf("%-5s %12.0f instructions %12.0f machine cycles in %7.3f s: %8.2f M instructions/s, "
                 "%8.2f M machine cycles/s\n",
-                who, m.instructions, m.machineCycles, m.seconds, m.instructions / m.seconds / 1e6,
-                m.machineCycles / m.seconds / 1e6);
+                who, m.Instructions, m.MachineCycles, m.Seconds, m.Instructions / m.Seconds / 1e6,
+                m.MachineCycles / m.Seconds / 1e6);
 }
 
 } // namespace
 
 int main()
 {
-    const Program shortRun = program("short");
-    const Program longRun = program("long");
-    const Measure core = timeCore(longRun);
-    const Measure s51 = difference(timeS51(longRun), timeS51(shortRun));
-    print("core", core);
-    print("s51", s51);
+    const Program shortRun = Program("short");
+    const Program longRun = Program("long");
+    const Measure core = TimeCore(longRun);
+    const Measure s51 = Difference(TimeS51(longRun), TimeS51(shortRun));
+    Print("core", core);
+    Print("s51", s51);
 
-    const double instructionRatio = (core.instructions / core.seconds) / (s51.instructions / s51.seconds);
-    const double cycleRatio = (core.machineCycles / core.seconds) / (s51.machineCycles / s51.seconds);
-    const double fx2Ratio = core.machineCycles / core.seconds / kFx2MachineCyclesPerSecond;
+    const double instructionRatio = (core.Instructions / core.Seconds) / (s51.Instructions / s51.Seconds);
+    const double cycleRatio = (core.MachineCycles / core.Seconds) / (s51.MachineCycles / s51.Seconds);
+    const double fx2Ratio = core.MachineCycles / core.Seconds / kFx2MachineCyclesPerSecond;
     // Each simulator counts the cycles of the machine it models: 4-clock FX2 cycles here, 12-clock
     // 8051 cycles in s51, so the same program takes more cycles on ours; hence both ratios.
     std::printf("same program, instructions/s ratio: %.1f; machine cycles/s ratio: %.1f\n", instructionRatio,

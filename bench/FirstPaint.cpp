@@ -22,8 +22,8 @@ public:
     {
         if (event->type() == QEvent::Paint && !painted_) {
             painted_ = true;
-            std::printf("first_paint_monotonic_ms: %.3f\nfirst_paint_cpu_ms: %.3f\n", bench::wallMs(),
-                        bench::processCpuMs());
+            std::printf("first_paint_monotonic_ms: %.3f\nfirst_paint_cpu_ms: %.3f\n", bench::WallMs(),
+                        bench::ProcessCpuMs());
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }

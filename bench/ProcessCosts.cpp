@@ -28,11 +28,11 @@ constexpr auto kSettle = 2s; // start-up and the first scans are over by then
 constexpr auto kIdleWindow = 10s;
 
 struct Startup {
-    double wallMs;
-    double cpuMs;
+    double WallMs;
+    double CpuMs;
 };
 
-double reported(const std::string& output, const std::string& key)
+double Reported(const std::string& output, const std::string& key)
 {
     const std::size_t at = output.find(key + ": ");
     if (at == std::string::npos)
@@ -40,44 +40,44 @@ double reported(const std::string& output, const std::string& key)
     return std::strtod(output.c_str() + at + key.size() + 2, nullptr);
 }
 
-Startup startup(const std::string& firstPaintProgram)
+Startup Startup(const std::string& firstPaintProgram)
 {
-    const double start = bench::wallMs();
+    const double start = bench::WallMs();
     bench::ChildProcess child({firstPaintProgram}, true);
     std::string output;
-    if (child.readAllAndWait(output) != 0)
+    if (child.ReadAllAndWait(output) != 0)
         throw std::runtime_error(firstPaintProgram + " failed");
-    return {reported(output, "first_paint_monotonic_ms") - start, reported(output, "first_paint_cpu_ms")};
+    return {Reported(output, "first_paint_monotonic_ms") - start, Reported(output, "first_paint_cpu_ms")};
 }
 
 // Wall time depends on what else the machine runs; the CPU time much less.
-void measureStartup(const std::string& firstPaintProgram)
+void MeasureStartup(const std::string& firstPaintProgram)
 {
     // The first start reads the libraries from disk; later ones find them cached, as a user's
     // second start does.
-    startup(firstPaintProgram);
+    Startup(firstPaintProgram);
     std::vector<double> wall;
     std::vector<double> cpu;
     for (int run = 0; run < kStartRuns; ++run) {
-        const Startup each = startup(firstPaintProgram);
-        wall.push_back(each.wallMs);
-        cpu.push_back(each.cpuMs);
+        const Startup each = Startup(firstPaintProgram);
+        wall.push_back(each.WallMs);
+        cpu.push_back(each.CpuMs);
     }
-    std::printf("startup_ms: %.1f\nstartup_cpu_ms: %.1f\n", bench::median(wall), bench::median(cpu));
+    std::printf("startup_ms: %.1f\nstartup_cpu_ms: %.1f\n", bench::Median(wall), bench::Median(cpu));
 }
 
-void measureIdle(const std::string& product)
+void MeasureIdle(const std::string& product)
 {
     bench::ChildProcess child({product}, false);
     std::this_thread::sleep_for(kSettle);
-    const double before = child.cpuMs();
-    const double start = bench::wallMs();
+    const double before = child.CpuMs();
+    const double start = bench::WallMs();
     std::this_thread::sleep_for(kIdleWindow);
-    if (!child.running())
+    if (!child.Running())
         throw std::runtime_error(product + " exited while idle");
-    const double used = child.cpuMs() - before;
-    const double elapsed = bench::wallMs() - start;
-    const long peakKiB = child.peakResidentKiB();
+    const double used = child.CpuMs() - before;
+    const double elapsed = bench::WallMs() - start;
+    const long peakKiB = child.PeakResidentKiB();
     std::printf("idle_cpu_percent: %.3f\n", 100.0 * used / elapsed);
     std::printf("peak_rss_mb: %.1f\n", static_cast<double>(peakKiB) / 1024.0);
 }
@@ -101,9 +101,9 @@ int main(int argc, char* argv[])
     setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
     int status = 0;
     try {
-        measureStartup(argv[1]);
+        MeasureStartup(argv[1]);
         std::fflush(stdout);
-        measureIdle(argv[2]);
+        MeasureIdle(argv[2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_process_costs: %s\n", error.what());
         status = 1;

@@ -8,28 +8,28 @@ namespace bench {
 
 namespace {
 
-double milliseconds(const timespec& t)
+double Milliseconds(const timespec& t)
 {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 } // namespace
 
-double processCpuMs()
+double ProcessCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return milliseconds(now);
+    return Milliseconds(now);
 }
 
-double wallMs()
+double WallMs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return milliseconds(now);
+    return Milliseconds(now);
 }
 
-double median(std::vector<double> samples)
+double Median(std::vector<double> samples)
 {
     if (samples.empty())
         return 0;

@@ -7,20 +7,20 @@
 
 namespace bench {
 
-double processCpuMs();
-double wallMs();
+double ProcessCpuMs();
+double WallMs();
 // The median of the samples (the mean of the middle two for an even count); 0 for none.
-double median(std::vector<double> samples);
+double Median(std::vector<double> samples);
 // CPU milliseconds of each of `runs` calls of `work`, after one call that is not counted.
 template <typename Work>
-std::vector<double> cpuSamples(int runs, Work&& work)
+std::vector<double> CpuSamples(int runs, Work&& work)
 {
     work();
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
-        const double start = processCpuMs();
+        const double start = ProcessCpuMs();
         work();
-        samples.push_back(processCpuMs() - start);
+        samples.push_back(ProcessCpuMs() - start);
     }
     return samples;
 }

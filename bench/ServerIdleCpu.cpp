@@ -20,28 +20,28 @@ int main()
                                  "already-new", "corrupt-zero", "bare-blank"};
     boardserver::BoardServer boards(0, false, rack::HelperFirmware());
     for (unsigned index = 0; index < 8; ++index) {
-        const std::string plugged = boards.command("plug " + std::to_string(index) + " " + kinds[index]);
+        const std::string plugged = boards.Command("plug " + std::to_string(index) + " " + kinds[index]);
         if (plugged != "ok") {
             std::fprintf(stderr, "bench_server_idle: %s\n", plugged.c_str());
             return 1;
         }
     }
-    boards.track();
+    boards.Track();
     // Past the helper's start-up and any first look.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    boards.track();
+    boards.Track();
 
-    const double startCpu = bench::processCpuMs();
-    const double startWall = bench::wallMs();
-    while (bench::wallMs() - startWall < kMeasuredMs) {
+    const double startCpu = bench::ProcessCpuMs();
+    const double startWall = bench::WallMs();
+    while (bench::WallMs() - startWall < kMeasuredMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!boards.track().empty()) {
+        if (!boards.Track().empty()) {
             std::fprintf(stderr, "bench_server_idle: a board changed while nothing talked to it\n");
             return 1;
         }
     }
-    const double cpu = bench::processCpuMs() - startCpu;
-    const double wall = bench::wallMs() - startWall;
+    const double cpu = bench::ProcessCpuMs() - startCpu;
+    const double wall = bench::WallMs() - startWall;
     std::printf("server_idle_cpu_percent: %.3f\n", 100.0 * cpu / wall);
     return 0;
 }

@@ -28,32 +28,32 @@ constexpr unsigned kGoodBoards = 3;
 constexpr unsigned kSilentBoards = 32;
 
 // Plugs good boards on the first ports and silent ones after them; the window has not met any.
-void plugBoards(usbfs::EmulatedUsbBus& bus, unsigned good, unsigned silent)
+void PlugBoards(usbfs::EmulatedUsbBus& bus, unsigned good, unsigned silent)
 {
-    bus.clear();
+    bus.Clear();
     for (unsigned port = 1; port <= good + silent; ++port) {
-        bus.plug(port, rack::presets::oldStyle());
+        bus.Plug(port, rack::presets::OldStyle());
         if (port > good)
-            bus.board(port).stopAnswering();
+            bus.Board(port).StopAnswering();
     }
 }
 
 // Wall milliseconds of each scan cycle, started on the window's period as its timer would.
-std::vector<double> scanCycles(TForm1& window, int cycles)
+std::vector<double> ScanCycles(TForm1& window, int cycles)
 {
     std::vector<double> samples;
     auto next = std::chrono::steady_clock::now();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         std::this_thread::sleep_until(next);
         next += kScanPeriod;
-        const double start = bench::wallMs();
+        const double start = bench::WallMs();
         window.ScanTimeTimer();
-        samples.push_back(bench::wallMs() - start);
+        samples.push_back(bench::WallMs() - start);
     }
     return samples;
 }
 
-double mean(const std::vector<double>& samples)
+double Mean(const std::vector<double>& samples)
 {
     return std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
 }
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
 {
     const Program program =
         BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()});
-    usbfs::runWithPreload(argv);
+    usbfs::RunWithPreload(argv);
     // Static, so that it outlives the device library's libusb context, which is made later.
     static usbfs::EmulatedUsbBus bus;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -72,14 +72,14 @@ int main(int argc, char* argv[])
     TForm1 window(program);
     window.show();
 
-    plugBoards(bus, kGoodBoards, 1);
-    const std::vector<double> oneSilent = scanCycles(window, kOneSilentCycles);
+    PlugBoards(bus, kGoodBoards, 1);
+    const std::vector<double> oneSilent = ScanCycles(window, kOneSilentCycles);
     std::printf("scan_hung1_max_ms: %.1f\n", *std::ranges::max_element(oneSilent));
 
-    plugBoards(bus, 0, kSilentBoards);
-    const std::vector<double> allSilent = scanCycles(window, kAllSilentCycles);
-    std::printf("scan_hung32_mean_ms: %.1f\n", mean(allSilent));
+    PlugBoards(bus, 0, kSilentBoards);
+    const std::vector<double> allSilent = ScanCycles(window, kAllSilentCycles);
+    std::printf("scan_hung32_mean_ms: %.1f\n", Mean(allSilent));
     std::printf("scan_hung32_max_ms: %.1f\n", *std::ranges::max_element(allSilent));
-    bus.clear();
+    bus.Clear();
     return 0;
 }

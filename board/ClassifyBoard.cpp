@@ -11,7 +11,7 @@ using namespace board;
 
 // A failed vendor read marks the board corrupted; the library is then asked about the
 // device once more, as its maker's tools do, and that answer is not used.
-BoardFinding probeFailed(std::uint32_t device, BoardFinding finding, std::uint32_t status)
+BoardFinding ProbeFailed(std::uint32_t device, BoardFinding finding, std::uint32_t status)
 {
     std::uint32_t productId = 0;
     std::uint32_t count = 0;
@@ -43,11 +43,11 @@ BoardFinding ClassifyBoard(std::uint32_t device)
     if (const std::uint32_t status =
             GenericVendorRead(device, FX2_REQ_RAM, fx2::reg::USBCS, 0, &length, &controllerByte);
         status != 0)
-        return probeFailed(device, finding, status);
+        return ProbeFailed(device, finding, status);
     // A read that delivered no byte says nothing of the board: taking the zero the buffer started
     // with would make any board old-style, due for an update.
     if (length < 1)
-        return probeFailed(device, finding, kStatusShortRead);
+        return ProbeFailed(device, finding, kStatusShortRead);
     if ((controllerByte & HELPER_USBCS_EEPROM_BIT) == 0) {
         finding.Class = BoardClass::Old;
         return finding;
@@ -61,7 +61,7 @@ BoardFinding ClassifyBoard(std::uint32_t device)
     if (const std::uint32_t status =
             GenericVendorRead(device, HELPER_REQ_EEPROM, kEepromProductIdAddress, 0, &length, eepromId);
         status != 0)
-        return probeFailed(device, finding, status);
+        return ProbeFailed(device, finding, status);
     productId = (productId & 0xFFFF0000u) | eepromId[0] | (std::uint32_t{eepromId[1]} << 8);
     finding.EepromProductId = productId;
 

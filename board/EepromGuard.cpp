@@ -19,35 +19,35 @@ struct BootHeader {
     std::uint16_t ProductId;
 };
 
-std::uint16_t wordAt(std::span<const std::uint8_t> header, std::size_t offset)
+std::uint16_t WordAt(std::span<const std::uint8_t> header, std::size_t offset)
 {
     return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
 }
 
-bool isNewIdentity(const BootHeader& header)
+bool IsNewIdentity(const BootHeader& header)
 {
     return header.VendorId == kNewVendorId && header.ProductId == kNewProductId;
 }
 
 // The old-style header the board booted with: it came up with the IDs the header holds.
-bool isOldIdentityOf(const BootHeader& header, const ReportedIdentity& reported)
+bool IsOldIdentityOf(const BootHeader& header, const ReportedIdentity& reported)
 {
     return header.ProductId == kOldProductId && reported.ProductId == kOldProductId &&
            (!reported.VendorId || *reported.VendorId == header.VendorId);
 }
 
-bool isKv4810Header(const BootHeader& header, const ReportedIdentity& reported)
+bool IsKv4810Header(const BootHeader& header, const ReportedIdentity& reported)
 {
     switch (header.Marker) {
-    case BOOT_MARKER_IDS: return isOldIdentityOf(header, reported) || isNewIdentity(header);
+    case BOOT_MARKER_IDS: return IsOldIdentityOf(header, reported) || IsNewIdentity(header);
     // Our wipe and our cut-short writes leave either product ID behind a cleared marker; the
     // vendor of an old one is whatever the board was made with.
-    case BOOT_MARKER_BLANK: return header.ProductId == kOldProductId || isNewIdentity(header);
+    case BOOT_MARKER_BLANK: return header.ProductId == kOldProductId || IsNewIdentity(header);
     default: return false;
     }
 }
 
-std::string identityText(const ReportedIdentity& reported)
+std::string IdentityText(const ReportedIdentity& reported)
 {
     char text[32];
     if (reported.VendorId)
@@ -58,7 +58,7 @@ std::string identityText(const ReportedIdentity& reported)
     return text;
 }
 
-std::string holdsText(const BootHeader& header, const ReportedIdentity& reported)
+std::string HoldsText(const BootHeader& header, const ReportedIdentity& reported)
 {
     char text[64];
     std::snprintf(text, sizeof text, "a boot header for %04x:%04x", header.VendorId, header.ProductId);
@@ -67,7 +67,7 @@ std::string holdsText(const BootHeader& header, const ReportedIdentity& reported
     char marker[24];
     std::snprintf(marker, sizeof marker, " (first byte %02x)", header.Marker);
     if (header.Marker == BOOT_MARKER_IDS && header.ProductId == kOldProductId)
-        return text + std::string(marker) + ", not the identity the board came up with (" + identityText(reported) +
+        return text + std::string(marker) + ", not the identity the board came up with (" + IdentityText(reported) +
                ")";
     return text + std::string(marker);
 }
@@ -87,11 +87,11 @@ EepromVerdict JudgeEeprom(const HeaderRead& read, const ReportedIdentity& report
         return {false, "a header that could not be read whole"};
     if (std::ranges::all_of(read.Header, [](std::uint8_t byte) { return byte == kErasedByte; }))
         return {false, "no boot header (blank)"};
-    const BootHeader header{read.Header[BOOT_MARKER_OFFSET], wordAt(read.Header, BOOT_VID_OFFSET),
-                            wordAt(read.Header, BOOT_PID_OFFSET)};
-    if (isKv4810Header(header, reported))
+    const BootHeader header{read.Header[BOOT_MARKER_OFFSET], WordAt(read.Header, BOOT_VID_OFFSET),
+                            WordAt(read.Header, BOOT_PID_OFFSET)};
+    if (IsKv4810Header(header, reported))
         return {true, {}};
-    return {false, holdsText(header, reported)};
+    return {false, HoldsText(header, reported)};
 }
 
 } // namespace board

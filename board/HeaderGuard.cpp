@@ -12,13 +12,13 @@
 
 namespace {
 
-std::uint32_t reportedProductId(std::uint32_t device, std::uint32_t& productId)
+std::uint32_t ReportedProductId(std::uint32_t device, std::uint32_t& productId)
 {
     return QueryDeviceInfo(device, &productId, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The header as the helper reads it; empty when the read failed.
-std::vector<std::uint8_t> readHeader(std::uint32_t device, std::uint32_t& status)
+std::vector<std::uint8_t> ReadHeader(std::uint32_t device, std::uint32_t& status)
 {
     std::array<std::uint8_t, BOOT_HEADER_LENGTH> header{};
     std::int32_t count = header.size();
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> readHeader(std::uint32_t device, std::uint32_t& status
 // Whether our writes can have turned `before` into `now`: each byte as it was or as the new header
 // has it, the first also cleared (the helper clears it first and writes it last). Anything else
 // is another board's EEPROM. Headers that were not read whole tell nothing.
-bool couldBecome(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now)
+bool CouldBecome(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& now)
 {
     if (before.size() != IDHeader.size() || now.size() != IDHeader.size())
         return true;
@@ -49,16 +49,16 @@ std::uint32_t HeaderGuard::ClearToWrite()
 {
     refused_ = false;
     std::uint32_t productId = 0;
-    if (const std::uint32_t status = reportedProductId(device_, productId); status != kStatusSuccess)
+    if (const std::uint32_t status = ReportedProductId(device_, productId); status != kStatusSuccess)
         return status;
     std::uint32_t status = kStatusSuccess;
-    std::vector<std::uint8_t> header = readHeader(device_, status);
+    std::vector<std::uint8_t> header = ReadHeader(device_, status);
     if (status == kStatusNoDevice)
         return status;
-    if (found_ && !sameBoard(productId, header))
-        forgetBoard();
+    if (found_ && !SameBoard(productId, header))
+        ForgetBoard();
     if (!found_) {
-        board::EepromVerdict verdict = board::JudgeEeprom({status, header}, reportedIdentity(productId));
+        board::EepromVerdict verdict = board::JudgeEeprom({status, header}, ReportedIdentity(productId));
         found_ = Finding{productId, std::move(header), status, std::move(verdict)};
     }
     if (!confirmed_ && !found_->Verdict.Kv4810) {
@@ -71,7 +71,7 @@ std::uint32_t HeaderGuard::ClearToWrite()
     return kStatusSuccess;
 }
 
-board::ReportedIdentity HeaderGuard::reportedIdentity(std::uint32_t productId) const
+board::ReportedIdentity HeaderGuard::ReportedIdentity(std::uint32_t productId) const
 {
     std::uint32_t vendorId = 0;
     if (!vendorId_ || vendorId_(device_, vendorId) != kStatusSuccess)
@@ -80,7 +80,7 @@ board::ReportedIdentity HeaderGuard::reportedIdentity(std::uint32_t productId) c
 }
 
 // What the guard knew belongs to the board it was learnt from, the user's word included.
-void HeaderGuard::forgetBoard()
+void HeaderGuard::ForgetBoard()
 {
     confirmed_ = false;
     found_.reset();
@@ -90,13 +90,13 @@ void HeaderGuard::forgetBoard()
 bool HeaderGuard::SameBoard() const
 {
     std::uint32_t productId = 0;
-    if (!found_ || reportedProductId(device_, productId) != kStatusSuccess)
+    if (!found_ || ReportedProductId(device_, productId) != kStatusSuccess)
         return false;
     std::uint32_t status = kStatusSuccess;
-    return sameBoard(productId, readHeader(device_, status));
+    return SameBoard(productId, ReadHeader(device_, status));
 }
 
-bool HeaderGuard::sameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const
+bool HeaderGuard::SameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const
 {
-    return productId == found_->ProductId && couldBecome(found_->Header, header);
+    return productId == found_->ProductId && CouldBecome(found_->Header, header);
 }

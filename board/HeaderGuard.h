@@ -73,9 +73,9 @@ private:
         board::EepromVerdict Verdict;
         bool Recorded = false; // BeforeFirstWrite was told of it
     };
-    bool sameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const;
-    board::ReportedIdentity reportedIdentity(std::uint32_t productId) const;
-    void forgetBoard();
+    bool SameBoard(std::uint32_t productId, const std::vector<std::uint8_t>& header) const;
+    board::ReportedIdentity ReportedIdentity(std::uint32_t productId) const;
+    void ForgetBoard();
 
     std::uint32_t device_;
     VendorIdQuery vendorId_;

@@ -25,7 +25,7 @@ static_assert(HeaderWord(BOOT_PID_OFFSET) == board::kNewProductId);
 
 // UpdateID's steps; a guard, when there is one, is asked before the header write and told what
 // came back.
-UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
+UpdateResult WriteAndVerify(std::uint32_t device, HeaderGuard* guard)
 {
     if (const std::uint32_t status = LoadVendAx(device); status != 0)
         return {UpdateStage::FirmwareLoad, status};
@@ -60,12 +60,12 @@ UpdateResult writeAndVerify(std::uint32_t device, HeaderGuard* guard)
 
 UpdateResult UpdateID(std::uint32_t device)
 {
-    return writeAndVerify(device, nullptr);
+    return WriteAndVerify(device, nullptr);
 }
 
 UpdateResult UpdateID(std::uint32_t device, HeaderGuard& guard)
 {
-    return writeAndVerify(device, &guard);
+    return WriteAndVerify(device, &guard);
 }
 
 std::uint32_t EraseIDStatus(std::uint32_t device)

@@ -28,11 +28,11 @@ struct UpdateResult {
     std::uint32_t Code;
 
     // Stage as a number, as the log and --json show it.
-    std::uint32_t stageNumber() const { return static_cast<std::uint32_t>(Stage); }
+    std::uint32_t StageNumber() const { return static_cast<std::uint32_t>(Stage); }
     // Code in the low half, Stage in the high half; 0 is the only success.
-    std::uint64_t value() const { return (std::uint64_t{stageNumber()} << 32) | Code; }
-    bool succeeded() const { return value() == 0; }
-    bool failedAt(UpdateStage stage) const { return !succeeded() && Stage == stage; }
+    std::uint64_t Value() const { return (std::uint64_t{StageNumber()} << 32) | Code; }
+    bool Succeeded() const { return Value() == 0; }
+    bool FailedAt(UpdateStage stage) const { return !Succeeded() && Stage == stage; }
 };
 
 // The pause before and after each EEPROM write, so that a write cycle is over before the next

@@ -12,17 +12,17 @@
 
 namespace {
 
-std::string hexByte(std::uint8_t byte)
+std::string HexByte(std::uint8_t byte)
 {
     return HexDigits(byte, 2);
 }
 
-std::uint16_t wordAt(const std::vector<std::uint8_t>& header, std::size_t offset)
+std::uint16_t WordAt(const std::vector<std::uint8_t>& header, std::size_t offset)
 {
     return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
 }
 
-std::string markerMeaning(std::uint8_t marker)
+std::string MarkerMeaning(std::uint8_t marker)
 {
     switch (marker) {
     case BOOT_MARKER_IDS: return "the controller takes its IDs from it";
@@ -31,17 +31,17 @@ std::string markerMeaning(std::uint8_t marker)
     }
 }
 
-bool holdsNewHeader(const std::vector<std::uint8_t>& header)
+bool HoldsNewHeader(const std::vector<std::uint8_t>& header)
 {
     return std::ranges::equal(header, IDHeader);
 }
 
-BoardInspection::Update wouldDo(const ListedBoard& board, const HeaderGuard& guard)
+BoardInspection::Update WouldDo(const ListedBoard& board, const HeaderGuard& guard)
 {
     if (guard.Refused())
         return BoardInspection::Update::Refuses;
     // An update without --force leaves a new-style board as it is; it only needs its replug.
-    if (holdsNewHeader(guard.Before()) || board.Finding.Class == BoardClass::New)
+    if (HoldsNewHeader(guard.Before()) || board.Finding.Class == BoardClass::New)
         return BoardInspection::Update::NothingToDo;
     return BoardInspection::Update::Writes;
 }
@@ -77,7 +77,7 @@ BoardInspection InspectBoard(const ListedBoard& board, const Backend& backend)
     // refuses it, and the inspection says so in its words.
     inspection.ReadStatus = guard.BeforeStatus();
     inspection.What = BoardInspection::Outcome::Inspected;
-    inspection.WouldDo = wouldDo(board, guard);
+    inspection.WouldDo = WouldDo(board, guard);
     inspection.Holds = guard.Holds();
     return inspection;
 }
@@ -86,8 +86,8 @@ std::optional<BootHeaderFields> HeaderFields(const std::vector<std::uint8_t>& he
 {
     if (header.size() < BOOT_HEADER_LENGTH)
         return std::nullopt;
-    return BootHeaderFields{header[BOOT_MARKER_OFFSET], wordAt(header, BOOT_VID_OFFSET),
-                            wordAt(header, BOOT_PID_OFFSET), wordAt(header, BOOT_DID_OFFSET),
+    return BootHeaderFields{header[BOOT_MARKER_OFFSET], WordAt(header, BOOT_VID_OFFSET),
+                            WordAt(header, BOOT_PID_OFFSET), WordAt(header, BOOT_DID_OFFSET),
                             header[BOOT_CONFIG_OFFSET]};
 }
 
@@ -99,7 +99,7 @@ std::string HeaderDescription(const std::vector<std::uint8_t>& header, std::uint
     for (const std::uint8_t byte : header) {
         if (!bytes.empty())
             bytes += ' ';
-        bytes += hexByte(byte);
+        bytes += HexByte(byte);
     }
     if (header.size() < BOOT_HEADER_LENGTH) {
         if (bytes.empty())
@@ -108,7 +108,7 @@ std::string HeaderDescription(const std::vector<std::uint8_t>& header, std::uint
                " bytes arrived)";
     }
     const BootHeaderFields fields = *HeaderFields(header);
-    return bytes + ": marker " + hexByte(fields.Marker) + " (" + markerMeaning(fields.Marker) + "), vendor " +
+    return bytes + ": marker " + HexByte(fields.Marker) + " (" + MarkerMeaning(fields.Marker) + "), vendor " +
            HexDigits(fields.VendorId, 4) + ", product " + HexDigits(fields.ProductId, 4) + ", device " +
-           HexDigits(fields.DeviceId, 4) + ", configuration " + hexByte(fields.Configuration);
+           HexDigits(fields.DeviceId, 4) + ", configuration " + HexByte(fields.Configuration);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string failedText(const RoadOutcome& outcome, const char* guidance)
+std::string FailedText(const RoadOutcome& outcome, const char* guidance)
 {
     const std::string step = UpdateFailureStep(outcome.Result);
     if (outcome.HeaderUnchanged())
@@ -75,8 +75,8 @@ BoardUpdate UpdateBoard(const ListedBoard& board, CommandLineContext& context, c
                   outcome.Result,
                   "not written: " + NotKv4810Text(board, outcome.Refusal, context.Program.Name),
                   {}};
-    else if (!outcome.Result.succeeded())
-        update = {BoardUpdate::Outcome::Failed, outcome.Result, failedText(outcome, guidance), {}};
+    else if (!outcome.Result.Succeeded())
+        update = {BoardUpdate::Outcome::Failed, outcome.Result, FailedText(outcome, guidance), {}};
     update.Road = std::move(outcome);
     return update;
 }
@@ -102,7 +102,7 @@ void AddBoardEventJson(JsonMembers& members, const ListedBoard& board, std::stri
 void AddUpdateJson(JsonMembers& members, const BoardUpdate& update)
 {
     if (update.What == BoardUpdate::Outcome::Failed) {
-        members.emplace("stage", std::to_string(update.Result.stageNumber()));
+        members.emplace("stage", std::to_string(update.Result.StageNumber()));
         members.emplace("code", std::to_string(update.Result.Code));
     }
     // What the header held and what it reads now, so that it can be put back.

@@ -7,12 +7,12 @@
 
 namespace {
 
-bool sameIdentity(const ListedBoard& a, const ListedBoard& b)
+bool SameIdentity(const ListedBoard& a, const ListedBoard& b)
 {
     return a.Finding.ReportedProductId == b.Finding.ReportedProductId && a.Place.VendorId == b.Place.VendorId;
 }
 
-bool byDevice(const WatchEvent& a, const WatchEvent& b)
+bool ByDevice(const WatchEvent& a, const WatchEvent& b)
 {
     return a.Board.Device < b.Board.Device;
 }
@@ -33,7 +33,7 @@ bool WatchUpdates(const ListedBoard& board)
     return false;
 }
 
-std::string BoardWatch::keyOf(const ListedBoard& board) const
+std::string BoardWatch::KeyOf(const ListedBoard& board) const
 {
     if (confirms_ && !board.Place.Location.empty())
         return board.Place.Location;
@@ -44,32 +44,32 @@ std::vector<WatchEvent> BoardWatch::Scanned(const std::vector<ListedBoard>& boar
 {
     std::map<std::string, const ListedBoard*> seen;
     for (const ListedBoard& board : boards)
-        seen.emplace(keyOf(board), &board);
+        seen.emplace(KeyOf(board), &board);
 
     std::vector<WatchEvent> gone;
     for (auto tracked = present_.begin(); tracked != present_.end();) {
         const auto now = seen.find(tracked->first);
-        if (now != seen.end() && sameIdentity(tracked->second.Board, *now->second)) {
+        if (now != seen.end() && SameIdentity(tracked->second.Board, *now->second)) {
             tracked->second.Board = *now->second;
             seen.erase(now);
             ++tracked;
         } else {
-            gone.push_back(left(tracked->first, tracked->second));
+            gone.push_back(Left(tracked->first, tracked->second));
             tracked = present_.erase(tracked);
         }
     }
-    std::sort(gone.begin(), gone.end(), byDevice);
+    std::sort(gone.begin(), gone.end(), ByDevice);
 
     std::vector<WatchEvent> came;
     for (const auto& [key, board] : seen)
-        came.push_back(arrived(key, *board));
-    std::sort(came.begin(), came.end(), byDevice);
+        came.push_back(Arrived(key, *board));
+    std::sort(came.begin(), came.end(), ByDevice);
 
     gone.insert(gone.end(), came.begin(), came.end());
     return gone;
 }
 
-WatchEvent BoardWatch::left(const std::string& key, const Tracked& tracked)
+WatchEvent BoardWatch::Left(const std::string& key, const Tracked& tracked)
 {
     WatchEvent event{WatchEvent::Kind::Left, tracked.Board};
     if (tracked.State == Phase::Updated) {
@@ -83,7 +83,7 @@ WatchEvent BoardWatch::left(const std::string& key, const Tracked& tracked)
     return event;
 }
 
-WatchEvent BoardWatch::arrived(const std::string& key, const ListedBoard& board)
+WatchEvent BoardWatch::Arrived(const std::string& key, const ListedBoard& board)
 {
     const bool replugged = awaitingReplug_.erase(key) > 0;
     if (replugged && board.Finding.Class == BoardClass::Updated) {
@@ -125,7 +125,7 @@ WatchEvent BoardWatch::Finished(const ListedBoard& board, const BoardUpdate& upd
         break;
     case BoardUpdate::Outcome::Failed: ++tally_.Failed; break;
     }
-    if (const auto tracked = present_.find(keyOf(board)); tracked != present_.end())
+    if (const auto tracked = present_.find(KeyOf(board)); tracked != present_.end())
         tracked->second.State = state;
     return {kind, board, update};
 }

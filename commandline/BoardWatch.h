@@ -72,9 +72,9 @@ private:
         Phase State = Phase::LeftAlone;
     };
 
-    std::string keyOf(const ListedBoard& board) const;
-    WatchEvent left(const std::string& key, const Tracked& tracked);
-    WatchEvent arrived(const std::string& key, const ListedBoard& board);
+    std::string KeyOf(const ListedBoard& board) const;
+    WatchEvent Left(const std::string& key, const Tracked& tracked);
+    WatchEvent Arrived(const std::string& key, const ListedBoard& board);
 
     bool confirms_;
     std::map<std::string, Tracked> present_; // by key

@@ -14,14 +14,14 @@
 namespace {
 
 struct Tally {
-    unsigned inspected = 0;
-    unsigned failed = 0;
-    unsigned denied = 0;
-    unsigned notFound = 0;
+    unsigned Inspected = 0;
+    unsigned Failed = 0;
+    unsigned Denied = 0;
+    unsigned NotFound = 0;
 };
 
 // A failed load in the update road's words; the header read is a step of the inspection's own.
-std::string failureText(const BoardInspection& inspection)
+std::string FailureText(const BoardInspection& inspection)
 {
     const std::string step = inspection.LoadFailed
                                  ? UpdateFailureStep({UpdateStage::FirmwareLoad, inspection.Status})
@@ -30,7 +30,7 @@ std::string failureText(const BoardInspection& inspection)
 }
 
 // What --update would do with the board, in the words of its line.
-std::string updateText(const ListedBoard& board, const BoardInspection& inspection, const std::string& program)
+std::string UpdateText(const ListedBoard& board, const BoardInspection& inspection, const std::string& program)
 {
     if (LacksPermission(board.Finding))
         return "not inspected: no permission to open the board";
@@ -47,7 +47,7 @@ std::string updateText(const ListedBoard& board, const BoardInspection& inspecti
     return "nothing to do: its header is the new one; replug it";
 }
 
-std::string wouldDoName(BoardInspection::Update update)
+std::string WouldDoName(BoardInspection::Update update)
 {
     switch (update) {
     case BoardInspection::Update::Writes: return "write";
@@ -57,12 +57,12 @@ std::string wouldDoName(BoardInspection::Update update)
     return "nothing";
 }
 
-bool helperLoaded(const BoardInspection& inspection)
+bool HelperLoaded(const BoardInspection& inspection)
 {
     return inspection.What != BoardInspection::Outcome::NothingSent && !inspection.LoadFailed;
 }
 
-void addHeader(JsonMembers& members, const std::vector<std::uint8_t>& header)
+void AddHeader(JsonMembers& members, const std::vector<std::uint8_t>& header)
 {
     members.emplace("header", JsonString(HeaderHex(header)));
     const std::optional<BootHeaderFields> fields = HeaderFields(header);
@@ -75,63 +75,63 @@ void addHeader(JsonMembers& members, const std::vector<std::uint8_t>& header)
     members.emplace("configuration", JsonString(HexDigits(fields->Configuration, 2)));
 }
 
-std::string inspectionJson(const ListedBoard& board, const BoardInspection& inspection, const std::string& program)
+std::string InspectionJson(const ListedBoard& board, const BoardInspection& inspection, const std::string& program)
 {
     JsonMembers members = BoardJson(board);
-    members.emplace("helper_running", helperLoaded(inspection) ? "true" : "false");
+    members.emplace("helper_running", HelperLoaded(inspection) ? "true" : "false");
     if (inspection.What == BoardInspection::Outcome::Failed) {
         members.emplace("failed", JsonString(inspection.LoadFailed ? "helper load" : "header read"));
         members.emplace("code", std::to_string(inspection.Status));
-        members.emplace("text", JsonString(failureText(inspection)));
+        members.emplace("text", JsonString(FailureText(inspection)));
         return JsonObject(members);
     }
     if (inspection.What == BoardInspection::Outcome::Inspected)
-        addHeader(members, inspection.Header);
-    members.emplace("update", JsonString(wouldDoName(inspection.WouldDo)));
-    members.emplace("text", JsonString(updateText(board, inspection, program)));
+        AddHeader(members, inspection.Header);
+    members.emplace("update", JsonString(WouldDoName(inspection.WouldDo)));
+    members.emplace("text", JsonString(UpdateText(board, inspection, program)));
     if (!inspection.Holds.empty())
         members.emplace("holds", JsonString(inspection.Holds));
     return JsonObject(members);
 }
 
-void printInspection(const ListedBoard& board, const BoardInspection& inspection, CommandLineContext& context)
+void PrintInspection(const ListedBoard& board, const BoardInspection& inspection, CommandLineContext& context)
 {
     if (inspection.What == BoardInspection::Outcome::Failed) {
-        context.Out << BoardName(board) << ": " << failureText(inspection) << '\n';
+        context.Out << BoardName(board) << ": " << FailureText(inspection) << '\n';
     } else {
         context.Out << ListLine(board) << '\n';
         if (inspection.What == BoardInspection::Outcome::Inspected)
             context.Out << "  header " << HeaderDescription(inspection.Header, inspection.ReadStatus) << '\n';
-        context.Out << "  " << updateText(board, inspection, context.Program.Name) << '\n';
+        context.Out << "  " << UpdateText(board, inspection, context.Program.Name) << '\n';
     }
-    if (helperLoaded(inspection))
+    if (HelperLoaded(inspection))
         context.Out << "  it runs the helper until it is unplugged and plugged back in\n";
 }
 
-void inspectOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
+void InspectOne(const ListedBoard& board, const Command& command, CommandLineContext& context, Tally& tally)
 {
     const BoardInspection inspection = InspectBoard(board, *context.Program.Backend);
     if (LacksPermission(board.Finding))
-        ++tally.denied;
+        ++tally.Denied;
     else if (inspection.What == BoardInspection::Outcome::Failed)
-        ++tally.failed;
+        ++tally.Failed;
     else
-        ++tally.inspected;
+        ++tally.Inspected;
     if (command.Json)
-        context.Out << inspectionJson(board, inspection, context.Program.Name) << '\n';
+        context.Out << InspectionJson(board, inspection, context.Program.Name) << '\n';
     else
-        printInspection(board, inspection, context);
+        PrintInspection(board, inspection, context);
     context.Out.flush();
 }
 
-void inspectNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
+void InspectNamed(const std::vector<ListedBoard>& boards, const Command& command, CommandLineContext& context,
                   Tally& tally)
 {
     for (const AskedBoard& asked : BoardsAskedFor(boards, command)) {
         if (asked.Board) {
-            inspectOne(*asked.Board, command, context, tally);
+            InspectOne(*asked.Board, command, context, tally);
         } else {
-            ++tally.notFound;
+            ++tally.NotFound;
             (command.Json ? context.Err : context.Out) << asked.Asked << ": no KV-4810 board" << std::endl;
         }
     }
@@ -149,23 +149,23 @@ int RunInspect(const Command& command, CommandLineContext& context)
     Tally tally;
     if (command.AllBoards) {
         for (const ListedBoard& board : boards)
-            inspectOne(board, command, context, tally);
+            InspectOne(board, command, context, tally);
     } else {
-        inspectNamed(boards, command, context, tally);
+        InspectNamed(boards, command, context, tally);
     }
     // Ends the helper's update sessions, so that a kernel driver a board was taken from has it back.
     GetDevices();
     std::ostream& summary = command.Json ? context.Err : context.Out;
-    summary << tally.inspected << " inspected, " << tally.failed + tally.denied << " failed";
-    if (tally.notFound > 0)
-        summary << ", " << tally.notFound << " not found";
+    summary << tally.Inspected << " inspected, " << tally.Failed + tally.Denied << " failed";
+    if (tally.NotFound > 0)
+        summary << ", " << tally.NotFound << " not found";
     summary << ".\n";
     // The statuses of --update, in its order.
-    if (tally.denied > 0) {
+    if (tally.Denied > 0) {
         TellNoPermission(context);
         return kExitNoBoard;
     }
-    if (tally.failed > 0)
+    if (tally.Failed > 0)
         return kExitSomeFailed;
-    return tally.notFound > 0 ? kExitNotFound : kExitSuccess;
+    return tally.NotFound > 0 ? kExitNotFound : kExitSuccess;
 }

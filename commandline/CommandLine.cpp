@@ -12,15 +12,15 @@
 namespace {
 
 struct Tokens {
-    std::vector<Command::Kind> commands;
-    std::vector<std::string_view> operands;
-    bool json = false;
-    bool force = false;
-    std::optional<unsigned> count;
-    std::optional<std::string_view> location;
+    std::vector<Command::Kind> Commands;
+    std::vector<std::string_view> Operands;
+    bool Json = false;
+    bool Force = false;
+    std::optional<unsigned> Count;
+    std::optional<std::string_view> Location;
 };
 
-std::optional<unsigned> positiveNumber(std::string_view text)
+std::optional<unsigned> PositiveNumber(std::string_view text)
 {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -29,7 +29,7 @@ std::optional<unsigned> positiveNumber(std::string_view text)
     return value;
 }
 
-std::optional<std::uint32_t> deviceIndex(std::string_view text)
+std::optional<std::uint32_t> DeviceIndex(std::string_view text)
 {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -45,7 +45,7 @@ constexpr std::pair<std::string_view, Command::Kind> kCommandOptions[] = {
     {"--version", Command::Kind::Version},
 };
 
-std::optional<Command::Kind> commandNamed(std::string_view option)
+std::optional<Command::Kind> CommandNamed(std::string_view option)
 {
     for (const auto& [name, kind] : kCommandOptions) {
         if (name == option)
@@ -56,11 +56,11 @@ std::optional<Command::Kind> commandNamed(std::string_view option)
 
 // An option and the value that follows it: the next argument, or what follows "=" in the same one.
 struct OptionValue {
-    std::string_view name;
-    std::optional<std::string_view> attached; // --name=value
+    std::string_view Name;
+    std::optional<std::string_view> Attached; // --name=value
 };
 
-OptionValue splitOption(std::string_view argument)
+OptionValue SplitOption(std::string_view argument)
 {
     const std::size_t equals = argument.find('=');
     if (!argument.starts_with("--") || equals == std::string_view::npos)
@@ -69,46 +69,46 @@ OptionValue splitOption(std::string_view argument)
 }
 
 // The value of an option that takes one, from "=" or from the next argument; nothing when none is left.
-std::optional<std::string_view> valueOf(const OptionValue& option, std::span<const std::string_view>::iterator& next,
+std::optional<std::string_view> ValueOf(const OptionValue& option, std::span<const std::string_view>::iterator& next,
                                         std::span<const std::string_view>::iterator end)
 {
-    if (option.attached)
-        return option.attached;
+    if (option.Attached)
+        return option.Attached;
     if (++next == end)
         return std::nullopt;
     return *next;
 }
 
-std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> arguments)
+std::variant<Tokens, UsageError> Tokenize(std::span<const std::string_view> arguments)
 {
     Tokens tokens;
     for (auto next = arguments.begin(); next != arguments.end(); ++next) {
-        const OptionValue option = splitOption(*next);
-        if (option.name == "--count") {
-            const std::optional<std::string_view> value = valueOf(option, next, arguments.end());
-            tokens.count = value ? positiveNumber(*value) : std::nullopt;
-            if (!tokens.count)
+        const OptionValue option = SplitOption(*next);
+        if (option.Name == "--count") {
+            const std::optional<std::string_view> value = ValueOf(option, next, arguments.end());
+            tokens.Count = value ? PositiveNumber(*value) : std::nullopt;
+            if (!tokens.Count)
                 return UsageError{"--count needs a number of boards from 1 up"};
-        } else if (option.name == "--at") {
-            const std::optional<std::string_view> value = valueOf(option, next, arguments.end());
+        } else if (option.Name == "--at") {
+            const std::optional<std::string_view> value = ValueOf(option, next, arguments.end());
             if (!value || value->empty())
                 return UsageError{"--at needs a USB location as --list shows it, e.g. \"bus 1 port 2\""};
-            tokens.location = *value;
-        } else if (const std::optional<Command::Kind> kind = commandNamed(option.name)) {
-            tokens.commands.push_back(*kind);
+            tokens.Location = *value;
+        } else if (const std::optional<Command::Kind> kind = CommandNamed(option.Name)) {
+            tokens.Commands.push_back(*kind);
             // --update=all as --update all: the command's first operand.
-            if (option.attached)
-                tokens.operands.push_back(*option.attached);
-        } else if (option.attached && (option.name == "--json" || option.name == "--force")) {
-            return UsageError{std::string(option.name) + " takes no value"};
-        } else if (option.name == "--json") {
-            tokens.json = true;
-        } else if (option.name == "--force") {
-            tokens.force = true;
-        } else if (option.name.starts_with("-") && option.name.size() > 1) {
+            if (option.Attached)
+                tokens.Operands.push_back(*option.Attached);
+        } else if (option.Attached && (option.Name == "--json" || option.Name == "--force")) {
+            return UsageError{std::string(option.Name) + " takes no value"};
+        } else if (option.Name == "--json") {
+            tokens.Json = true;
+        } else if (option.Name == "--force") {
+            tokens.Force = true;
+        } else if (option.Name.starts_with("-") && option.Name.size() > 1) {
             return UsageError{"unknown option " + std::string(*next)};
         } else {
-            tokens.operands.push_back(*next);
+            tokens.Operands.push_back(*next);
         }
     }
     return tokens;
@@ -116,50 +116,50 @@ std::variant<Tokens, UsageError> tokenize(std::span<const std::string_view> argu
 
 // An option given where no command takes it, in one shape whichever it is: "--force goes with
 // --update". Nothing when every option given belongs to `kind` (no command: none does).
-std::optional<UsageError> misplacedOption(const Tokens& tokens, std::optional<Command::Kind> kind)
+std::optional<UsageError> MisplacedOption(const Tokens& tokens, std::optional<Command::Kind> kind)
 {
     const auto is = [&](std::initializer_list<Command::Kind> kinds) {
         return kind && std::ranges::find(kinds, *kind) != kinds.end();
     };
     using Kind = Command::Kind;
-    if (tokens.json && !is({Kind::List, Kind::Update, Kind::Inspect, Kind::Watch}))
+    if (tokens.Json && !is({Kind::List, Kind::Update, Kind::Inspect, Kind::Watch}))
         return UsageError{"--json goes with --list, --update, --inspect or --watch"};
-    if (tokens.force && !is({Kind::Update}))
+    if (tokens.Force && !is({Kind::Update}))
         return UsageError{"--force goes with --update"};
-    if (tokens.location && !is({Kind::Update, Kind::Inspect}))
+    if (tokens.Location && !is({Kind::Update, Kind::Inspect}))
         return UsageError{"--at goes with --update or --inspect"};
-    if (tokens.count && !is({Kind::Watch}))
+    if (tokens.Count && !is({Kind::Watch}))
         return UsageError{"--count goes with --watch"};
     return std::nullopt;
 }
 
-std::string optionName(Command::Kind kind)
+std::string OptionName(Command::Kind kind)
 {
     return kind == Command::Kind::Inspect ? "--inspect" : "--update";
 }
 
 // --update and --inspect name their boards alike.
-std::variant<Command, UsageError> boardsCommand(Command::Kind kind, const Tokens& tokens)
+std::variant<Command, UsageError> BoardsCommand(Command::Kind kind, const Tokens& tokens)
 {
     Command command{kind};
-    command.Force = tokens.force;
-    command.Json = tokens.json;
-    if (tokens.location) {
-        if (!tokens.operands.empty())
+    command.Force = tokens.Force;
+    command.Json = tokens.Json;
+    if (tokens.Location) {
+        if (!tokens.Operands.empty())
             return UsageError{"--at names the board: give no index or \"all\" with it"};
-        command.Location = *tokens.location;
+        command.Location = *tokens.Location;
         return command;
     }
-    if (tokens.operands.empty())
-        return UsageError{optionName(kind) + " needs device indices, \"all\" or --at LOCATION"};
-    if (tokens.operands.size() == 1 && tokens.operands.front() == "all") {
+    if (tokens.Operands.empty())
+        return UsageError{OptionName(kind) + " needs device indices, \"all\" or --at LOCATION"};
+    if (tokens.Operands.size() == 1 && tokens.Operands.front() == "all") {
         command.AllBoards = true;
         return command;
     }
-    for (const std::string_view operand : tokens.operands) {
-        const std::optional<std::uint32_t> device = deviceIndex(operand);
+    for (const std::string_view operand : tokens.Operands) {
+        const std::optional<std::uint32_t> device = DeviceIndex(operand);
         if (!device)
-            return UsageError{operand == "all" ? "\"all\" stands alone after " + optionName(kind)
+            return UsageError{operand == "all" ? "\"all\" stands alone after " + OptionName(kind)
                                                : "not a device index (0 to 31): " + std::string(operand)};
         if (std::find(command.Devices.begin(), command.Devices.end(), *device) == command.Devices.end())
             command.Devices.push_back(*device);
@@ -179,26 +179,26 @@ std::variant<Command, UsageError> ParseCommandLine(std::span<const std::string_v
 {
     if (arguments.empty())
         return Command{};
-    const auto tokenized = tokenize(arguments);
+    const auto tokenized = Tokenize(arguments);
     if (const auto* error = std::get_if<UsageError>(&tokenized))
         return *error;
     const Tokens& tokens = std::get<Tokens>(tokenized);
-    if (tokens.commands.size() > 1)
+    if (tokens.Commands.size() > 1)
         return UsageError{"give one command at a time"};
     const std::optional<Command::Kind> given =
-        tokens.commands.empty() ? std::nullopt : std::optional(tokens.commands.front());
-    if (const std::optional<UsageError> misplaced = misplacedOption(tokens, given))
+        tokens.Commands.empty() ? std::nullopt : std::optional(tokens.Commands.front());
+    if (const std::optional<UsageError> misplaced = MisplacedOption(tokens, given))
         return *misplaced;
     if (!given)
         return UsageError{"no command given"};
     const Command::Kind kind = *given;
     if (kind == Command::Kind::Update || kind == Command::Kind::Inspect)
-        return boardsCommand(kind, tokens);
-    if (!tokens.operands.empty())
-        return UsageError{"unexpected argument " + std::string(tokens.operands.front())};
+        return BoardsCommand(kind, tokens);
+    if (!tokens.Operands.empty())
+        return UsageError{"unexpected argument " + std::string(tokens.Operands.front())};
     Command command{kind};
-    command.Json = tokens.json;
-    command.Count = tokens.count.value_or(0);
+    command.Json = tokens.Json;
+    command.Count = tokens.Count.value_or(0);
     return command;
 }
 

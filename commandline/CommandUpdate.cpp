@@ -15,20 +15,20 @@
 
 namespace {
 
-void tellNotice(CommandLineContext& context)
+void TellNotice(CommandLineContext& context)
 {
     if (const std::string notice = context.Program.Backend->Notice(); !notice.empty())
         context.Err << notice << '\n';
 }
 
-bool cameUpBare(const ListedBoard& board)
+bool CameUpBare(const ListedBoard& board)
 {
     return board::CameUpBare(board.Finding.ReportedProductId);
 }
 
 // --force is the user's word that a board is a KV-4810 whatever its EEPROM holds, for a board
 // named alone (BoardConfirmation.h).
-Confirmation confirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards,
+Confirmation ConfirmationFor(const ListedBoard& board, const Command& command, const std::vector<ListedBoard>& boards,
                              const Backend& backend)
 {
     if (!command.Force || command.AllBoards)
@@ -39,13 +39,13 @@ Confirmation confirmationFor(const ListedBoard& board, const Command& command, c
 // Every board asked for lands in one count; the summary names each count in the same words for
 // "all" and for boards named, and the exit status follows from them (ExitStatus).
 struct Tally {
-    unsigned updated = 0;
-    unsigned failed = 0;     // the road failed
-    unsigned denied = 0;     // no permission to open the board
-    unsigned leftAlone = 0;  // new-style boards, without --force
-    unsigned notOurs = 0;    // boards the road would not write as no KV-4810
-    unsigned notFound = 0;   // an index or place named that holds no board
-    unsigned notReached = 0; // boards left once a stop was asked for
+    unsigned Updated = 0;
+    unsigned Failed = 0;     // the road failed
+    unsigned Denied = 0;     // no permission to open the board
+    unsigned LeftAlone = 0;  // new-style boards, without --force
+    unsigned NotOurs = 0;    // boards the road would not write as no KV-4810
+    unsigned NotFound = 0;   // an index or place named that holds no board
+    unsigned NotReached = 0; // boards left once a stop was asked for
 };
 
 class UpdateRun {
@@ -63,9 +63,9 @@ public:
             if (board.Finding.Class == BoardClass::Updated)
                 continue;
             if (board.Finding.Class == BoardClass::New && !command_.Force)
-                ++tally_.leftAlone;
+                ++tally_.LeftAlone;
             else
-                take(board);
+                Take(board);
         }
     }
 
@@ -73,10 +73,10 @@ public:
     {
         for (const AskedBoard& asked : BoardsAskedFor(boards_, command_)) {
             if (!asked.Board) {
-                ++tally_.notFound;
-                reportMissing(asked);
+                ++tally_.NotFound;
+                ReportMissing(asked);
             } else {
-                take(*asked.Board, confirmationFor(*asked.Board, command_, boards_, *context_.Program.Backend));
+                Take(*asked.Board, ConfirmationFor(*asked.Board, command_, boards_, *context_.Program.Backend));
             }
         }
     }
@@ -87,72 +87,72 @@ public:
     {
         std::ostream& out = command_.Json || !context_.Out ? context_.Err : context_.Out;
         StartSummary(out, context_, signals_.Requested());
-        out << tally_.updated << " updated, " << tally_.failed + tally_.denied << " failed";
-        if (tally_.leftAlone > 0)
-            out << ", " << tally_.leftAlone << " new-style left as they are (--force rewrites them)";
-        if (tally_.notOurs > 0)
-            out << ", " << tally_.notOurs << " skipped as not KV-4810 boards";
-        if (tally_.notFound > 0)
-            out << ", " << tally_.notFound << " not found";
-        if (tally_.notReached > 0)
-            out << ", " << tally_.notReached << " not begun: stopped";
+        out << tally_.Updated << " updated, " << tally_.Failed + tally_.Denied << " failed";
+        if (tally_.LeftAlone > 0)
+            out << ", " << tally_.LeftAlone << " new-style left as they are (--force rewrites them)";
+        if (tally_.NotOurs > 0)
+            out << ", " << tally_.NotOurs << " skipped as not KV-4810 boards";
+        if (tally_.NotFound > 0)
+            out << ", " << tally_.NotFound << " not found";
+        if (tally_.NotReached > 0)
+            out << ", " << tally_.NotReached << " not begun: stopped";
         out << ".\n";
-        if (tally_.updated > 0)
+        if (tally_.Updated > 0)
             out << "Unplug each updated board and plug it back in.\n";
         out.flush();
-        return exitStatus();
+        return ExitStatus();
     }
 
-    bool Denied() const { return tally_.denied > 0; }
+    bool Denied() const { return tally_.Denied > 0; }
 
 private:
-    int exitStatus() const
+    int ExitStatus() const
     {
-        if (tally_.denied > 0)
+        if (tally_.Denied > 0)
             return kExitNoBoard;
-        if (tally_.failed + tally_.notReached > 0)
+        if (tally_.Failed + tally_.NotReached > 0)
             return kExitSomeFailed;
         // "all" takes the boards that need it and may write: it leaves the others as they are.
-        const unsigned notWritten = command_.AllBoards ? 0 : tally_.leftAlone + tally_.notOurs;
+        const unsigned notWritten = command_.AllBoards ? 0 : tally_.LeftAlone + tally_.NotOurs;
         if (notWritten > 0)
             return kExitRefused;
-        return tally_.notFound > 0 ? kExitNotFound : kExitSuccess;
+        return tally_.NotFound > 0 ? kExitNotFound : kExitSuccess;
     }
 
     // Ctrl+C, SIGTERM or SIGHUP, or a reader of standard output that went away: the board in
     // progress is finished, no further one begun.
-    bool stopAsked() const { return tally_.notReached > 0 || !context_.Out || signals_.Requested(); }
+    bool StopAsked() const { return tally_.NotReached > 0 || !context_.Out || signals_.Requested(); }
 
     // Says why a board asked for is not updated, or updates it.
-    void take(const ListedBoard& board, Confirmation confirmation = Confirmation::None)
+    void Take(const ListedBoard& board, Confirmation confirmation = Confirmation::None)
     {
-        if (stopAsked()) {
-            ++tally_.notReached;
+        if (StopAsked()) {
+            ++tally_.NotReached;
         } else if (LacksPermission(board.Finding)) {
-            ++tally_.denied;
-            report(board, "denied", "no permission to open the board");
+            ++tally_.Denied;
+            Report(board, "denied", "no permission to open the board");
         } else if (board.Finding.Class == BoardClass::Updated) {
-            report(board, "unchanged", "already came up with the new ID; nothing to write");
+            Report(board, "unchanged", "already came up with the new ID; nothing to write");
         } else if (board.Finding.Class == BoardClass::New && !command_.Force) {
-            ++tally_.leftAlone;
-            report(board, "refused", "already holds the new ID; --force rewrites it");
+            ++tally_.LeftAlone;
+            Report(board, "refused", "already holds the new ID; --force rewrites it");
         } else {
-            updateOne(board, confirmation);
+            UpdateOne(board, confirmation);
         }
     }
 
-    void updateOne(const ListedBoard& board, Confirmation confirmation)
+    void UpdateOne(const ListedBoard& board, Confirmation confirmation)
     {
         const BoardUpdate update = UpdateBoard(board, context_, kRunAgainGuidance, confirmation);
         switch (update.What) {
-        case BoardUpdate::Outcome::Updated: ++tally_.updated; break;
-        case BoardUpdate::Outcome::NotKv4810: ++tally_.notOurs; break;
-        case BoardUpdate::Outcome::Failed: ++tally_.failed; break;
+        case BoardUpdate::Outcome::Updated: ++tally_.Updated; break;
+        case BoardUpdate::Outcome::NotKv4810: ++tally_.NotOurs; break;
+        case BoardUpdate::Outcome::Failed: ++tally_.Failed; break;
         }
-        report(board, UpdateEventName(update.What), update.Text, &update);
+        Report(board, UpdateEventName(update.What), update.Text, &update);
     }
 
-    void report(const ListedBoard& board, std::string_view event, const std::string& text,
+    void Report(const ListedBoard& board, std::string_view event, const std::string& text,
                 const BoardUpdate* update = nullptr)
     {
         if (!command_.Json) {
@@ -166,7 +166,7 @@ private:
         context_.Out << JsonObject(members) << std::endl;
     }
 
-    void reportMissing(const AskedBoard& asked)
+    void ReportMissing(const AskedBoard& asked)
     {
         if (!command_.Json) {
             context_.Out << asked.Asked << ": no KV-4810 board" << std::endl;
@@ -192,7 +192,7 @@ private:
 void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineContext& context)
 {
     for (const ListedBoard& board : boards) {
-        if (cameUpBare(board) && !LacksPermission(board.Finding))
+        if (CameUpBare(board) && !LacksPermission(board.Finding))
             context.Err << BoardName(board)
                         << " came up as the bare FX2 controller: it is written only when its EEPROM "
                         << "holds a KV-4810 identity; to write it as a KV-4810 whatever it holds: "
@@ -203,7 +203,7 @@ void TellBareControllers(const std::vector<ListedBoard>& boards, CommandLineCont
 void TellNoBoard(CommandLineContext& context)
 {
     context.Err << "No KV-4810 board found.\n";
-    tellNotice(context);
+    TellNotice(context);
 }
 
 // The device library's notice is the one text that says what to install (the window shows it too).

@@ -41,7 +41,7 @@ private:
     StopSignals signals_;
 };
 
-std::string eventName(WatchEvent::Kind kind)
+std::string EventName(WatchEvent::Kind kind)
 {
     switch (kind) {
     case WatchEvent::Kind::Appeared: return "appeared";
@@ -55,7 +55,7 @@ std::string eventName(WatchEvent::Kind kind)
 }
 
 // What the line about the board says after its name.
-std::string eventText(const WatchEvent& event)
+std::string EventText(const WatchEvent& event)
 {
     switch (event.What) {
     case WatchEvent::Kind::Appeared: {
@@ -73,11 +73,11 @@ std::string eventText(const WatchEvent& event)
     return event.Unconfirmed ? "left the list after replug (new identity not visible here)" : "left the list";
 }
 
-std::string eventJson(const WatchEvent& event)
+std::string EventJson(const WatchEvent& event)
 {
     const bool describesBoard = event.What == WatchEvent::Kind::Appeared || event.What == WatchEvent::Kind::Confirmed;
     JsonMembers members = describesBoard ? BoardJson(event.Board) : JsonMembers{};
-    AddBoardEventJson(members, event.Board, eventName(event.What), eventText(event));
+    AddBoardEventJson(members, event.Board, EventName(event.What), EventText(event));
     if (event.What == WatchEvent::Kind::Updated || event.What == WatchEvent::Kind::Failed ||
         event.What == WatchEvent::Kind::Skipped)
         AddUpdateJson(members, event.Update);
@@ -100,69 +100,69 @@ public:
         // Listening before the first scan, so that no board plugged in meanwhile goes unheard.
         const std::unique_ptr<BoardEvents> events = context_.Program.Backend->StartEvents();
         const std::chrono::milliseconds period = events ? kScanPeriod : kQuickScanPeriod;
-        tellStart();
-        while (!ending()) {
-            scan();
-            updateDueBoards();
-            if (ending())
+        TellStart();
+        while (!Ending()) {
+            Scan();
+            UpdateDueBoards();
+            if (Ending())
                 break;
             pacing_.Pause(period, events.get());
         }
         // The closing scan ends the last board's update session, so that the board is free (and
         // given back to a kernel driver the libusb library took it from) before the program ends.
         GetDevices();
-        return finish();
+        return Finish();
     }
 
 private:
     // Where the words for a person go: with --json, standard output carries the events alone;
     // once it cannot be written, the summary still reaches standard error.
-    std::ostream& people() { return command_.Json || outputLost() ? context_.Err : context_.Out; }
+    std::ostream& People() { return command_.Json || OutputLost() ? context_.Err : context_.Out; }
 
     // A reader that went away (| head, a tee ended by Ctrl+C) or a closed terminal: a stop request.
-    bool outputLost() const { return context_.Out.fail(); }
+    bool OutputLost() const { return context_.Out.fail(); }
 
-    bool ending()
+    bool Ending()
     {
-        return pacing_.StopRequested() || outputLost() || (command_.Count > 0 && watch_.Done() >= command_.Count);
+        return pacing_.StopRequested() || OutputLost() || (command_.Count > 0 && watch_.Done() >= command_.Count);
     }
 
-    void tellStart()
+    void TellStart()
     {
-        people() << "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged "
+        People() << "Watching for KV-4810 boards: each old or corrupted board is updated once as it is plugged "
                     "in; Ctrl+C ends.\n"
                  << "Unplug each updated board and plug it back in"
                  << (context_.Program.Backend->SaysWhereBoardsAre() ? " to confirm it" : "") << ".\n"
                  << std::flush;
     }
 
-    void scan()
+    void Scan()
     {
         boards_ = ListBoards(SurveyBoards(), *context_.Program.Backend);
         for (const WatchEvent& event : watch_.Scanned(boards_))
-            report(event);
-        tellNotice();
+            Report(event);
+        TellNotice();
     }
 
-    void updateDueBoards()
+    void UpdateDueBoards()
     {
         for (const ListedBoard& board : watch_.Due()) {
-            if (ending())
+            if (Ending())
                 return;
-            report(watch_.Finished(board, UpdateBoard(board, context_, kReplugGuidance)));
+            Report(watch_.Finished(board, UpdateBoard(board, context_, kReplugGuidance)));
         }
     }
 
-    void report(const WatchEvent& event)
+    void Report(const WatchEvent& event)
     {
         if (command_.Json)
-            context_.Out << eventJson(event) << std::endl;
+            context_.Out << EventJson(event) << std::endl;
         else
-            context_.Out << BoardName(event.Board) << ": " << eventText(event) << std::endl;
+            context_.Out << BoardName(event.Board) << ": " << EventText(event) << std::endl;
     }
 
     // The device library's notice (no USB, no permission), each time it changes.
-    void tellNotice()
+    void TellNotice()
     {
         const bool denied = std::any_of(boards_.begin(), boards_.end(),
                                         [](const ListedBoard& board) { return LacksPermission(board.Finding); });
@@ -173,19 +173,19 @@ private:
         lastNotice_ = notice;
     }
 
-    int finish()
+    int Finish()
     {
         const WatchTally& tally = watch_.Tally();
-        StartSummary(people(), context_, pacing_.StopRequested());
-        people() << tally.Updated << " updated, " << tally.Confirmed << " confirmed, " << tally.Failed << " failed";
+        StartSummary(People(), context_, pacing_.StopRequested());
+        People() << tally.Updated << " updated, " << tally.Confirmed << " confirmed, " << tally.Failed << " failed";
         if (tally.Skipped > 0)
-            people() << ", " << tally.Skipped << " skipped as not KV-4810 boards";
+            People() << ", " << tally.Skipped << " skipped as not KV-4810 boards";
         if (tally.LeftUnconfirmed > 0)
-            people() << ", " << tally.LeftUnconfirmed << " left the list unconfirmed";
-        people() << ".\n";
+            People() << ", " << tally.LeftUnconfirmed << " left the list unconfirmed";
+        People() << ".\n";
         if (tally.Updated > tally.Confirmed + tally.LeftUnconfirmed)
-            people() << "Unplug each updated board and plug it back in.\n";
-        people() << std::flush;
+            People() << "Unplug each updated board and plug it back in.\n";
+        People() << std::flush;
         if (tally.Denied)
             return kExitNoBoard;
         return tally.Failed > 0 ? kExitSomeFailed : kExitSuccess;

@@ -14,7 +14,7 @@
 
 namespace {
 
-int runList(const Command& command, CommandLineContext& context)
+int RunList(const Command& command, CommandLineContext& context)
 {
     const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), *context.Program.Backend);
     if (command.Json) {
@@ -37,7 +37,7 @@ int runList(const Command& command, CommandLineContext& context)
 
 // --update and --watch write boards, and --inspect loads the helper into them, which would
 // break an update in progress: while another updater holds the lock, none of them starts.
-int runUpdater(const Command& command, CommandLineContext& context)
+int RunUpdater(const Command& command, CommandLineContext& context)
 {
     const UpdaterTurn turn(context.Program.Lock);
     if (!turn.Held()) {
@@ -51,7 +51,7 @@ int runUpdater(const Command& command, CommandLineContext& context)
     }
 }
 
-int runCommand(const Command& command, CommandLineContext& context)
+int RunCommand(const Command& command, CommandLineContext& context)
 {
     if (ReachesBoards(command) && !context.Program.Notice.empty())
         context.Err << context.Program.Notice << '\n';
@@ -62,10 +62,10 @@ int runCommand(const Command& command, CommandLineContext& context)
     case Command::Kind::Version:
         context.Out << context.Program.Name << ' ' << KV4810_VERSION << '\n';
         return kExitSuccess;
-    case Command::Kind::List: return runList(command, context);
+    case Command::Kind::List: return RunList(command, context);
     case Command::Kind::Update:
     case Command::Kind::Inspect:
-    case Command::Kind::Watch: return runUpdater(command, context);
+    case Command::Kind::Watch: return RunUpdater(command, context);
     case Command::Kind::Window: break;
     }
     return kExitUsage;
@@ -75,7 +75,7 @@ int runCommand(const Command& command, CommandLineContext& context)
 
 namespace {
 
-std::optional<int> runParsed(const std::variant<Command, UsageError>& parsed, CommandLineContext& context)
+std::optional<int> RunParsed(const std::variant<Command, UsageError>& parsed, CommandLineContext& context)
 {
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         context.Err << context.Program.Name << ": " << error->Message << "\nTry '" << context.Program.Name
@@ -85,10 +85,10 @@ std::optional<int> runParsed(const std::variant<Command, UsageError>& parsed, Co
     const Command& command = std::get<Command>(parsed);
     if (command.What == Command::Kind::Window)
         return std::nullopt;
-    return runCommand(command, context);
+    return RunCommand(command, context);
 }
 
-CommandLineContext standardContext(const Program& program)
+CommandLineContext StandardContext(const Program& program)
 {
     const Terminals terminals = StandardTerminals();
     return {program, std::cout, std::cerr, terminals.ControlSequences, nullptr, terminals.Out, terminals.Err};
@@ -98,7 +98,7 @@ CommandLineContext standardContext(const Program& program)
 
 std::optional<int> RunArguments(std::span<const std::string_view> arguments, CommandLineContext& context)
 {
-    return runParsed(ParseCommandLine(arguments), context);
+    return RunParsed(ParseCommandLine(arguments), context);
 }
 
 void StartSummary(std::ostream& summary, const CommandLineContext& context, bool stopped)
@@ -111,12 +111,12 @@ void StartSummary(std::ostream& summary, const CommandLineContext& context, bool
 std::optional<int> RunCommandLine(int argc, char* argv[], const Program& program)
 {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    CommandLineContext context = standardContext(program);
+    CommandLineContext context = StandardContext(program);
     return RunArguments(arguments, context);
 }
 
 std::optional<int> RunCommandLine(const std::variant<Command, UsageError>& parsed, const Program& program)
 {
-    CommandLineContext context = standardContext(program);
-    return runParsed(parsed, context);
+    CommandLineContext context = StandardContext(program);
+    return RunParsed(parsed, context);
 }

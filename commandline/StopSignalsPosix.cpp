@@ -15,7 +15,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction replaced[std::size(kSignals)];
 struct sigaction replacedPipe;
 
-extern "C" void onStopSignal(int)
+extern "C" void OnStopSignal(int)
 {
     requested = true;
 }
@@ -26,7 +26,7 @@ StopSignals::StopSignals()
 {
     requested = false;
     struct sigaction action {};
-    action.sa_handler = onStopSignal;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     // A board's transfers and the log's writes go on as if nothing happened.
     action.sa_flags = SA_RESTART;

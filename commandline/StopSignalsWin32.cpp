@@ -11,7 +11,7 @@ std::atomic<bool> requested{false};
 
 // Runs on a thread of its own that the console starts. Closing the console or logging off is
 // left to the system's default handling, which does not wait for a board.
-BOOL WINAPI onConsoleControl(DWORD event)
+BOOL WINAPI OnConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
@@ -24,12 +24,12 @@ BOOL WINAPI onConsoleControl(DWORD event)
 StopSignals::StopSignals()
 {
     requested = false;
-    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 StopSignals::~StopSignals()
 {
-    SetConsoleCtrlHandler(onConsoleControl, FALSE);
+    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
 bool StopSignals::Requested() const

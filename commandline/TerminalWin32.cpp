@@ -8,13 +8,13 @@
 
 namespace {
 
-bool isConsole(DWORD stream, DWORD& mode)
+bool IsConsole(DWORD stream, DWORD& mode)
 {
     const HANDLE handle = GetStdHandle(stream);
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
-bool takesSequences(DWORD mode)
+bool TakesSequences(DWORD mode)
 {
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
            SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
@@ -31,7 +31,7 @@ Terminals StandardTerminals()
 {
     DWORD outMode = 0;
     DWORD errMode = 0;
-    const bool out = isConsole(STD_OUTPUT_HANDLE, outMode);
-    const bool err = isConsole(STD_ERROR_HANDLE, errMode);
-    return {out, err, out && TermTakesControlSequences(std::getenv("TERM")) && takesSequences(outMode)};
+    const bool out = IsConsole(STD_OUTPUT_HANDLE, outMode);
+    const bool err = IsConsole(STD_ERROR_HANDLE, errMode);
+    return {out, err, out && TermTakesControlSequences(std::getenv("TERM")) && TakesSequences(outMode)};
 }

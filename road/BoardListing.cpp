@@ -9,30 +9,30 @@
 
 namespace {
 
-std::string hex4(std::uint32_t id)
+std::string Hex4(std::uint32_t id)
 {
     return HexDigits(id & 0xFFFFu, 4);
 }
 
-std::string reasonText(const BoardFinding& finding)
+std::string ReasonText(const BoardFinding& finding)
 {
     if (LacksPermission(finding))
         return "no permission";
     if (finding.Reason == CorruptReason::ProbeFailed)
         return "probe failed with status " + std::to_string(finding.ProbeStatus);
-    return "unknown product ID in EEPROM (" + hex4(finding.EepromProductId) + ")";
+    return "unknown product ID in EEPROM (" + Hex4(finding.EepromProductId) + ")";
 }
 
 // A board leaves the system in steps: a scan between its disconnect and its going from the
 // library's list still finds it, but its probe says it is gone (or, a step earlier, the library
 // no longer knows its place: BoardPlace::Gone).
-bool leaving(const BoardFinding& finding)
+bool Leaving(const BoardFinding& finding)
 {
     return finding.Reason == CorruptReason::ProbeFailed && finding.ProbeStatus == kStatusNoDevice;
 }
 
 // The maker's QORVEL.dll reports no vendor ID; no USB device has vendor 0000.
-bool vendorKnown(const BoardPlace& place)
+bool VendorKnown(const BoardPlace& place)
 {
     return place.VendorId != 0;
 }
@@ -51,7 +51,7 @@ std::vector<ListedBoard> ListBoards(const BoardSurvey& survey, const Backend& ba
     std::vector<ListedBoard> boards;
     for (std::uint32_t device = 0; device < survey.Findings.size(); ++device) {
         const BoardFinding& finding = survey.Findings[device];
-        if (finding.Class == BoardClass::None || leaving(finding))
+        if (finding.Class == BoardClass::None || Leaving(finding))
             continue;
         if (BoardPlace place = backend.PlaceOf(device); !place.Gone)
             boards.push_back({device, finding, std::move(place)});
@@ -91,16 +91,16 @@ std::string BoardName(const ListedBoard& board)
 
 std::string ReportedId(const ListedBoard& board)
 {
-    if (!vendorKnown(board.Place))
-        return "product " + hex4(board.Finding.ReportedProductId) + ", vendor unknown";
-    return hex4(board.Place.VendorId) + ":" + hex4(board.Finding.ReportedProductId);
+    if (!VendorKnown(board.Place))
+        return "product " + Hex4(board.Finding.ReportedProductId) + ", vendor unknown";
+    return Hex4(board.Place.VendorId) + ":" + Hex4(board.Finding.ReportedProductId);
 }
 
 std::string BoardDescription(const ListedBoard& board)
 {
     std::string text = ClassName(board.Finding.Class) + ", " + ReportedId(board);
     if (board.Finding.Class == BoardClass::Corrupt)
-        text += ": " + reasonText(board.Finding);
+        text += ": " + ReasonText(board.Finding);
     else if (board::CameUpBare(board.Finding.ReportedProductId))
         text += "; the bare FX2 controller: its EEPROM is checked before writing";
     return text;
@@ -117,11 +117,11 @@ JsonMembers BoardJson(const ListedBoard& board)
         {"index", std::to_string(board.Device)},
         {"class", JsonString(ClassName(board.Finding.Class))},
         {"location", JsonString(board.Place.Location)},
-        {"vendor_id", vendorKnown(board.Place) ? JsonString(hex4(board.Place.VendorId)) : "null"},
-        {"product_id", JsonString(hex4(board.Finding.ReportedProductId))},
+        {"vendor_id", VendorKnown(board.Place) ? JsonString(Hex4(board.Place.VendorId)) : "null"},
+        {"product_id", JsonString(Hex4(board.Finding.ReportedProductId))},
     };
     if (board.Finding.Class == BoardClass::Corrupt) {
-        members.emplace("reason", JsonString(reasonText(board.Finding)));
+        members.emplace("reason", JsonString(ReasonText(board.Finding)));
         if (board.Finding.Reason == CorruptReason::ProbeFailed)
             members.emplace("status", std::to_string(board.Finding.ProbeStatus));
     }

@@ -4,11 +4,11 @@
 std::string UpdateFailureStep(const UpdateResult& result)
 {
     const std::string code = std::to_string(result.Code);
-    if (result.failedAt(UpdateStage::Mismatch) && result.Code == kMismatchCode)
+    if (result.FailedAt(UpdateStage::Mismatch) && result.Code == kMismatchCode)
         return "ID mismatch on readback";
-    if (result.failedAt(UpdateStage::FirmwareLoad))
+    if (result.FailedAt(UpdateStage::FirmwareLoad))
         return "Error " + code + " on Vend_Ax";
-    if (result.failedAt(UpdateStage::HeaderWrite))
+    if (result.FailedAt(UpdateStage::HeaderWrite))
         return "Error " + code + " on write";
     return "Error " + code + " on readback";
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string utcNow()
+std::string UtcNow()
 {
     using namespace std::chrono;
     const auto now = floor<seconds>(system_clock::now());
@@ -26,7 +26,7 @@ std::string utcNow()
 }
 
 // A field never carries a tab or a line break into the log.
-std::string field(std::string_view text)
+std::string Field(std::string_view text)
 {
     std::string clean(text);
     for (char& c : clean) {
@@ -36,13 +36,13 @@ std::string field(std::string_view text)
     return clean;
 }
 
-std::string wipeField(const RoadOutcome& outcome)
+std::string WipeField(const RoadOutcome& outcome)
 {
     return outcome.WipeStatus ? "wipe " + std::to_string(*outcome.WipeStatus) : "no wipe";
 }
 
 // What the header held before and after, so that a board's old header can be put back.
-std::string headerFields(const RoadOutcome& outcome)
+std::string HeaderFields(const RoadOutcome& outcome)
 {
     return "before " + HeaderHex(outcome.HeaderBefore) + "\tafter " + HeaderHex(outcome.HeaderAfter) +
            (outcome.HeaderUnchanged() ? "\twrite did not take" : "");
@@ -61,19 +61,19 @@ UpdateLog::UpdateLog(std::filesystem::path file, std::ostream& problems) : file_
 
 void UpdateLog::Begun(const LoggedBoard& board, const std::vector<std::uint8_t>& headerBefore)
 {
-    write(board, "begun\tbefore " + HeaderHex(headerBefore));
+    Write(board, "begun\tbefore " + HeaderHex(headerBefore));
 }
 
 void UpdateLog::Append(const LoggedBoard& board, const RoadOutcome& outcome)
 {
-    write(board, std::to_string(outcome.Result.stageNumber()) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
-                     wipeField(outcome) + '\t' + headerFields(outcome));
+    Write(board, std::to_string(outcome.Result.StageNumber()) + '\t' + std::to_string(outcome.Result.Code) + '\t' +
+                     WipeField(outcome) + '\t' + HeaderFields(outcome));
 }
 
-void UpdateLog::write(const LoggedBoard& board, const std::string& fields)
+void UpdateLog::Write(const LoggedBoard& board, const std::string& fields)
 {
     const std::string line =
-        utcNow() + '\t' + field(board.Location) + '\t' + field(board.ClassBefore) + '\t' + fields + '\n';
+        UtcNow() + '\t' + Field(board.Location) + '\t' + Field(board.ClassBefore) + '\t' + fields + '\n';
     const std::optional<std::string> problem =
         file_.empty() ? std::string(NoLogFileReason()) : AppendToLogFile(file_, line);
     if (!problem || problemTold_)

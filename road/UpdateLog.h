@@ -39,7 +39,7 @@ public:
     void Append(const LoggedBoard& board, const RoadOutcome& outcome);
 
 private:
-    void write(const LoggedBoard& board, const std::string& fields);
+    void Write(const LoggedBoard& board, const std::string& fields);
 
     std::filesystem::path file_;
     std::ostream& problems_;

@@ -14,23 +14,23 @@ namespace {
 // Only a header write can leave a mixed header behind. An attempt that failed loading the
 // helper sent nothing to the EEPROM, so its header is as it was, and wiping it would destroy
 // an identity that may well be valid.
-bool reachedHeaderWrite(const UpdateResult& attempt)
+bool ReachedHeaderWrite(const UpdateResult& attempt)
 {
-    return !attempt.failedAt(UpdateStage::FirmwareLoad);
+    return !attempt.FailedAt(UpdateStage::FirmwareLoad);
 }
 
-std::optional<std::uint32_t> wipeAfter(std::uint32_t device, const Backend& backend, const UpdateResult& first,
+std::optional<std::uint32_t> WipeAfter(std::uint32_t device, const Backend& backend, const UpdateResult& first,
                                        const UpdateResult& second, const HeaderGuard& guard)
 {
-    if (backend.Unreachable(device) || !(reachedHeaderWrite(first) || reachedHeaderWrite(second)) || !guard.SameBoard())
+    if (backend.Unreachable(device) || !(ReachedHeaderWrite(first) || ReachedHeaderWrite(second)) || !guard.SameBoard())
         return std::nullopt;
     return EraseIDStatus(device);
 }
 
-RoadOutcome updateWithRetry(std::uint32_t device, const Backend& backend, UpdateProgress& progress, HeaderGuard& guard)
+RoadOutcome UpdateWithRetry(std::uint32_t device, const Backend& backend, UpdateProgress& progress, HeaderGuard& guard)
 {
     const UpdateResult first = UpdateID(device, guard);
-    if (first.succeeded())
+    if (first.Succeeded())
         return {first};
     if (RefusedAsNoKv4810(first)) {
         progress.GaveUp(first);
@@ -38,15 +38,15 @@ RoadOutcome updateWithRetry(std::uint32_t device, const Backend& backend, Update
     }
     progress.Retrying(first);
     const UpdateResult second = UpdateID(device, guard);
-    if (second.succeeded())
+    if (second.Succeeded())
         return {second};
     progress.GaveUp(second);
     if (RefusedAsNoKv4810(second))
         return {second};
-    return {second, wipeAfter(device, backend, first, second, guard)};
+    return {second, WipeAfter(device, backend, first, second, guard)};
 }
 
-std::string refusalOf(std::uint32_t device, const Backend& backend, const UpdateResult& result,
+std::string RefusalOf(std::uint32_t device, const Backend& backend, const UpdateResult& result,
                       const HeaderGuard& guard)
 {
     if (!RefusedAsNoKv4810(result))
@@ -63,7 +63,7 @@ std::string refusalOf(std::uint32_t device, const Backend& backend, const Update
 // A refusal is final, whoever made it: the road's guard, or a device library's own check.
 bool RefusedAsNoKv4810(const UpdateResult& attempt)
 {
-    return attempt.failedAt(UpdateStage::HeaderWrite) && attempt.Code == kStatusNotKv4810;
+    return attempt.FailedAt(UpdateStage::HeaderWrite) && attempt.Code == kStatusNotKv4810;
 }
 
 std::string HeaderHex(const std::vector<std::uint8_t>& header)
@@ -98,8 +98,8 @@ RoadOutcome RunUpdateRoad(std::uint32_t device, const Program& program, const Lo
     // A program killed in the middle of the road still leaves what the board held.
     if (program.Log)
         guard.BeforeFirstWrite([&] { program.Log->Begun(board, guard.Before()); });
-    RoadOutcome outcome = updateWithRetry(device, backend, progress, guard);
-    outcome.Refusal = refusalOf(device, backend, outcome.Result, guard);
+    RoadOutcome outcome = UpdateWithRetry(device, backend, progress, guard);
+    outcome.Refusal = RefusalOf(device, backend, outcome.Result, guard);
     outcome.HeaderBefore = guard.Before();
     outcome.HeaderAfter = guard.After();
     if (program.Log)

@@ -19,7 +19,7 @@ constexpr std::uint16_t kDeviceDescriptor = USB_DT_DEVICE << 8;
 constexpr std::uint16_t kConfigurationDescriptor = USB_DT_CONFIGURATION << 8;
 constexpr std::uint8_t kLastAddress = 127;
 
-std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
+std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
@@ -28,9 +28,9 @@ std::uint16_t word(std::span<const std::uint8_t> bytes, std::size_t at)
 
 Board::Board(const BoardSettings& settings, std::vector<std::uint8_t> eepromContents) : settings_(settings)
 {
-    if (settings_.eeprom) {
-        eeprom_ = std::make_unique<Eeprom24>(*settings_.eeprom, std::move(eepromContents));
-        eeprom_->setWriteCycleListener([this](SimTime start) {
+    if (settings_.Eeprom) {
+        eeprom_ = std::make_unique<Eeprom24>(*settings_.Eeprom, std::move(eepromContents));
+        eeprom_->SetWriteCycleListener([this](SimTime start) {
             if (powerCutInto_)
                 powerCutAt_ = start + *powerCutInto_;
             powerCutInto_.reset();
@@ -39,7 +39,7 @@ Board::Board(const BoardSettings& settings, std::vector<std::uint8_t> eepromCont
 }
 
 // RAM first, then scratch RAM, from one stream.
-std::vector<std::uint8_t> Board::powerUpPattern(std::size_t size) const
+std::vector<std::uint8_t> Board::PowerUpPattern(std::size_t size) const
 {
     std::vector<std::uint8_t> pattern(size);
     std::uint32_t state = 0x9E3779B9u * (powerUps_ + 1);
@@ -52,257 +52,257 @@ std::vector<std::uint8_t> Board::powerUpPattern(std::size_t size) const
     return pattern;
 }
 
-void Board::powerUp()
+void Board::PowerUp()
 {
-    if (powered())
+    if (Powered())
         return;
     ++powerUps_;
     answering_ = true;
     refusal_.clear();
-    const BootOutcome boot = runBootRom(eeprom_.get(), offTime_);
-    bootIds_ = boot.ids;
-    ids_ = boot.ids;
+    const BootOutcome boot = RunBootRom(eeprom_.get(), offTime_);
+    bootIds_ = boot.Ids;
+    ids_ = boot.Ids;
     enumerationFailure_.clear();
-    const std::size_t ramSize = Fx2Chip::ramSize(settings_.chip.variant);
-    std::vector<std::uint8_t> ram = powerUpPattern(ramSize + fx2::reg::SCRATCH_SIZE);
+    const std::size_t ramSize = Fx2Chip::RamSize(settings_.Chip.Variant);
+    std::vector<std::uint8_t> ram = PowerUpPattern(ramSize + fx2::reg::SCRATCH_SIZE);
     std::vector<std::uint8_t> scratch(ram.begin() + static_cast<std::ptrdiff_t>(ramSize), ram.end());
     ram.resize(ramSize);
-    chip_ = std::make_unique<Fx2Chip>(settings_.chip, std::move(ram), std::move(scratch), boot.finished);
-    chip_->i2c().attach(eeprom_.get());
-    chip_->i2c().setBootIdBits(boot.i2csIdBits);
+    chip_ = std::make_unique<Fx2Chip>(settings_.Chip, std::move(ram), std::move(scratch), boot.Finished);
+    chip_->I2c().Attach(eeprom_.get());
+    chip_->I2c().SetBootIdBits(boot.I2csIdBits);
 }
 
-void Board::powerDown()
+void Board::PowerDown()
 {
-    if (powered())
-        losePower(chip_->now());
+    if (Powered())
+        LosePower(chip_->Now());
 }
 
-void Board::losePower(SimTime at)
+void Board::LosePower(SimTime at)
 {
-    connectionsBefore_ += chip_->link().attachments();
+    connectionsBefore_ += chip_->Link().Attachments();
     offTime_ = at;
     if (eeprom_)
-        eeprom_->losePower(at);
+        eeprom_->LosePower(at);
     chip_.reset();
     powerCutAt_.reset();
 }
 
-std::uint64_t Board::connections() const
+std::uint64_t Board::Connections() const
 {
-    return connectionsBefore_ + (powered() ? chip_->link().attachments() : 0);
+    return connectionsBefore_ + (Powered() ? chip_->Link().Attachments() : 0);
 }
 
-SimTime Board::now() const
+SimTime Board::Now() const
 {
-    return powered() ? chip_->now() : offTime_;
+    return Powered() ? chip_->Now() : offTime_;
 }
 
-Fx2Chip& Board::chip()
+Fx2Chip& Board::Chip()
 {
-    if (!powered())
+    if (!Powered())
         throw std::logic_error("the board has no power");
     return *chip_;
 }
 
-void Board::advance(SimDuration duration)
+void Board::Advance(SimDuration duration)
 {
-    runTo(now() + duration);
+    RunTo(Now() + duration);
 }
 
-bool Board::onBus() const
+bool Board::OnBus() const
 {
-    return powered() && chip_->link().state() == UsbLink::State::Enumerated;
+    return Powered() && chip_->Link().State() == UsbLink::State::Enumerated;
 }
 
-void Board::runTo(SimTime until)
+void Board::RunTo(SimTime until)
 {
-    while (powered()) {
-        if (chip_->link().state() == UsbLink::State::AwaitingHost) {
-            enumerate();
+    while (Powered()) {
+        if (chip_->Link().State() == UsbLink::State::AwaitingHost) {
+            Enumerate();
             continue;
         }
-        if (chip_->now() >= until)
+        if (chip_->Now() >= until)
             break;
         // Short slices keep a power cut scheduled from inside the run close to its time; with
         // none armed the run goes in one piece, which spares thousands of slices per host gap.
         const bool cutArmed = powerCutInto_ || powerCutAt_;
-        SimTime stop = cutArmed ? std::min(until, chip_->now() + kHostPollInterval) : until;
+        SimTime stop = cutArmed ? std::min(until, chip_->Now() + kHostPollInterval) : until;
         if (powerCutAt_)
-            stop = std::min(stop, std::max(*powerCutAt_, chip_->now()));
+            stop = std::min(stop, std::max(*powerCutAt_, chip_->Now()));
         try {
-            chip_->runUntil(stop);
+            chip_->RunUntil(stop);
         } catch (const Unmodelled& refusal) {
-            refuse(refusal);
+            Refuse(refusal);
         }
-        if (powerCutAt_ && chip_->now() >= *powerCutAt_)
-            losePower(*powerCutAt_);
+        if (powerCutAt_ && chip_->Now() >= *powerCutAt_)
+            LosePower(*powerCutAt_);
     }
-    if (!powered())
+    if (!Powered())
         offTime_ = std::max(offTime_, until);
 }
 
-void Board::settleConnection()
+void Board::SettleConnection()
 {
-    while (powered()) {
-        const UsbLink& link = chip_->link();
-        if (link.state() == UsbLink::State::AwaitingHost)
-            runTo(now());
-        else if (const auto next = link.nextEvent())
-            runTo(*next);
+    while (Powered()) {
+        const UsbLink& link = chip_->Link();
+        if (link.State() == UsbLink::State::AwaitingHost)
+            RunTo(Now());
+        else if (const auto next = link.NextEvent())
+            RunTo(*next);
         else
             return;
     }
 }
 
-void Board::enumerate()
+void Board::Enumerate()
 {
-    const std::uint64_t attachment = chip_->link().attachments();
-    chip_->link().beginEnumeration();
+    const std::uint64_t attachment = chip_->Link().Attachments();
+    chip_->Link().BeginEnumeration();
     defaultDevice_ = DefaultDevice(bootIds_);
     std::array<std::uint8_t, USB_DT_DEVICE_LENGTH> device{};
     std::array<std::uint8_t, USB_DT_CONFIGURATION_LENGTH> header{};
     lastAddress_ = static_cast<std::uint8_t>(lastAddress_ % kLastAddress + 1);
-    std::string failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kDeviceDescriptor, device);
+    std::string failure = EnumerationStep(USB_REQ_GET_DESCRIPTOR, kDeviceDescriptor, device);
     if (failure.empty())
-        failure = enumerationStep(USB_REQ_SET_ADDRESS, lastAddress_, {});
+        failure = EnumerationStep(USB_REQ_SET_ADDRESS, lastAddress_, {});
     if (failure.empty())
-        failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kConfigurationDescriptor, header);
-    std::vector<std::uint8_t> configuration(failure.empty() ? word(header, 2) : 0);
+        failure = EnumerationStep(USB_REQ_GET_DESCRIPTOR, kConfigurationDescriptor, header);
+    std::vector<std::uint8_t> configuration(failure.empty() ? Word(header, 2) : 0);
     if (failure.empty())
-        failure = enumerationStep(USB_REQ_GET_DESCRIPTOR, kConfigurationDescriptor, configuration);
+        failure = EnumerationStep(USB_REQ_GET_DESCRIPTOR, kConfigurationDescriptor, configuration);
     if (failure.empty())
-        failure = enumerationStep(USB_REQ_SET_CONFIGURATION, header[5], {});
+        failure = EnumerationStep(USB_REQ_SET_CONFIGURATION, header[5], {});
     // The board may have lost power or left the bus again while it answered.
-    if (!powered() || chip_->link().attachments() != attachment || chip_->link().state() != UsbLink::State::Enumerating)
+    if (!Powered() || chip_->Link().Attachments() != attachment || chip_->Link().State() != UsbLink::State::Enumerating)
         return;
     enumerationFailure_ = failure;
     if (failure.empty())
-        ids_ = {word(device, 8), word(device, 10), word(device, 12)};
-    chip_->link().endEnumeration(failure.empty());
+        ids_ = {Word(device, 8), Word(device, 10), Word(device, 12)};
+    chip_->Link().EndEnumeration(failure.empty());
 }
 
 // One request of the enumeration; an IN request must fill `data` completely. Returns what
 // went wrong, or nothing.
-std::string Board::enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data)
+std::string Board::EnumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data)
 {
     const std::uint8_t type = request == USB_REQ_GET_DESCRIPTOR ? kStandardIn : kStandardOut;
     const SetupPacket setup{type, request, value, 0, static_cast<std::uint16_t>(data.size())};
-    if (!powered())
+    if (!Powered())
         return "power lost";
-    const ControlResult result = transfer(setup, data);
+    const ControlResult result = Transfer(setup, data);
     const std::string what = "standard request " + std::to_string(request);
-    if (result.status != TransferStatus::Ok)
-        return what + " failed with transfer status " + std::to_string(static_cast<int>(result.status));
-    if (result.transferred != data.size())
-        return what + " moved " + std::to_string(result.transferred) + " of " + std::to_string(data.size()) + " bytes";
+    if (result.Status != TransferStatus::Ok)
+        return what + " failed with transfer status " + std::to_string(static_cast<int>(result.Status));
+    if (result.Transferred != data.size())
+        return what + " moved " + std::to_string(result.Transferred) + " of " + std::to_string(data.size()) + " bytes";
     return {};
 }
 
-ControlResult Board::control(const SetupPacket& setup, std::span<std::uint8_t> data)
+ControlResult Board::Control(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    if (data.size() < setup.wLength)
+    if (data.size() < setup.WLength)
         throw std::invalid_argument("control transfer buffer shorter than wLength");
-    settleConnection();
-    if (!onBus())
+    SettleConnection();
+    if (!OnBus())
         return {TransferStatus::NoDevice, 0};
-    return transfer(setup, data);
+    return Transfer(setup, data);
 }
 
-ControlResult Board::transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
+ControlResult Board::Transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    const bool setAddress = setup.isStandard() && setup.bRequest == USB_REQ_SET_ADDRESS;
-    if (!setAddress || settings_.chip.setAddressRaisesSudav)
-        chip_->receiveSetup(setup);
+    const bool setAddress = setup.IsStandard() && setup.BRequest == USB_REQ_SET_ADDRESS;
+    if (!setAddress || settings_.Chip.SetAddressRaisesSudav)
+        chip_->ReceiveSetup(setup);
     if (!answering_) {
-        advance(transferTimeout_);
-        return {powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
+        Advance(transferTimeout_);
+        return {Powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
     }
-    if (setup.isVendor() && setup.bRequest == FX2_REQ_RAM)
-        return coreServed([&] { return firmwareLoad(setup, data); });
+    if (setup.IsVendor() && setup.BRequest == FX2_REQ_RAM)
+        return CoreServed([&] { return FirmwareLoad(setup, data); });
     if (setAddress) {
-        return coreServed([&] {
-            chip_->setFunctionAddress(static_cast<std::uint8_t>(setup.wValue & 0x7F));
+        return CoreServed([&] {
+            chip_->SetFunctionAddress(static_cast<std::uint8_t>(setup.WValue & 0x7F));
             return std::size_t{0};
         });
     }
-    if (chip_->renumerated())
-        return firmwareServed(setup, data);
-    defaultDevice_.setHighSpeed(chip_->link().highSpeed());
-    const ControlResult result = defaultDevice_.handle(setup, data);
-    advance(kCoreTransferTime);
+    if (chip_->Renumerated())
+        return FirmwareServed(setup, data);
+    defaultDevice_.SetHighSpeed(chip_->Link().HighSpeed());
+    const ControlResult result = defaultDevice_.Handle(setup, data);
+    Advance(kCoreTransferTime);
     return result;
 }
 
 // The core's transfer takes its bus time while the firmware runs: the data stage moves half way
 // (`moveData` returns the bytes moved), the status stage ends it. A STALL the firmware writes
 // meanwhile is counted, not obeyed (Board.h).
-ControlResult Board::coreServed(const std::function<std::size_t()>& moveData)
+ControlResult Board::CoreServed(const std::function<std::size_t()>& moveData)
 {
-    const unsigned stallsBefore = chip_->endpoint0().stallWrites();
-    advance(kCoreTransferTime / 2);
-    if (!powered())
+    const unsigned stallsBefore = chip_->Endpoint0().StallWrites();
+    Advance(kCoreTransferTime / 2);
+    if (!Powered())
         return {TransferStatus::NoDevice, 0};
     const std::size_t moved = moveData();
-    advance(kCoreTransferTime / 2);
-    if (!powered())
+    Advance(kCoreTransferTime / 2);
+    if (!Powered())
         return {TransferStatus::NoDevice, 0};
-    if (chip_->endpoint0().stallWrites() != stallsBefore)
+    if (chip_->Endpoint0().StallWrites() != stallsBefore)
         ++coreTransferStalls_;
     return {TransferStatus::Ok, moved};
 }
 
-std::size_t Board::firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data)
+std::size_t Board::FirmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    for (std::size_t i = 0; i < setup.wLength; ++i) {
-        const auto address = static_cast<std::uint16_t>(setup.wValue + i);
-        if (setup.isIn())
-            data[i] = chip_->hostRead(address);
+    for (std::size_t i = 0; i < setup.WLength; ++i) {
+        const auto address = static_cast<std::uint16_t>(setup.WValue + i);
+        if (setup.IsIn())
+            data[i] = chip_->HostRead(address);
         else
-            chip_->hostWrite(address, data[i]);
+            chip_->HostWrite(address, data[i]);
     }
-    return setup.wLength;
+    return setup.WLength;
 }
 
 // What the USB core refuses while it serves the host stems from what the firmware did last.
-ControlEndpoint::Progress Board::serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
+ControlEndpoint::Progress Board::ServiceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
                                                   std::size_t& done)
 {
     try {
-        return chip_->endpoint0().serviceHost(setup, data, done);
+        return chip_->Endpoint0().ServiceHost(setup, data, done);
     } catch (const Unmodelled& refusal) {
         try {
-            chip_->core().rethrowWithTrace(refusal);
+            chip_->Core().RethrowWithTrace(refusal);
         } catch (const Unmodelled& traced) {
-            refuse(traced);
+            Refuse(traced);
         }
     }
 }
 
 // Only this board stops: its core and its answers, until the next power-up.
-void Board::refuse(const Unmodelled& refusal)
+void Board::Refuse(const Unmodelled& refusal)
 {
     refusal_ = refusal.what();
-    chip_->stopCore();
+    chip_->StopCore();
     answering_ = false;
     throw refusal;
 }
 
-ControlResult Board::firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)
+ControlResult Board::FirmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    const SimTime deadline = now() + transferTimeout_;
+    const SimTime deadline = Now() + transferTimeout_;
     std::size_t done = 0;
     // A firmware that leaves the bus ends the transfer: the host sees the device go.
-    while (powered() && (onBus() || chip_->link().state() == UsbLink::State::Enumerating)) {
-        switch (serviceEndpoint0(setup, data, done)) {
+    while (Powered() && (OnBus() || chip_->Link().State() == UsbLink::State::Enumerating)) {
+        switch (ServiceEndpoint0(setup, data, done)) {
         case ControlEndpoint::Progress::Completed: return {TransferStatus::Ok, done};
         case ControlEndpoint::Progress::Stalled: return {TransferStatus::Stall, done};
         case ControlEndpoint::Progress::Overflow: return {TransferStatus::Overflow, done};
         case ControlEndpoint::Progress::Pending: break;
         }
-        if (now() >= deadline)
+        if (Now() >= deadline)
             return {TransferStatus::Timeout, done};
-        advance(kHostPollInterval);
+        Advance(kHostPollInterval);
     }
     return {TransferStatus::NoDevice, done};
 }

@@ -39,8 +39,8 @@ namespace sim {
 // A board's own choices: its chip (ChipSettings) and which EEPROM sits on the I2C bus. The
 // timings of the host and the USB core below are the simulator's.
 struct BoardSettings {
-    ChipSettings chip;
-    std::optional<EepromPart> eeprom; // none: nothing on the I2C bus
+    ChipSettings Chip;
+    std::optional<EepromPart> Eeprom; // none: nothing on the I2C bus
 };
 
 class Board {
@@ -49,7 +49,7 @@ public:
     static constexpr SimDuration kTransferTimeout = std::chrono::milliseconds(1000);
     // The host's timeout is its own choice: one shorter than the firmware's work makes the host
     // give a transfer up while the firmware still serves it, and send the next SETUP.
-    void setTransferTimeout(SimDuration timeout) { transferTimeout_ = timeout; }
+    void SetTransferTimeout(SimDuration timeout) { transferTimeout_ = timeout; }
     // How often the host retries a NAKed token of a transfer the firmware serves.
     static constexpr SimDuration kHostPollInterval = std::chrono::microseconds(10);
     // Bus time of a transfer the USB core answers by itself (one high-speed microframe).
@@ -63,64 +63,64 @@ public:
     // Power-up: RAM and scratch RAM hold a pseudo-random pattern that differs per power-up but
     // not per run (firmware that assumes zeroed RAM fails as on the chip), the core is held in
     // reset and the boot ROM reads the EEPROM header.
-    void powerUp();
+    void PowerUp();
     // Power off (unplug): RAM and register state are lost, a running EEPROM write cycle is cut.
-    void powerDown();
-    bool powered() const { return chip_ != nullptr; }
-    unsigned powerUps() const { return powerUps_; }
+    void PowerDown();
+    bool Powered() const { return chip_ != nullptr; }
+    unsigned PowerUps() const { return powerUps_; }
     // The identity from the last enumeration (from the power-up before the first one).
-    const UsbIds& ids() const { return ids_; }
+    const UsbIds& Ids() const { return ids_; }
     // True when the host has enumerated the board since it last connected.
-    bool onBus() const;
+    bool OnBus() const;
     // How many times the board has connected to the host since it was made, over all its
     // power-ups: a board seen on the bus twice with the same count has not left it between.
-    std::uint64_t connections() const;
+    std::uint64_t Connections() const;
     // Why the last enumeration failed; empty when it did not.
-    const std::string& enumerationFailure() const { return enumerationFailure_; }
+    const std::string& EnumerationFailure() const { return enumerationFailure_; }
 
     // One control transfer; `data` holds at least wLength bytes (read into or sent from). A
     // board that has just connected is enumerated first; one off the bus gives NoDevice.
-    ControlResult control(const SetupPacket& setup, std::span<std::uint8_t> data);
-    void advance(SimDuration duration);
-    SimTime now() const;
+    ControlResult Control(const SetupPacket& setup, std::span<std::uint8_t> data);
+    void Advance(SimDuration duration);
+    SimTime Now() const;
     // Runs a board whose connection is on its way (attach, bus reset, recovery) to the end of
     // its enumeration; nothing for a board on the bus or disconnected.
-    void settleConnection();
+    void SettleConnection();
 
-    const BoardSettings& settings() const { return settings_; }
+    const BoardSettings& Settings() const { return settings_; }
     // Only while powered.
-    Fx2Chip& chip();
-    Eeprom24* eeprom() { return eeprom_ ? eeprom_.get() : nullptr; }
+    Fx2Chip& Chip();
+    Eeprom24* Eeprom() { return eeprom_ ? eeprom_.get() : nullptr; }
 
     // What the firmware met that the simulator does not model (the register or instruction,
     // the PC and the last instructions), since the last power-up; empty when nothing. The core
     // then stops and the board answers nothing more until it is powered up again; the refusal
     // is also thrown (sim::Unmodelled) to whoever was running the board then.
-    const std::string& refusal() const { return refusal_; }
+    const std::string& Refusal() const { return refusal_; }
 
     // Core-served transfers (0xA0, SET_ADDRESS) during which the firmware wrote a STALL, since
     // the board was made; the transfers themselves completed.
-    unsigned coreTransferStalls() const { return coreTransferStalls_; }
+    unsigned CoreTransferStalls() const { return coreTransferStalls_; }
 
     // Fault: the board stops answering on endpoint 0 (every transfer times out) until the next
     // power-up.
-    void stopAnswering() { answering_ = false; }
+    void StopAnswering() { answering_ = false; }
     // Fault: power is lost `into` the next EEPROM write cycle.
-    void losePowerDuringNextEepromWrite(SimDuration into) { powerCutInto_ = into; }
+    void LosePowerDuringNextEepromWrite(SimDuration into) { powerCutInto_ = into; }
 
 private:
-    void runTo(SimTime until);
-    void enumerate();
-    std::string enumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data);
-    ControlResult transfer(const SetupPacket& setup, std::span<std::uint8_t> data);
-    ControlResult coreServed(const std::function<std::size_t()>& moveData);
-    std::size_t firmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data);
-    ControlEndpoint::Progress serviceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
+    void RunTo(SimTime until);
+    void Enumerate();
+    std::string EnumerationStep(std::uint8_t request, std::uint16_t value, std::span<std::uint8_t> data);
+    ControlResult Transfer(const SetupPacket& setup, std::span<std::uint8_t> data);
+    ControlResult CoreServed(const std::function<std::size_t()>& moveData);
+    std::size_t FirmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data);
+    ControlEndpoint::Progress ServiceEndpoint0(const SetupPacket& setup, std::span<std::uint8_t> data,
                                                std::size_t& done);
-    ControlResult firmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);
-    std::vector<std::uint8_t> powerUpPattern(std::size_t size) const;
-    void losePower(SimTime at);
-    [[noreturn]] void refuse(const Unmodelled& refusal);
+    ControlResult FirmwareServed(const SetupPacket& setup, std::span<std::uint8_t> data);
+    std::vector<std::uint8_t> PowerUpPattern(std::size_t size) const;
+    void LosePower(SimTime at);
+    [[noreturn]] void Refuse(const Unmodelled& refusal);
 
     BoardSettings settings_;
     std::unique_ptr<Eeprom24> eeprom_;

@@ -20,32 +20,32 @@ class BootBus {
 public:
     BootBus(I2cTarget& target, SimTime now) : target_(target), now_(now) {}
 
-    bool start(std::uint8_t addressByte) { return target_.start(addressByte, now_ += kByteTime); }
-    void write(std::uint8_t byte) { target_.write(byte, now_ += kByteTime); }
-    std::uint8_t read(bool masterAcks) { return target_.read(masterAcks, now_ += kByteTime); }
-    void stop() { target_.stop(now_ += kStopTime); }
-    SimTime now() const { return now_; }
+    bool Start(std::uint8_t addressByte) { return target_.Start(addressByte, now_ += kByteTime); }
+    void Write(std::uint8_t byte) { target_.Write(byte, now_ += kByteTime); }
+    std::uint8_t Read(bool masterAcks) { return target_.Read(masterAcks, now_ += kByteTime); }
+    void Stop() { target_.Stop(now_ += kStopTime); }
+    SimTime Now() const { return now_; }
 
     // The probe is a current-address read of one byte.
-    bool probe(std::uint8_t address)
+    bool Probe(std::uint8_t address)
     {
-        const bool found = start(static_cast<std::uint8_t>(address << 1 | 1));
+        const bool found = Start(static_cast<std::uint8_t>(address << 1 | 1));
         if (found)
-            read(false);
-        stop();
+            Read(false);
+        Stop();
         return found;
     }
 
-    BootHeader readHeader(std::uint8_t address, unsigned addressBytes)
+    BootHeader ReadHeader(std::uint8_t address, unsigned addressBytes)
     {
-        start(static_cast<std::uint8_t>(address << 1));
+        Start(static_cast<std::uint8_t>(address << 1));
         for (unsigned i = 0; i < addressBytes; ++i)
-            write(0);
-        start(static_cast<std::uint8_t>(address << 1 | 1));
+            Write(0);
+        Start(static_cast<std::uint8_t>(address << 1 | 1));
         BootHeader header{};
         for (std::size_t i = 0; i < header.size(); ++i)
-            header[i] = read(i + 1 < header.size());
-        stop();
+            header[i] = Read(i + 1 < header.size());
+        Stop();
         return header;
     }
 
@@ -54,7 +54,7 @@ private:
     SimTime now_;
 };
 
-UsbIds idsFromHeader(const BootHeader& header)
+UsbIds IdsFromHeader(const BootHeader& header)
 {
     if (header[BOOT_MARKER_OFFSET] == BOOT_MARKER_FIRMWARE)
         throw Unmodelled("C2 (firmware) EEPROM boot loads");
@@ -66,7 +66,7 @@ UsbIds idsFromHeader(const BootHeader& header)
 
 } // namespace
 
-std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId)
+std::vector<std::uint8_t> BootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId)
 {
     auto low = [](std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
     auto high = [](std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); };
@@ -74,20 +74,20 @@ std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t produ
             high(productId), low(deviceId), high(deviceId), 0x00};
 }
 
-BootOutcome runBootRom(I2cTarget* bus, SimTime now)
+BootOutcome RunBootRom(I2cTarget* bus, SimTime now)
 {
     if (bus == nullptr)
         return {kDefaultIds, 0, now};
     BootBus boot(*bus, now);
-    if (boot.probe(EEPROM_I2C_ONE_BYTE_ADDR)) {
-        const auto header = boot.readHeader(EEPROM_I2C_ONE_BYTE_ADDR, 1);
-        return {idsFromHeader(header), fx2::reg::I2CS_ID0, boot.now()};
+    if (boot.Probe(EEPROM_I2C_ONE_BYTE_ADDR)) {
+        const auto header = boot.ReadHeader(EEPROM_I2C_ONE_BYTE_ADDR, 1);
+        return {IdsFromHeader(header), fx2::reg::I2CS_ID0, boot.Now()};
     }
-    if (boot.probe(EEPROM_I2C_TWO_BYTE_ADDR)) {
-        const auto header = boot.readHeader(EEPROM_I2C_TWO_BYTE_ADDR, 2);
-        return {idsFromHeader(header), fx2::reg::I2CS_ID1, boot.now()};
+    if (boot.Probe(EEPROM_I2C_TWO_BYTE_ADDR)) {
+        const auto header = boot.ReadHeader(EEPROM_I2C_TWO_BYTE_ADDR, 2);
+        return {IdsFromHeader(header), fx2::reg::I2CS_ID1, boot.Now()};
     }
-    return {kDefaultIds, 0, boot.now()};
+    return {kDefaultIds, 0, boot.Now()};
 }
 
 } // namespace sim

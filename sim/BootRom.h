@@ -20,18 +20,18 @@ inline constexpr UsbIds kDefaultIds{FX2_DEFAULT_VENDOR_ID, FX2_DEFAULT_PRODUCT_I
 
 // The boot header C0 VIDL VIDH PIDL PIDH DIDL DIDH 00, which makes the board enumerate with
 // these IDs.
-std::vector<std::uint8_t> bootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId = 0);
+std::vector<std::uint8_t> BootHeader(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t deviceId = 0);
 
 struct BootOutcome {
-    UsbIds ids;
+    UsbIds Ids;
     // I2CS ID1:ID0 as the boot ROM leaves them. Encoding taken as 00 none, 01 one-byte part,
     // 10 two-byte part: fx2lib reads ID1 as "two-byte EEPROM"; the rest is UNCONFIRMED.
-    std::uint8_t i2csIdBits = 0;
-    SimTime finished;
+    std::uint8_t I2csIdBits = 0;
+    SimTime Finished;
 };
 
 // `bus` is null on a board without any I2C device. A C2 (firmware) header throws
 // sim::Unmodelled: such loads are not modelled.
-BootOutcome runBootRom(I2cTarget* bus, SimTime now);
+BootOutcome RunBootRom(I2cTarget* bus, SimTime now);
 
 } // namespace sim

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-bool ControlEndpoint::owns(std::uint16_t address)
+bool ControlEndpoint::Owns(std::uint16_t address)
 {
     return (address >= fx2::reg::EP0BUF_FIRST && address <= fx2::reg::EP0BUF_LAST) ||
            (address >= fx2::reg::SETUPDAT_FIRST && address <= fx2::reg::SETUPDAT_LAST) || address == fx2::reg::EP0BCH ||
@@ -16,7 +16,7 @@ bool ControlEndpoint::owns(std::uint16_t address)
            address == fx2::reg::SUDPTRL || address == fx2::reg::SUDPTRCTL;
 }
 
-std::uint8_t ControlEndpoint::read(std::uint16_t address) const
+std::uint8_t ControlEndpoint::Read(std::uint16_t address) const
 {
     if (address >= fx2::reg::EP0BUF_FIRST && address <= fx2::reg::EP0BUF_LAST)
         return buffer_[address - fx2::reg::EP0BUF_FIRST];
@@ -35,7 +35,7 @@ std::uint8_t ControlEndpoint::read(std::uint16_t address) const
     }
 }
 
-void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
+void ControlEndpoint::Write(std::uint16_t address, std::uint8_t value)
 {
     if (address >= fx2::reg::EP0BUF_FIRST && address <= fx2::reg::EP0BUF_LAST) {
         buffer_[address - fx2::reg::EP0BUF_FIRST] = value;
@@ -56,30 +56,30 @@ void ControlEndpoint::write(std::uint16_t address, std::uint8_t value)
         break;
     case fx2::reg::SUDPTRH: sudptrHigh_ = value; break;
     case fx2::reg::SUDPTRCTL: sudptrControl_ = value & fx2::reg::SUDPTRCTL_SDPAUTO; break;
-    case fx2::reg::SUDPTRL: startTableTransfer(value); break;
+    case fx2::reg::SUDPTRL: StartTableTransfer(value); break;
     default: break; // SETUPDAT is read-only
     }
 }
 
-void ControlEndpoint::receiveSetup(const SetupPacket& setup)
+void ControlEndpoint::ReceiveSetup(const SetupPacket& setup)
 {
-    setupData_ = {setup.bmRequestType,
-                  setup.bRequest,
-                  static_cast<std::uint8_t>(setup.wValue & 0xFF),
-                  static_cast<std::uint8_t>(setup.wValue >> 8),
-                  static_cast<std::uint8_t>(setup.wIndex & 0xFF),
-                  static_cast<std::uint8_t>(setup.wIndex >> 8),
-                  static_cast<std::uint8_t>(setup.wLength & 0xFF),
-                  static_cast<std::uint8_t>(setup.wLength >> 8)};
+    setupData_ = {setup.BmRequestType,
+                  setup.BRequest,
+                  static_cast<std::uint8_t>(setup.WValue & 0xFF),
+                  static_cast<std::uint8_t>(setup.WValue >> 8),
+                  static_cast<std::uint8_t>(setup.WIndex & 0xFF),
+                  static_cast<std::uint8_t>(setup.WIndex >> 8),
+                  static_cast<std::uint8_t>(setup.WLength & 0xFF),
+                  static_cast<std::uint8_t>(setup.WLength >> 8)};
     handshakeNak_ = true;
     busy_ = false;
     stall_ = false;
-    dataStageOver_ = setup.wLength == 0;
+    dataStageOver_ = setup.WLength == 0;
     tableTransfer_ = false;
-    interrupts_.raiseUsb(fx2::reg::USBIRQ_SUTOK | fx2::reg::USBIRQ_SUDAV);
+    interrupts_.RaiseUsb(fx2::reg::USBIRQ_SUTOK | fx2::reg::USBIRQ_SUDAV);
 }
 
-ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup, std::span<std::uint8_t> data,
+ControlEndpoint::Progress ControlEndpoint::ServiceHost(const SetupPacket& setup, std::span<std::uint8_t> data,
                                                        std::size_t& done)
 {
     if (stall_) {
@@ -92,50 +92,50 @@ ControlEndpoint::Progress ControlEndpoint::serviceHost(const SetupPacket& setup,
         if (!busy_)
             return Progress::Pending; // the host's token is NAKed
         if (tableTransfer_) {
-            serviceTablePacket(setup, data, done);
+            ServiceTablePacket(setup, data, done);
             return Progress::Pending;
         }
-        if (setup.isIn())
-            return serviceInPacket(setup, data, done);
-        serviceOutPacket(setup, data, done);
+        if (setup.IsIn())
+            return ServiceInPacket(setup, data, done);
+        ServiceOutPacket(setup, data, done);
         return Progress::Pending;
     }
     if (handshakeNak_)
         return Progress::Pending;
-    interrupts_.raiseUsb(fx2::reg::USBIRQ_EP0ACK);
+    interrupts_.RaiseUsb(fx2::reg::USBIRQ_EP0ACK);
     return Progress::Completed;
 }
 
-ControlEndpoint::Progress ControlEndpoint::serviceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data,
+ControlEndpoint::Progress ControlEndpoint::ServiceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data,
                                                            std::size_t& done)
 {
     const std::size_t count = (std::size_t{byteCountHigh_} << 8) | byteCountLow_;
     if (count > kPacketSize)
         throw Unmodelled("EP0 IN packet of more than 64 bytes");
-    const std::size_t remaining = setup.wLength - done;
+    const std::size_t remaining = setup.WLength - done;
     if (count > remaining)
         return Progress::Overflow;
     std::copy_n(buffer_.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(done));
     done += count;
     busy_ = false;
-    dataStageOver_ = count < kPacketSize || done == setup.wLength;
-    interrupts_.raiseEndpoint(fx2::reg::EPIRQ_EP0IN);
+    dataStageOver_ = count < kPacketSize || done == setup.WLength;
+    interrupts_.RaiseEndpoint(fx2::reg::EPIRQ_EP0IN);
     return Progress::Pending;
 }
 
-void ControlEndpoint::serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done)
+void ControlEndpoint::ServiceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done)
 {
-    const std::size_t count = std::min(kPacketSize, setup.wLength - done);
+    const std::size_t count = std::min(kPacketSize, setup.WLength - done);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), count, buffer_.begin());
     done += count;
     byteCountHigh_ = 0;
     byteCountLow_ = static_cast<std::uint8_t>(count);
     busy_ = false;
-    dataStageOver_ = done == setup.wLength;
-    interrupts_.raiseEndpoint(fx2::reg::EPIRQ_EP0OUT);
+    dataStageOver_ = done == setup.WLength;
+    interrupts_.RaiseEndpoint(fx2::reg::EPIRQ_EP0OUT);
 }
 
-void ControlEndpoint::startTableTransfer(std::uint8_t low)
+void ControlEndpoint::StartTableTransfer(std::uint8_t low)
 {
     sudptrLow_ = low;
     if (!(sudptrControl_ & fx2::reg::SUDPTRCTL_SDPAUTO))
@@ -161,14 +161,14 @@ void ControlEndpoint::startTableTransfer(std::uint8_t low)
 
 // The core reads the table as it sends it; a short (possibly empty) packet ends the stage
 // unless wLength is reached first.
-void ControlEndpoint::serviceTablePacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done)
+void ControlEndpoint::ServiceTablePacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done)
 {
     const std::size_t count = std::min(kPacketSize, tableLeft_);
     for (std::size_t i = 0; i < count; ++i)
         data[done + i] = readTable_(tableNext_++);
     done += count;
     tableLeft_ -= count;
-    if (count < kPacketSize || done == setup.wLength) {
+    if (count < kPacketSize || done == setup.WLength) {
         tableTransfer_ = false;
         busy_ = false;
         dataStageOver_ = true;

@@ -30,27 +30,27 @@ public:
     {
     }
 
-    static bool owns(std::uint16_t address);
-    std::uint8_t read(std::uint16_t address) const;
-    void write(std::uint16_t address, std::uint8_t value);
+    static bool Owns(std::uint16_t address);
+    std::uint8_t Read(std::uint16_t address) const;
+    void Write(std::uint16_t address, std::uint8_t value);
 
     // A SETUP packet arrived: SETUPDAT filled, SUTOK and SUDAV raised, HSNAK set, BUSY and
     // STALL cleared. Happens for every request, whoever answers it.
-    void receiveSetup(const SetupPacket& setup);
+    void ReceiveSetup(const SetupPacket& setup);
 
     // How many times firmware has written EP0CS with STALL set, since power-up.
-    unsigned stallWrites() const { return stallWrites_; }
+    unsigned StallWrites() const { return stallWrites_; }
 
     enum class Progress { Pending, Completed, Stalled, Overflow };
     // One look by the host at a transfer handed to the firmware; `done` counts the data-stage
     // bytes moved so far and is advanced here.
-    Progress serviceHost(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
+    Progress ServiceHost(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
 
 private:
-    Progress serviceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
-    void serviceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done);
-    void startTableTransfer(std::uint8_t low);
-    void serviceTablePacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
+    Progress ServiceInPacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
+    void ServiceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done);
+    void StartTableTransfer(std::uint8_t low);
+    void ServiceTablePacket(const SetupPacket& setup, std::span<std::uint8_t> data, std::size_t& done);
 
     UsbInterrupts& interrupts_;
     std::function<std::uint8_t(std::uint16_t)> readTable_;

@@ -29,19 +29,19 @@ public:
 class CoreBus {
 public:
     virtual ~CoreBus() = default;
-    virtual std::uint8_t readXdata(std::uint16_t address) = 0;
-    virtual void writeXdata(std::uint16_t address, std::uint8_t value) = 0;
-    virtual std::uint8_t readSfr(std::uint8_t address) = 0;
-    virtual void writeSfr(std::uint8_t address, std::uint8_t value) = 0;
+    virtual std::uint8_t ReadXdata(std::uint16_t address) = 0;
+    virtual void WriteXdata(std::uint16_t address, std::uint8_t value) = 0;
+    virtual std::uint8_t ReadSfr(std::uint8_t address) = 0;
+    virtual void WriteSfr(std::uint8_t address, std::uint8_t value) = 0;
     // Called when the core vectors to 0x0043 (INT2) or 0x0053 (INT4): the byte that replaces
     // the one at vector + 2 when autovectoring is on, or -1 when it is off.
-    virtual int autovectorByte(std::uint16_t vector) = 0;
+    virtual int AutovectorByte(std::uint16_t vector) = 0;
 };
 
 // One instruction the core executed: where it started and its opcode.
 struct ExecutedInstruction {
-    std::uint16_t address = 0;
-    std::uint8_t opcode = 0;
+    std::uint16_t Address = 0;
+    std::uint8_t Opcode = 0;
 };
 
 class Core8051 {
@@ -53,125 +53,125 @@ public:
     Core8051(std::span<std::uint8_t> ram, CoreBus& bus);
 
     // Power-on/reset state of registers and SFRs; PC = 0. RAM is left as it is.
-    void reset();
+    void Reset();
     // Executes one instruction, or enters one pending interrupt; returns machine cycles used.
-    unsigned step();
+    unsigned Step();
     // Runs until at least `cycles` machine cycles have passed, or until endRun() is called from
     // inside the run; returns the cycles actually run. What the program does that is not
     // modelled throws Unmodelled with the last kTraceLength instructions appended.
-    std::uint64_t run(std::uint64_t cycles);
+    std::uint64_t Run(std::uint64_t cycles);
     // Lets `cycles` machine cycles pass without running an instruction: for a core that the
     // chip knows goes round a loop that cannot change until the bus does (Fx2Chip).
-    void idle(std::uint64_t cycles) { cycles_ += cycles; }
+    void Idle(std::uint64_t cycles) { cycles_ += cycles; }
     // Makes the current run() return after the instruction being executed.
-    void endRun() { runTarget_ = cycles_; }
+    void EndRun() { runTarget_ = cycles_; }
     // The last instructions executed, oldest first (at most kTraceLength).
-    std::vector<ExecutedInstruction> recentInstructions() const;
+    std::vector<ExecutedInstruction> RecentInstructions() const;
     // The same as text, one "0xADDR  MNEMONIC" line each.
-    std::string recentInstructionsText() const;
+    std::string RecentInstructionsText() const;
     // Throws `refusal` again with the recent instructions appended.
-    [[noreturn]] void rethrowWithTrace(const Unmodelled& refusal) const;
+    [[noreturn]] void RethrowWithTrace(const Unmodelled& refusal) const;
 
-    std::uint16_t pc() const;
-    void setPc(std::uint16_t pc);
-    std::uint64_t cycles() const;       // machine cycles since construction
-    std::uint64_t instructions() const; // instructions since construction
+    std::uint16_t Pc() const;
+    void SetPc(std::uint16_t pc);
+    std::uint64_t Cycles() const;       // machine cycles since construction
+    std::uint64_t Instructions() const; // instructions since construction
 
-    std::uint8_t iram(std::uint8_t address) const; // internal RAM, 256 bytes
-    void setIram(std::uint8_t address, std::uint8_t value);
+    std::uint8_t Iram(std::uint8_t address) const; // internal RAM, 256 bytes
+    void SetIram(std::uint8_t address, std::uint8_t value);
     // SFRs kept by the core, without side effects; both throw std::invalid_argument for others.
-    std::uint8_t sfr(std::uint8_t address) const;
-    void setSfr(std::uint8_t address, std::uint8_t value); // used by peripherals to raise flags (EXIF)
+    std::uint8_t Sfr(std::uint8_t address) const;
+    void SetSfr(std::uint8_t address, std::uint8_t value); // used by peripherals to raise flags (EXIF)
     // True when the core keeps this SFR itself; all others go to CoreBus.
-    static bool ownsSfr(std::uint8_t address);
+    static bool OwnsSfr(std::uint8_t address);
 
     // What the core's next instructions depend on besides XDATA and the bus: its registers,
     // internal RAM, PC and what is pending. Two equal states with no XDATA write between them
     // and the same answers from the bus mean a loop that can only wait for the bus to change.
     struct State {
-        std::array<std::uint8_t, 256> iram;
-        std::array<std::uint8_t, 128> sfr;
-        std::uint16_t pc;
-        std::uint8_t activeLevels;
-        bool interruptBlocked;
-        bool autovectorPending;
+        std::array<std::uint8_t, 256> Iram;
+        std::array<std::uint8_t, 128> Sfr;
+        std::uint16_t Pc;
+        std::uint8_t ActiveLevels;
+        bool InterruptBlocked;
+        bool AutovectorPending;
         bool operator==(const State&) const = default;
     };
-    State state() const;
+    State State() const;
     // MOVX writes since construction, to RAM or to the bus.
-    std::uint64_t xdataWrites() const { return xdataWrites_; }
+    std::uint64_t XdataWrites() const { return xdataWrites_; }
     // True while a serial port is sending a character (its end is a time the core keeps).
-    bool serialBusy() const { return serialDueAt_ != kIdle; }
+    bool SerialBusy() const { return serialDueAt_ != kIdle; }
 
     // What the chip around the core tells the serial ports: the CPU clock (CLKOUT) and the
     // UART230 bits that switch a port to the internal 230 kbaud clock.
-    void setClockMHz(unsigned clockMHz) { clockMHz_ = clockMHz; }
-    void setUart230(std::uint8_t bits) { uart230_ = bits; }
+    void SetClockMHz(unsigned clockMHz) { clockMHz_ = clockMHz; }
+    void SetUart230(std::uint8_t bits) { uart230_ = bits; }
     // The characters serial port 0 or 1 has finished sending since reset.
-    const std::vector<std::uint8_t>& serialOutput(unsigned port) const { return serial_[port].sent; }
+    const std::vector<std::uint8_t>& SerialOutput(unsigned port) const { return serial_[port].Sent; }
 
 private:
     static constexpr std::uint8_t kLowLevelActive = 0x01;
     static constexpr std::uint8_t kHighLevelActive = 0x02;
 
-    unsigned execute();
-    unsigned executeAutovectored();
-    void account(unsigned cycles);
+    unsigned Execute();
+    unsigned ExecuteAutovectored();
+    void Account(unsigned cycles);
 
-    std::uint8_t& sfrAt(std::uint8_t address);
-    std::uint8_t sfrAt(std::uint8_t address) const;
-    std::uint8_t pswWithParity() const;
-    std::uint8_t fetch();
-    [[noreturn]] void throwCodeOutsideRam(std::uint16_t address) const;
-    [[noreturn]] void throwUndefinedOpcode(std::uint8_t opcode) const;
-    std::uint8_t readCode(std::uint16_t address) const;
-    std::uint8_t& reg(unsigned n);
-    std::uint8_t& indirect(unsigned n);
-    std::uint8_t& acc();
-    std::uint8_t readDirect(std::uint8_t address);
-    void writeDirect(std::uint8_t address, std::uint8_t value);
-    std::uint8_t readSfr(std::uint8_t address);
-    void writeSfr(std::uint8_t address, std::uint8_t value);
-    void storeSfr(std::uint8_t address, std::uint8_t value);
-    bool readBit(std::uint8_t bit);
-    void writeBit(std::uint8_t bit, bool value);
-    bool carry() const;
-    void setCarry(bool value);
-    void setArithmeticFlags(bool cy, bool ac, bool ov);
+    std::uint8_t& SfrAt(std::uint8_t address);
+    std::uint8_t SfrAt(std::uint8_t address) const;
+    std::uint8_t PswWithParity() const;
+    std::uint8_t Fetch();
+    [[noreturn]] void ThrowCodeOutsideRam(std::uint16_t address) const;
+    [[noreturn]] void ThrowUndefinedOpcode(std::uint8_t opcode) const;
+    std::uint8_t ReadCode(std::uint16_t address) const;
+    std::uint8_t& Reg(unsigned n);
+    std::uint8_t& Indirect(unsigned n);
+    std::uint8_t& Acc();
+    std::uint8_t ReadDirect(std::uint8_t address);
+    void WriteDirect(std::uint8_t address, std::uint8_t value);
+    std::uint8_t ReadSfr(std::uint8_t address);
+    void WriteSfr(std::uint8_t address, std::uint8_t value);
+    void StoreSfr(std::uint8_t address, std::uint8_t value);
+    bool ReadBit(std::uint8_t bit);
+    void WriteBit(std::uint8_t bit, bool value);
+    bool Carry() const;
+    void SetCarry(bool value);
+    void SetArithmeticFlags(bool cy, bool ac, bool ov);
 
-    void add(std::uint8_t operand, bool carryIn);
-    void subtractWithBorrow(std::uint8_t operand);
-    void decimalAdjust();
-    void multiply();
-    void divide();
-    void compareAndJump(std::uint8_t left, std::uint8_t right, std::uint8_t rel);
-    void jumpIf(bool condition, std::uint8_t rel);
-    void push(std::uint8_t value);
-    std::uint8_t pop();
-    void call(std::uint16_t target);
-    void returnFromCall();
+    void Add(std::uint8_t operand, bool carryIn);
+    void SubtractWithBorrow(std::uint8_t operand);
+    void DecimalAdjust();
+    void Multiply();
+    void Divide();
+    void CompareAndJump(std::uint8_t left, std::uint8_t right, std::uint8_t rel);
+    void JumpIf(bool condition, std::uint8_t rel);
+    void Push(std::uint8_t value);
+    std::uint8_t Pop();
+    void Call(std::uint16_t target);
+    void ReturnFromCall();
 
-    std::uint16_t dptr() const;
-    void setDptr(std::uint16_t value);
-    unsigned movxStretch() const;
-    std::uint8_t readXdata(std::uint16_t address);
-    void writeXdata(std::uint16_t address, std::uint8_t value);
-    bool isAutodata(std::uint16_t address) const;
-    std::uint16_t autopointerTarget(std::uint16_t address);
+    std::uint16_t Dptr() const;
+    void SetDptr(std::uint16_t value);
+    unsigned MovxStretch() const;
+    std::uint8_t ReadXdata(std::uint16_t address);
+    void WriteXdata(std::uint16_t address, std::uint8_t value);
+    bool IsAutodata(std::uint16_t address) const;
+    std::uint16_t AutopointerTarget(std::uint16_t address);
 
-    void startTransmission(unsigned port, std::uint8_t character);
-    std::uint64_t characterCycles(unsigned port) const;
-    std::uint64_t timerBaudBitCycles(unsigned port) const;
-    void finishTransmissions();
+    void StartTransmission(unsigned port, std::uint8_t character);
+    std::uint64_t CharacterCycles(unsigned port) const;
+    std::uint64_t TimerBaudBitCycles(unsigned port) const;
+    void FinishTransmissions();
 
-    unsigned enterPendingInterrupt();
-    void returnFromInterrupt();
+    unsigned EnterPendingInterrupt();
+    void ReturnFromInterrupt();
 
-    void advanceTimers(unsigned cycles);
-    void advanceTimer0And1(unsigned cycles);
-    bool countTimer(unsigned mode, std::uint8_t low, std::uint8_t high, unsigned ticks);
-    void advanceTimer2(unsigned cycles);
-    unsigned timerTicks(std::uint8_t fastClockBit, unsigned cycles) const;
+    void AdvanceTimers(unsigned cycles);
+    void AdvanceTimer0And1(unsigned cycles);
+    bool CountTimer(unsigned mode, std::uint8_t low, std::uint8_t high, unsigned ticks);
+    void AdvanceTimer2(unsigned cycles);
+    unsigned TimerTicks(std::uint8_t fastClockBit, unsigned cycles) const;
 
     std::uint8_t* ram_;
     std::size_t ramSize_;
@@ -197,9 +197,9 @@ private:
 
     static constexpr std::uint64_t kIdle = std::numeric_limits<std::uint64_t>::max();
     struct SerialPort {
-        std::uint64_t doneAt = kIdle; // cycle count at which the character in flight is out
-        std::uint8_t character = 0;
-        std::vector<std::uint8_t> sent;
+        std::uint64_t DoneAt = kIdle; // cycle count at which the character in flight is out
+        std::uint8_t Character = 0;
+        std::vector<std::uint8_t> Sent;
     };
     std::array<SerialPort, 2> serial_{};
     std::uint64_t serialDueAt_ = kIdle; // the earliest doneAt

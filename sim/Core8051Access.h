@@ -12,7 +12,7 @@
 
 namespace sim {
 
-constexpr std::array<bool, 128> makeOwnedSfrTable()
+constexpr std::array<bool, 128> MakeOwnedSfrTable()
 {
     std::array<bool, 128> owned{};
     // clang-format off
@@ -31,25 +31,25 @@ constexpr std::array<bool, 128> makeOwnedSfrTable()
 }
 
 // Indexed by address - 0x80.
-inline constexpr std::array<bool, 128> kOwnedSfrs = makeOwnedSfrTable();
+inline constexpr std::array<bool, 128> kOwnedSfrs = MakeOwnedSfrTable();
 
-inline std::uint8_t& Core8051::sfrAt(std::uint8_t address)
+inline std::uint8_t& Core8051::SfrAt(std::uint8_t address)
 {
     return sfr_[address - 0x80];
 }
-inline std::uint8_t Core8051::sfrAt(std::uint8_t address) const
+inline std::uint8_t Core8051::SfrAt(std::uint8_t address) const
 {
     return sfr_[address - 0x80];
 }
 
-inline std::uint8_t Core8051::pswWithParity() const
+inline std::uint8_t Core8051::PswWithParity() const
 {
-    const auto parity = static_cast<std::uint8_t>(std::popcount(sfrAt(fx2::sfr::ACC)) & 1);
-    return sfrAt(fx2::sfr::PSW) | parity;
+    const auto parity = static_cast<std::uint8_t>(std::popcount(SfrAt(fx2::sfr::ACC)) & 1);
+    return SfrAt(fx2::sfr::PSW) | parity;
 }
 
 // Holds the bits that always read 1 and drops writes to the write-only clear registers.
-inline void Core8051::storeSfr(std::uint8_t address, std::uint8_t value)
+inline void Core8051::StoreSfr(std::uint8_t address, std::uint8_t value)
 {
     switch (address) {
     case fx2::sfr::DPS: value &= 0x01; break;
@@ -66,133 +66,133 @@ inline void Core8051::storeSfr(std::uint8_t address, std::uint8_t value)
     sfr_[address - 0x80] = value;
 }
 
-inline void Core8051::writeSfr(std::uint8_t address, std::uint8_t value)
+inline void Core8051::WriteSfr(std::uint8_t address, std::uint8_t value)
 {
     if (!kOwnedSfrs[address - 0x80]) {
-        bus_.writeSfr(address, value);
+        bus_.WriteSfr(address, value);
         return;
     }
-    storeSfr(address, value);
+    StoreSfr(address, value);
     if (address == fx2::sfr::SBUF0 || address == fx2::sfr::SBUF1) {
-        startTransmission(address == fx2::sfr::SBUF1 ? 1 : 0, value);
+        StartTransmission(address == fx2::sfr::SBUF1 ? 1 : 0, value);
     }
     if (address == fx2::sfr::IE || address == fx2::sfr::IP || address == fx2::sfr::EIE || address == fx2::sfr::EIP) {
         interruptBlocked_ = true;
     }
 }
 
-inline std::uint8_t Core8051::readSfr(std::uint8_t address)
+inline std::uint8_t Core8051::ReadSfr(std::uint8_t address)
 {
     if (!kOwnedSfrs[address - 0x80]) {
-        return bus_.readSfr(address);
+        return bus_.ReadSfr(address);
     }
-    return address == fx2::sfr::PSW ? pswWithParity() : sfrAt(address);
+    return address == fx2::sfr::PSW ? PswWithParity() : SfrAt(address);
 }
 
-inline void Core8051::account(unsigned cycles)
+inline void Core8051::Account(unsigned cycles)
 {
     cycles_ += cycles;
     if (cycles_ >= serialDueAt_) {
-        finishTransmissions();
+        FinishTransmissions();
     }
-    if ((sfrAt(fx2::sfr::TCON) & (fx2::sfr::TCON_TR0 | fx2::sfr::TCON_TR1)) ||
-        (sfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2)) {
-        advanceTimers(cycles);
+    if ((SfrAt(fx2::sfr::TCON) & (fx2::sfr::TCON_TR0 | fx2::sfr::TCON_TR1)) ||
+        (SfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2)) {
+        AdvanceTimers(cycles);
     }
 }
 
-inline std::uint8_t Core8051::fetch()
+inline std::uint8_t Core8051::Fetch()
 {
     if (pc_ >= ramSize_) {
-        throwCodeOutsideRam(pc_);
+        ThrowCodeOutsideRam(pc_);
     }
     return ram_[pc_++];
 }
 
-inline std::uint8_t& Core8051::acc()
+inline std::uint8_t& Core8051::Acc()
 {
-    return sfrAt(fx2::sfr::ACC);
+    return SfrAt(fx2::sfr::ACC);
 }
 
-inline std::uint8_t& Core8051::reg(unsigned n)
+inline std::uint8_t& Core8051::Reg(unsigned n)
 {
-    return iram_[(sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_RS) | n];
+    return iram_[(SfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_RS) | n];
 }
 
-inline std::uint8_t& Core8051::indirect(unsigned n)
+inline std::uint8_t& Core8051::Indirect(unsigned n)
 {
-    return iram_[reg(n)];
+    return iram_[Reg(n)];
 }
 
-inline std::uint8_t Core8051::readDirect(std::uint8_t address)
+inline std::uint8_t Core8051::ReadDirect(std::uint8_t address)
 {
-    return address < 0x80 ? iram_[address] : readSfr(address);
+    return address < 0x80 ? iram_[address] : ReadSfr(address);
 }
 
-inline void Core8051::writeDirect(std::uint8_t address, std::uint8_t value)
+inline void Core8051::WriteDirect(std::uint8_t address, std::uint8_t value)
 {
     if (address < 0x80) {
         iram_[address] = value;
     } else {
-        writeSfr(address, value);
+        WriteSfr(address, value);
     }
 }
 
 // Bits 0x00-0x7F live in RAM bytes 0x20-0x2F; the others in the SFR whose address is the bit
 // address with its low three bits cleared. Ports keep only their latch, so a read-modify-write
 // reads the latch as the 8051 does.
-inline std::uint8_t bitByteAddress(std::uint8_t bit)
+inline std::uint8_t BitByteAddress(std::uint8_t bit)
 {
     return bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3)) : static_cast<std::uint8_t>(bit & 0xF8);
 }
 
-inline bool Core8051::readBit(std::uint8_t bit)
+inline bool Core8051::ReadBit(std::uint8_t bit)
 {
-    return (readDirect(bitByteAddress(bit)) >> (bit & 7)) & 1;
+    return (ReadDirect(BitByteAddress(bit)) >> (bit & 7)) & 1;
 }
 
-inline void Core8051::writeBit(std::uint8_t bit, bool value)
+inline void Core8051::WriteBit(std::uint8_t bit, bool value)
 {
-    const std::uint8_t address = bitByteAddress(bit);
+    const std::uint8_t address = BitByteAddress(bit);
     const auto mask = static_cast<std::uint8_t>(1u << (bit & 7));
-    const std::uint8_t old = readDirect(address);
-    writeDirect(address, value ? (old | mask) : (old & ~mask));
+    const std::uint8_t old = ReadDirect(address);
+    WriteDirect(address, value ? (old | mask) : (old & ~mask));
 }
 
-inline bool Core8051::carry() const
+inline bool Core8051::Carry() const
 {
-    return sfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_CY;
+    return SfrAt(fx2::sfr::PSW) & fx2::sfr::PSW_CY;
 }
 
-inline void Core8051::setCarry(bool value)
+inline void Core8051::SetCarry(bool value)
 {
-    std::uint8_t& psw = sfrAt(fx2::sfr::PSW);
+    std::uint8_t& psw = SfrAt(fx2::sfr::PSW);
     psw = value ? (psw | fx2::sfr::PSW_CY) : (psw & ~fx2::sfr::PSW_CY);
 }
 
-inline std::uint16_t Core8051::dptr() const
+inline std::uint16_t Core8051::Dptr() const
 {
-    const unsigned low = fx2::sfr::DPL0 + ((sfrAt(fx2::sfr::DPS) & 1u) << 1);
+    const unsigned low = fx2::sfr::DPL0 + ((SfrAt(fx2::sfr::DPS) & 1u) << 1);
     return static_cast<std::uint16_t>(sfr_[low + 1 - 0x80] << 8 | sfr_[low - 0x80]);
 }
 
-inline void Core8051::setDptr(std::uint16_t value)
+inline void Core8051::SetDptr(std::uint16_t value)
 {
-    const unsigned low = fx2::sfr::DPL0 + ((sfrAt(fx2::sfr::DPS) & 1u) << 1);
+    const unsigned low = fx2::sfr::DPL0 + ((SfrAt(fx2::sfr::DPS) & 1u) << 1);
     sfr_[low - 0x80] = static_cast<std::uint8_t>(value);
     sfr_[low + 1 - 0x80] = static_cast<std::uint8_t>(value >> 8);
 }
 
-inline void Core8051::push(std::uint8_t value)
+inline void Core8051::Push(std::uint8_t value)
 {
-    std::uint8_t& sp = sfrAt(fx2::sfr::SP);
+    std::uint8_t& sp = SfrAt(fx2::sfr::SP);
     ++sp;
     iram_[sp] = value;
 }
 
-inline std::uint8_t Core8051::pop()
+inline std::uint8_t Core8051::Pop()
 {
-    std::uint8_t& sp = sfrAt(fx2::sfr::SP);
+    std::uint8_t& sp = SfrAt(fx2::sfr::SP);
     const std::uint8_t value = iram_[sp];
     --sp;
     return value;

@@ -13,16 +13,16 @@ namespace {
 using namespace fx2::sfr;
 
 struct InterruptSource {
-    std::uint16_t vector;
-    std::uint8_t flagSfr;
-    std::uint8_t flagMask;
-    std::uint8_t enableSfr;
-    std::uint8_t enableMask;
-    std::uint8_t prioritySfr; // 0: always high priority
-    std::uint8_t priorityMask;
+    std::uint16_t Vector;
+    std::uint8_t FlagSfr;
+    std::uint8_t FlagMask;
+    std::uint8_t EnableSfr;
+    std::uint8_t EnableMask;
+    std::uint8_t PrioritySfr; // 0: always high priority
+    std::uint8_t PriorityMask;
     // Flags the hardware clears on vectoring; for INT0/INT1 only when edge-triggered (ITx set).
-    std::uint8_t clearedOnEntry;
-    std::uint8_t clearOnlyIfSet;
+    std::uint8_t ClearedOnEntry;
+    std::uint8_t ClearOnlyIfSet;
 };
 
 // In natural priority order: the first pending source of the winning level is taken.
@@ -48,7 +48,7 @@ constexpr std::uint16_t kAutovectoredInt4 = 0x53;
 } // namespace
 
 // Returns the cycles of the entry, or 0 when no interrupt can be taken now.
-unsigned Core8051::enterPendingInterrupt()
+unsigned Core8051::EnterPendingInterrupt()
 {
     if (activeLevels_ & kHighLevelActive) {
         return 0;
@@ -56,10 +56,10 @@ unsigned Core8051::enterPendingInterrupt()
     const InterruptSource* chosen = nullptr;
     bool chosenHigh = false;
     for (const InterruptSource& source : kSources) {
-        if (!(sfrAt(source.flagSfr) & source.flagMask) || !(sfrAt(source.enableSfr) & source.enableMask)) {
+        if (!(SfrAt(source.FlagSfr) & source.FlagMask) || !(SfrAt(source.EnableSfr) & source.EnableMask)) {
             continue;
         }
-        const bool high = source.prioritySfr == 0 || (sfrAt(source.prioritySfr) & source.priorityMask);
+        const bool high = source.PrioritySfr == 0 || (SfrAt(source.PrioritySfr) & source.PriorityMask);
         if (high) {
             chosen = &source;
             chosenHigh = true;
@@ -72,16 +72,16 @@ unsigned Core8051::enterPendingInterrupt()
     if (!chosen) {
         return 0;
     }
-    if (chosen->clearedOnEntry && (!chosen->clearOnlyIfSet || (sfrAt(fx2::sfr::TCON) & chosen->clearOnlyIfSet))) {
-        sfrAt(chosen->flagSfr) &= static_cast<std::uint8_t>(~chosen->clearedOnEntry);
+    if (chosen->ClearedOnEntry && (!chosen->ClearOnlyIfSet || (SfrAt(fx2::sfr::TCON) & chosen->ClearOnlyIfSet))) {
+        SfrAt(chosen->FlagSfr) &= static_cast<std::uint8_t>(~chosen->ClearedOnEntry);
     }
     activeLevels_ |= chosenHigh ? kHighLevelActive : kLowLevelActive;
-    call(chosen->vector);
-    if (chosen->vector == kAutovectoredInt2 || chosen->vector == kAutovectoredInt4) {
-        const int replacement = bus_.autovectorByte(chosen->vector);
-        if (replacement >= 0 && chosen->vector + 2u < ramSize_) {
+    Call(chosen->Vector);
+    if (chosen->Vector == kAutovectoredInt2 || chosen->Vector == kAutovectoredInt4) {
+        const int replacement = bus_.AutovectorByte(chosen->Vector);
+        if (replacement >= 0 && chosen->Vector + 2u < ramSize_) {
             autovectorPending_ = true;
-            autovectorAddress_ = static_cast<std::uint16_t>(chosen->vector + 2);
+            autovectorAddress_ = static_cast<std::uint16_t>(chosen->Vector + 2);
             autovectorValue_ = static_cast<std::uint8_t>(replacement);
         }
     }
@@ -91,7 +91,7 @@ unsigned Core8051::enterPendingInterrupt()
     return kInterruptEntryCycles;
 }
 
-void Core8051::returnFromInterrupt()
+void Core8051::ReturnFromInterrupt()
 {
     if (activeLevels_ & kHighLevelActive) {
         activeLevels_ &= static_cast<std::uint8_t>(~kHighLevelActive);

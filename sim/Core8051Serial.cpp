@@ -26,9 +26,9 @@ constexpr unsigned kClocksPerCycle = 4;
 constexpr std::uint64_t kInternalBaud = 230400;
 
 struct PortRegisters {
-    std::uint8_t scon;
-    std::uint8_t smodSfr;
-    std::uint8_t smodBit;
+    std::uint8_t Scon;
+    std::uint8_t SmodSfr;
+    std::uint8_t SmodBit;
 };
 
 constexpr PortRegisters kPorts[2] = {{fx2::sfr::SCON0, fx2::sfr::PCON, fx2::sfr::PCON_SMOD0},
@@ -37,28 +37,28 @@ constexpr PortRegisters kPorts[2] = {{fx2::sfr::SCON0, fx2::sfr::PCON, fx2::sfr:
 static_assert(fx2::sfr::SCON1_SM0_1 == fx2::sfr::SCON0_SM0_0 && fx2::sfr::SCON1_SM1_1 == fx2::sfr::SCON0_SM1_0 &&
               fx2::sfr::SCON1_SM2_1 == fx2::sfr::SCON0_SM2_0 && fx2::sfr::SCON1_TI_1 == fx2::sfr::SCON0_TI_0);
 
-std::string portName(unsigned port)
+std::string PortName(unsigned port)
 {
     return "serial port " + std::to_string(port);
 }
 
 } // namespace
 
-void Core8051::startTransmission(unsigned port, std::uint8_t character)
+void Core8051::StartTransmission(unsigned port, std::uint8_t character)
 {
     SerialPort& serial = serial_[port];
-    if (serial.doneAt != kIdle)
+    if (serial.DoneAt != kIdle)
         throw Unmodelled("SBUF" + std::to_string(port) + " written while a character is still being sent");
-    serial.character = character;
-    serial.doneAt = cycles_ + characterCycles(port);
-    serialDueAt_ = std::min(serialDueAt_, serial.doneAt);
+    serial.Character = character;
+    serial.DoneAt = cycles_ + CharacterCycles(port);
+    serialDueAt_ = std::min(serialDueAt_, serial.DoneAt);
 }
 
-std::uint64_t Core8051::characterCycles(unsigned port) const
+std::uint64_t Core8051::CharacterCycles(unsigned port) const
 {
     const PortRegisters& registers = kPorts[port];
-    const std::uint8_t scon = sfrAt(registers.scon);
-    const bool smod = sfrAt(registers.smodSfr) & registers.smodBit;
+    const std::uint8_t scon = SfrAt(registers.Scon);
+    const bool smod = SfrAt(registers.SmodSfr) & registers.SmodBit;
     const unsigned mode = (scon & fx2::sfr::SCON0_SM0_0 ? 2 : 0) + (scon & fx2::sfr::SCON0_SM1_0 ? 1 : 0);
     switch (mode) {
     case 0: return 8 * ((scon & fx2::sfr::SCON0_SM2_0) ? 1 : 3);
@@ -70,40 +70,40 @@ std::uint64_t Core8051::characterCycles(unsigned port) const
         const std::uint64_t cyclesPerSecond = std::uint64_t{clockMHz_} * 1'000'000 / kClocksPerCycle;
         return (bits * cyclesPerSecond + kInternalBaud - 1) / kInternalBaud;
     }
-    return bits * timerBaudBitCycles(port);
+    return bits * TimerBaudBitCycles(port);
 }
 
 // Machine cycles per bit in modes 1 and 3 when a timer makes the baud clock.
-std::uint64_t Core8051::timerBaudBitCycles(unsigned port) const
+std::uint64_t Core8051::TimerBaudBitCycles(unsigned port) const
 {
-    const std::uint8_t t2con = sfrAt(fx2::sfr::T2CON);
+    const std::uint8_t t2con = SfrAt(fx2::sfr::T2CON);
     if (port == 0 && (t2con & fx2::sfr::T2CON_TCLK)) {
         if (!(t2con & fx2::sfr::T2CON_TR2) || (t2con & fx2::sfr::T2CON_CT2))
-            throw Unmodelled(portName(port) + " clocked by timer 2 while it is stopped or counting pins");
-        const unsigned reload = sfrAt(fx2::sfr::RCAP2H) << 8 | sfrAt(fx2::sfr::RCAP2L);
+            throw Unmodelled(PortName(port) + " clocked by timer 2 while it is stopped or counting pins");
+        const unsigned reload = SfrAt(fx2::sfr::RCAP2H) << 8 | SfrAt(fx2::sfr::RCAP2L);
         // CLKOUT / 32 per bit and 4 clocks per cycle: 8 cycles per reload period.
         return std::uint64_t{8} * (0x10000u - reload);
     }
-    const std::uint8_t tmod = sfrAt(fx2::sfr::TMOD);
+    const std::uint8_t tmod = SfrAt(fx2::sfr::TMOD);
     const bool timer1InMode2 = (tmod & fx2::sfr::TMOD_MODE_1) == fx2::sfr::TMOD_M1_1;
-    if (!(sfrAt(fx2::sfr::TCON) & fx2::sfr::TCON_TR1) || (tmod & fx2::sfr::TMOD_CT_1) || !timer1InMode2)
-        throw Unmodelled(portName(port) + " clocked by timer 1 while it is stopped, counting pins or not in mode 2");
-    const bool smod = sfrAt(kPorts[port].smodSfr) & kPorts[port].smodBit;
-    const std::uint64_t cyclesPerTick = (sfrAt(fx2::sfr::CKCON) & fx2::sfr::CKCON_T1M) ? 1 : 3;
-    return (smod ? 16 : 32) * (0x100u - sfrAt(fx2::sfr::TH1)) * cyclesPerTick;
+    if (!(SfrAt(fx2::sfr::TCON) & fx2::sfr::TCON_TR1) || (tmod & fx2::sfr::TMOD_CT_1) || !timer1InMode2)
+        throw Unmodelled(PortName(port) + " clocked by timer 1 while it is stopped, counting pins or not in mode 2");
+    const bool smod = SfrAt(kPorts[port].SmodSfr) & kPorts[port].SmodBit;
+    const std::uint64_t cyclesPerTick = (SfrAt(fx2::sfr::CKCON) & fx2::sfr::CKCON_T1M) ? 1 : 3;
+    return (smod ? 16 : 32) * (0x100u - SfrAt(fx2::sfr::TH1)) * cyclesPerTick;
 }
 
-void Core8051::finishTransmissions()
+void Core8051::FinishTransmissions()
 {
     serialDueAt_ = kIdle;
     for (unsigned port = 0; port < serial_.size(); ++port) {
         SerialPort& serial = serial_[port];
-        if (serial.doneAt <= cycles_) {
-            serial.sent.push_back(serial.character);
-            serial.doneAt = kIdle;
-            sfrAt(kPorts[port].scon) |= fx2::sfr::SCON0_TI_0;
+        if (serial.DoneAt <= cycles_) {
+            serial.Sent.push_back(serial.Character);
+            serial.DoneAt = kIdle;
+            SfrAt(kPorts[port].Scon) |= fx2::sfr::SCON0_TI_0;
         }
-        serialDueAt_ = std::min(serialDueAt_, serial.doneAt);
+        serialDueAt_ = std::min(serialDueAt_, serial.DoneAt);
     }
 }
 

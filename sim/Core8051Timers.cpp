@@ -12,7 +12,7 @@ namespace sim {
 namespace {
 
 // Adds `ticks` to a counter of the given modulus; true when it wrapped.
-bool countUp(unsigned& value, unsigned modulus, unsigned ticks)
+bool CountUp(unsigned& value, unsigned modulus, unsigned ticks)
 {
     value += ticks;
     if (value < modulus) {
@@ -23,7 +23,7 @@ bool countUp(unsigned& value, unsigned modulus, unsigned ticks)
 }
 
 // An 8-bit counter reloaded from `reload` each time it overflows.
-bool countWithReload(std::uint8_t& counter, std::uint8_t reload, unsigned ticks)
+bool CountWithReload(std::uint8_t& counter, std::uint8_t reload, unsigned ticks)
 {
     unsigned value = counter + ticks;
     if (value <= 0xFF) {
@@ -38,43 +38,43 @@ bool countWithReload(std::uint8_t& counter, std::uint8_t reload, unsigned ticks)
 
 } // namespace
 
-unsigned Core8051::timerTicks(std::uint8_t fastClockBit, unsigned cycles) const
+unsigned Core8051::TimerTicks(std::uint8_t fastClockBit, unsigned cycles) const
 {
-    if (sfrAt(fx2::sfr::CKCON) & fastClockBit) {
+    if (SfrAt(fx2::sfr::CKCON) & fastClockBit) {
         return cycles;
     }
     // clock/12 ticks fall on every machine cycle count divisible by 3.
     return static_cast<unsigned>(cycles_ / 3 - (cycles_ - cycles) / 3);
 }
 
-void Core8051::advanceTimers(unsigned cycles)
+void Core8051::AdvanceTimers(unsigned cycles)
 {
-    advanceTimer0And1(cycles);
-    if (sfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2) {
-        advanceTimer2(cycles);
+    AdvanceTimer0And1(cycles);
+    if (SfrAt(fx2::sfr::T2CON) & fx2::sfr::T2CON_TR2) {
+        AdvanceTimer2(cycles);
     }
 }
 
 // Runs one of timers 0/1 in modes 0-2; true on overflow.
-bool Core8051::countTimer(unsigned mode, std::uint8_t low, std::uint8_t high, unsigned ticks)
+bool Core8051::CountTimer(unsigned mode, std::uint8_t low, std::uint8_t high, unsigned ticks)
 {
-    std::uint8_t& tl = sfrAt(low);
-    std::uint8_t& th = sfrAt(high);
+    std::uint8_t& tl = SfrAt(low);
+    std::uint8_t& th = SfrAt(high);
     if (mode == 2) {
-        return countWithReload(tl, th, ticks);
+        return CountWithReload(tl, th, ticks);
     }
     const bool thirteenBits = mode == 0;
     unsigned value = thirteenBits ? (th << 5 | (tl & 0x1F)) : (th << 8 | tl);
-    const bool overflow = countUp(value, thirteenBits ? 0x2000 : 0x10000, ticks);
+    const bool overflow = CountUp(value, thirteenBits ? 0x2000 : 0x10000, ticks);
     th = static_cast<std::uint8_t>(thirteenBits ? value >> 5 : value >> 8);
     tl = static_cast<std::uint8_t>(thirteenBits ? ((tl & 0xE0) | (value & 0x1F)) : value);
     return overflow;
 }
 
-void Core8051::advanceTimer0And1(unsigned cycles)
+void Core8051::AdvanceTimer0And1(unsigned cycles)
 {
-    std::uint8_t& tcon = sfrAt(fx2::sfr::TCON);
-    const std::uint8_t tmod = sfrAt(fx2::sfr::TMOD);
+    std::uint8_t& tcon = SfrAt(fx2::sfr::TCON);
+    const std::uint8_t tmod = SfrAt(fx2::sfr::TMOD);
     const unsigned mode0 = tmod & fx2::sfr::TMOD_MODE_0;
     const unsigned mode1 = (tmod & fx2::sfr::TMOD_MODE_1) >> 4;
     const bool timer0Counts = (tcon & fx2::sfr::TCON_TR0) && !(tmod & fx2::sfr::TMOD_CT_0);
@@ -84,20 +84,20 @@ void Core8051::advanceTimer0And1(unsigned cycles)
     const bool timer1Counts = (tcon & fx2::sfr::TCON_TR1) && !(tmod & fx2::sfr::TMOD_CT_1) && mode1 != 3;
 
     if (timer0Counts || highHalfCounts) {
-        const unsigned ticks = timerTicks(fx2::sfr::CKCON_T0M, cycles);
+        const unsigned ticks = TimerTicks(fx2::sfr::CKCON_T0M, cycles);
         if (mode0 == 3) {
-            if (timer0Counts && countWithReload(sfrAt(fx2::sfr::TL0), 0, ticks)) {
+            if (timer0Counts && CountWithReload(SfrAt(fx2::sfr::TL0), 0, ticks)) {
                 tcon |= fx2::sfr::TCON_TF0;
             }
-            if (highHalfCounts && countWithReload(sfrAt(fx2::sfr::TH0), 0, ticks)) {
+            if (highHalfCounts && CountWithReload(SfrAt(fx2::sfr::TH0), 0, ticks)) {
                 tcon |= fx2::sfr::TCON_TF1;
             }
-        } else if (countTimer(mode0, fx2::sfr::TL0, fx2::sfr::TH0, ticks)) {
+        } else if (CountTimer(mode0, fx2::sfr::TL0, fx2::sfr::TH0, ticks)) {
             tcon |= fx2::sfr::TCON_TF0;
         }
     }
     if (timer1Counts) {
-        const bool overflow = countTimer(mode1, fx2::sfr::TL1, fx2::sfr::TH1, timerTicks(fx2::sfr::CKCON_T1M, cycles));
+        const bool overflow = CountTimer(mode1, fx2::sfr::TL1, fx2::sfr::TH1, TimerTicks(fx2::sfr::CKCON_T1M, cycles));
         if (overflow && mode0 != 3) {
             tcon |= fx2::sfr::TCON_TF1;
         }
@@ -107,25 +107,25 @@ void Core8051::advanceTimer0And1(unsigned cycles)
 // Auto-reload (CP/RL2 = 0) reloads from RCAP2 and sets TF2; capture mode (CP/RL2 = 1) wraps to 0
 // and sets TF2, and since the T2EX pin is not modelled nothing is ever captured. As a baud clock
 // (RCLK or TCLK) it reloads without a flag.
-void Core8051::advanceTimer2(unsigned cycles)
+void Core8051::AdvanceTimer2(unsigned cycles)
 {
-    std::uint8_t& t2con = sfrAt(fx2::sfr::T2CON);
+    std::uint8_t& t2con = SfrAt(fx2::sfr::T2CON);
     if (t2con & fx2::sfr::T2CON_CT2) {
         return;
     }
-    unsigned value = sfrAt(fx2::sfr::TH2) << 8 | sfrAt(fx2::sfr::TL2);
-    value += timerTicks(fx2::sfr::CKCON_T2M, cycles);
+    unsigned value = SfrAt(fx2::sfr::TH2) << 8 | SfrAt(fx2::sfr::TL2);
+    value += TimerTicks(fx2::sfr::CKCON_T2M, cycles);
     if (value > 0xFFFF) {
         const bool baudClock = t2con & (fx2::sfr::T2CON_RCLK | fx2::sfr::T2CON_TCLK);
         const bool reload = baudClock || !(t2con & fx2::sfr::T2CON_CPRL2);
-        const unsigned start = reload ? (sfrAt(fx2::sfr::RCAP2H) << 8 | sfrAt(fx2::sfr::RCAP2L)) : 0;
+        const unsigned start = reload ? (SfrAt(fx2::sfr::RCAP2H) << 8 | SfrAt(fx2::sfr::RCAP2L)) : 0;
         value = start + (value - 0x10000) % (0x10000 - start);
         if (!baudClock) {
             t2con |= fx2::sfr::T2CON_TF2;
         }
     }
-    sfrAt(fx2::sfr::TH2) = static_cast<std::uint8_t>(value >> 8);
-    sfrAt(fx2::sfr::TL2) = static_cast<std::uint8_t>(value);
+    SfrAt(fx2::sfr::TH2) = static_cast<std::uint8_t>(value >> 8);
+    SfrAt(fx2::sfr::TL2) = static_cast<std::uint8_t>(value);
 }
 
 } // namespace sim

@@ -16,11 +16,11 @@ constexpr std::uint8_t kMaxPower100mA = 50;
 constexpr std::uint16_t kUsb20 = 0x0200;
 
 struct Endpoint {
-    std::uint8_t address;
-    std::uint8_t type;
-    std::uint16_t fullSpeedSize;
-    std::uint16_t highSpeedSize;
-    std::uint8_t interval;
+    std::uint8_t Address;
+    std::uint8_t Type;
+    std::uint16_t FullSpeedSize;
+    std::uint16_t HighSpeedSize;
+    std::uint8_t Interval;
 };
 
 constexpr std::uint8_t kBulk = USB_ENDPOINT_XFER_BULK;
@@ -52,63 +52,63 @@ constexpr std::array<std::array<Endpoint, 6>, kDefaultAlternateSettings - 1> kEn
 }};
 
 // Byte by byte: a range insert of these small lists trips GCC's array-bounds warning at -O3.
-void put(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes)
+void Put(std::vector<std::uint8_t>& out, std::initializer_list<std::uint8_t> bytes)
 {
     for (const std::uint8_t byte : bytes)
         out.push_back(byte);
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t value)
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void putInterface(std::vector<std::uint8_t>& out, std::uint8_t alternate, std::uint8_t endpoints)
+void PutInterface(std::vector<std::uint8_t>& out, std::uint8_t alternate, std::uint8_t endpoints)
 {
-    put(out, {USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE, 0, alternate, endpoints, USB_CLASS_VENDOR_SPEC,
+    Put(out, {USB_DT_INTERFACE_LENGTH, USB_DT_INTERFACE, 0, alternate, endpoints, USB_CLASS_VENDOR_SPEC,
               USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, 0});
 }
 
-void putEndpoint(std::vector<std::uint8_t>& out, const Endpoint& endpoint, bool highSpeed)
+void PutEndpoint(std::vector<std::uint8_t>& out, const Endpoint& endpoint, bool highSpeed)
 {
-    put(out, {USB_DT_ENDPOINT_LENGTH, USB_DT_ENDPOINT, endpoint.address, endpoint.type});
-    put16(out, highSpeed ? endpoint.highSpeedSize : endpoint.fullSpeedSize);
-    out.push_back(endpoint.interval);
+    Put(out, {USB_DT_ENDPOINT_LENGTH, USB_DT_ENDPOINT, endpoint.Address, endpoint.Type});
+    Put16(out, highSpeed ? endpoint.HighSpeedSize : endpoint.FullSpeedSize);
+    out.push_back(endpoint.Interval);
 }
 
 } // namespace
 
-std::vector<std::uint8_t> defaultDeviceDescriptor(const UsbIds& ids)
+std::vector<std::uint8_t> DefaultDeviceDescriptor(const UsbIds& ids)
 {
     std::vector<std::uint8_t> out{USB_DT_DEVICE_LENGTH, USB_DT_DEVICE};
-    put16(out, kUsb20);
-    put(out, {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0});
-    put16(out, ids.vendorId);
-    put16(out, ids.productId);
-    put16(out, ids.deviceId);
-    put(out, {0, 0, 0, 1});
+    Put16(out, kUsb20);
+    Put(out, {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0});
+    Put16(out, ids.VendorId);
+    Put16(out, ids.ProductId);
+    Put16(out, ids.DeviceId);
+    Put(out, {0, 0, 0, 1});
     return out;
 }
 
-std::vector<std::uint8_t> defaultDeviceQualifier()
+std::vector<std::uint8_t> DefaultDeviceQualifier()
 {
     std::vector<std::uint8_t> out{USB_DT_DEVICE_QUALIFIER_LENGTH, USB_DT_DEVICE_QUALIFIER};
-    put16(out, kUsb20);
-    put(out, {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0, 1, 0});
+    Put16(out, kUsb20);
+    Put(out, {USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, USB_CLASS_VENDOR_SPEC, kPacketSize0, 1, 0});
     return out;
 }
 
-std::vector<std::uint8_t> defaultConfiguration(bool highSpeed, std::uint8_t descriptorType)
+std::vector<std::uint8_t> DefaultConfiguration(bool highSpeed, std::uint8_t descriptorType)
 {
     std::vector<std::uint8_t> out{
         USB_DT_CONFIGURATION_LENGTH, descriptorType, 0, 0, 1, 1, 0, kBusPowered, kMaxPower100mA};
-    putInterface(out, 0, 0);
+    PutInterface(out, 0, 0);
     for (std::uint8_t alternate = 1; alternate < kDefaultAlternateSettings; ++alternate) {
         const auto& endpoints = kEndpoints[alternate - 1];
-        putInterface(out, alternate, static_cast<std::uint8_t>(endpoints.size()));
+        PutInterface(out, alternate, static_cast<std::uint8_t>(endpoints.size()));
         for (const Endpoint& endpoint : endpoints)
-            putEndpoint(out, endpoint, highSpeed);
+            PutEndpoint(out, endpoint, highSpeed);
     }
     out[2] = static_cast<std::uint8_t>(out.size() & 0xFF);
     out[3] = static_cast<std::uint8_t>(out.size() >> 8);

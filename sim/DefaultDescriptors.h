@@ -16,9 +16,9 @@ namespace sim {
 
 inline constexpr std::uint8_t kDefaultAlternateSettings = 4;
 
-std::vector<std::uint8_t> defaultDeviceDescriptor(const UsbIds& ids);
-std::vector<std::uint8_t> defaultDeviceQualifier();
+std::vector<std::uint8_t> DefaultDeviceDescriptor(const UsbIds& ids);
+std::vector<std::uint8_t> DefaultDeviceQualifier();
 // `descriptorType`: USB_DT_CONFIGURATION or USB_DT_OTHER_SPEED_CONFIG.
-std::vector<std::uint8_t> defaultConfiguration(bool highSpeed, std::uint8_t descriptorType);
+std::vector<std::uint8_t> DefaultConfiguration(bool highSpeed, std::uint8_t descriptorType);
 
 } // namespace sim

@@ -12,16 +12,16 @@ namespace sim {
 
 namespace {
 
-std::uint8_t low(std::uint16_t value)
+std::uint8_t Low(std::uint16_t value)
 {
     return static_cast<std::uint8_t>(value & 0xFF);
 }
-std::uint8_t high(std::uint16_t value)
+std::uint8_t High(std::uint16_t value)
 {
     return static_cast<std::uint8_t>(value >> 8);
 }
 
-ControlResult reply(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> data, std::uint16_t wLength)
+ControlResult Reply(std::span<const std::uint8_t> bytes, std::span<std::uint8_t> data, std::uint16_t wLength)
 {
     const std::size_t count = std::min<std::size_t>(bytes.size(), wLength);
     std::copy_n(bytes.begin(), count, data.begin());
@@ -33,49 +33,49 @@ constexpr ControlResult kNoData{TransferStatus::Ok, 0};
 
 } // namespace
 
-ControlResult DefaultDevice::handle(const SetupPacket& setup, std::span<std::uint8_t> data)
+ControlResult DefaultDevice::Handle(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    if (!setup.isStandard())
+    if (!setup.IsStandard())
         return kStall;
-    switch (setup.bRequest) {
+    switch (setup.BRequest) {
     case USB_REQ_GET_STATUS: {
         const std::array<std::uint8_t, 2> status{0, 0};
-        return reply(status, data, setup.wLength);
+        return Reply(status, data, setup.WLength);
     }
     case USB_REQ_CLEAR_FEATURE:
     case USB_REQ_SET_FEATURE: return kNoData;
     case USB_REQ_SET_INTERFACE:
-        if (setup.wValue >= kDefaultAlternateSettings || setup.wIndex != 0)
+        if (setup.WValue >= kDefaultAlternateSettings || setup.WIndex != 0)
             return kStall;
-        alternateSetting_ = low(setup.wValue);
+        alternateSetting_ = Low(setup.WValue);
         return kNoData;
-    case USB_REQ_GET_DESCRIPTOR: return getDescriptor(setup, data);
+    case USB_REQ_GET_DESCRIPTOR: return GetDescriptor(setup, data);
     case USB_REQ_GET_CONFIGURATION: {
         const std::array<std::uint8_t, 1> value{configuration_};
-        return reply(value, data, setup.wLength);
+        return Reply(value, data, setup.WLength);
     }
     case USB_REQ_SET_CONFIGURATION:
-        if (setup.wValue > 1)
+        if (setup.WValue > 1)
             return kStall;
-        configuration_ = low(setup.wValue);
+        configuration_ = Low(setup.WValue);
         return kNoData;
     case USB_REQ_GET_INTERFACE: {
         const std::array<std::uint8_t, 1> alternate{alternateSetting_};
-        return reply(alternate, data, setup.wLength);
+        return Reply(alternate, data, setup.WLength);
     }
     default: return kStall;
     }
 }
 
-ControlResult DefaultDevice::getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const
+ControlResult DefaultDevice::GetDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const
 {
-    switch (high(setup.wValue)) {
-    case USB_DT_DEVICE: return reply(defaultDeviceDescriptor(ids_), data, setup.wLength);
-    case USB_DT_DEVICE_QUALIFIER: return reply(defaultDeviceQualifier(), data, setup.wLength);
+    switch (High(setup.WValue)) {
+    case USB_DT_DEVICE: return Reply(DefaultDeviceDescriptor(ids_), data, setup.WLength);
+    case USB_DT_DEVICE_QUALIFIER: return Reply(DefaultDeviceQualifier(), data, setup.WLength);
     case USB_DT_CONFIGURATION:
-        return reply(defaultConfiguration(highSpeed_, USB_DT_CONFIGURATION), data, setup.wLength);
+        return Reply(DefaultConfiguration(highSpeed_, USB_DT_CONFIGURATION), data, setup.WLength);
     case USB_DT_OTHER_SPEED_CONFIG:
-        return reply(defaultConfiguration(!highSpeed_, USB_DT_OTHER_SPEED_CONFIG), data, setup.wLength);
+        return Reply(DefaultConfiguration(!highSpeed_, USB_DT_OTHER_SPEED_CONFIG), data, setup.WLength);
     default: return kStall;
     }
 }

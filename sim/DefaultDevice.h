@@ -18,15 +18,15 @@ public:
     explicit DefaultDevice(const UsbIds& ids) : ids_(ids) {}
 
     // The link's speed, which chooses the descriptors; high speed unless told.
-    void setHighSpeed(bool highSpeed) { highSpeed_ = highSpeed; }
+    void SetHighSpeed(bool highSpeed) { highSpeed_ = highSpeed; }
 
     // Vendor and class requests other than 0xA0 (which the chip serves before this) are
     // stalled: whether the chip passes them to a running 8051 while RENUM is 0 is undocumented
     // (fx2-notes §1), so we take the conservative reading.
-    ControlResult handle(const SetupPacket& setup, std::span<std::uint8_t> data);
+    ControlResult Handle(const SetupPacket& setup, std::span<std::uint8_t> data);
 
 private:
-    ControlResult getDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const;
+    ControlResult GetDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const;
 
     UsbIds ids_;
     bool highSpeed_ = true;

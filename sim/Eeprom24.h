@@ -20,11 +20,11 @@
 namespace sim {
 
 struct EepromPart {
-    std::string_view name;
-    std::size_t size;        // bytes, a power of two
-    std::size_t pageSize;    // bytes, a power of two
-    unsigned addressBytes;   // word-address bytes after the control byte
-    std::uint8_t busAddress; // 7-bit address, set by the A2..A0 straps
+    std::string_view Name;
+    std::size_t Size;        // bytes, a power of two
+    std::size_t PageSize;    // bytes, a power of two
+    unsigned AddressBytes;   // word-address bytes after the control byte
+    std::uint8_t BusAddress; // 7-bit address, set by the A2..A0 straps
 };
 
 // The FX2 boot ROM looks for a one-byte-address part at 0x50 and a two-byte one at 0x51.
@@ -39,36 +39,36 @@ public:
     // `contents` is padded with 0xFF (erased) or cut to the part's size.
     Eeprom24(const EepromPart& part, std::vector<std::uint8_t> contents);
 
-    const EepromPart& part() const { return part_; }
+    const EepromPart& Part() const { return part_; }
     // What the array holds, including the bytes of a write cycle still running.
-    std::span<const std::uint8_t> contents() const { return memory_; }
-    void store(std::size_t address, std::span<const std::uint8_t> bytes);
+    std::span<const std::uint8_t> Contents() const { return memory_; }
+    void Store(std::size_t address, std::span<const std::uint8_t> bytes);
 
     // A dead or missing part acknowledges nothing.
-    void setResponding(bool responding) { responding_ = responding; }
-    bool responding() const { return responding_; }
-    bool writing(SimTime now) const { return now < writeCycleEnd_; }
+    void SetResponding(bool responding) { responding_ = responding; }
+    bool Responding() const { return responding_; }
+    bool Writing(SimTime now) const { return now < writeCycleEnd_; }
     // Called with the start time of every internal write cycle.
-    void setWriteCycleListener(std::function<void(SimTime)> listener) { writeCycleListener_ = std::move(listener); }
+    void SetWriteCycleListener(std::function<void(SimTime)> listener) { writeCycleListener_ = std::move(listener); }
     // Power lost at `now`: the write cycle programs the loaded bytes one after another in equal
     // slices of tWR, so the bytes whose slice ended before the cut hold the new value and the
     // others keep the old one. Bus state is lost too.
-    void losePower(SimTime now);
+    void LosePower(SimTime now);
 
-    bool start(std::uint8_t addressByte, SimTime now) override;
-    bool write(std::uint8_t byte, SimTime now) override;
-    std::uint8_t read(bool masterAcks, SimTime now) override;
-    void stop(SimTime now) override;
+    bool Start(std::uint8_t addressByte, SimTime now) override;
+    bool Write(std::uint8_t byte, SimTime now) override;
+    std::uint8_t Read(bool masterAcks, SimTime now) override;
+    void Stop(SimTime now) override;
 
 private:
     enum class Phase { Idle, WordAddress, Writing, Reading };
     struct LoadedByte {
-        std::size_t address;
-        std::uint8_t oldValue;
+        std::size_t Address;
+        std::uint8_t OldValue;
     };
 
-    void load(std::uint8_t byte);
-    void beginWriteCycle(SimTime now);
+    void Load(std::uint8_t byte);
+    void BeginWriteCycle(SimTime now);
 
     EepromPart part_;
     std::vector<std::uint8_t> memory_;

@@ -12,13 +12,13 @@
 namespace sim {
 
 struct FirmwareChunk {
-    std::uint16_t address;
-    std::vector<std::uint8_t> bytes;
+    std::uint16_t Address;
+    std::vector<std::uint8_t> Bytes;
 };
 
 using FirmwareImage = std::vector<FirmwareChunk>;
 
 // Stops at the first transfer that fails and returns its result.
-ControlResult loadFirmware(Board& board, const FirmwareImage& image);
+ControlResult LoadFirmware(Board& board, const FirmwareImage& image);
 
 } // namespace sim

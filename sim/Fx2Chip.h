@@ -35,17 +35,17 @@ enum class Fx2Variant {
 // (REVID, the power-up RAM pattern, EP0BCH:L before firmware writes them).
 struct ChipSettings {
     // Which part is fitted: the manual covers both. Defaults to the larger one.
-    Fx2Variant variant = Fx2Variant::Fx2Lp;
+    Fx2Variant Variant = Fx2Variant::Fx2Lp;
     // What USBCS bit 6 reads on this board. The manual shows it as reserved, reading 0, which
     // is the default; boards have been seen to differ.
-    bool usbcsBit6 = false;
+    bool UsbcsBit6 = false;
     // Whether the SETUP of SET_ADDRESS, which the USB core serves, raises SUDAV as 0xA0's does.
     // The predecessor chip's manual says it does not; the FX2's is silent (fx2-notes §1), so
     // firmware must get along with both.
-    bool setAddressRaisesSudav = false;
+    bool SetAddressRaisesSudav = false;
     // Whether the host port answers the chip's chirp in the bus reset. A full-speed hub or host
     // port does not: no high-speed grant, USBCS.HSM stays 0 and the link runs at full speed.
-    bool highSpeedPort = true;
+    bool HighSpeedPort = true;
 };
 
 class Fx2Chip final : public CoreBus {
@@ -56,14 +56,14 @@ public:
     Fx2Chip(const ChipSettings& settings, std::vector<std::uint8_t> ramContents,
             std::vector<std::uint8_t> scratchContents, SimTime powerUpTime);
 
-    static std::size_t ramSize(Fx2Variant variant);
+    static std::size_t RamSize(Fx2Variant variant);
 
-    SimTime now() const;
+    SimTime Now() const;
     // Runs the core (unless held), the I2C bus and the connection up to `until`, or until the
     // connection waits for the host to enumerate the board.
-    void runUntil(SimTime until);
-    bool coreHeld() const { return (cpucs_ & fx2::reg::CPUCS_8051RES) != 0; }
-    unsigned cpuClockMHz() const;
+    void RunUntil(SimTime until);
+    bool CoreHeld() const { return (cpucs_ & fx2::reg::CPUCS_8051RES) != 0; }
+    unsigned CpuClockMHz() const;
 
     // Request 0xA0 as the USB core serves it: RAM and scratch are read and written; registers
     // are read without side effects; of the registers only CPUCS can be written (EZ-USB TRM
@@ -71,57 +71,57 @@ public:
     // manual gives the request no reach beyond RAM, scratch RAM and the registers; what silicon
     // answers there is UNCONFIRMED (fx2-notes §5), and the simulator's choice is: such a read
     // returns 0x00, and it and every dropped write are counted in hostOutOfReach().
-    std::uint8_t hostRead(std::uint16_t address);
-    void hostWrite(std::uint16_t address, std::uint8_t value);
+    std::uint8_t HostRead(std::uint16_t address);
+    void HostWrite(std::uint16_t address, std::uint8_t value);
     struct OutOfReach {
-        unsigned reads = 0;
-        unsigned writes = 0;
-        std::uint16_t lastAddress = 0;
+        unsigned Reads = 0;
+        unsigned Writes = 0;
+        std::uint16_t LastAddress = 0;
     };
-    const OutOfReach& hostOutOfReach() const { return outOfReach_; }
+    const OutOfReach& HostOutOfReach() const { return outOfReach_; }
     // Writes of the reserved CLKSPD value 11 to CPUCS, by host or firmware. The manual defines
     // no clock for it, so the clock stays as it was; the write's other bits take effect.
-    unsigned reservedClockWrites() const { return reservedClockWrites_; }
+    unsigned ReservedClockWrites() const { return reservedClockWrites_; }
 
     // The core stops for good (until power-up): time passes, no instruction runs. The board
     // does this when the firmware met something the simulator refuses.
-    void stopCore() { coreStopped_ = true; }
-    bool coreStopped() const { return coreStopped_; }
+    void StopCore() { coreStopped_ = true; }
+    bool CoreStopped() const { return coreStopped_; }
 
-    bool renumerated() const { return (usbcs_ & fx2::reg::USBCS_RENUM) != 0; }
+    bool Renumerated() const { return (usbcs_ & fx2::reg::USBCS_RENUM) != 0; }
     // A SETUP packet reached the chip: endpoint 0 latches it and EXIF.USBINT is set, also
     // while the core is held (fx2-notes §1), so it is still pending when the core starts.
-    void receiveSetup(const SetupPacket& setup);
-    void setFunctionAddress(std::uint8_t address) { functionAddress_ = address; }
-    UsbLink& link() { return link_; }
+    void ReceiveSetup(const SetupPacket& setup);
+    void SetFunctionAddress(std::uint8_t address) { functionAddress_ = address; }
+    UsbLink& Link() { return link_; }
 
-    Core8051& core() { return core_; }
-    std::span<std::uint8_t> ram() { return ram_; }
-    ControlEndpoint& endpoint0() { return endpoint0_; }
-    I2cMaster& i2c() { return i2c_; }
-    UsbInterrupts& interrupts() { return interrupts_; }
+    Core8051& Core() { return core_; }
+    std::span<std::uint8_t> Ram() { return ram_; }
+    ControlEndpoint& Endpoint0() { return endpoint0_; }
+    I2cMaster& I2c() { return i2c_; }
+    UsbInterrupts& Interrupts() { return interrupts_; }
 
-    std::uint8_t readXdata(std::uint16_t address) override;
-    void writeXdata(std::uint16_t address, std::uint8_t value) override;
-    std::uint8_t readSfr(std::uint8_t address) override;
-    void writeSfr(std::uint8_t address, std::uint8_t value) override;
-    int autovectorByte(std::uint16_t vector) override;
+    std::uint8_t ReadXdata(std::uint16_t address) override;
+    void WriteXdata(std::uint16_t address, std::uint8_t value) override;
+    std::uint8_t ReadSfr(std::uint8_t address) override;
+    void WriteSfr(std::uint8_t address, std::uint8_t value) override;
+    int AutovectorByte(std::uint16_t vector) override;
 
 private:
-    bool hostWriteAt(std::uint16_t address, std::uint8_t value);
-    void recordOutOfReach(unsigned& count, std::uint16_t address);
-    std::uint8_t readXdataAt(std::uint16_t address);
-    void writeXdataAt(std::uint16_t address, std::uint8_t value);
-    std::uint8_t readRegister(std::uint16_t address);
-    void writeRegister(std::uint16_t address, std::uint8_t value);
-    void writeCpucs(std::uint8_t value, bool fromHost);
-    void writeUsbcs(std::uint8_t value);
-    void busReset();
-    std::uint8_t tableByte(std::uint16_t address);
-    void setExifBits(std::uint8_t bits);
-    void rebaseClock();
-    void processBusEvents();
-    bool waitsForTheBus(SimTime stop);
+    bool HostWriteAt(std::uint16_t address, std::uint8_t value);
+    void RecordOutOfReach(unsigned& count, std::uint16_t address);
+    std::uint8_t ReadXdataAt(std::uint16_t address);
+    void WriteXdataAt(std::uint16_t address, std::uint8_t value);
+    std::uint8_t ReadRegister(std::uint16_t address);
+    void WriteRegister(std::uint16_t address, std::uint8_t value);
+    void WriteCpucs(std::uint8_t value, bool fromHost);
+    void WriteUsbcs(std::uint8_t value);
+    void BusReset();
+    std::uint8_t TableByte(std::uint16_t address);
+    void SetExifBits(std::uint8_t bits);
+    void RebaseClock();
+    void ProcessBusEvents();
+    bool WaitsForTheBus(SimTime stop);
 
     ChipSettings settings_;
     std::vector<std::uint8_t> ram_;

@@ -16,27 +16,27 @@ constexpr unsigned kBitsPerByte = 9; // 8 data bits and the acknowledge
 
 } // namespace
 
-void I2cMaster::unmodelled(const char* what)
+void I2cMaster::Unmodelled(const char* what)
 {
     throw Unmodelled(std::string("I2C master: ") + what);
 }
 
-SimDuration I2cMaster::bitTime() const
+SimDuration I2cMaster::BitTime() const
 {
     return (control_ & fx2::reg::I2CTL_400KHZ) ? kBitTime400kHz : kBitTime100kHz;
 }
 
-void I2cMaster::writeI2ctl(std::uint8_t value)
+void I2cMaster::WriteI2ctl(std::uint8_t value)
 {
     // When the stop interrupt fires is UNCONFIRMED, so a firmware relying on it is not served.
     if (value & fx2::reg::I2CTL_STOPIE)
-        unmodelled("STOPIE (stop interrupt)");
+        Unmodelled("STOPIE (stop interrupt)");
     control_ = value;
 }
 
-std::uint8_t I2cMaster::readI2cs(SimTime now)
+std::uint8_t I2cMaster::ReadI2cs(SimTime now)
 {
-    update(now);
+    Update(now);
     std::uint8_t value = idBits_;
     if (startPending_)
         value |= fx2::reg::I2CS_START;
@@ -53,9 +53,9 @@ std::uint8_t I2cMaster::readI2cs(SimTime now)
     return value;
 }
 
-void I2cMaster::writeI2cs(std::uint8_t value, SimTime now, std::uint64_t instruction)
+void I2cMaster::WriteI2cs(std::uint8_t value, SimTime now, std::uint64_t instruction)
 {
-    update(now);
+    Update(now);
     startPending_ = (value & fx2::reg::I2CS_START) != 0;
     // LASTRD holds what was written last. Whether and when the chip clears it by itself is
     // UNCONFIRMED, so it is kept: a firmware that writes back the LASTRD it read would carry it
@@ -68,16 +68,16 @@ void I2cMaster::writeI2cs(std::uint8_t value, SimTime now, std::uint64_t instruc
         stopRequested_ = true;
         stopWrittenBy_ = instruction;
         if (action_ == BusAction::None)
-            beginStop(now);
+            BeginStop(now);
     }
 }
 
-void I2cMaster::writeI2dat(std::uint8_t value, SimTime now)
+void I2cMaster::WriteI2dat(std::uint8_t value, SimTime now)
 {
-    update(now);
+    Update(now);
     if (action_ != BusAction::None)
-        unmodelled("I2DAT written while a byte is on the bus");
-    const SimTime end = now + bitTime() * kBitsPerByte;
+        Unmodelled("I2DAT written while a byte is on the bus");
+    const SimTime end = now + BitTime() * kBitsPerByte;
     // DONE and BERR last until the next byte begins (what clears them is UNCONFIRMED).
     done_ = false;
     busError_ = false;
@@ -94,22 +94,22 @@ void I2cMaster::writeI2dat(std::uint8_t value, SimTime now)
             inTransfer_ = false;
             receiving_ = false;
         } else {
-            acked_ = target_ != nullptr && target_->start(value, end);
+            acked_ = target_ != nullptr && target_->Start(value, end);
             inTransfer_ = true;
             receiving_ = (value & 1) != 0;
         }
     } else if (inTransfer_ && !receiving_) {
-        acked_ = target_ != nullptr && target_->write(value, end);
+        acked_ = target_ != nullptr && target_->Write(value, end);
     } else {
-        unmodelled("I2DAT written with no write transfer under way");
+        Unmodelled("I2DAT written with no write transfer under way");
     }
     action_ = BusAction::Byte;
     actionEnd_ = end;
 }
 
-std::uint8_t I2cMaster::readI2dat(SimTime now, std::uint64_t instruction)
+std::uint8_t I2cMaster::ReadI2dat(SimTime now, std::uint64_t instruction)
 {
-    update(now);
+    Update(now);
     const std::uint8_t value = data_;
     if (action_ == BusAction::Byte || !receiving_)
         return value;
@@ -121,17 +121,17 @@ std::uint8_t I2cMaster::readI2dat(SimTime now, std::uint64_t instruction)
         if (action_ == BusAction::Stop)
             strayBytePending_ = true;
         else
-            beginStrayByte(now);
+            BeginStrayByte(now);
     } else {
-        beginByteRead(now);
+        BeginByteRead(now);
     }
     return value;
 }
 
-void I2cMaster::beginByteRead(SimTime now)
+void I2cMaster::BeginByteRead(SimTime now)
 {
-    const SimTime end = now + bitTime() * kBitsPerByte;
-    received_ = target_ != nullptr ? target_->read(!lastRead_, end) : 0xFF;
+    const SimTime end = now + BitTime() * kBitsPerByte;
+    received_ = target_ != nullptr ? target_->Read(!lastRead_, end) : 0xFF;
     done_ = false;
     byteIsRead_ = true;
     action_ = BusAction::Byte;
@@ -139,37 +139,37 @@ void I2cMaster::beginByteRead(SimTime now)
 }
 
 // Nine SCL pulses with no START before them: no target answers, so the byte reads as ones.
-void I2cMaster::beginStrayByte(SimTime now)
+void I2cMaster::BeginStrayByte(SimTime now)
 {
     ++strayBytes_;
     received_ = 0xFF;
     done_ = false;
     byteIsRead_ = true;
     action_ = BusAction::Byte;
-    actionEnd_ = now + bitTime() * kBitsPerByte;
+    actionEnd_ = now + BitTime() * kBitsPerByte;
 }
 
-void I2cMaster::beginStop(SimTime now)
+void I2cMaster::BeginStop(SimTime now)
 {
     // A STOP is SDA rising while SCL is high, which a line held low never shows. How the chip
     // reports that is UNCONFIRMED; STOP staying set is the reading that firmware must survive.
     if (busHeld_ || wedged_)
         return;
     action_ = BusAction::Stop;
-    actionEnd_ = now + bitTime();
+    actionEnd_ = now + BitTime();
 }
 
-std::optional<SimTime> I2cMaster::nextEvent() const
+std::optional<SimTime> I2cMaster::NextEvent() const
 {
     if (action_ == BusAction::None)
         return std::nullopt;
     return actionEnd_;
 }
 
-void I2cMaster::update(SimTime now)
+void I2cMaster::Update(SimTime now)
 {
     if (stopRequested_ && action_ == BusAction::None)
-        beginStop(now); // held back while the bus was held
+        BeginStop(now); // held back while the bus was held
     while (action_ != BusAction::None && actionEnd_ <= now) {
         const SimTime end = actionEnd_;
         if (action_ == BusAction::Byte) {
@@ -179,7 +179,7 @@ void I2cMaster::update(SimTime now)
             done_ = true;
             raiseInterrupt_();
             if (stopRequested_)
-                beginStop(end);
+                BeginStop(end);
         } else {
             action_ = BusAction::None;
             stopRequested_ = false;
@@ -189,10 +189,10 @@ void I2cMaster::update(SimTime now)
                 busError_ = true;
             }
             if (target_ != nullptr)
-                target_->stop(end);
+                target_->Stop(end);
             if (strayBytePending_) {
                 strayBytePending_ = false;
-                beginStrayByte(end);
+                BeginStrayByte(end);
             }
         }
     }

@@ -25,47 +25,47 @@ public:
     // UNCONFIRMED, though probable).
     explicit I2cMaster(std::function<void()> raiseInterrupt) : raiseInterrupt_(std::move(raiseInterrupt)) {}
 
-    void attach(I2cTarget* target) { target_ = target; }
+    void Attach(I2cTarget* target) { target_ = target; }
     // ID1:ID0 as left by the boot ROM.
-    void setBootIdBits(std::uint8_t idBits) { idBits_ = idBits; }
+    void SetBootIdBits(std::uint8_t idBits) { idBits_ = idBits; }
     // Bus contention (a target holding SDA low): every START ends with BERR, and a STOP stays
     // pending (I2CS.STOP reads 1) until the bus is let go.
-    void setBusHeld(bool held) { busHeld_ = held; }
+    void SetBusHeld(bool held) { busHeld_ = held; }
     // Faults for tests: the next `count` STARTs end with BERR, as a glitch on the bus would;
     // the next STOP raises BERR as it goes out, as a bus error at the end of a read would.
-    void failNextStarts(unsigned count) { failingStarts_ = count; }
-    void failNextStop() { failNextStop_ = true; }
+    void FailNextStarts(unsigned count) { failingStarts_ = count; }
+    void FailNextStop() { failNextStop_ = true; }
     // A STOP asked for while BERR is set is never sent: STOP reads 1 from then on and every
     // START ends with BERR, until power-up. A controller that has met a bus error is not to be
     // given a STOP; it takes a new START (fx2-notes §3).
-    bool wedged() const { return wedged_; }
+    bool Wedged() const { return wedged_; }
 
     // `instruction` counts the core's instructions: consecutive instructions differ by one.
-    std::uint8_t readI2cs(SimTime now);
-    void writeI2cs(std::uint8_t value, SimTime now, std::uint64_t instruction);
-    std::uint8_t readI2dat(SimTime now, std::uint64_t instruction);
+    std::uint8_t ReadI2cs(SimTime now);
+    void WriteI2cs(std::uint8_t value, SimTime now, std::uint64_t instruction);
+    std::uint8_t ReadI2dat(SimTime now, std::uint64_t instruction);
     // I2DAT without starting a bus read, as the host sees it through request 0xA0.
-    std::uint8_t peekI2dat() const { return data_; }
-    void writeI2dat(std::uint8_t value, SimTime now);
-    std::uint8_t readI2ctl() const { return control_; }
-    void writeI2ctl(std::uint8_t value);
+    std::uint8_t PeekI2dat() const { return data_; }
+    void WriteI2dat(std::uint8_t value, SimTime now);
+    std::uint8_t ReadI2ctl() const { return control_; }
+    void WriteI2ctl(std::uint8_t value);
 
     // Bytes clocked on the bus outside any transfer, by a late read of the final byte.
-    unsigned strayBytes() const { return strayBytes_; }
+    unsigned StrayBytes() const { return strayBytes_; }
 
     // When the byte or STOP on the bus ends, if one is under way.
-    std::optional<SimTime> nextEvent() const;
+    std::optional<SimTime> NextEvent() const;
     // Finishes what has ended on the bus by `now`.
-    void update(SimTime now);
+    void Update(SimTime now);
 
 private:
     enum class BusAction { None, Byte, Stop };
 
-    SimDuration bitTime() const;
-    void beginByteRead(SimTime now);
-    void beginStrayByte(SimTime now);
-    void beginStop(SimTime now);
-    [[noreturn]] static void unmodelled(const char* what);
+    SimDuration BitTime() const;
+    void BeginByteRead(SimTime now);
+    void BeginStrayByte(SimTime now);
+    void BeginStop(SimTime now);
+    [[noreturn]] static void Unmodelled(const char* what);
 
     std::function<void()> raiseInterrupt_;
     I2cTarget* target_ = nullptr;

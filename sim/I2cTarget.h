@@ -13,12 +13,12 @@ class I2cTarget {
 public:
     virtual ~I2cTarget() = default;
     // A START (or repeated START) and the address byte; true when the target acknowledges.
-    virtual bool start(std::uint8_t addressByte, SimTime now) = 0;
+    virtual bool Start(std::uint8_t addressByte, SimTime now) = 0;
     // A byte from the master; true when the target acknowledges it.
-    virtual bool write(std::uint8_t byte, SimTime now) = 0;
+    virtual bool Write(std::uint8_t byte, SimTime now) = 0;
     // A byte sent by the target; `masterAcks` is false for the last byte of a read.
-    virtual std::uint8_t read(bool masterAcks, SimTime now) = 0;
-    virtual void stop(SimTime now) = 0;
+    virtual std::uint8_t Read(bool masterAcks, SimTime now) = 0;
+    virtual void Stop(SimTime now) = 0;
 };
 
 } // namespace sim

@@ -10,9 +10,9 @@ namespace {
 // One row of the opcode map (one high nibble): columns 0-5 by name, then the @Ri form
 // (columns 6-7) and the Rn form (columns 8-F), where '?' stands for the register number.
 struct OpcodeRow {
-    std::array<const char*, 6> first;
-    const char* indirect;
-    const char* registerForm;
+    std::array<const char*, 6> First;
+    const char* Indirect;
+    const char* RegisterForm;
 };
 
 constexpr std::array<OpcodeRow, 16> kRows{{
@@ -42,13 +42,13 @@ constexpr std::array<OpcodeRow, 16> kRows{{
 
 } // namespace
 
-std::string mnemonic8051(std::uint8_t opcode)
+std::string Mnemonic8051(std::uint8_t opcode)
 {
     const OpcodeRow& row = kRows[opcode >> 4];
     const unsigned column = opcode & 0x0F;
-    if (column < row.first.size())
-        return row.first[column];
-    std::string text = column < 8 ? row.indirect : row.registerForm;
+    if (column < row.First.size())
+        return row.First[column];
+    std::string text = column < 8 ? row.Indirect : row.RegisterForm;
     text[text.find('?')] = static_cast<char>('0' + (column < 8 ? column - 6 : column - 8));
     return text;
 }

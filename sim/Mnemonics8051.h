@@ -8,6 +8,6 @@
 
 namespace sim {
 
-std::string mnemonic8051(std::uint8_t opcode);
+std::string Mnemonic8051(std::uint8_t opcode);
 
 } // namespace sim

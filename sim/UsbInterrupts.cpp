@@ -21,7 +21,7 @@ constexpr std::uint8_t kUnmodelledEndpointRequests =
 
 } // namespace
 
-bool UsbInterrupts::owns(std::uint16_t address)
+bool UsbInterrupts::Owns(std::uint16_t address)
 {
     switch (address) {
     case fx2::reg::USBIE:
@@ -35,23 +35,23 @@ bool UsbInterrupts::owns(std::uint16_t address)
     }
 }
 
-std::uint8_t UsbInterrupts::read(std::uint16_t address) const
+std::uint8_t UsbInterrupts::Read(std::uint16_t address) const
 {
     switch (address) {
     case fx2::reg::USBIE: return usbie_;
     case fx2::reg::USBIRQ: return usbirq_;
     case fx2::reg::EPIE: return epie_;
     case fx2::reg::EPIRQ: return epirq_;
-    case fx2::reg::INT2IVEC: return int2Vector();
+    case fx2::reg::INT2IVEC: return Int2Vector();
     case fx2::reg::INTSETUP: return intsetup_;
     default: break;
     }
     throw Unmodelled("INT4IVEC (FIFO/GPIF interrupts)");
 }
 
-void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
+void UsbInterrupts::Write(std::uint16_t address, std::uint8_t value)
 {
-    const std::uint16_t before = pendingEnabled();
+    const std::uint16_t before = PendingEnabled();
     switch (address) {
     case fx2::reg::USBIE:
         if (value & fx2::reg::USBIE_SOF)
@@ -62,7 +62,7 @@ void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
     case fx2::reg::EPIRQ:
         (address == fx2::reg::USBIRQ ? usbirq_ : epirq_) &= static_cast<std::uint8_t>(~value);
         // Clearing a request while others are pending pulses INT2 again (TRM §4.4).
-        if (pendingEnabled() != 0 && pendingEnabled() != before)
+        if (PendingEnabled() != 0 && PendingEnabled() != before)
             latchUsbInt_();
         return;
     case fx2::reg::EPIE:
@@ -75,37 +75,37 @@ void UsbInterrupts::write(std::uint16_t address, std::uint8_t value)
         break;
     default: break; // INT2IVEC and INT4IVEC are read-only
     }
-    afterRaise(before);
+    AfterRaise(before);
 }
 
-void UsbInterrupts::raiseUsb(std::uint8_t usbirqBits)
+void UsbInterrupts::RaiseUsb(std::uint8_t usbirqBits)
 {
-    const std::uint16_t before = pendingEnabled();
+    const std::uint16_t before = PendingEnabled();
     usbirq_ |= usbirqBits & kUsbIrqBits;
-    afterRaise(before);
+    AfterRaise(before);
 }
 
-void UsbInterrupts::raiseEndpoint(std::uint8_t epirqBits)
+void UsbInterrupts::RaiseEndpoint(std::uint8_t epirqBits)
 {
-    const std::uint16_t before = pendingEnabled();
+    const std::uint16_t before = PendingEnabled();
     epirq_ |= epirqBits;
-    afterRaise(before);
+    AfterRaise(before);
 }
 
 // USBIRQ & USBIE in the low byte, EPIRQ & EPIE in the high byte.
-std::uint16_t UsbInterrupts::pendingEnabled() const
+std::uint16_t UsbInterrupts::PendingEnabled() const
 {
     return static_cast<std::uint16_t>((epirq_ & epie_) << 8 | (usbirq_ & usbie_));
 }
 
 // Every enabled request that becomes pending (raised, or enabled while latched) pulses INT2.
-void UsbInterrupts::afterRaise(std::uint16_t before)
+void UsbInterrupts::AfterRaise(std::uint16_t before)
 {
-    if ((pendingEnabled() & ~before) != 0)
+    if ((PendingEnabled() & ~before) != 0)
         latchUsbInt_();
 }
 
-std::uint8_t UsbInterrupts::int2Vector() const
+std::uint8_t UsbInterrupts::Int2Vector() const
 {
     // The lowest pending bit wins: SUDAV before SOF ... before EP0IN before EP0OUT.
     if (const std::uint8_t usb = usbirq_ & usbie_; usb != 0)
@@ -115,10 +115,10 @@ std::uint8_t UsbInterrupts::int2Vector() const
     return 0;
 }
 
-int UsbInterrupts::autovectorByte(std::uint16_t vector) const
+int UsbInterrupts::AutovectorByte(std::uint16_t vector) const
 {
     if (vector == kInt2Vector)
-        return (intsetup_ & fx2::reg::INTSETUP_AV2EN) ? int2Vector() : -1;
+        return (intsetup_ & fx2::reg::INTSETUP_AV2EN) ? Int2Vector() : -1;
     if (vector == kInt4Vector && (intsetup_ & fx2::reg::INTSETUP_AV4EN))
         throw Unmodelled("INT4 autovectoring (FIFO/GPIF interrupts)");
     return -1;

@@ -17,20 +17,20 @@ public:
     // `latchUsbInt` sets EXIF.USBINT in the core.
     explicit UsbInterrupts(std::function<void()> latchUsbInt) : latchUsbInt_(std::move(latchUsbInt)) {}
 
-    std::uint8_t read(std::uint16_t address) const;
-    void write(std::uint16_t address, std::uint8_t value);
-    static bool owns(std::uint16_t address);
+    std::uint8_t Read(std::uint16_t address) const;
+    void Write(std::uint16_t address, std::uint8_t value);
+    static bool Owns(std::uint16_t address);
 
-    void raiseUsb(std::uint8_t usbirqBits);
-    void raiseEndpoint(std::uint8_t epirqBits);
+    void RaiseUsb(std::uint8_t usbirqBits);
+    void RaiseEndpoint(std::uint8_t epirqBits);
     // The offset of the highest-priority pending INT2 source in the autovector table.
-    std::uint8_t int2Vector() const;
+    std::uint8_t Int2Vector() const;
     // The byte for the autovector call of the core: -1 when autovectoring is off.
-    int autovectorByte(std::uint16_t vector) const;
+    int AutovectorByte(std::uint16_t vector) const;
 
 private:
-    std::uint16_t pendingEnabled() const;
-    void afterRaise(std::uint16_t before);
+    std::uint16_t PendingEnabled() const;
+    void AfterRaise(std::uint16_t before);
 
     std::function<void()> latchUsbInt_;
     std::uint8_t usbie_ = 0;

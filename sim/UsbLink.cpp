@@ -3,7 +3,7 @@
 
 namespace sim {
 
-void UsbLink::attach(SimTime now)
+void UsbLink::Attach(SimTime now)
 {
     if (state_ != State::Detached)
         return;
@@ -12,12 +12,12 @@ void UsbLink::attach(SimTime now)
     ++attachments_;
 }
 
-void UsbLink::detach()
+void UsbLink::Detach()
 {
     state_ = State::Detached;
 }
 
-std::optional<SimTime> UsbLink::nextEvent() const
+std::optional<SimTime> UsbLink::NextEvent() const
 {
     const SimTime resetOnset = attachedAt_ + kAttachDebounce;
     switch (state_) {
@@ -28,18 +28,18 @@ std::optional<SimTime> UsbLink::nextEvent() const
     }
 }
 
-void UsbLink::update(SimTime now)
+void UsbLink::Update(SimTime now)
 {
-    for (auto due = nextEvent(); due && *due <= now; due = nextEvent()) {
+    for (auto due = NextEvent(); due && *due <= now; due = NextEvent()) {
         switch (state_) {
         case State::Debouncing:
             state_ = State::Resetting;
-            chip_.busReset();
+            chip_.BusReset();
             break;
         case State::Resetting:
             state_ = State::Granted;
             if (highSpeedPort_)
-                chip_.highSpeedGrant();
+                chip_.HighSpeedGrant();
             break;
         default: state_ = State::AwaitingHost; break;
         }

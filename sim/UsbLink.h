@@ -40,31 +40,31 @@ public:
     };
 
     struct Chip {
-        std::function<void()> busReset;       // onset of a bus reset
-        std::function<void()> highSpeedGrant; // the handshake granted high speed
+        std::function<void()> BusReset;       // onset of a bus reset
+        std::function<void()> HighSpeedGrant; // the handshake granted high speed
     };
 
     // `highSpeedPort`: whether the port answers the chip's chirp; without, no grant comes and
     // the link stays at full speed.
     explicit UsbLink(Chip chip, bool highSpeedPort = true) : chip_(std::move(chip)), highSpeedPort_(highSpeedPort) {}
 
-    void attach(SimTime now);
-    void detach();
+    void Attach(SimTime now);
+    void Detach();
     // Applies the transitions due by `now`.
-    void update(SimTime now);
-    std::optional<SimTime> nextEvent() const;
+    void Update(SimTime now);
+    std::optional<SimTime> NextEvent() const;
 
-    State state() const { return state_; }
-    bool highSpeed() const
+    State State() const { return state_; }
+    bool HighSpeed() const
     {
         return highSpeedPort_ && state_ != State::Detached && state_ != State::Debouncing && state_ != State::Resetting;
     }
     // Counts attachments, so that a host can tell whether the device it enumerates has left
     // the bus meanwhile.
-    std::uint64_t attachments() const { return attachments_; }
+    std::uint64_t Attachments() const { return attachments_; }
 
-    void beginEnumeration() { state_ = State::Enumerating; }
-    void endEnumeration(bool succeeded) { state_ = succeeded ? State::Enumerated : State::Failed; }
+    void BeginEnumeration() { state_ = State::Enumerating; }
+    void EndEnumeration(bool succeeded) { state_ = succeeded ? State::Enumerated : State::Failed; }
 
 private:
     Chip chip_;

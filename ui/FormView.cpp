@@ -19,7 +19,7 @@
 
 namespace {
 
-QString fromView(std::string_view text)
+QString FromView(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -64,10 +64,10 @@ void FormView::RebuildDeviceButtons(const std::vector<window::DeviceButton>& but
         delete button;
     deviceButtons_.clear();
     for (const window::DeviceButton& made : buttons) {
-        auto* button = new QPushButton(fromView(made.Caption));
+        auto* button = new QPushButton(FromView(made.Caption));
         button->setProperty(kDeviceTag, made.Device);
-        button->setToolTip(fromView(made.Description));
-        button->setAccessibleDescription(fromView(made.Description));
+        button->setToolTip(FromView(made.Description));
+        button->setAccessibleDescription(FromView(made.Description));
         button->setFixedHeight(window::WindowLayout().DeviceButtonHeight());
         QObject::connect(button, &QPushButton::clicked, &form_, [this, button] { form_.DeviceButtonClick(button); });
         form_.DeviceScroll->widget()->layout()->addWidget(button);
@@ -100,7 +100,7 @@ void FormView::FocusUpdateButton()
 
 void FormView::SetDetectLabel(std::string_view text)
 {
-    form_.DetectLabel->setText(fromView(text));
+    form_.DetectLabel->setText(FromView(text));
 }
 
 void FormView::SetUpdateEnabled(bool enabled)
@@ -111,7 +111,7 @@ void FormView::SetUpdateEnabled(bool enabled)
 void FormView::ShowText(std::string_view text)
 {
     const QString before = form_.BlurbMemo->toPlainText();
-    ::ShowText(*form_.BlurbMemo, fromView(text));
+    ::ShowText(*form_.BlurbMemo, FromView(text));
     // A screen reader reads the memo's new text out as it would a user's edit.
     QAccessibleTextUpdateEvent changed(form_.BlurbMemo, 0, before, form_.BlurbMemo->toPlainText());
     QAccessible::updateAccessibility(&changed);
@@ -129,8 +129,8 @@ void FormView::ShowLight(window::Light light)
 void FormView::SetLightName(std::string_view name)
 {
     // Setting it tells assistive tools that the name changed.
-    form_.LightImage->setAccessibleName(fromView(name));
-    form_.LightImage->setToolTip(fromView(name));
+    form_.LightImage->setAccessibleName(FromView(name));
+    form_.LightImage->setToolTip(FromView(name));
 }
 
 void FormView::Repaint()
@@ -161,13 +161,13 @@ void FormView::ShowNotice(std::string_view notice)
         noticeBox_->setObjectName(QStringLiteral("NoticeBox"));
         noticeBox_->setWindowModality(Qt::NonModal);
     }
-    noticeBox_->setText(fromView(notice));
+    noticeBox_->setText(FromView(notice));
     noticeBox_->show();
 }
 
 bool FormView::AskYesNo(std::string_view caption, std::string_view question)
 {
-    QMessageBox box(QMessageBox::Question, fromView(caption), fromView(question), QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, FromView(caption), FromView(question), QMessageBox::Yes | QMessageBox::No,
                     &form_);
     box.setObjectName(QStringLiteral("QuestionBox"));
     box.setDefaultButton(QMessageBox::No);

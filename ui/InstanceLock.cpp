@@ -10,7 +10,7 @@
 namespace {
 
 // Empty when there is no private folder for the lock: then no copy takes one.
-QString basePath(const QString& name, const QString& directory)
+QString BasePath(const QString& name, const QString& directory)
 {
     const QString folder = directory.isEmpty() ? UserRuntimeFolder(name) : directory;
     return IsPrivateFolder(folder) ? QDir(folder).filePath(name) : QString();
@@ -19,7 +19,7 @@ QString basePath(const QString& name, const QString& directory)
 } // namespace
 
 InstanceLock::InstanceLock(const QString& name, const QString& directory)
-    : path_(basePath(name, directory)), lock_(LockPath())
+    : path_(BasePath(name, directory)), lock_(LockPath())
 {
     if (path_.isEmpty())
         return;

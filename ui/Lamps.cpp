@@ -38,7 +38,7 @@ QImage DrawLightLamp(window::Light light)
     const double scale = double(kLampSize) / window::design::kLightImage.Width;
     painter.setPen(QPen(Qt::white, kLampSymbolWidth * scale, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     for (const LampStroke& stroke : LampSymbol(light))
-        painter.drawLine(QPointF(stroke.fromX, stroke.fromY) * scale, QPointF(stroke.toX, stroke.toY) * scale);
+        painter.drawLine(QPointF(stroke.FromX, stroke.FromY) * scale, QPointF(stroke.ToX, stroke.ToY) * scale);
     return lamp;
 }
 

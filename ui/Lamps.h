@@ -13,9 +13,9 @@ class QLabel;
 
 inline constexpr int kLampSize = window::WindowLayout().LampSize();
 
-inline const QColor kBlueLamp(kBlueLampColour.red, kBlueLampColour.green, kBlueLampColour.blue);
-inline const QColor kGreenLamp(kGreenLampColour.red, kGreenLampColour.green, kGreenLampColour.blue);
-inline const QColor kRedLamp(kRedLampColour.red, kRedLampColour.green, kRedLampColour.blue);
+inline const QColor kBlueLamp(kBlueLampColour.Red, kBlueLampColour.Green, kBlueLampColour.Blue);
+inline const QColor kGreenLamp(kGreenLampColour.Red, kGreenLampColour.Green, kGreenLampColour.Blue);
+inline const QColor kRedLamp(kRedLampColour.Red, kRedLampColour.Green, kRedLampColour.Blue);
 
 // A round lamp of the given colour on a transparent surround, kLampSize square.
 QImage DrawLamp(QColor colour);

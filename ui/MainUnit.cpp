@@ -37,13 +37,13 @@ namespace {
 // Qt takes care of the screen's scale itself: the layout as designed.
 constexpr window::WindowLayout kLayout;
 
-QRect toRect(const window::Bounds& bounds)
+QRect ToRect(const window::Bounds& bounds)
 {
     return {bounds.Left, bounds.Top, bounds.Width, bounds.Height};
 }
 
 template <typename Widget>
-Widget* named(Widget* widget, const char* name)
+Widget* Named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -60,16 +60,16 @@ std::unique_ptr<QImage> CreateLightBitmap()
 }
 
 TForm1::TForm1(const Program& program)
-    : DetectPanel(named(new QFrame(this), "DetectPanel")),
-      DetectLabel(named(new QLabel(QStringLiteral("<detect state>"), DetectPanel), "DetectLabel")),
-      ScanTime(named(new QTimer(this), "ScanTime")),
-      UpdateButton(named(new QPushButton(QStringLiteral("&Update"), this), "UpdateButton")),
-      LightImage(named(new QLabel(this), "LightImage")),
-      BlurbMemo(named(new QPlainTextEdit(this), "BlurbMemo")),
-      DeviceScroll(named(new QScrollArea(DetectPanel), "DeviceScroll")),
+    : DetectPanel(Named(new QFrame(this), "DetectPanel")),
+      DetectLabel(Named(new QLabel(QStringLiteral("<detect state>"), DetectPanel), "DetectLabel")),
+      ScanTime(Named(new QTimer(this), "ScanTime")),
+      UpdateButton(Named(new QPushButton(QStringLiteral("&Update"), this), "UpdateButton")),
+      LightImage(Named(new QLabel(this), "LightImage")),
+      BlurbMemo(Named(new QPlainTextEdit(this), "BlurbMemo")),
+      DeviceScroll(Named(new QScrollArea(DetectPanel), "DeviceScroll")),
       MainImages{DrawLightLamp(window::Light::Blue), DrawLightLamp(window::Light::Green),
                  DrawLightLamp(window::Light::Red)},
-      View(std::make_unique<FormView>(*this, DeviceButtons, UnitLights{BlueLight, GreenLight, RedLight}))
+      view_(std::make_unique<FormView>(*this, DeviceButtons, UnitLights{BlueLight, GreenLight, RedLight}))
 {
     Form1 = this;
     UnitState.Program = program;
@@ -85,8 +85,8 @@ TForm1::TForm1(const Program& program)
     // The device buttons inside are the Tab stops; the box itself would be one with no focus to show.
     DeviceScroll->setFocusPolicy(Qt::NoFocus);
     DetectLabel->setAlignment(Qt::AlignCenter);
-    LightImage->setGeometry(toRect(kLayout.LightImage()));
-    UpdateButton->setGeometry(toRect(kLayout.UpdateButton()));
+    LightImage->setGeometry(ToRect(kLayout.LightImage()));
+    UpdateButton->setGeometry(ToRect(kLayout.UpdateButton()));
     BlurbMemo->setReadOnly(true);
     // Read-only, but reachable by the keyboard with a visible cursor, so its Tab stop shows.
     BlurbMemo->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
@@ -139,10 +139,10 @@ void TForm1::keyPressEvent(QKeyEvent* event)
 void TForm1::resizeEvent(QResizeEvent*)
 {
     const window::ResizedBounds resized = kLayout.Resized(width(), height());
-    BlurbMemo->setGeometry(toRect(resized.BlurbMemo));
-    DetectPanel->setGeometry(toRect(resized.DetectPanel));
-    DetectLabel->setGeometry(toRect(resized.DetectLabel));
-    DeviceScroll->setGeometry(toRect(resized.DeviceScroll));
+    BlurbMemo->setGeometry(ToRect(resized.BlurbMemo));
+    DetectPanel->setGeometry(ToRect(resized.DetectPanel));
+    DetectLabel->setGeometry(ToRect(resized.DetectLabel));
+    DeviceScroll->setGeometry(ToRect(resized.DeviceScroll));
 }
 
 void TForm1::FormCreate()
@@ -153,21 +153,21 @@ void TForm1::FormCreate()
     CopyLampInto(MainImages[0], *BlueLight);
     CopyLampInto(MainImages[1], *GreenLight);
     CopyLampInto(MainImages[2], *RedLight);
-    window::StartScanning(*View, UnitState);
+    window::StartScanning(*view_, UnitState);
 }
 
 void TForm1::ScanTimeTimer()
 {
-    window::RunScanCycle(*View, UnitState);
+    window::RunScanCycle(*view_, UnitState);
 }
 
 void TForm1::DeviceButtonClick(QObject* sender)
 {
     const auto clicked = std::find(DeviceButtons.begin(), DeviceButtons.end(), sender);
-    window::SelectDeviceButton(*View, UnitState, static_cast<std::size_t>(clicked - DeviceButtons.begin()));
+    window::SelectDeviceButton(*view_, UnitState, static_cast<std::size_t>(clicked - DeviceButtons.begin()));
 }
 
 void TForm1::UpdateButtonClick()
 {
-    window::RunUpdateCommand(*View, UnitState);
+    window::RunUpdateCommand(*view_, UnitState);
 }

@@ -56,7 +56,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::unique_ptr<FormView> View; // how the shared window rules reach these controls
+    std::unique_ptr<FormView> view_; // how the shared window rules reach these controls
 };
 
 // Name of the device button property that holds the board's device index.

@@ -10,7 +10,7 @@
 namespace {
 
 // The user's cache folder as the XDG base directory rules define it: a relative value is ignored.
-QString cacheHome()
+QString CacheHome()
 {
     const QString set = qEnvironmentVariable("XDG_CACHE_HOME");
     return QDir::isAbsolutePath(set) ? set : QDir::homePath() + QStringLiteral("/.cache");
@@ -29,7 +29,7 @@ QString UserRuntimeFolder(const QString& name)
 {
     if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); IsPrivateFolder(runtime))
         return runtime;
-    const QString cache = cacheHome();
+    const QString cache = CacheHome();
     const QString own = QDir(cache).filePath(name + QLatin1Char('-') + QHostInfo::localHostName());
     QDir().mkpath(cache);
     // Fails when the folder exists: whoever made it, the check below decides.

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool simulatedDllLoaded()
+bool SimulatedDllLoaded()
 {
     const HMODULE dll = GetModuleHandleW(qorvel_dll::kFileName);
     return dll != nullptr && qorvel_dll::IsSimulated(dll);
@@ -21,11 +21,11 @@ Program BuildWindowsProgram(UpdateLog& log, UpdaterLock& lock)
                          .Backend = std::make_shared<qorvel_dll::DllBackend>(),
                          .Log = &log,
                          .Lock = &lock,
-                         .Notice = simulatedDllLoaded() ? kSimulatedBoardsNotice : ""});
+                         .Notice = SimulatedDllLoaded() ? kSimulatedBoardsNotice : ""});
 }
 
 std::filesystem::path WindowsLogFile()
 {
     const std::filesystem::path log = UpdateLog::DefaultPath();
-    return log.empty() || !simulatedDllLoaded() ? log : log.parent_path() / L"simulated-updates.log";
+    return log.empty() || !SimulatedDllLoaded() ? log : log.parent_path() / L"simulated-updates.log";
 }

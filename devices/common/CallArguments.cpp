@@ -8,7 +8,7 @@ namespace {
 constexpr std::uint32_t kMaxByte = std::numeric_limits<std::uint8_t>::max();
 constexpr std::uint32_t kMaxWord = std::numeric_limits<std::uint16_t>::max();
 
-std::optional<VendorSetup> setupOf(std::uint32_t request, std::uint32_t value, std::uint32_t index)
+std::optional<VendorSetup> SetupOf(std::uint32_t request, std::uint32_t value, std::uint32_t index)
 {
     if (request > kMaxByte || value > kMaxWord || index > kMaxWord)
         return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<VendorSetup> setupOf(std::uint32_t request, std::uint32_t value, s
 }
 
 // A data stage of `length` bytes at `data` fits a setup packet and is there to be moved.
-bool dataStageValid(std::int64_t length, const void* data)
+bool DataStageValid(std::int64_t length, const void* data)
 {
     return length >= 0 && length <= kMaxWord && (length == 0 || data != nullptr);
 }
@@ -32,15 +32,15 @@ bool QueryArgumentsValid(const std::uint32_t* productId, const std::uint32_t* co
 std::optional<VendorSetup> VendorReadSetup(std::uint32_t request, std::uint32_t value, std::uint32_t index,
                                            const std::int32_t* length, const std::uint8_t* buffer)
 {
-    if (length == nullptr || !dataStageValid(*length, buffer))
+    if (length == nullptr || !DataStageValid(*length, buffer))
         return std::nullopt;
-    return setupOf(request, value, index);
+    return SetupOf(request, value, index);
 }
 
 std::optional<VendorSetup> VendorWriteSetup(std::uint32_t request, std::uint32_t value, std::uint32_t index,
                                             std::uint32_t length, const std::uint8_t* data)
 {
-    if (!dataStageValid(length, data))
+    if (!DataStageValid(length, data))
         return std::nullopt;
-    return setupOf(request, value, index);
+    return SetupOf(request, value, index);
 }

@@ -11,9 +11,9 @@
 
 // The fields of a vendor request's setup packet beside its direction and length, each in range.
 struct VendorSetup {
-    std::uint8_t request = 0;
-    std::uint16_t value = 0;
-    std::uint16_t index = 0;
+    std::uint8_t Request = 0;
+    std::uint16_t Value = 0;
+    std::uint16_t Index = 0;
 };
 
 // QueryDeviceInfo: `productId` is set, and `count` is null or points to 0.

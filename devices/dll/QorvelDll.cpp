@@ -25,13 +25,13 @@ using GenericVendorWriteFn = std::uint32_t(__cdecl*)(std::uint32_t, std::uint32_
 
 // The table the board code calls through must hold exactly these, or the calls through the
 // bound pointers would not match what the DLL expects.
-static_assert(std::is_same_v<decltype(DeviceLibrary::getDevices), GetDevicesFn>,
+static_assert(std::is_same_v<decltype(DeviceLibrary::GetDevices), GetDevicesFn>,
               "GetDevices differs from QORVEL.dll's");
-static_assert(std::is_same_v<decltype(DeviceLibrary::queryDeviceInfo), QueryDeviceInfoFn>,
+static_assert(std::is_same_v<decltype(DeviceLibrary::QueryDeviceInfo), QueryDeviceInfoFn>,
               "QueryDeviceInfo differs from QORVEL.dll's");
-static_assert(std::is_same_v<decltype(DeviceLibrary::genericVendorRead), GenericVendorReadFn>,
+static_assert(std::is_same_v<decltype(DeviceLibrary::GenericVendorRead), GenericVendorReadFn>,
               "GenericVendorRead differs from QORVEL.dll's");
-static_assert(std::is_same_v<decltype(DeviceLibrary::genericVendorWrite), GenericVendorWriteFn>,
+static_assert(std::is_same_v<decltype(DeviceLibrary::GenericVendorWrite), GenericVendorWriteFn>,
               "GenericVendorWrite differs from QORVEL.dll's");
 
 // The four functions of the QORVEL.dll last bound; all null before.
@@ -126,10 +126,10 @@ std::optional<std::wstring> Bind(HMODULE module)
                               Find<QueryDeviceInfoFn>(module, "QueryDeviceInfo"),
                               Find<GenericVendorReadFn>(module, "GenericVendorRead"),
                               Find<GenericVendorWriteFn>(module, "GenericVendorWrite")};
-    const std::pair<bool, const wchar_t*> checks[] = {{found.getDevices != nullptr, L"GetDevices"},
-                                                      {found.queryDeviceInfo != nullptr, L"QueryDeviceInfo"},
-                                                      {found.genericVendorRead != nullptr, L"GenericVendorRead"},
-                                                      {found.genericVendorWrite != nullptr, L"GenericVendorWrite"}};
+    const std::pair<bool, const wchar_t*> checks[] = {{found.GetDevices != nullptr, L"GetDevices"},
+                                                      {found.QueryDeviceInfo != nullptr, L"QueryDeviceInfo"},
+                                                      {found.GenericVendorRead != nullptr, L"GenericVendorRead"},
+                                                      {found.GenericVendorWrite != nullptr, L"GenericVendorWrite"}};
     for (const auto& [present, name] : checks) {
         if (!present)
             return std::wstring(kFileName) + L" (" + ModulePath(module) + L") does not provide the function " + name +

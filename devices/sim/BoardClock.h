@@ -26,7 +26,7 @@ public:
     BoardClock& operator=(const BoardClock&) = delete;
 
 private:
-    void run(const std::stop_token& stop);
+    void Run(const std::stop_token& stop);
 
     BoardRack& rack_;
     std::jthread thread_;

@@ -12,11 +12,11 @@
 namespace rack {
 
 struct BoardKind {
-    std::string_view key;   // "old", as QORVEL_SIM_RACK writes it
-    std::string_view label; // "Old-style", as the demo's rack window offers it
+    std::string_view Key;   // "old", as QORVEL_SIM_RACK writes it
+    std::string_view Label; // "Old-style", as the demo's rack window offers it
     // Boards that run the helper take it; a kind without an EEPROM, or with a part of its own,
     // ignores `part`.
-    BoardRecipe (*recipe)(const sim::FirmwareImage& helper, const sim::EepromPart& part);
+    BoardRecipe (*Recipe)(const sim::FirmwareImage& helper, const sim::EepromPart& part);
 };
 
 std::span<const BoardKind> BoardKinds();

@@ -13,24 +13,24 @@ namespace presets {
 
 namespace {
 
-BoardRecipe board(std::string name, const sim::EepromPart& part, bool usbcsBit6, std::vector<std::uint8_t> eeprom)
+BoardRecipe Board(std::string name, const sim::EepromPart& part, bool usbcsBit6, std::vector<std::uint8_t> eeprom)
 {
     BoardRecipe recipe;
-    recipe.name = std::move(name);
-    recipe.settings.chip.usbcsBit6 = usbcsBit6;
-    recipe.settings.eeprom = part;
-    recipe.eepromAtPowerUp = std::move(eeprom);
+    recipe.Name = std::move(name);
+    recipe.Settings.Chip.UsbcsBit6 = usbcsBit6;
+    recipe.Settings.Eeprom = part;
+    recipe.EepromAtPowerUp = std::move(eeprom);
     return recipe;
 }
 
-BoardRecipe oldWithHelper(std::string name, const sim::FirmwareImage& helper, const sim::EepromPart& part)
+BoardRecipe OldWithHelper(std::string name, const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe recipe = board(std::move(name), part, true, sim::bootHeader(kOldVendorId, kOldProductId));
-    recipe.helper = helper;
+    BoardRecipe recipe = Board(std::move(name), part, true, sim::BootHeader(kOldVendorId, kOldProductId));
+    recipe.Helper = helper;
     return recipe;
 }
 
-std::vector<std::uint8_t> clearedMarker(std::vector<std::uint8_t> header)
+std::vector<std::uint8_t> ClearedMarker(std::vector<std::uint8_t> header)
 {
     header[BOOT_MARKER_OFFSET] = BOOT_MARKER_BLANK;
     return header;
@@ -38,97 +38,97 @@ std::vector<std::uint8_t> clearedMarker(std::vector<std::uint8_t> header)
 
 } // namespace
 
-BoardRecipe oldStyle(const sim::EepromPart& part)
+BoardRecipe OldStyle(const sim::EepromPart& part)
 {
-    return board("old-style", part, false, sim::bootHeader(kOldVendorId, kOldProductId));
+    return Board("old-style", part, false, sim::BootHeader(kOldVendorId, kOldProductId));
 }
 
-BoardRecipe oldStyleWithHelper(const sim::FirmwareImage& helper, const sim::EepromPart& part)
+BoardRecipe OldStyleWithHelper(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    return oldWithHelper("old-style with helper", helper, part);
+    return OldWithHelper("old-style with helper", helper, part);
 }
 
-BoardRecipe newStyleNotReplugged(const sim::FirmwareImage& helper, const sim::EepromPart& part)
+BoardRecipe NewStyleNotReplugged(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe recipe = oldWithHelper("new-style, not replugged", helper, part);
-    recipe.eepromAfterPowerUp = sim::bootHeader(kNewVendorId, kNewProductId);
+    BoardRecipe recipe = OldWithHelper("new-style, not replugged", helper, part);
+    recipe.EepromAfterPowerUp = sim::BootHeader(kNewVendorId, kNewProductId);
     return recipe;
 }
 
-BoardRecipe corruptUnreadEeprom(const sim::EepromPart& part)
+BoardRecipe CorruptUnreadEeprom(const sim::EepromPart& part)
 {
-    return board("corrupted: EEPROM unread", part, true, sim::bootHeader(kOldVendorId, kOldProductId));
+    return Board("corrupted: EEPROM unread", part, true, sim::BootHeader(kOldVendorId, kOldProductId));
 }
 
-BoardRecipe corruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part)
+BoardRecipe CorruptSilentEeprom(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe recipe = oldWithHelper("corrupted: EEPROM silent", helper, part);
-    recipe.eepromDiesAfterPowerUp = true;
+    BoardRecipe recipe = OldWithHelper("corrupted: EEPROM silent", helper, part);
+    recipe.EepromDiesAfterPowerUp = true;
     return recipe;
 }
 
-BoardRecipe corruptErasedHeader(const sim::FirmwareImage& helper, const sim::EepromPart& part)
+BoardRecipe CorruptErasedHeader(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe recipe = oldWithHelper("corrupted: header erased", helper, part);
-    recipe.eepromAfterPowerUp = std::vector<std::uint8_t>(8, 0xFF);
+    BoardRecipe recipe = OldWithHelper("corrupted: header erased", helper, part);
+    recipe.EepromAfterPowerUp = std::vector<std::uint8_t>(8, 0xFF);
     return recipe;
 }
 
-BoardRecipe corruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::EepromPart& part)
+BoardRecipe CorruptZeroFirstByte(const sim::FirmwareImage& helper, const sim::EepromPart& part)
 {
-    BoardRecipe recipe = board("corrupted: header zeroed", part, true, std::vector<std::uint8_t>(8, 0x00));
-    recipe.helper = helper;
+    BoardRecipe recipe = Board("corrupted: header zeroed", part, true, std::vector<std::uint8_t>(8, 0x00));
+    recipe.Helper = helper;
     return recipe;
 }
 
-BoardRecipe corruptWipedHeader(const sim::EepromPart& part)
+BoardRecipe CorruptWipedHeader(const sim::EepromPart& part)
 {
-    return board("corrupted: header wiped", part, true, clearedMarker(sim::bootHeader(kOldVendorId, kOldProductId)));
+    return Board("corrupted: header wiped", part, true, ClearedMarker(sim::BootHeader(kOldVendorId, kOldProductId)));
 }
 
-BoardRecipe corruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId,
+BoardRecipe CorruptOtherIds(const sim::FirmwareImage& helper, std::uint16_t eepromProductId,
                             const sim::EepromPart& part)
 {
-    BoardRecipe recipe = oldWithHelper("corrupted: other IDs", helper, part);
-    recipe.eepromAfterPowerUp = sim::bootHeader(kOldVendorId, eepromProductId);
+    BoardRecipe recipe = OldWithHelper("corrupted: other IDs", helper, part);
+    recipe.EepromAfterPowerUp = sim::BootHeader(kOldVendorId, eepromProductId);
     return recipe;
 }
 
-BoardRecipe alreadyNew(const sim::EepromPart& part)
+BoardRecipe AlreadyNew(const sim::EepromPart& part)
 {
-    return board("already new", part, true, sim::bootHeader(kNewVendorId, kNewProductId));
+    return Board("already new", part, true, sim::BootHeader(kNewVendorId, kNewProductId));
 }
 
-BoardRecipe otherFirmwareBoot(std::uint16_t vendorId, const sim::EepromPart& part)
+BoardRecipe OtherFirmwareBoot(std::uint16_t vendorId, const sim::EepromPart& part)
 {
-    BoardRecipe recipe = board("other product, firmware boot", part, false, sim::bootHeader(vendorId, kOldProductId));
-    std::vector<std::uint8_t> header = sim::bootHeader(vendorId, kOldProductId);
+    BoardRecipe recipe = Board("other product, firmware boot", part, false, sim::BootHeader(vendorId, kOldProductId));
+    std::vector<std::uint8_t> header = sim::BootHeader(vendorId, kOldProductId);
     header[BOOT_MARKER_OFFSET] = BOOT_MARKER_FIRMWARE;
-    recipe.eepromAfterPowerUp = std::move(header);
+    recipe.EepromAfterPowerUp = std::move(header);
     return recipe;
 }
 
-BoardRecipe foreignDevice(std::uint16_t vendorId, std::uint16_t productId)
+BoardRecipe ForeignDevice(std::uint16_t vendorId, std::uint16_t productId)
 {
-    BoardRecipe recipe = board("foreign", sim::k24C02, false, sim::bootHeader(vendorId, productId));
-    recipe.foreign = true;
+    BoardRecipe recipe = Board("foreign", sim::k24C02, false, sim::BootHeader(vendorId, productId));
+    recipe.Foreign = true;
     return recipe;
 }
 
-BoardRecipe bareBlankEeprom(const sim::EepromPart& part)
+BoardRecipe BareBlankEeprom(const sim::EepromPart& part)
 {
-    return board("bare FX2, blank EEPROM", part, false, std::vector<std::uint8_t>(part.size, 0xFF));
+    return Board("bare FX2, blank EEPROM", part, false, std::vector<std::uint8_t>(part.Size, 0xFF));
 }
 
-BoardRecipe bareForeignHeader(std::uint16_t vendorId, std::uint16_t productId, const sim::EepromPart& part)
+BoardRecipe BareForeignHeader(std::uint16_t vendorId, std::uint16_t productId, const sim::EepromPart& part)
 {
-    return board("bare FX2, foreign header", part, false, clearedMarker(sim::bootHeader(vendorId, productId)));
+    return Board("bare FX2, foreign header", part, false, ClearedMarker(sim::BootHeader(vendorId, productId)));
 }
 
-BoardRecipe bareNoEeprom()
+BoardRecipe BareNoEeprom()
 {
-    BoardRecipe recipe = board("bare FX2, no EEPROM", sim::k24C02, false, {});
-    recipe.settings.eeprom.reset();
+    BoardRecipe recipe = Board("bare FX2, no EEPROM", sim::k24C02, false, {});
+    recipe.Settings.Eeprom.reset();
     return recipe;
 }
 

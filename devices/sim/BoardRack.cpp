@@ -5,69 +5,69 @@
 
 namespace rack {
 
-BoardRack::Slot& BoardRack::slot(unsigned index)
+BoardRack::Slot& BoardRack::Slot(unsigned index)
 {
     if (index >= kSlots)
         throw std::out_of_range("rack slot " + std::to_string(index));
     return slots_[index];
 }
 
-const BoardRack::Slot& BoardRack::slot(unsigned index) const
+const BoardRack::Slot& BoardRack::Slot(unsigned index) const
 {
     if (index >= kSlots)
         throw std::out_of_range("rack slot " + std::to_string(index));
     return slots_[index];
 }
 
-void BoardRack::plug(unsigned index, const BoardRecipe& recipe)
+void BoardRack::Plug(unsigned index, const BoardRecipe& recipe)
 {
-    Slot& target = slot(index);
-    auto board = std::make_unique<sim::Board>(recipe.settings, recipe.eepromAtPowerUp);
-    board->powerUp();
-    board->settleConnection();
-    if (!recipe.helper.empty()) {
-        const sim::ControlResult load = sim::loadFirmware(*board, recipe.helper);
-        if (load.status != sim::TransferStatus::Ok)
-            throw std::runtime_error("loading the helper firmware into " + recipe.name + " failed");
-        board->advance(hostGap_);
+    Slot& target = Slot(index);
+    auto board = std::make_unique<sim::Board>(recipe.Settings, recipe.EepromAtPowerUp);
+    board->PowerUp();
+    board->SettleConnection();
+    if (!recipe.Helper.empty()) {
+        const sim::ControlResult load = sim::LoadFirmware(*board, recipe.Helper);
+        if (load.Status != sim::TransferStatus::Ok)
+            throw std::runtime_error("loading the helper firmware into " + recipe.Name + " failed");
+        board->Advance(hostGap_);
     }
     // After the helper has started: it takes its descriptors' IDs from the header it finds then.
-    if (recipe.eepromAfterPowerUp && board->eeprom())
-        board->eeprom()->store(0, *recipe.eepromAfterPowerUp);
-    if (recipe.eepromDiesAfterPowerUp && board->eeprom())
-        board->eeprom()->setResponding(false);
-    target = Slot{std::move(board), recipe.name, recipe.foreign, true, 0, {}};
+    if (recipe.EepromAfterPowerUp && board->Eeprom())
+        board->Eeprom()->Store(0, *recipe.EepromAfterPowerUp);
+    if (recipe.EepromDiesAfterPowerUp && board->Eeprom())
+        board->Eeprom()->SetResponding(false);
+    target = Slot{std::move(board), recipe.Name, recipe.Foreign, true, 0, {}};
     changes_.Raise();
 }
 
-void BoardRack::unplug(unsigned index)
+void BoardRack::Unplug(unsigned index)
 {
-    Slot& target = slot(index);
-    if (target.board)
-        target.board->powerDown();
-    target.plugged = false;
+    Slot& target = Slot(index);
+    if (target.Board)
+        target.Board->PowerDown();
+    target.Plugged = false;
     changes_.Raise();
 }
 
-void BoardRack::replug(unsigned index)
+void BoardRack::Replug(unsigned index)
 {
-    Slot& target = slot(index);
-    if (!target.board)
+    Slot& target = Slot(index);
+    if (!target.Board)
         throw std::out_of_range("rack slot " + std::to_string(index) + " is empty");
-    target.board->powerDown();
-    target.board->powerUp();
-    target.board->settleConnection();
-    target.plugged = true;
+    target.Board->PowerDown();
+    target.Board->PowerUp();
+    target.Board->SettleConnection();
+    target.Plugged = true;
     changes_.Raise();
 }
 
-void BoardRack::remove(unsigned index)
+void BoardRack::Remove(unsigned index)
 {
-    slot(index) = Slot{};
+    Slot(index) = Slot{};
     changes_.Raise();
 }
 
-void BoardRack::removeAll()
+void BoardRack::RemoveAll()
 {
     for (Slot& each : slots_)
         each = Slot{};
@@ -76,27 +76,27 @@ void BoardRack::removeAll()
     changes_.Raise();
 }
 
-bool BoardRack::occupied(unsigned index) const
+bool BoardRack::Occupied(unsigned index) const
 {
-    return slot(index).board != nullptr;
+    return Slot(index).Board != nullptr;
 }
 
-bool BoardRack::present(unsigned index) const
+bool BoardRack::Present(unsigned index) const
 {
-    const Slot& target = slot(index);
-    return target.plugged && target.board && target.board->onBus();
+    const Slot& target = Slot(index);
+    return target.Plugged && target.Board && target.Board->OnBus();
 }
 
 // A board whose firmware meets a refusal stops alone; the others still run, and the first
 // refusal is passed on afterwards.
-void BoardRack::runBoardsOffTheBus()
+void BoardRack::RunBoardsOffTheBus()
 {
     std::optional<sim::Unmodelled> refused;
     for (Slot& each : slots_) {
-        if (!each.plugged || !each.board || !each.board->powered() || each.board->onBus())
+        if (!each.Plugged || !each.Board || !each.Board->Powered() || each.Board->OnBus())
             continue;
         try {
-            each.board->advance(hostGap_);
+            each.Board->Advance(hostGap_);
         } catch (const sim::Unmodelled& refusal) {
             if (!refused)
                 refused = refusal;
@@ -106,116 +106,116 @@ void BoardRack::runBoardsOffTheBus()
         throw *refused;
 }
 
-void BoardRack::runPluggedBoards(sim::SimDuration duration)
+void BoardRack::RunPluggedBoards(sim::SimDuration duration)
 {
     for (Slot& each : slots_) {
-        if (!each.plugged || !each.board || !each.board->powered())
+        if (!each.Plugged || !each.Board || !each.Board->Powered())
             continue;
         try {
-            each.board->advance(duration);
+            each.Board->Advance(duration);
         } catch (const sim::Unmodelled&) {
             // Recorded by the board, which has stopped.
         }
     }
 }
 
-std::uint32_t BoardRack::presentMask() const
+std::uint32_t BoardRack::PresentMask() const
 {
     std::uint32_t mask = 0;
     for (unsigned index = 0; index < kSlots; ++index)
-        if (present(index))
+        if (Present(index))
             mask |= std::uint32_t{1} << index;
     return mask;
 }
 
-bool BoardRack::foreign(unsigned index) const
+bool BoardRack::Foreign(unsigned index) const
 {
-    return slot(index).foreign;
+    return Slot(index).Foreign;
 }
 
-const std::string& BoardRack::name(unsigned index) const
+const std::string& BoardRack::Name(unsigned index) const
 {
-    return slot(index).name;
+    return Slot(index).Name;
 }
 
-sim::Board& BoardRack::board(unsigned index)
+sim::Board& BoardRack::Board(unsigned index)
 {
-    Slot& target = slot(index);
-    if (!target.board)
+    Slot& target = Slot(index);
+    if (!target.Board)
         throw std::out_of_range("rack slot " + std::to_string(index) + " is empty");
-    return *target.board;
+    return *target.Board;
 }
 
-std::vector<std::uint8_t> BoardRack::eeprom(unsigned index)
+std::vector<std::uint8_t> BoardRack::Eeprom(unsigned index)
 {
-    sim::Eeprom24* part = board(index).eeprom();
+    sim::Eeprom24* part = Board(index).Eeprom();
     if (part == nullptr)
         return {};
-    const auto contents = part->contents();
+    const auto contents = part->Contents();
     return {contents.begin(), contents.end()};
 }
 
-void BoardRack::writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes)
+void BoardRack::WriteEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes)
 {
-    if (sim::Eeprom24* part = board(index).eeprom())
-        part->store(address, bytes);
+    if (sim::Eeprom24* part = Board(index).Eeprom())
+        part->Store(address, bytes);
 }
 
-void BoardRack::silenceEeprom(unsigned index)
+void BoardRack::SilenceEeprom(unsigned index)
 {
-    if (sim::Eeprom24* part = board(index).eeprom())
-        part->setResponding(false);
+    if (sim::Eeprom24* part = Board(index).Eeprom())
+        part->SetResponding(false);
 }
 
-void BoardRack::losePowerDuringNextEepromWrite(unsigned index, sim::SimDuration into)
+void BoardRack::LosePowerDuringNextEepromWrite(unsigned index, sim::SimDuration into)
 {
-    board(index).losePowerDuringNextEepromWrite(into);
+    Board(index).LosePowerDuringNextEepromWrite(into);
 }
 
-void BoardRack::injectFault(unsigned index, unsigned nthCall, const CallFault& fault)
+void BoardRack::InjectFault(unsigned index, unsigned nthCall, const CallFault& fault)
 {
     if (nthCall == 0)
         throw std::invalid_argument("calls are counted from 1");
-    Slot& target = slot(index);
-    target.faults[target.calls + nthCall] = fault;
+    Slot& target = Slot(index);
+    target.Faults[target.Calls + nthCall] = fault;
 }
 
-void BoardRack::failNextWrite(unsigned index, const CallFault& fault)
+void BoardRack::FailNextWrite(unsigned index, const CallFault& fault)
 {
-    slot(index).writeFaults.push_back(fault);
+    Slot(index).WriteFaults.push_back(fault);
 }
 
-std::optional<CallFault> BoardRack::takeCall(unsigned index, bool write)
+std::optional<CallFault> BoardRack::TakeCall(unsigned index, bool write)
 {
-    Slot& target = slot(index);
-    const auto due = target.faults.find(++target.calls);
-    if (due != target.faults.end()) {
+    Slot& target = Slot(index);
+    const auto due = target.Faults.find(++target.Calls);
+    if (due != target.Faults.end()) {
         const CallFault fault = due->second;
-        target.faults.erase(due);
+        target.Faults.erase(due);
         return fault;
     }
-    if (!write || target.writeFaults.empty())
+    if (!write || target.WriteFaults.empty())
         return std::nullopt;
-    const CallFault fault = target.writeFaults.front();
-    target.writeFaults.pop_front();
+    const CallFault fault = target.WriteFaults.front();
+    target.WriteFaults.pop_front();
     return fault;
 }
 
-sim::ControlResult BoardRack::transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data)
+sim::ControlResult BoardRack::Transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    Slot& target = slot(index);
-    if (!target.plugged || !target.board || !target.board->powered())
+    Slot& target = Slot(index);
+    if (!target.Plugged || !target.Board || !target.Board->Powered())
         return {sim::TransferStatus::NoDevice, 0};
-    target.board->advance(hostGap_);
-    if (!target.board->onBus())
+    target.Board->Advance(hostGap_);
+    if (!target.Board->OnBus())
         return {sim::TransferStatus::NoDevice, 0};
-    return target.board->control(setup, data);
+    return target.Board->Control(setup, data);
 }
 
-void BoardRack::record(CallRecord call)
+void BoardRack::Record(CallRecord call)
 {
-    const bool vendorRequest = call.call == LibraryCall::VendorRead || call.call == LibraryCall::VendorWrite;
-    if (vendorRequest && call.device < kSlots && slot(call.device).foreign)
+    const bool vendorRequest = call.Call == LibraryCall::VendorRead || call.Call == LibraryCall::VendorWrite;
+    if (vendorRequest && call.Device < kSlots && Slot(call.Device).Foreign)
         ++foreignRequests_;
     if (keepingLog_)
         log_.push_back(std::move(call));

@@ -37,16 +37,16 @@ enum class LibraryCall { GetDevices, QueryDeviceInfo, VendorRead, VendorWrite };
 
 // One call of the device library, as it was made and what it returned.
 struct CallRecord {
-    LibraryCall call = LibraryCall::GetDevices;
-    std::uint32_t device = 0;
-    std::uint32_t request = 0;
-    std::uint32_t value = 0;
-    std::uint32_t index = 0;
-    std::uint32_t length = 0;       // bytes asked for (read) or sent (write)
-    std::vector<std::uint8_t> data; // bytes received (read) or sent (write)
-    std::uint32_t status = 0;       // the status returned
-    std::uint32_t result = 0;       // GetDevices: the mask; QueryDeviceInfo: the product ID
-    std::string note;               // e.g. the fault applied, or what was found unmodelled
+    LibraryCall Call = LibraryCall::GetDevices;
+    std::uint32_t Device = 0;
+    std::uint32_t Request = 0;
+    std::uint32_t Value = 0;
+    std::uint32_t Index = 0;
+    std::uint32_t Length = 0;       // bytes asked for (read) or sent (write)
+    std::vector<std::uint8_t> Data; // bytes received (read) or sent (write)
+    std::uint32_t Status = 0;       // the status returned
+    std::uint32_t Result = 0;       // GetDevices: the mask; QueryDeviceInfo: the product ID
+    std::string Note;               // e.g. the fault applied, or what was found unmodelled
 };
 
 // A fault on one call of the device library to a board.
@@ -58,9 +58,9 @@ struct CallFault {
         StopAnswering,  // from this call on the board answers nothing (timeouts) until replugged
         Unplug,         // the board is unplugged just before this call
     };
-    Kind kind = Kind::FailWithStatus;
-    std::uint32_t status = 0;
-    std::uint32_t bytes = 0;
+    Kind Kind = Kind::FailWithStatus;
+    std::uint32_t Status = 0;
+    std::uint32_t Bytes = 0;
 };
 
 class BoardRack {
@@ -73,78 +73,78 @@ public:
     // Makes the board, powers it up, applies the BoardRecipe's after-power-up changes and starts
     // its helper firmware (then lets it run for one host gap). Replaces what was at `index`.
     // Throws std::out_of_range for an index past 31.
-    void plug(unsigned index, const BoardRecipe& recipe);
-    void unplug(unsigned index);
-    void replug(unsigned index);
-    void remove(unsigned index);
-    void removeAll();
+    void Plug(unsigned index, const BoardRecipe& recipe);
+    void Unplug(unsigned index);
+    void Replug(unsigned index);
+    void Remove(unsigned index);
+    void RemoveAll();
 
     // Plugged, powered and enumerated: a board that has taken itself off the bus (USBCS.DISCON)
     // or is being enumerated again is absent, at the same index, until the host knows it again.
-    bool present(unsigned index) const;
-    std::uint32_t presentMask() const;
+    bool Present(unsigned index) const;
+    std::uint32_t PresentMask() const;
     // Lets every plugged board that is off the bus run for one host gap, as the host's pause
     // before it looks again; the device library calls it before it reports what is present.
     // Throws the first sim::Unmodelled a board met, once every board has run.
-    void runBoardsOffTheBus();
+    void RunBoardsOffTheBus();
     // Lets every plugged, powered board run for `duration` (BoardClock); a board whose firmware
     // meets a refusal stops (sim::Board::refusal) and the others run on.
-    void runPluggedBoards(sim::SimDuration duration);
-    bool occupied(unsigned index) const;
-    bool foreign(unsigned index) const;
-    const std::string& name(unsigned index) const;
+    void RunPluggedBoards(sim::SimDuration duration);
+    bool Occupied(unsigned index) const;
+    bool Foreign(unsigned index) const;
+    const std::string& Name(unsigned index) const;
     // The board for inspection (RAM, registers, EEPROM, settings); throws std::out_of_range
     // for an empty slot.
-    sim::Board& board(unsigned index);
+    sim::Board& Board(unsigned index);
 
-    std::vector<std::uint8_t> eeprom(unsigned index);
-    void writeEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes);
-    void silenceEeprom(unsigned index);
-    void losePowerDuringNextEepromWrite(unsigned index, sim::SimDuration into);
+    std::vector<std::uint8_t> Eeprom(unsigned index);
+    void WriteEeprom(unsigned index, std::size_t address, std::span<const std::uint8_t> bytes);
+    void SilenceEeprom(unsigned index);
+    void LosePowerDuringNextEepromWrite(unsigned index, sim::SimDuration into);
 
     // Makes the device library's `nthCall`-th next call to this board (1 = the next) fail.
-    void injectFault(unsigned index, unsigned nthCall, const CallFault& fault);
+    void InjectFault(unsigned index, unsigned nthCall, const CallFault& fault);
     // Makes the next vendor write to this board that no earlier such fault waits for fail: each
     // one made fails one more write. A scan only reads, so these meet an update's writes.
-    void failNextWrite(unsigned index, const CallFault& fault);
+    void FailNextWrite(unsigned index, const CallFault& fault);
     // For the device library: counts one call to the board (a vendor write when `write`) and
     // returns the fault due on it.
-    std::optional<CallFault> takeCall(unsigned index, bool write = false);
+    std::optional<CallFault> TakeCall(unsigned index, bool write = false);
 
     // For the device library: runs the host gap, then one control transfer. An empty slot, an
     // unplugged board or one that is off the bus after the gap gives TransferStatus::NoDevice.
-    sim::ControlResult transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data);
-    void setHostGap(sim::SimDuration gap) { hostGap_ = gap; }
+    sim::ControlResult Transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data);
+    void SetHostGap(sim::SimDuration gap) { hostGap_ = gap; }
 
     // The record of library calls is kept only while a test asks for it: a demo or a station
     // runs for hours, and the record would grow with every call. The count of requests that
     // reached a foreign device is kept always.
-    void recordCalls(bool keep) { keepingLog_ = keep; }
-    void record(CallRecord call);
+    void RecordCalls(bool keep) { keepingLog_ = keep; }
+    void Record(CallRecord call);
     // The calls made while recordCalls(true), since the last clearLog or removeAll.
-    const std::vector<CallRecord>& log() const { return log_; }
-    void clearLog() { log_.clear(); }
+    const std::vector<CallRecord>& Log() const { return log_; }
+    void ClearLog() { log_.clear(); }
     // Vendor requests that reached a foreign device.
-    unsigned foreignRequests() const { return foreignRequests_; }
+    unsigned ForeignRequests() const { return foreignRequests_; }
 
-    std::mutex& mutex() { return mutex_; }
+    std::mutex& Mutex() { return mutex_; }
     // Raised whenever a board is plugged, unplugged, replugged or removed: the hot-plug events of
     // the simulated device library (SimDevices.h). Safe from any thread.
-    ChangeFlag& changes() { return changes_; }
+    ChangeFlag& Changes() { return changes_; }
 
 private:
     struct Slot {
-        std::unique_ptr<sim::Board> board;
-        std::string name;
-        bool foreign = false;
-        bool plugged = false;
-        unsigned calls = 0;
-        std::map<unsigned, CallFault> faults; // by call number
-        std::deque<CallFault> writeFaults;    // for the next vendor writes, in order
+        std::unique_ptr<sim::Board> Board;
+        std::string Name;
+        bool Foreign = false;
+        bool Plugged = false;
+        unsigned Calls = 0;
+        std::map<unsigned, CallFault> Faults; // by call number
+        std::deque<CallFault> WriteFaults;    // for the next vendor writes, in order
     };
 
-    Slot& slot(unsigned index);
-    const Slot& slot(unsigned index) const;
+    Slot& Slot(unsigned index);
+    const Slot& Slot(unsigned index) const;
 
     std::array<Slot, kSlots> slots_;
     std::vector<CallRecord> log_;

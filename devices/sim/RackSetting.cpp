@@ -62,25 +62,25 @@ std::optional<StandingFault> FaultOf(std::string_view option)
 {
     StandingFault fault;
     if (const auto times = After(option, '*')) {
-        fault.times = NumberOf<unsigned>(*times);
-        if (!fault.times)
+        fault.Times = NumberOf<unsigned>(*times);
+        if (!fault.Times)
             return std::nullopt;
         option = Before(option, '*');
     }
     if (option == kMismatch) {
-        fault.target = FaultTarget::ReadBack;
-        fault.garble = true;
+        fault.Target = FaultTarget::ReadBack;
+        fault.Garble = true;
         return fault;
     }
     const auto target = Lookup(kFailures, Before(option, '='));
     const auto status = After(option, '=');
     if (!target || !status)
         return std::nullopt;
-    fault.target = *target;
+    fault.Target = *target;
     const auto number = NumberOf<std::uint32_t>(*status);
     if (!number || *number == 0)
         return std::nullopt;
-    fault.status = *number;
+    fault.Status = *number;
     return fault;
 }
 
@@ -88,16 +88,16 @@ std::optional<StandingFault> FaultOf(std::string_view option)
 bool ApplyOption(BoardSetting& board, std::string_view option)
 {
     if (option == "24c02" || option == "24c64") {
-        board.part = option == "24c02" ? sim::k24C02 : sim::k24C64;
+        board.Part = option == "24c02" ? sim::k24C02 : sim::k24C64;
         return true;
     }
     if (option == kReplug) {
-        board.replug = true;
+        board.Replug = true;
         return true;
     }
     const auto fault = FaultOf(option);
     if (fault)
-        board.faults.push_back(*fault);
+        board.Faults.push_back(*fault);
     return fault.has_value();
 }
 
@@ -147,7 +147,7 @@ RackSetting ParseRackSetting(std::string_view text)
     constexpr std::string_view kSeparators = ", \t\r\n";
     RackSetting setting;
     if (text.size() > kMaxSettingBytes) {
-        setting.errors.push_back("longer than " + std::to_string(kMaxSettingBytes) + " bytes: the rest is left out");
+        setting.Errors.push_back("longer than " + std::to_string(kMaxSettingBytes) + " bytes: the rest is left out");
         // Up to the last whole entry, so that a cut entry does not stand for another board.
         text = text.substr(0, text.find_last_of(kSeparators, kMaxSettingBytes) + 1);
     }
@@ -159,18 +159,18 @@ RackSetting ParseRackSetting(std::string_view text)
         const std::size_t end = std::min(plain.find_first_of(kSeparators, start), plain.size());
         std::string error;
         if (auto board = BoardOf(plain.substr(start, end - start), error)) {
-            std::erase_if(setting.boards, [&](const BoardSetting& other) { return other.index == board->index; });
-            setting.boards.push_back(std::move(*board));
+            std::erase_if(setting.Boards, [&](const BoardSetting& other) { return other.Index == board->Index; });
+            setting.Boards.push_back(std::move(*board));
         } else if (said < kMaxErrors) {
             ++said;
-            setting.errors.push_back(std::move(error));
+            setting.Errors.push_back(std::move(error));
         } else {
             ++unsaid;
         }
         start = plain.find_first_not_of(kSeparators, end);
     }
     if (unsaid > 0)
-        setting.errors.push_back("and " + std::to_string(unsaid) + " more entries not understood");
+        setting.Errors.push_back("and " + std::to_string(unsaid) + " more entries not understood");
     return setting;
 }
 
@@ -187,20 +187,20 @@ std::optional<std::string> ReadRackFile(const std::filesystem::path& path)
 
 bool Hits(const StandingFault& fault, const VendorRequest& call)
 {
-    switch (fault.target) {
-    case FaultTarget::FirmwareLoad: return call.write && call.request == FX2_REQ_RAM;
-    case FaultTarget::HeaderWrite: return call.write && call.request == HELPER_REQ_EEPROM && call.length > 1;
+    switch (fault.Target) {
+    case FaultTarget::FirmwareLoad: return call.Write && call.Request == FX2_REQ_RAM;
+    case FaultTarget::HeaderWrite: return call.Write && call.Request == HELPER_REQ_EEPROM && call.Length > 1;
     case FaultTarget::ReadBack:
-        return !call.write && call.request == HELPER_REQ_EEPROM && call.value == 0 && call.afterHeaderWrite;
+        return !call.Write && call.Request == HELPER_REQ_EEPROM && call.Value == 0 && call.AfterHeaderWrite;
     }
     return false;
 }
 
 bool HeaderWrittenAfter(const VendorRequest& call, bool before)
 {
-    if (call.write && call.request == FX2_REQ_RAM)
+    if (call.Write && call.Request == FX2_REQ_RAM)
         return false;
-    return before || (call.write && call.request == HELPER_REQ_EEPROM && call.length > 1);
+    return before || (call.Write && call.Request == HELPER_REQ_EEPROM && call.Length > 1);
 }
 
 } // namespace rack

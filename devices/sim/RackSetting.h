@@ -30,18 +30,18 @@ namespace rack {
 enum class FaultTarget { FirmwareLoad, HeaderWrite, ReadBack };
 
 struct StandingFault {
-    FaultTarget target = FaultTarget::HeaderWrite;
-    bool garble = false;           // garble the bytes instead of failing the call
-    std::uint32_t status = 0;      // the status a failing call returns
-    std::optional<unsigned> times; // how many calls it hits; none: all of them
+    FaultTarget Target = FaultTarget::HeaderWrite;
+    bool Garble = false;           // garble the bytes instead of failing the call
+    std::uint32_t Status = 0;      // the status a failing call returns
+    std::optional<unsigned> Times; // how many calls it hits; none: all of them
 };
 
 struct BoardSetting {
-    unsigned index = 0;
-    const BoardKind* kind = nullptr; // never null in a parsed setting
-    sim::EepromPart part = sim::k24C02;
-    std::vector<StandingFault> faults;
-    bool replug = false;
+    unsigned Index = 0;
+    const BoardKind* Kind = nullptr; // never null in a parsed setting
+    sim::EepromPart Part = sim::k24C02;
+    std::vector<StandingFault> Faults;
+    bool Replug = false;
 };
 
 // Bounds on what a setting may cost, whatever lies in the file: a whole rack of 32 boards with
@@ -51,10 +51,10 @@ inline constexpr std::size_t kMaxSettingBytes = 64 * 1024;
 inline constexpr std::size_t kMaxErrors = 16;
 
 struct RackSetting {
-    std::vector<BoardSetting> boards;
+    std::vector<BoardSetting> Boards;
     // One line per entry or option that was not understood, up to kMaxErrors; then one line that
     // counts the rest, and one before all that says the text was cut at kMaxSettingBytes.
-    std::vector<std::string> errors;
+    std::vector<std::string> Errors;
 };
 
 // What the library and the demo offer when nothing is set: one board of each class a user meets.
@@ -71,13 +71,13 @@ std::optional<std::string> ReadRackFile(const std::filesystem::path& path);
 
 // One vendor request as the library is asked to send it.
 struct VendorRequest {
-    bool write = false;
-    std::uint32_t request = 0;
-    std::uint32_t value = 0;
-    std::uint32_t length = 0;
+    bool Write = false;
+    std::uint32_t Request = 0;
+    std::uint32_t Value = 0;
+    std::uint32_t Length = 0;
     // A header write went to the board since its firmware was last loaded: a read of the header
     // now is the read-back, not the read of what the header held before.
-    bool afterHeaderWrite = false;
+    bool AfterHeaderWrite = false;
 };
 
 // True when `fault` is aimed at requests like `call`.

@@ -10,15 +10,15 @@ namespace {
 
 // Hands the present board at `device` to `use`, under the rack's lock.
 template <typename Use>
-std::uint32_t withBoard(std::uint32_t device, Use use)
+std::uint32_t WithBoard(std::uint32_t device, Use use)
 {
-    rack::BoardRack& rack = rack::theRack();
-    const std::scoped_lock lock(rack.mutex());
-    if (device >= rack::BoardRack::kSlots || !rack.occupied(device))
+    rack::BoardRack& rack = rack::TheRack();
+    const std::scoped_lock lock(rack.Mutex());
+    if (device >= rack::BoardRack::kSlots || !rack.Occupied(device))
         return kStatusNotFound;
-    if (!rack.present(device))
+    if (!rack.Present(device))
         return kStatusNoDevice;
-    use(rack.board(device));
+    use(rack.Board(device));
     return kStatusSuccess;
 }
 
@@ -26,12 +26,12 @@ std::uint32_t withBoard(std::uint32_t device, Use use)
 
 std::uint32_t SimBackend::Location(std::uint32_t device, std::string& location) const
 {
-    return withBoard(device, [&](const sim::Board&) { location = "bus 0 port " + std::to_string(device + 1); });
+    return WithBoard(device, [&](const sim::Board&) { location = "bus 0 port " + std::to_string(device + 1); });
 }
 
 std::uint32_t SimBackend::VendorId(std::uint32_t device, std::uint32_t& vendorId) const
 {
-    return withBoard(device, [&](const sim::Board& board) { vendorId = board.ids().vendorId; });
+    return WithBoard(device, [&](const sim::Board& board) { vendorId = board.Ids().VendorId; });
 }
 
 } // namespace qorvel_sim

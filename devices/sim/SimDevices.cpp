@@ -13,7 +13,7 @@
 
 namespace rack {
 
-BoardRack& theRack()
+BoardRack& TheRack()
 {
     static BoardRack instance;
     return instance;
@@ -23,7 +23,7 @@ BoardRack& theRack()
 
 namespace {
 
-std::uint32_t statusOf(sim::TransferStatus status)
+std::uint32_t StatusOf(sim::TransferStatus status)
 {
     switch (status) {
     case sim::TransferStatus::Ok: return kStatusSuccess;
@@ -36,99 +36,99 @@ std::uint32_t statusOf(sim::TransferStatus status)
 }
 
 // Index checks shared by the calls that address one board.
-std::uint32_t reachability(rack::BoardRack& rack, std::uint32_t device)
+std::uint32_t Reachability(rack::BoardRack& rack, std::uint32_t device)
 {
-    if (device >= rack::BoardRack::kSlots || !rack.occupied(device))
+    if (device >= rack::BoardRack::kSlots || !rack.Occupied(device))
         return kStatusNotFound;
-    return rack.present(device) ? kStatusSuccess : kStatusNoDevice;
+    return rack.Present(device) ? kStatusSuccess : kStatusNoDevice;
 }
 
 // Applies the fault due on this call, if any; returns a status that ends the call at once.
-std::uint32_t applyFault(rack::BoardRack& rack, std::uint32_t device, const std::optional<rack::CallFault>& fault,
+std::uint32_t ApplyFault(rack::BoardRack& rack, std::uint32_t device, const std::optional<rack::CallFault>& fault,
                          rack::CallRecord& record)
 {
     if (!fault)
         return kStatusSuccess;
-    switch (fault->kind) {
-    case rack::CallFault::Kind::FailWithStatus: record.note = "fault: fail"; return fault->status;
+    switch (fault->Kind) {
+    case rack::CallFault::Kind::FailWithStatus: record.Note = "fault: fail"; return fault->Status;
     case rack::CallFault::Kind::Unplug:
-        record.note = "fault: unplugged";
-        rack.unplug(device);
+        record.Note = "fault: unplugged";
+        rack.Unplug(device);
         return kStatusNoDevice;
     case rack::CallFault::Kind::StopAnswering:
-        record.note = "fault: stopped answering";
-        rack.board(device).stopAnswering();
+        record.Note = "fault: stopped answering";
+        rack.Board(device).StopAnswering();
         break;
-    case rack::CallFault::Kind::ShortTransfer: record.note = "fault: short transfer"; break;
-    case rack::CallFault::Kind::GarbleData: record.note = "fault: garbled"; break;
+    case rack::CallFault::Kind::ShortTransfer: record.Note = "fault: short transfer"; break;
+    case rack::CallFault::Kind::GarbleData: record.Note = "fault: garbled"; break;
     }
     return kStatusSuccess;
 }
 
 struct VendorCall {
-    std::uint32_t device;
-    sim::SetupPacket setup;
-    std::span<std::uint8_t> data;
+    std::uint32_t Device;
+    sim::SetupPacket Setup;
+    std::span<std::uint8_t> Data;
 };
 
 // One vendor request with the call's fault applied; `record` gets the status and bytes moved.
-std::uint32_t vendorTransfer(const VendorCall& call, rack::CallRecord& record)
+std::uint32_t VendorTransfer(const VendorCall& call, rack::CallRecord& record)
 {
-    rack::BoardRack& rack = rack::theRack();
-    if (const std::uint32_t status = reachability(rack, call.device); status != kStatusSuccess)
+    rack::BoardRack& rack = rack::TheRack();
+    if (const std::uint32_t status = Reachability(rack, call.Device); status != kStatusSuccess)
         return status;
-    const std::optional<rack::CallFault> fault = rack.takeCall(call.device, !call.setup.isIn());
-    if (const std::uint32_t status = applyFault(rack, call.device, fault, record); status != kStatusSuccess)
+    const std::optional<rack::CallFault> fault = rack.TakeCall(call.Device, !call.Setup.IsIn());
+    if (const std::uint32_t status = ApplyFault(rack, call.Device, fault, record); status != kStatusSuccess)
         return status;
 
-    const bool shortened = fault && fault->kind == rack::CallFault::Kind::ShortTransfer;
-    sim::SetupPacket setup = call.setup;
-    if (shortened && !setup.isIn())
-        setup.wLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->bytes, setup.wLength));
+    const bool shortened = fault && fault->Kind == rack::CallFault::Kind::ShortTransfer;
+    sim::SetupPacket setup = call.Setup;
+    if (shortened && !setup.IsIn())
+        setup.WLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->Bytes, setup.WLength));
     sim::ControlResult result;
     try {
-        result = rack.transfer(call.device, setup, call.data);
+        result = rack.Transfer(call.Device, setup, call.Data);
     } catch (const sim::Unmodelled& unmodelled) {
-        record.note = std::string("unmodelled: ") + unmodelled.what();
-        std::fprintf(stderr, "simulated board %u: %s\n", call.device, unmodelled.what());
+        record.Note = std::string("unmodelled: ") + unmodelled.what();
+        std::fprintf(stderr, "simulated board %u: %s\n", call.Device, unmodelled.what());
         return kStatusOther;
     }
-    std::size_t moved = result.transferred;
-    if (shortened && setup.isIn())
-        moved = std::min<std::size_t>(moved, fault->bytes);
-    if (fault && fault->kind == rack::CallFault::Kind::GarbleData && setup.isIn())
-        std::for_each(call.data.begin(), call.data.begin() + static_cast<std::ptrdiff_t>(moved),
+    std::size_t moved = result.Transferred;
+    if (shortened && setup.IsIn())
+        moved = std::min<std::size_t>(moved, fault->Bytes);
+    if (fault && fault->Kind == rack::CallFault::Kind::GarbleData && setup.IsIn())
+        std::for_each(call.Data.begin(), call.Data.begin() + static_cast<std::ptrdiff_t>(moved),
                       [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
-    record.data.assign(call.data.begin(), call.data.begin() + static_cast<std::ptrdiff_t>(moved));
-    const std::uint32_t status = statusOf(result.status);
-    if (status == kStatusSuccess && !call.setup.isIn() && moved < call.setup.wLength)
+    record.Data.assign(call.Data.begin(), call.Data.begin() + static_cast<std::ptrdiff_t>(moved));
+    const std::uint32_t status = StatusOf(result.Status);
+    if (status == kStatusSuccess && !call.Setup.IsIn() && moved < call.Setup.WLength)
         return kStatusShortWrite;
     return status;
 }
 
-rack::CallRecord recordOf(rack::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
+rack::CallRecord RecordOf(rack::LibraryCall kind, std::uint32_t device, std::uint32_t request, std::uint32_t value,
                           std::uint32_t index, std::uint32_t length)
 {
     rack::CallRecord record;
-    record.call = kind;
-    record.device = device;
-    record.request = request;
-    record.value = value;
-    record.index = index;
-    record.length = length;
+    record.Call = kind;
+    record.Device = device;
+    record.Request = request;
+    record.Value = value;
+    record.Index = index;
+    record.Length = length;
     return record;
 }
 
 // `length` has passed the checks of CallArguments.h, so it fits wLength.
-sim::SetupPacket setupOf(std::uint8_t requestType, const VendorSetup& setup, std::uint32_t length)
+sim::SetupPacket SetupOf(std::uint8_t requestType, const VendorSetup& setup, std::uint32_t length)
 {
-    return {requestType, setup.request, setup.value, setup.index, static_cast<std::uint16_t>(length)};
+    return {requestType, setup.Request, setup.Value, setup.Index, static_cast<std::uint16_t>(length)};
 }
 
-std::uint32_t finish(rack::CallRecord& record, std::uint32_t status)
+std::uint32_t Finish(rack::CallRecord& record, std::uint32_t status)
 {
-    record.status = status;
-    rack::theRack().record(std::move(record));
+    record.Status = status;
+    rack::TheRack().Record(std::move(record));
     return status;
 }
 
@@ -140,18 +140,18 @@ namespace {
 std::uint32_t GetDevices() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
-        rack::BoardRack& rack = rack::theRack();
-        std::scoped_lock lock(rack.mutex());
-        rack::CallRecord record = recordOf(rack::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
+        rack::BoardRack& rack = rack::TheRack();
+        std::scoped_lock lock(rack.Mutex());
+        rack::CallRecord record = RecordOf(rack::LibraryCall::GetDevices, 0, 0, 0, 0, 0);
         try {
-            rack.runBoardsOffTheBus();
+            rack.RunBoardsOffTheBus();
         } catch (const sim::Unmodelled& unmodelled) {
-            record.note = std::string("unmodelled: ") + unmodelled.what();
+            record.Note = std::string("unmodelled: ") + unmodelled.what();
             std::fprintf(stderr, "simulated board: %s\n", unmodelled.what());
         }
-        record.result = rack.presentMask();
-        const std::uint32_t mask = record.result;
-        finish(record, kStatusSuccess);
+        record.Result = rack.PresentMask();
+        const std::uint32_t mask = record.Result;
+        Finish(record, kStatusSuccess);
         return mask;
     });
 }
@@ -160,20 +160,20 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
                               void*) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        rack::BoardRack& rack = rack::theRack();
-        std::scoped_lock lock(rack.mutex());
-        rack::CallRecord record = recordOf(rack::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
+        rack::BoardRack& rack = rack::TheRack();
+        std::scoped_lock lock(rack.Mutex());
+        rack::CallRecord record = RecordOf(rack::LibraryCall::QueryDeviceInfo, device, 0, 0, 0, 0);
         if (!QueryArgumentsValid(productId, count))
-            return finish(record, kStatusInvalidParam);
-        if (const std::uint32_t status = reachability(rack, device); status != kStatusSuccess)
-            return finish(record, status);
-        if (const std::uint32_t status = applyFault(rack, device, rack.takeCall(device), record);
+            return Finish(record, kStatusInvalidParam);
+        if (const std::uint32_t status = Reachability(rack, device); status != kStatusSuccess)
+            return Finish(record, status);
+        if (const std::uint32_t status = ApplyFault(rack, device, rack.TakeCall(device), record);
             status != kStatusSuccess)
-            return finish(record, status);
+            return Finish(record, status);
         // The identity comes from the enumeration, so a board that stopped answering still has one.
-        *productId = rack.board(device).ids().productId;
-        record.result = *productId;
-        return finish(record, kStatusSuccess);
+        *productId = rack.Board(device).Ids().ProductId;
+        record.Result = *productId;
+        return Finish(record, kStatusSuccess);
     });
 }
 
@@ -181,17 +181,17 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
                                 std::int32_t* length, std::uint8_t* buffer) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        rack::BoardRack& rack = rack::theRack();
-        std::scoped_lock lock(rack.mutex());
+        rack::BoardRack& rack = rack::TheRack();
+        std::scoped_lock lock(rack.Mutex());
         const std::uint32_t asked = length != nullptr && *length > 0 ? static_cast<std::uint32_t>(*length) : 0;
-        rack::CallRecord record = recordOf(rack::LibraryCall::VendorRead, device, request, value, index, asked);
+        rack::CallRecord record = RecordOf(rack::LibraryCall::VendorRead, device, request, value, index, asked);
         const std::optional<VendorSetup> setup = VendorReadSetup(request, value, index, length, buffer);
         if (!setup)
-            return finish(record, kStatusInvalidParam);
-        const VendorCall call{device, setupOf(HELPER_REQTYPE_VENDOR_IN, *setup, asked), std::span(buffer, asked)};
-        const std::uint32_t status = vendorTransfer(call, record);
-        *length = static_cast<std::int32_t>(record.data.size());
-        return finish(record, status);
+            return Finish(record, kStatusInvalidParam);
+        const VendorCall call{device, SetupOf(HELPER_REQTYPE_VENDOR_IN, *setup, asked), std::span(buffer, asked)};
+        const std::uint32_t status = VendorTransfer(call, record);
+        *length = static_cast<std::int32_t>(record.Data.size());
+        return Finish(record, status);
     });
 }
 
@@ -199,16 +199,16 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
                                  std::uint32_t length, const std::uint8_t* data) noexcept
 {
     return StatusOf([&]() -> std::uint32_t {
-        rack::BoardRack& rack = rack::theRack();
-        std::scoped_lock lock(rack.mutex());
-        rack::CallRecord record = recordOf(rack::LibraryCall::VendorWrite, device, request, value, index, length);
+        rack::BoardRack& rack = rack::TheRack();
+        std::scoped_lock lock(rack.Mutex());
+        rack::CallRecord record = RecordOf(rack::LibraryCall::VendorWrite, device, request, value, index, length);
         const std::optional<VendorSetup> setup = VendorWriteSetup(request, value, index, length, data);
         if (!setup)
-            return finish(record, kStatusInvalidParam);
+            return Finish(record, kStatusInvalidParam);
         // The simulator reads OUT data from a mutable span; the caller's bytes stay untouched.
         std::vector<std::uint8_t> copy(data, data + length);
-        const VendorCall call{device, setupOf(HELPER_REQTYPE_VENDOR_OUT, *setup, length), copy};
-        return finish(record, vendorTransfer(call, record));
+        const VendorCall call{device, SetupOf(HELPER_REQTYPE_VENDOR_OUT, *setup, length), copy};
+        return Finish(record, VendorTransfer(call, record));
     });
 }
 
@@ -225,10 +225,10 @@ namespace {
 
 class RackEvents : public BoardEvents {
 public:
-    RackEvents() { rack::theRack().changes().Lower(); }
+    RackEvents() { rack::TheRack().Changes().Lower(); }
     bool WaitForChange(std::chrono::milliseconds timeout) override
     {
-        return rack::theRack().changes().WaitForChange(timeout);
+        return rack::TheRack().Changes().WaitForChange(timeout);
     }
 };
 

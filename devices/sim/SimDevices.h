@@ -15,7 +15,7 @@
 namespace rack {
 
 // The rack the library works on; lock its mutex() when another thread may call the library.
-BoardRack& theRack();
+BoardRack& TheRack();
 
 } // namespace rack
 

@@ -57,7 +57,7 @@ std::string RackText()
 rack::RackSetting Setting()
 {
     rack::RackSetting setting = rack::ParseRackSetting(RackText());
-    for (const std::string& error : setting.errors) {
+    for (const std::string& error : setting.Errors) {
         const std::string line = "simulated QORVEL.dll: " + error + "\n";
         std::fputs(line.c_str(), stderr);
         OutputDebugStringA(line.c_str());
@@ -82,7 +82,7 @@ public:
     }
 
     // The simulated library with the setting's faults and replugs.
-    const DeviceLibrary& devices() const { return library_; }
+    const DeviceLibrary& Devices() const { return library_; }
 
 private:
     rack::SimulatedRack rack_;
@@ -95,7 +95,7 @@ private:
 const DeviceLibrary& Devices()
 {
     static Library library;
-    return library.devices();
+    return library.Devices();
 }
 
 } // namespace
@@ -105,26 +105,26 @@ extern "C" {
 // No devices while the rack cannot be set up.
 std::uint32_t QorvelSimGetDevices() noexcept
 {
-    return ResultOr<std::uint32_t>(0, [] { return Devices().getDevices(); });
+    return ResultOr<std::uint32_t>(0, [] { return Devices().GetDevices(); });
 }
 
 std::uint32_t QorvelSimQueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count,
                                        void* reserved1, void* reserved2, void* reserved3) noexcept
 {
     return StatusOf(
-        [&] { return Devices().queryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3); });
+        [&] { return Devices().QueryDeviceInfo(device, productId, count, reserved1, reserved2, reserved3); });
 }
 
 std::uint32_t QorvelSimGenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value,
                                          std::uint32_t index, std::int32_t* length, std::uint8_t* buffer) noexcept
 {
-    return StatusOf([&] { return Devices().genericVendorRead(device, request, value, index, length, buffer); });
+    return StatusOf([&] { return Devices().GenericVendorRead(device, request, value, index, length, buffer); });
 }
 
 std::uint32_t QorvelSimGenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value,
                                           std::uint32_t index, std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    return StatusOf([&] { return Devices().genericVendorWrite(device, request, value, index, length, data); });
+    return StatusOf([&] { return Devices().GenericVendorWrite(device, request, value, index, length, data); });
 }
 
 } // extern "C"

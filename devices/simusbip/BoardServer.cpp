@@ -19,12 +19,12 @@ namespace {
 
 const std::map<std::string, sim::EepromPart> kParts = {{"24c02", sim::k24C02}, {"24c64", sim::k24C64}};
 
-std::string busId(unsigned index)
+std::string BusId(unsigned index)
 {
     return "1-" + std::to_string(index + 1);
 }
 
-std::string hex4(std::uint16_t value)
+std::string Hex4(std::uint16_t value)
 {
     char text[5];
     std::snprintf(text, sizeof text, "%04x", value);
@@ -50,7 +50,7 @@ BoardServer::BoardServer(std::uint16_t port, bool attach, sim::FirmwareImage hel
 {
 }
 
-std::string BoardServer::command(const std::string& line)
+std::string BoardServer::Command(const std::string& line)
 {
     std::istringstream split(line);
     const std::vector<std::string> words{std::istream_iterator<std::string>(split), {}};
@@ -60,111 +60,111 @@ std::string BoardServer::command(const std::string& line)
         return "error: expected a command and an index from 0 to 31";
     const std::string& verb = words[0];
     const std::vector<std::string> arguments(words.begin() + 2, words.end());
-    std::lock_guard lock(rack_.mutex());
+    std::lock_guard lock(rack_.Mutex());
     try {
-        return run(verb, static_cast<unsigned>(*index), arguments);
+        return Run(verb, static_cast<unsigned>(*index), arguments);
     } catch (const std::exception& error) {
         return std::string("error: ") + error.what();
     }
 }
 
-std::string BoardServer::run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments)
+std::string BoardServer::Run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments)
 {
     if (verb == "plug") {
         if (arguments.empty() || arguments.size() > 2)
             return "error: plug takes a kind and, optionally, an EEPROM part";
-        return plug(index, arguments[0], arguments.size() == 2 ? arguments[1] : "24c02");
+        return Plug(index, arguments[0], arguments.size() == 2 ? arguments[1] : "24c02");
     }
     const bool takesNumber = verb == "unplug-at" || verb == "stall";
     if (arguments.size() != (takesNumber ? 1u : 0u))
         return "error: " + verb + (takesNumber ? " takes an index and a number" : " takes an index only");
     if (verb == "unplug" || verb == "replug" || verb == "remove") {
         if (verb == "unplug")
-            rack_.unplug(index);
+            rack_.Unplug(index);
         else if (verb == "replug")
-            replug(index);
+            Replug(index);
         else
-            rack_.remove(index);
+            rack_.Remove(index);
         ++generation_[index];
     } else if (verb == "silence") {
-        rack_.board(index).stopAnswering();
+        rack_.Board(index).StopAnswering();
     } else if (verb == "unplug-at") {
         const auto transfers = ParseUnsigned(arguments[0], std::numeric_limits<unsigned>::max());
         if (!transfers || *transfers == 0)
             return "error: unplug-at takes a count of transfers from 1 on";
-        faults_[index].unplugAt = static_cast<unsigned>(*transfers);
+        faults_[index].UnplugAt = static_cast<unsigned>(*transfers);
     } else if (verb == "stall") {
         const auto request = ParseUnsigned(arguments[0], 0xFF);
         if (!request)
             return "error: stall takes a request from 0 to 0xff";
-        faults_[index].stalledRequests.insert(static_cast<std::uint8_t>(*request));
+        faults_[index].StalledRequests.insert(static_cast<std::uint8_t>(*request));
     } else {
         return "error: unknown command " + verb;
     }
     return "ok";
 }
 
-std::string BoardServer::plug(unsigned index, const std::string& kind, const std::string& part)
+std::string BoardServer::Plug(unsigned index, const std::string& kind, const std::string& part)
 {
     const rack::BoardKind* found = rack::FindBoardKind(kind);
     const auto eeprom = kParts.find(part);
     if (!found || eeprom == kParts.end())
         return "error: unknown board kind or EEPROM part";
     faults_[index] = {};
-    rack_.plug(index, found->recipe(helper_, eeprom->second));
+    rack_.Plug(index, found->Recipe(helper_, eeprom->second));
     ++generation_[index];
     return "ok";
 }
 
-void BoardServer::replug(unsigned index)
+void BoardServer::Replug(unsigned index)
 {
-    rack_.replug(index);
+    rack_.Replug(index);
     faults_[index] = {};
 }
 
 // A board that left and came back between two looks (an unplug and a replug, or a firmware
 // that renumerated) is a new connection: its import ends as an unplug would, and it is offered
 // again at the next look, so that the host sees it leave and arrive.
-std::vector<std::string> BoardServer::track()
+std::vector<std::string> BoardServer::Track()
 {
     std::array<std::optional<Connection>, rack::BoardRack::kSlots> present{};
     {
-        std::lock_guard lock(rack_.mutex());
+        std::lock_guard lock(rack_.Mutex());
         try {
-            rack_.runBoardsOffTheBus();
+            rack_.RunBoardsOffTheBus();
         } catch (const sim::Unmodelled&) {
             // The board it happened to has stopped (sim::Board::refusal()); the others ran on.
         }
         for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index)
-            if (rack_.present(index))
-                present[index] = Connection{generation_[index], rack_.board(index).connections()};
+            if (rack_.Present(index))
+                present[index] = Connection{generation_[index], rack_.Board(index).Connections()};
     }
     std::vector<std::string> changes;
     for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index) {
-        const bool offered = server_.offered(busId(index));
+        const bool offered = server_.Offered(BusId(index));
         if (offered_[index] && (!present[index] || !offered || present[index] != attempted_[index])) {
-            server_.withdraw(busId(index));
+            server_.Withdraw(BusId(index));
             offered_[index] = false;
             if (!offered)
                 attempted_[index].reset(); // the server let it go; the same connection may come back
-            changes.push_back("left " + std::to_string(index) + " " + busId(index));
+            changes.push_back("left " + std::to_string(index) + " " + BusId(index));
             continue;
         }
         // A connection whose offer failed is not tried again: it would fail again.
         if (present[index] && !offered_[index] && present[index] != attempted_[index]) {
             attempted_[index] = present[index];
-            changes.push_back(offer(index));
+            changes.push_back(Offer(index));
         }
     }
     return changes;
 }
 
-std::string BoardServer::offer(unsigned index)
+std::string BoardServer::Offer(unsigned index)
 {
-    const std::string where = std::to_string(index) + " " + busId(index);
+    const std::string where = std::to_string(index) + " " + BusId(index);
     std::optional<usbip::DeviceSummary> summary;
     try {
-        summary = server_.offer(busId(index), std::make_shared<RackBoard>(rack_, index, faults_[index]));
+        summary = server_.Offer(BusId(index), std::make_shared<RackBoard>(rack_, index, faults_[index]));
     } catch (const std::exception& error) {
         return "error: " + where + ": " + error.what();
     }
@@ -172,10 +172,10 @@ std::string BoardServer::offer(unsigned index)
     if (!summary)
         return "error: " + where + ": its descriptors could not be read";
     // The identity its descriptors give now: a board left running firmware shows the firmware's.
-    const std::string offered = "offered " + where + " " + hex4(summary->vendorId) + ":" + hex4(summary->productId);
+    const std::string offered = "offered " + where + " " + Hex4(summary->VendorId) + ":" + Hex4(summary->ProductId);
     if (!attach_)
         return offered;
-    const std::optional<std::string> failure = usbip::attachToVhci(server_.port(), busId(index), index);
+    const std::optional<std::string> failure = usbip::AttachToVhci(server_.Port(), BusId(index), index);
     return failure ? "error: " + where + ": " + *failure : offered + " attached";
 }
 

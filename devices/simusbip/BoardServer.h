@@ -26,24 +26,24 @@ public:
     // Throws std::system_error when the port cannot be had.
     BoardServer(std::uint16_t port, bool attach, sim::FirmwareImage helper);
 
-    std::uint16_t port() const { return server_.port(); }
+    std::uint16_t Port() const { return server_.Port(); }
     // Runs one command (see kUsage); returns "ok" or "error: " and why.
-    std::string command(const std::string& line);
+    std::string Command(const std::string& line);
     // Offers the boards that came onto the bus, withdraws those that left it (the kernel sees
     // them unplugged), and says what changed, one line each.
-    std::vector<std::string> track();
+    std::vector<std::string> Track();
 
     static const char* const kUsage;
 
     // For inspection; lock its mutex() while another thread may serve the boards.
-    rack::BoardRack& rack() { return rack_; }
+    rack::BoardRack& Rack() { return rack_; }
 
 private:
-    std::string run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments);
-    std::string plug(unsigned index, const std::string& kind, const std::string& part);
+    std::string Run(const std::string& verb, unsigned index, const std::vector<std::string>& arguments);
+    std::string Plug(unsigned index, const std::string& kind, const std::string& part);
     // A power cycle, which ends the faults set on the board.
-    void replug(unsigned index);
-    std::string offer(unsigned index);
+    void Replug(unsigned index);
+    std::string Offer(unsigned index);
 
     rack::BoardRack rack_;
     std::array<TransferFaults, rack::BoardRack::kSlots> faults_;
@@ -51,8 +51,8 @@ private:
     // Which connection of a board is offered: the server's commands to its slot, and the
     // board's own connections to the host since it was made.
     struct Connection {
-        unsigned commands = 0;
-        std::uint64_t board = 0;
+        unsigned Commands = 0;
+        std::uint64_t Board = 0;
         bool operator==(const Connection&) const = default;
     };
     std::array<unsigned, rack::BoardRack::kSlots> generation_{};

@@ -5,16 +5,16 @@
 
 namespace boardserver {
 
-sim::ControlResult RackBoard::control(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
+sim::ControlResult RackBoard::Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    std::lock_guard lock(rack_.mutex());
-    if (faults_.unplugAt && --*faults_.unplugAt == 0) {
-        faults_.unplugAt.reset();
-        rack_.unplug(index_);
+    std::lock_guard lock(rack_.Mutex());
+    if (faults_.UnplugAt && --*faults_.UnplugAt == 0) {
+        faults_.UnplugAt.reset();
+        rack_.Unplug(index_);
     }
-    if (setup.isVendor() && faults_.stalledRequests.contains(setup.bRequest) && rack_.present(index_))
+    if (setup.IsVendor() && faults_.StalledRequests.contains(setup.BRequest) && rack_.Present(index_))
         return {sim::TransferStatus::Stall, 0};
-    return rack_.transfer(index_, setup, data);
+    return rack_.Transfer(index_, setup, data);
 }
 
 } // namespace boardserver

@@ -14,9 +14,9 @@ namespace boardserver {
 
 struct TransferFaults {
     // The board is unplugged as this many more transfers reach it (1: the next one).
-    std::optional<unsigned> unplugAt;
+    std::optional<unsigned> UnplugAt;
     // Vendor requests the board answers with a stall.
-    std::set<std::uint8_t> stalledRequests;
+    std::set<std::uint8_t> StalledRequests;
 };
 
 class RackBoard final : public usbip::ExportedDevice {
@@ -27,7 +27,7 @@ public:
     {
     }
 
-    sim::ControlResult control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override;
+    sim::ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override;
 
 private:
     rack::BoardRack& rack_;

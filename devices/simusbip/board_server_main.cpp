@@ -23,7 +23,7 @@ namespace {
 constexpr std::chrono::milliseconds kTrackInterval{20};
 constexpr std::uint16_t kUsbipPort = 3240;
 
-void say(const std::string& line)
+void Say(const std::string& line)
 {
     std::cout << line << std::endl;
 }
@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     }
     try {
         boardserver::BoardServer boards(port, attach, rack::HelperFirmware());
-        say("listening on 127.0.0.1:" + std::to_string(boards.port()));
+        Say("listening on 127.0.0.1:" + std::to_string(boards.Port()));
         // Read unbuffered: lines that arrive together must not wait in a stream's buffer
         // while poll() sees nothing more to read.
         std::string pending;
@@ -67,14 +67,14 @@ int main(int argc, char* argv[])
                 if (line == "quit")
                     return 0;
                 if (!line.empty())
-                    say(boards.command(line));
+                    Say(boards.Command(line));
             }
             // A look that fails is said and the next one made: the server stays up.
             try {
-                for (const std::string& change : boards.track())
-                    say(change);
+                for (const std::string& change : boards.Track())
+                    Say(change);
             } catch (const std::exception& error) {
-                say(std::string("error: ") + error.what());
+                Say(std::string("error: ") + error.what());
             }
         }
     } catch (const std::exception& error) {

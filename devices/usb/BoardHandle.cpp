@@ -18,7 +18,7 @@ constexpr int kInterface = 0; // the boards' only interface
 
 // Whether the kernel has let the board go while libusb still lists it. Its usbfs node then
 // refuses to open with ENODEV, which libusb_open reports as a mere I/O error.
-bool departed(libusb_device* board)
+bool Departed(libusb_device* board)
 {
     char node[32];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(board),
@@ -33,7 +33,7 @@ bool departed(libusb_device* board)
 
 } // namespace
 
-std::uint32_t BoardHandle::open(libusb_device* board)
+std::uint32_t BoardHandle::Open(libusb_device* board)
 {
     if (handle_ && libusb_get_device(handle_.get()) == board)
         return kStatusSuccess;
@@ -41,15 +41,15 @@ std::uint32_t BoardHandle::open(libusb_device* board)
     claimed_ = false;
     libusb_device_handle* opened = nullptr;
     const int result = libusb_open(board, &opened);
-    if (result == LIBUSB_ERROR_IO && departed(board))
+    if (result == LIBUSB_ERROR_IO && Departed(board))
         return kStatusNoDevice;
     if (result != LIBUSB_SUCCESS)
-        return statusFromLibusb(result);
+        return StatusFromLibusb(result);
     handle_.reset(opened);
     return kStatusSuccess;
 }
 
-std::uint32_t BoardHandle::claim(bool forUpdate)
+std::uint32_t BoardHandle::Claim(bool forUpdate)
 {
     if (claimed_)
         return kStatusSuccess;
@@ -62,24 +62,24 @@ std::uint32_t BoardHandle::claim(bool forUpdate)
     }
     if (!forUpdate && result == LIBUSB_ERROR_BUSY && libusb_kernel_driver_active(handle, kInterface) == 1)
         return kStatusSuccess;
-    return statusFromLibusb(result);
+    return StatusFromLibusb(result);
 }
 
-void BoardHandle::release()
+void BoardHandle::Release()
 {
     if (claimed_)
         libusb_release_interface(handle_.get(), kInterface);
     claimed_ = false;
 }
 
-int BoardHandle::control(const Transfer& transfer, std::chrono::milliseconds timeout)
+int BoardHandle::Control(const Transfer& transfer, std::chrono::milliseconds timeout)
 {
     const auto requestType =
-        static_cast<std::uint8_t>(transfer.direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
-    const VendorSetup& request = transfer.request;
+        static_cast<std::uint8_t>(transfer.Direction | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE);
+    const VendorSetup& request = transfer.Request;
     const int result = libusb_control_transfer(
-        handle_.get(), requestType, request.request, request.value, request.index, transfer.data,
-        static_cast<std::uint16_t>(transfer.length), static_cast<unsigned>(timeout.count()));
+        handle_.get(), requestType, request.Request, request.Value, request.Index, transfer.Data,
+        static_cast<std::uint16_t>(transfer.Length), static_cast<unsigned>(timeout.count()));
     // When a board is pulled mid-transfer the kernel cancels the transfer as it unbinds usbfs,
     // which libusb reports as an I/O error. By then the kernel has marked the device gone, and
     // asking for its driver (no bus traffic) says so.

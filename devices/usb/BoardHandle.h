@@ -18,10 +18,10 @@ namespace qorvel_usb {
 // One vendor request (device recipient): its direction (LIBUSB_ENDPOINT_IN or _OUT), its setup
 // and its data stage.
 struct Transfer {
-    std::uint8_t direction;
-    VendorSetup request;
-    std::uint8_t* data;
-    std::size_t length;
+    std::uint8_t Direction;
+    VendorSetup Request;
+    std::uint8_t* Data;
+    std::size_t Length;
 };
 
 class BoardHandle {
@@ -30,7 +30,7 @@ public:
     // libusb_device behind a slot changes when its board re-enumerates at the same port; the old
     // handle then talks to a device that is gone, so it is replaced. A board the kernel has
     // already let go (libusb may list it a little longer) gives kStatusNoDevice.
-    std::uint32_t open(libusb_device* board);
+    std::uint32_t Open(libusb_device* board);
 
     // Claims interface 0 of the open board; returns a status. Another program (or another
     // session) that claimed the interface gets its transfers through undisturbed: the claim
@@ -39,17 +39,17 @@ public:
     // handle goes on unclaimed beside it, while for an update libusb unbinds the driver and
     // claims the interface in one step (no other program can claim it in between), so that our
     // claim keeps every other updater out until release().
-    std::uint32_t claim(bool forUpdate);
+    std::uint32_t Claim(bool forUpdate);
 
     // Gives up the claim; libusb binds a kernel driver that claim() unbound again. A process
     // killed before this leaves the driver unbound until the board is replugged: the kernel
     // does not bind it again when the handle closes.
-    void release();
+    void Release();
 
     // Sends `transfer` on the open handle, waiting at most `timeout`; returns libusb's result:
     // the bytes moved, or a libusb error. A board pulled in the middle of the transfer gives
     // LIBUSB_ERROR_NO_DEVICE, as one pulled before it does.
-    int control(const Transfer& transfer, std::chrono::milliseconds timeout);
+    int Control(const Transfer& transfer, std::chrono::milliseconds timeout);
 
 private:
     struct Closer {

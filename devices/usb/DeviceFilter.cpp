@@ -18,30 +18,30 @@ constexpr std::array kBoardIdentities{
     BoardIdentity{std::nullopt, board::kOldProductId, true},         // old-style
 };
 
-const BoardIdentity* identityOf(std::uint16_t vendorId, std::uint16_t productId)
+const BoardIdentity* IdentityOf(std::uint16_t vendorId, std::uint16_t productId)
 {
     const auto found = std::ranges::find_if(kBoardIdentities, [&](const BoardIdentity& identity) {
-        return identity.productId == productId && identity.vendorId.value_or(vendorId) == vendorId;
+        return identity.ProductId == productId && identity.VendorId.value_or(vendorId) == vendorId;
     });
     return found == kBoardIdentities.end() ? nullptr : &*found;
 }
 
 } // namespace
 
-std::span<const BoardIdentity> boardIdentities()
+std::span<const BoardIdentity> BoardIdentities()
 {
     return kBoardIdentities;
 }
 
-bool isBoardIdentity(std::uint16_t vendorId, std::uint16_t productId)
+bool IsBoardIdentity(std::uint16_t vendorId, std::uint16_t productId)
 {
-    return identityOf(vendorId, productId) != nullptr;
+    return IdentityOf(vendorId, productId) != nullptr;
 }
 
-bool isOpenedIdentity(std::uint16_t vendorId, std::uint16_t productId)
+bool IsOpenedIdentity(std::uint16_t vendorId, std::uint16_t productId)
 {
-    const BoardIdentity* identity = identityOf(vendorId, productId);
-    return identity && identity->opened;
+    const BoardIdentity* identity = IdentityOf(vendorId, productId);
+    return identity && identity->Opened;
 }
 
 } // namespace qorvel_usb

@@ -10,19 +10,19 @@
 namespace qorvel_usb {
 
 struct BoardIdentity {
-    std::optional<std::uint16_t> vendorId; // empty: any vendor
-    std::uint16_t productId;
+    std::optional<std::uint16_t> VendorId; // empty: any vendor
+    std::uint16_t ProductId;
     // Whether the program sends requests to boards of this identity; the udev rule opens
     // exactly these to users. A new-style board is listed, its product ID read from sysfs,
     // but the scan leaves it out before any request.
-    bool opened;
+    bool Opened;
 };
 
 // Every identity a board can come up with, in one place.
-std::span<const BoardIdentity> boardIdentities();
+std::span<const BoardIdentity> BoardIdentities();
 
-bool isBoardIdentity(std::uint16_t vendorId, std::uint16_t productId);
+bool IsBoardIdentity(std::uint16_t vendorId, std::uint16_t productId);
 // A board identity that the program sends requests to.
-bool isOpenedIdentity(std::uint16_t vendorId, std::uint16_t productId);
+bool IsOpenedIdentity(std::uint16_t vendorId, std::uint16_t productId);
 
 } // namespace qorvel_usb

@@ -3,13 +3,13 @@
 
 namespace qorvel_usb {
 
-std::string describe(const DeviceLocation& location)
+std::string Describe(const DeviceLocation& location)
 {
-    std::string text = "bus " + std::to_string(location.bus) + " port ";
-    for (std::size_t hop = 0; hop < location.portPath.size(); ++hop) {
+    std::string text = "bus " + std::to_string(location.Bus) + " port ";
+    for (std::size_t hop = 0; hop < location.PortPath.size(); ++hop) {
         if (hop > 0)
             text += '.';
-        text += std::to_string(location.portPath[hop]);
+        text += std::to_string(location.PortPath[hop]);
     }
     return text;
 }

@@ -11,13 +11,13 @@
 namespace qorvel_usb {
 
 struct DeviceLocation {
-    std::uint8_t bus = 0;
-    std::vector<std::uint8_t> portPath; // from the root hub down
+    std::uint8_t Bus = 0;
+    std::vector<std::uint8_t> PortPath; // from the root hub down
 
     auto operator<=>(const DeviceLocation&) const = default;
 };
 
 // "bus 1 port 2.4", for messages to the user.
-std::string describe(const DeviceLocation& location);
+std::string Describe(const DeviceLocation& location);
 
 } // namespace qorvel_usb

@@ -29,11 +29,11 @@ public:
     HotplugListener(const HotplugListener&) = delete;
     HotplugListener& operator=(const HotplugListener&) = delete;
 
-    bool listen()
+    bool Listen()
     {
         const int result = libusb_hotplug_register_callback(
             context_, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, 0,
-            LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, onHotplug, this, nullptr);
+            LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, OnHotplug, this, nullptr);
         if (result != LIBUSB_SUCCESS)
             return false;
         // Blocks in poll() until an event or the interruption above: no wake-ups while idle. A
@@ -53,11 +53,11 @@ public:
 private:
     // On the events thread. The descriptor is libusb's cached copy, read without a request,
     // also for a device that left.
-    static int LIBUSB_CALL onHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event, void* self)
+    static int LIBUSB_CALL OnHotplug(libusb_context*, libusb_device* device, libusb_hotplug_event, void* self)
     {
         libusb_device_descriptor descriptor{};
         if (libusb_get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS &&
-            isBoardIdentity(descriptor.idVendor, descriptor.idProduct))
+            IsBoardIdentity(descriptor.idVendor, descriptor.idProduct))
             static_cast<HotplugListener*>(self)->changes_.Raise();
         return 0; // stay registered
     }
@@ -78,7 +78,7 @@ std::unique_ptr<BoardEvents> StartBoardEvents()
     if (libusb_init(&context) != LIBUSB_SUCCESS)
         return nullptr;
     auto listener = std::make_unique<HotplugListener>(context);
-    if (!listener->listen())
+    if (!listener->Listen())
         return nullptr;
     return listener;
 }

@@ -17,34 +17,34 @@ constexpr std::string_view kUdevRuleFolders[] = {"/usr/lib/udev/rules.d", "/lib/
 constexpr std::string_view kGroupRuleName = "40-kv4810-plugdev.rules";
 constexpr std::string_view kApply = "sudo udevadm control --reload-rules && sudo udevadm trigger";
 
-bool udevReads(std::string_view rule)
+bool UdevReads(std::string_view rule)
 {
     const std::string folder = std::filesystem::path(rule).lexically_normal().parent_path().string();
     return std::ranges::find(kUdevRuleFolders, folder) != std::end(kUdevRuleFolders);
 }
 
-std::string groupRuleBeside(std::string_view rule)
+std::string GroupRuleBeside(std::string_view rule)
 {
     return (std::filesystem::path(rule).parent_path() / kGroupRuleName).string();
 }
 
-std::string atSeatAdvice(const std::string& rule)
+std::string AtSeatAdvice(const std::string& rule)
 {
-    if (udevReads(rule))
+    if (UdevReads(rule))
         return "The udev rule " + rule + " lets the user at the seat open them. Apply it with\n\n" +
                std::string(kApply);
     return "Install the udev rule " + rule + " with\n\nsudo cp " + rule + " /etc/udev/rules.d/ && " +
            std::string(kApply);
 }
 
-std::string withoutSeatAdvice(const std::string& rule, const std::string& user)
+std::string WithoutSeatAdvice(const std::string& rule, const std::string& user)
 {
-    const std::string groupRule = groupRuleBeside(rule);
+    const std::string groupRule = GroupRuleBeside(rule);
     const std::string group(kStationGroup);
     const std::string join = "sudo adduser " + user + " " + group + " && " + std::string(kApply);
     std::string text = "The udev rule " + rule +
                        " lets only the user at the seat open them, and this login has none (a remote or SSH login). ";
-    if (udevReads(rule))
+    if (UdevReads(rule))
         return text + "The rule " + groupRule + " lets the group " + group +
                " open them from any login; an administrator adds you to it with\n\n" + join;
     return text + "Install it with the rule " + groupRule + ", which lets the group " + group +
@@ -71,8 +71,8 @@ std::string NoPermissionText(std::string_view refused, std::string_view rule, co
 {
     const std::string text = "No permission to open " + std::string(refused) + ". ";
     if (login.AtSeat)
-        return text + atSeatAdvice(std::string(rule)) + "\n\nthen unplug the boards and plug them back in.";
-    return text + withoutSeatAdvice(std::string(rule), login.User) +
+        return text + AtSeatAdvice(std::string(rule)) + "\n\nthen unplug the boards and plug them back in.";
+    return text + WithoutSeatAdvice(std::string(rule), login.User) +
            "\n\nthen log in again, and unplug the boards and plug them back in.";
 }
 

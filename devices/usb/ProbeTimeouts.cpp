@@ -5,38 +5,38 @@
 
 namespace qorvel_usb {
 
-void ProbeTimeouts::startScan()
+void ProbeTimeouts::StartScan()
 {
     budget_ = kScanBudget;
 }
 
-std::optional<ProbeTimeouts::Wait> ProbeTimeouts::waitFor(const Board& board, Clock::time_point now) const
+std::optional<ProbeTimeouts::Wait> ProbeTimeouts::WaitFor(const Board& board, Clock::time_point now) const
 {
-    if (const Silence* silence = silenceOf(board); silence && now < silence->quietUntil)
+    if (const Silence* silence = SilenceOf(board); silence && now < silence->QuietUntil)
         return std::nullopt;
     return std::max(budget_, kShortestWait);
 }
 
-void ProbeTimeouts::timedOut(const Board& board, Wait waited, Clock::time_point now)
+void ProbeTimeouts::TimedOut(const Board& board, Wait waited, Clock::time_point now)
 {
     budget_ = std::max(budget_ - waited, Wait::zero());
-    const Silence* const before = silenceOf(board);
-    const unsigned earlier = before ? before->count : 0;
+    const Silence* const before = SilenceOf(board);
+    const unsigned earlier = before ? before->Count : 0;
     std::chrono::seconds quiet = kFirstQuiet;
     for (unsigned doubled = 0; doubled < earlier && quiet < kLongestQuiet; ++doubled)
         quiet = std::min(quiet * 2, kLongestQuiet);
-    silences_.at(board.slot) = Silence{board.address, earlier + 1, now + quiet};
+    silences_.at(board.Slot) = Silence{board.Address, earlier + 1, now + quiet};
 }
 
-void ProbeTimeouts::forget(std::uint32_t slot)
+void ProbeTimeouts::Forget(std::uint32_t slot)
 {
     silences_.at(slot).reset();
 }
 
-const ProbeTimeouts::Silence* ProbeTimeouts::silenceOf(const Board& board) const
+const ProbeTimeouts::Silence* ProbeTimeouts::SilenceOf(const Board& board) const
 {
-    const std::optional<Silence>& silence = silences_.at(board.slot);
-    return silence && silence->address == board.address ? &*silence : nullptr;
+    const std::optional<Silence>& silence = silences_.at(board.Slot);
+    return silence && silence->Address == board.Address ? &*silence : nullptr;
 }
 
 } // namespace qorvel_usb

@@ -36,28 +36,28 @@ public:
 
     // A board is known by its slot and the USB address of its present enumeration.
     struct Board {
-        std::uint32_t slot;
-        std::uint8_t address;
+        std::uint32_t Slot;
+        std::uint8_t Address;
     };
 
     // GetDevices: a new scan starts with the whole budget.
-    void startScan();
+    void StartScan();
     // The timeout to give a look at the board now, or nothing while it is quiet: then the
     // look is answered "timed out" without being sent.
-    std::optional<Wait> waitFor(const Board& board, Clock::time_point now) const;
+    std::optional<Wait> WaitFor(const Board& board, Clock::time_point now) const;
     // The look given `waited` got no answer: the budget shrinks and the board falls quiet.
-    void timedOut(const Board& board, Wait waited, Clock::time_point now);
+    void TimedOut(const Board& board, Wait waited, Clock::time_point now);
     // The slot's board left, re-enumerated or is being updated: it is looked at afresh.
-    void forget(std::uint32_t slot);
+    void Forget(std::uint32_t slot);
 
 private:
     struct Silence {
-        std::uint8_t address = 0;
-        unsigned count = 0;
-        Clock::time_point quietUntil;
+        std::uint8_t Address = 0;
+        unsigned Count = 0;
+        Clock::time_point QuietUntil;
     };
 
-    const Silence* silenceOf(const Board& board) const;
+    const Silence* SilenceOf(const Board& board) const;
 
     std::array<std::optional<Silence>, SlotTable::kSlotCount> silences_;
     Wait budget_ = kScanBudget;

@@ -40,7 +40,7 @@ using qorvel_usb::UsbSession;
 std::mutex sessionMutex;
 
 // Created on first use so that a test can set up an emulated bus before libusb starts.
-UsbSession& session()
+UsbSession& Session()
 {
     static UsbSession instance(std::cerr);
     return instance;
@@ -55,7 +55,7 @@ std::uint32_t GetDevices() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
         const std::lock_guard lock(sessionMutex);
-        return session().connectedDevices();
+        return Session().ConnectedDevices();
     });
 }
 
@@ -67,7 +67,7 @@ std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, st
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
         std::uint16_t reported = 0;
-        const std::uint32_t status = session().productId(device, reported);
+        const std::uint32_t status = Session().ProductId(device, reported);
         if (status == kStatusSuccess)
             *productId = reported;
         return status;
@@ -82,7 +82,7 @@ std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std
         if (!setup)
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
-        return session().vendorRead(device, *setup, {buffer, static_cast<std::size_t>(*length)}, *length);
+        return Session().VendorRead(device, *setup, {buffer, static_cast<std::size_t>(*length)}, *length);
     });
 }
 
@@ -94,7 +94,7 @@ std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, st
         if (!setup)
             return kStatusInvalidParam;
         const std::lock_guard lock(sessionMutex);
-        return session().vendorWrite(device, *setup, {data, length});
+        return Session().VendorWrite(device, *setup, {data, length});
     });
 }
 
@@ -113,7 +113,7 @@ int InitError() noexcept
 {
     return ResultOr(int{LIBUSB_ERROR_OTHER}, [] {
         const std::lock_guard lock(sessionMutex);
-        return session().initError();
+        return Session().InitError();
     });
 }
 
@@ -121,7 +121,7 @@ std::uint32_t DeniedCount() noexcept
 {
     return ResultOr(std::uint32_t{0}, [] {
         const std::lock_guard lock(sessionMutex);
-        return session().deniedCount();
+        return Session().DeniedCount();
     });
 }
 
@@ -129,7 +129,7 @@ bool Unreachable(std::uint32_t device) noexcept
 {
     return ResultOr(false, [device] {
         const std::lock_guard lock(sessionMutex);
-        return session().unreachable(device);
+        return Session().Unreachable(device);
     });
 }
 
@@ -137,7 +137,7 @@ std::uint32_t ConfirmBoard(std::uint32_t device) noexcept
 {
     return StatusOf([device] {
         const std::lock_guard lock(sessionMutex);
-        return session().confirm(device);
+        return Session().Confirm(device);
     });
 }
 
@@ -145,7 +145,7 @@ std::string Refusal(std::uint32_t device) noexcept
 {
     return ResultOr(std::string(), [device] {
         const std::lock_guard lock(sessionMutex);
-        return session().refusal(device);
+        return Session().Refusal(device);
     });
 }
 
@@ -154,5 +154,5 @@ std::string Refusal(std::uint32_t device) noexcept
 std::uint32_t qorvel_usb::LockedBoardPlace(std::uint32_t device, BoardSighting& place)
 {
     const std::lock_guard lock(sessionMutex);
-    return session().place(device, place);
+    return Session().Place(device, place);
 }

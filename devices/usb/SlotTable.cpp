@@ -5,7 +5,7 @@
 
 namespace qorvel_usb {
 
-SlotTable::Changes SlotTable::update(const std::vector<DeviceLocation>& connected)
+SlotTable::Changes SlotTable::Update(const std::vector<DeviceLocation>& connected)
 {
     // A set both sorts the newcomers and ignores a location reported twice.
     std::set<DeviceLocation> unplaced(connected.begin(), connected.end());
@@ -17,7 +17,7 @@ SlotTable::Changes SlotTable::update(const std::vector<DeviceLocation>& connecte
             continue;
         if (unplaced.erase(*slot) == 0) {
             slot.reset();
-            changes.freed.push_back(index);
+            changes.Freed.push_back(index);
         }
     }
 
@@ -30,23 +30,23 @@ SlotTable::Changes SlotTable::update(const std::vector<DeviceLocation>& connecte
             continue;
         }
         if (!leftOut_.contains(location))
-            changes.newlyLeftOut.push_back(location);
+            changes.NewlyLeftOut.push_back(location);
         leftOut.insert(location);
     }
     leftOut_ = std::move(leftOut);
 
-    changes.mask = mask();
+    changes.Mask = Mask();
     return changes;
 }
 
-std::optional<DeviceLocation> SlotTable::locationOf(std::uint32_t index) const
+std::optional<DeviceLocation> SlotTable::LocationOf(std::uint32_t index) const
 {
     if (index >= kSlotCount)
         return std::nullopt;
     return slots_[index];
 }
 
-std::uint32_t SlotTable::mask() const
+std::uint32_t SlotTable::Mask() const
 {
     std::uint32_t mask = 0;
     for (std::uint32_t index = 0; index < kSlotCount; ++index) {

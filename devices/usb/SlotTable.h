@@ -20,17 +20,17 @@ public:
     static constexpr std::uint32_t kSlotCount = kDeviceCount;
 
     struct Changes {
-        std::uint32_t mask = 0;                   // bit n set when index n is taken
-        std::vector<DeviceLocation> newlyLeftOut; // boards that found no free index this time
-        std::vector<std::uint32_t> freed;         // indices whose board has gone
+        std::uint32_t Mask = 0;                   // bit n set when index n is taken
+        std::vector<DeviceLocation> NewlyLeftOut; // boards that found no free index this time
+        std::vector<std::uint32_t> Freed;         // indices whose board has gone
     };
 
     // Takes the locations of every board now connected: frees the indices of boards that have
     // gone, then gives each new board the lowest free index, in order of location.
-    Changes update(const std::vector<DeviceLocation>& connected);
+    Changes Update(const std::vector<DeviceLocation>& connected);
 
-    std::optional<DeviceLocation> locationOf(std::uint32_t index) const;
-    std::uint32_t mask() const;
+    std::optional<DeviceLocation> LocationOf(std::uint32_t index) const;
+    std::uint32_t Mask() const;
 
 private:
     std::array<std::optional<DeviceLocation>, kSlotCount> slots_;

@@ -14,7 +14,7 @@ namespace {
 // Hands the board's place to `use`; like the four functions, lets no exception out: the status
 // of QueryDeviceInfo for an index without a board (5) or whose board has gone (4).
 template <typename Use>
-std::uint32_t withPlace(std::uint32_t device, Use use)
+std::uint32_t WithPlace(std::uint32_t device, Use use)
 {
     return StatusOf([&]() -> std::uint32_t {
         BoardSighting place;
@@ -34,12 +34,12 @@ DeviceLibrary UsbBackend::Transfers() const
 
 std::uint32_t UsbBackend::Location(std::uint32_t device, std::string& location) const
 {
-    return withPlace(device, [&](const BoardSighting& place) { location = describe(place.location); });
+    return WithPlace(device, [&](const BoardSighting& place) { location = Describe(place.Location); });
 }
 
 std::uint32_t UsbBackend::VendorId(std::uint32_t device, std::uint32_t& vendorId) const
 {
-    return withPlace(device, [&](const BoardSighting& place) { vendorId = place.vendorId; });
+    return WithPlace(device, [&](const BoardSighting& place) { vendorId = place.VendorId; });
 }
 
 std::string UsbBackend::Notice() const

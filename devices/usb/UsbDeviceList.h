@@ -23,7 +23,7 @@ public:
     UsbDeviceList(const UsbDeviceList&) = delete;
     UsbDeviceList& operator=(const UsbDeviceList&) = delete;
 
-    std::span<libusb_device* const> devices() const { return {list_, count_}; }
+    std::span<libusb_device* const> Devices() const { return {list_, count_}; }
 
 private:
     libusb_device** list_ = nullptr;

@@ -30,14 +30,14 @@ constexpr std::chrono::milliseconds kControlTimeout{1000};
 
 UsbSession::UsbSession(std::ostream& notices) : notices_(notices)
 {
-    initialised();
+    Initialised();
 }
 
 UsbSession::~UsbSession()
 {
     // Handles must be closed before their context goes; closing one gives up its claim, but
     // only ending the session gives a detached kernel driver its board back.
-    endUpdateSessions();
+    EndUpdateSessions();
     for (Link& link : links_)
         link = Link{};
     if (context_)
@@ -45,7 +45,7 @@ UsbSession::~UsbSession()
 }
 
 // USB may be missing at start (no usbfs, no udev yet); every scan tries again.
-bool UsbSession::initialised()
+bool UsbSession::Initialised()
 {
     if (context_)
         return true;
@@ -61,225 +61,225 @@ bool UsbSession::initialised()
     return false;
 }
 
-std::uint32_t UsbSession::connectedDevices()
+std::uint32_t UsbSession::ConnectedDevices()
 {
-    if (!initialised())
+    if (!Initialised())
         return 0;
-    endUpdateSessions();
-    probeTimeouts_.startScan();
+    EndUpdateSessions();
+    probeTimeouts_.StartScan();
     const UsbDeviceList list(context_);
     std::vector<DeviceLocation> boards;
-    for (libusb_device* device : list.devices()) {
-        if (const std::optional<UsbBoard> board = asBoard(device))
-            boards.push_back(board->location);
+    for (libusb_device* device : list.Devices()) {
+        if (const std::optional<UsbBoard> board = AsBoard(device))
+            boards.push_back(board->Location);
     }
 
-    const SlotTable::Changes changes = slots_.update(boards);
-    for (const std::uint32_t index : changes.freed) {
+    const SlotTable::Changes changes = slots_.Update(boards);
+    for (const std::uint32_t index : changes.Freed) {
         links_[index] = Link{};
-        probeTimeouts_.forget(index);
+        probeTimeouts_.Forget(index);
     }
-    for (const DeviceLocation& location : changes.newlyLeftOut)
+    for (const DeviceLocation& location : changes.NewlyLeftOut)
         notices_ << "kv4810: more than " << SlotTable::kSlotCount << " boards are connected; the board at "
-                 << describe(location) << " is left out." << std::endl;
-    return changes.mask;
+                 << Describe(location) << " is left out." << std::endl;
+    return changes.Mask;
 }
 
-std::uint32_t UsbSession::productId(std::uint32_t device, std::uint16_t& reported)
+std::uint32_t UsbSession::ProductId(std::uint32_t device, std::uint16_t& reported)
 {
-    return withBoard(device, [&](const UsbBoard& board) {
-        reported = board.descriptor.idProduct;
+    return WithBoard(device, [&](const UsbBoard& board) {
+        reported = board.Descriptor.idProduct;
         return kStatusSuccess;
     });
 }
 
-std::uint32_t UsbSession::place(std::uint32_t device, BoardSighting& place)
+std::uint32_t UsbSession::Place(std::uint32_t device, BoardSighting& place)
 {
-    return withBoard(device, [&](const UsbBoard& board) {
-        place.location = board.location;
-        place.vendorId = board.descriptor.idVendor;
+    return WithBoard(device, [&](const UsbBoard& board) {
+        place.Location = board.Location;
+        place.VendorId = board.Descriptor.idVendor;
         return kStatusSuccess;
     });
 }
 
-std::uint32_t UsbSession::vendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
+std::uint32_t UsbSession::VendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
                                      std::int32_t& received)
 {
-    return run(device, {LIBUSB_ENDPOINT_IN, request, buffer.data(), buffer.size()}, received);
+    return Run(device, {LIBUSB_ENDPOINT_IN, request, buffer.data(), buffer.size()}, received);
 }
 
-std::uint32_t UsbSession::vendorWrite(std::uint32_t device, const VendorSetup& request,
+std::uint32_t UsbSession::VendorWrite(std::uint32_t device, const VendorSetup& request,
                                       std::span<const std::uint8_t> data)
 {
-    if (request.request == HELPER_REQ_EEPROM) {
-        if (const std::uint32_t status = checkEepromWrite(device); status != kStatusSuccess)
+    if (request.Request == HELPER_REQ_EEPROM) {
+        if (const std::uint32_t status = CheckEepromWrite(device); status != kStatusSuccess)
             return status;
     }
     // libusb takes a non-const buffer for both directions but only reads it on OUT.
     auto* bytes = const_cast<std::uint8_t*>(data.data());
     int sent = 0;
-    return run(device, {LIBUSB_ENDPOINT_OUT, request, bytes, data.size()}, sent);
+    return Run(device, {LIBUSB_ENDPOINT_OUT, request, bytes, data.size()}, sent);
 }
 
-std::uint32_t UsbSession::confirm(std::uint32_t device)
+std::uint32_t UsbSession::Confirm(std::uint32_t device)
 {
-    if (!slots_.locationOf(device))
+    if (!slots_.LocationOf(device))
         return kStatusNotFound;
-    links_[device].confirmed = true;
-    links_[device].refusal.clear();
+    links_[device].Confirmed = true;
+    links_[device].Refusal.clear();
     return kStatusSuccess;
 }
 
-std::string UsbSession::refusal(std::uint32_t device) const
+std::string UsbSession::Refusal(std::uint32_t device) const
 {
-    return device < links_.size() ? links_[device].refusal : std::string();
+    return device < links_.size() ? links_[device].Refusal : std::string();
 }
 
 // The verdict is kept for the update session, so that the retry and the wipe after a write cut
 // short, which may leave the header mixed, are judged by what the board held at the start.
-std::uint32_t UsbSession::checkEepromWrite(std::uint32_t device)
+std::uint32_t UsbSession::CheckEepromWrite(std::uint32_t device)
 {
-    if (!slots_.locationOf(device))
+    if (!slots_.LocationOf(device))
         return kStatusNotFound;
     Link& link = links_[device];
-    if (link.confirmed)
+    if (link.Confirmed)
         return kStatusSuccess;
-    if (link.eepromCheck == EepromCheck::Pending) {
-        if (const std::uint32_t status = judgeEepromOf(device); status != kStatusSuccess)
+    if (link.EepromCheck == EepromCheck::Pending) {
+        if (const std::uint32_t status = JudgeEepromOf(device); status != kStatusSuccess)
             return status;
     }
-    if (link.eepromCheck == EepromCheck::Passed)
+    if (link.EepromCheck == EepromCheck::Passed)
         return kStatusSuccess;
-    link.unreachable = true; // the write was not sent
+    link.Unreachable = true; // the write was not sent
     return kStatusNotKv4810;
 }
 
 // Sets the slot's verdict; a status when the board could not be asked at all.
-std::uint32_t UsbSession::judgeEepromOf(std::uint32_t device)
+std::uint32_t UsbSession::JudgeEepromOf(std::uint32_t device)
 {
     bool bare = false;
     board::ReportedIdentity reported{};
-    if (const std::uint32_t status = withBoard(device,
+    if (const std::uint32_t status = WithBoard(device,
                                                [&](const UsbBoard& board) {
-                                                   bare = board.descriptor.idVendor == FX2_DEFAULT_VENDOR_ID &&
-                                                          board::CameUpBare(board.descriptor.idProduct);
-                                                   reported = {board.descriptor.idProduct, board.descriptor.idVendor};
+                                                   bare = board.Descriptor.idVendor == FX2_DEFAULT_VENDOR_ID &&
+                                                          board::CameUpBare(board.Descriptor.idProduct);
+                                                   reported = {board.Descriptor.idProduct, board.Descriptor.idVendor};
                                                    return kStatusSuccess;
                                                });
         status != kStatusSuccess)
         return status;
     Link& link = links_[device];
     if (!bare) {
-        link.eepromCheck = EepromCheck::Passed;
+        link.EepromCheck = EepromCheck::Passed;
         return kStatusSuccess;
     }
     // Part of the update: read with the full timeout, not as a look.
-    startUpdate(device);
+    StartUpdate(device);
     std::array<std::uint8_t, BOOT_HEADER_LENGTH> header{};
     std::int32_t received = 0;
-    const std::uint32_t status = run(
+    const std::uint32_t status = Run(
         device, {LIBUSB_ENDPOINT_IN, {HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0}, header.data(), header.size()}, received);
-    if (status == kStatusNoDevice || link.unreachable)
+    if (status == kStatusNoDevice || link.Unreachable)
         return status;
     const board::EepromVerdict verdict = board::JudgeEeprom(
         {status, std::span<const std::uint8_t>(header).first(static_cast<std::size_t>(received))}, reported);
-    link.eepromCheck = verdict.Kv4810 ? EepromCheck::Passed : EepromCheck::Refused;
-    link.refusal = verdict.Holds;
+    link.EepromCheck = verdict.Kv4810 ? EepromCheck::Passed : EepromCheck::Refused;
+    link.Refusal = verdict.Holds;
     return kStatusSuccess;
 }
 
-std::uint32_t UsbSession::deniedCount() const
+std::uint32_t UsbSession::DeniedCount() const
 {
-    return static_cast<std::uint32_t>(std::ranges::count_if(links_, [](const Link& link) { return link.denied; }));
+    return static_cast<std::uint32_t>(std::ranges::count_if(links_, [](const Link& link) { return link.Denied; }));
 }
 
-bool UsbSession::unreachable(std::uint32_t device) const
+bool UsbSession::Unreachable(std::uint32_t device) const
 {
-    return device >= links_.size() || links_[device].unreachable;
+    return device >= links_.size() || links_[device].Unreachable;
 }
 
-std::uint32_t UsbSession::run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred)
+std::uint32_t UsbSession::Run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred)
 {
     transferred = 0;
     bool found = false;
-    const std::uint32_t status = withBoard(device, [&](const UsbBoard& board) {
+    const std::uint32_t status = WithBoard(device, [&](const UsbBoard& board) {
         found = true;
-        return transferOn(device, board, transfer, transferred);
+        return TransferOn(device, board, transfer, transferred);
     });
     if (!found && device < links_.size())
-        links_[device].unreachable = true;
+        links_[device].Unreachable = true;
     return status;
 }
 
-std::uint32_t UsbSession::transferOn(std::uint32_t device, const UsbBoard& board, const Transfer& transfer,
+std::uint32_t UsbSession::TransferOn(std::uint32_t device, const UsbBoard& board, const Transfer& transfer,
                                      std::int32_t& transferred)
 {
     Link& link = links_[device];
-    const bool look = transfer.direction == LIBUSB_ENDPOINT_IN && !link.updating;
+    const bool look = transfer.Direction == LIBUSB_ENDPOINT_IN && !link.Updating;
     if (!look)
-        startUpdate(device);
-    const ProbeTimeouts::Board probed{device, libusb_get_device_address(board.device)};
+        StartUpdate(device);
+    const ProbeTimeouts::Board probed{device, libusb_get_device_address(board.Device)};
     const std::optional<ProbeTimeouts::Wait> wait =
-        look ? probeTimeouts_.waitFor(probed, ProbeTimeouts::Clock::now()) : std::optional(kControlTimeout);
-    link.unreachable = false;
+        look ? probeTimeouts_.WaitFor(probed, ProbeTimeouts::Clock::now()) : std::optional(kControlTimeout);
+    link.Unreachable = false;
     if (!wait)
         return kStatusTimeout;
-    if (const std::uint32_t status = reach(link, board); status != kStatusSuccess) {
-        link.unreachable = true;
+    if (const std::uint32_t status = Reach(link, board); status != kStatusSuccess) {
+        link.Unreachable = true;
         return status;
     }
 
-    const int result = link.handle.control(transfer, *wait);
+    const int result = link.Handle.Control(transfer, *wait);
     if (look)
-        link.handle.release();
+        link.Handle.Release();
     if (look && result == LIBUSB_ERROR_TIMEOUT)
-        probeTimeouts_.timedOut(probed, *wait, ProbeTimeouts::Clock::now());
+        probeTimeouts_.TimedOut(probed, *wait, ProbeTimeouts::Clock::now());
     if (result == LIBUSB_ERROR_NO_DEVICE)
         link = Link{};
     transferred = std::max(result, 0);
-    if (transfer.direction == LIBUSB_ENDPOINT_OUT)
-        return writeStatus(result, static_cast<std::uint32_t>(transfer.length));
-    return statusFromLibusb(result);
+    if (transfer.Direction == LIBUSB_ENDPOINT_OUT)
+        return WriteStatus(result, static_cast<std::uint32_t>(transfer.Length));
+    return StatusFromLibusb(result);
 }
 
-void UsbSession::startUpdate(std::uint32_t device)
+void UsbSession::StartUpdate(std::uint32_t device)
 {
     Link& link = links_[device];
-    if (link.updating)
+    if (link.Updating)
         return;
-    link.updating = true;
-    probeTimeouts_.forget(device);
+    link.Updating = true;
+    probeTimeouts_.Forget(device);
 }
 
-std::uint32_t UsbSession::reach(Link& link, const UsbBoard& board)
+std::uint32_t UsbSession::Reach(Link& link, const UsbBoard& board)
 {
-    const std::uint32_t opened = link.handle.open(board.device);
+    const std::uint32_t opened = link.Handle.Open(board.Device);
     // Only boards the udev rule covers count as refused: for others it would not help.
-    link.denied =
-        opened == kStatusAccessDenied && isOpenedIdentity(board.descriptor.idVendor, board.descriptor.idProduct);
-    if (link.denied)
-        noticeNoPermission(board);
+    link.Denied =
+        opened == kStatusAccessDenied && IsOpenedIdentity(board.Descriptor.idVendor, board.Descriptor.idProduct);
+    if (link.Denied)
+        NoticeNoPermission(board);
     if (opened != kStatusSuccess)
         return opened;
-    return link.handle.claim(link.updating);
+    return link.Handle.Claim(link.Updating);
 }
 
-void UsbSession::endUpdateSessions()
+void UsbSession::EndUpdateSessions()
 {
     for (Link& link : links_) {
-        link.handle.release();
-        link.updating = false;
-        link.eepromCheck = EepromCheck::Pending;
+        link.Handle.Release();
+        link.Updating = false;
+        link.EepromCheck = EepromCheck::Pending;
     }
 }
 
-void UsbSession::noticeNoPermission(const UsbBoard& board)
+void UsbSession::NoticeNoPermission(const UsbBoard& board)
 {
-    if (!noPermissionNoticed_.insert(board.location).second)
+    if (!noPermissionNoticed_.insert(board.Location).second)
         return;
     std::ostringstream refused;
-    refused << "the board " << std::hex << std::setfill('0') << std::setw(4) << board.descriptor.idVendor << ':'
-            << std::setw(4) << board.descriptor.idProduct << " at " << describe(board.location);
+    refused << "the board " << std::hex << std::setfill('0') << std::setw(4) << board.Descriptor.idVendor << ':'
+            << std::setw(4) << board.Descriptor.idProduct << " at " << Describe(board.Location);
     notices_ << "kv4810: " << NoPermissionText(refused.str()) << std::endl;
 }
 

@@ -42,8 +42,8 @@ namespace qorvel_usb {
 
 // Where a board is plugged in and the vendor ID it came up with.
 struct BoardSighting {
-    DeviceLocation location;
-    std::uint16_t vendorId = 0;
+    DeviceLocation Location;
+    std::uint16_t VendorId = 0;
 };
 
 class UsbSession {
@@ -56,71 +56,71 @@ public:
 
     // Enumerates the bus, updates the slot table and returns its mask; ends every update
     // session. Without a libusb context, tries to make one first.
-    std::uint32_t connectedDevices();
+    std::uint32_t ConnectedDevices();
 
     // The status functions below return kStatusNotFound for an index that holds no board
     // since the last connectedDevices(), and kStatusNoDevice when its board has gone since.
-    std::uint32_t productId(std::uint32_t device, std::uint16_t& reported);
+    std::uint32_t ProductId(std::uint32_t device, std::uint16_t& reported);
     // `received` is the number of bytes the device sent, 0 on failure. A look at a quiet
     // board returns kStatusTimeout at once.
-    std::uint32_t vendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
+    std::uint32_t VendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
                              std::int32_t& received);
-    std::uint32_t vendorWrite(std::uint32_t device, const VendorSetup& request, std::span<const std::uint8_t> data);
+    std::uint32_t VendorWrite(std::uint32_t device, const VendorSetup& request, std::span<const std::uint8_t> data);
     // Status as for productId(); opens nothing.
-    std::uint32_t place(std::uint32_t device, BoardSighting& place);
+    std::uint32_t Place(std::uint32_t device, BoardSighting& place);
     // The user knows the board at `device` to be a KV-4810: its EEPROM is written whatever it
     // holds, for as long as the board keeps its index. kStatusNotFound for an empty index.
-    std::uint32_t confirm(std::uint32_t device);
+    std::uint32_t Confirm(std::uint32_t device);
     // What the EEPROM of `device` held when a write to it was last refused with
     // kStatusNotKv4810; empty when none was.
-    std::string refusal(std::uint32_t device) const;
+    std::string Refusal(std::uint32_t device) const;
 
     // 0 once libusb is initialised, else the libusb error of the last attempt.
-    int initError() const { return initError_; }
+    int InitError() const { return initError_; }
     // Present boards whose last open was refused for lack of permission.
-    std::uint32_t deniedCount() const;
+    std::uint32_t DeniedCount() const;
     // Whether the last request to `device` failed before reaching the board: no board at the
     // index, not opened, or claimed by another program.
-    bool unreachable(std::uint32_t device) const;
+    bool Unreachable(std::uint32_t device) const;
 
 private:
     enum class EepromCheck { Pending, Passed, Refused };
 
     // What the library holds for one slot.
     struct Link {
-        BoardHandle handle;                             // holds interface 0 through an update session
-        bool updating = false;                          // a write reached the slot since the last connectedDevices()
-        bool denied = false;                            // the last open was refused for lack of permission
-        bool unreachable = false;                       // the last request failed before reaching the board
-        bool confirmed = false;                         // the user knows the board to be a KV-4810
-        EepromCheck eepromCheck = EepromCheck::Pending; // this update session's verdict
-        std::string refusal;                            // what the EEPROM held when a write was last refused
+        BoardHandle Handle;                             // holds interface 0 through an update session
+        bool Updating = false;                          // a write reached the slot since the last connectedDevices()
+        bool Denied = false;                            // the last open was refused for lack of permission
+        bool Unreachable = false;                       // the last request failed before reaching the board
+        bool Confirmed = false;                         // the user knows the board to be a KV-4810
+        EepromCheck EepromCheck = EepromCheck::Pending; // this update session's verdict
+        std::string Refusal;                            // what the EEPROM held when a write was last refused
     };
 
-    bool initialised();
+    bool Initialised();
     // Calls use(board) for the board at `device` while the device list that holds it lives.
     template <typename Use>
-    std::uint32_t withBoard(std::uint32_t device, Use use) const
+    std::uint32_t WithBoard(std::uint32_t device, Use use) const
     {
-        const std::optional<DeviceLocation> location = slots_.locationOf(device);
+        const std::optional<DeviceLocation> location = slots_.LocationOf(device);
         if (!context_ || !location)
             return kStatusNotFound;
         const UsbDeviceList list(context_);
-        const std::optional<UsbBoard> board = findBoard(list.devices(), *location);
+        const std::optional<UsbBoard> board = FindBoard(list.Devices(), *location);
         if (!board)
             return kStatusNoDevice;
         return use(*board);
     }
-    std::uint32_t run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
-    std::uint32_t transferOn(std::uint32_t device, const UsbBoard& board, const Transfer& transfer,
+    std::uint32_t Run(std::uint32_t device, const Transfer& transfer, std::int32_t& transferred);
+    std::uint32_t TransferOn(std::uint32_t device, const UsbBoard& board, const Transfer& transfer,
                              std::int32_t& transferred);
-    void startUpdate(std::uint32_t device);
-    std::uint32_t checkEepromWrite(std::uint32_t device);
-    std::uint32_t judgeEepromOf(std::uint32_t device);
+    void StartUpdate(std::uint32_t device);
+    std::uint32_t CheckEepromWrite(std::uint32_t device);
+    std::uint32_t JudgeEepromOf(std::uint32_t device);
     // Opens the board and claims its interface as the link's traffic needs (BoardHandle.h).
-    std::uint32_t reach(Link& link, const UsbBoard& board);
-    void endUpdateSessions();
-    void noticeNoPermission(const UsbBoard& board);
+    std::uint32_t Reach(Link& link, const UsbBoard& board);
+    void EndUpdateSessions();
+    void NoticeNoPermission(const UsbBoard& board);
 
     std::ostream& notices_;
     libusb_context* context_ = nullptr;

@@ -7,7 +7,7 @@
 
 namespace qorvel_usb {
 
-std::uint32_t statusFromLibusb(int result)
+std::uint32_t StatusFromLibusb(int result)
 {
     if (result >= 0)
         return kStatusSuccess;
@@ -16,10 +16,10 @@ std::uint32_t statusFromLibusb(int result)
     return definedByLibusb ? static_cast<std::uint32_t>(-result) : kStatusOther;
 }
 
-std::uint32_t writeStatus(int result, std::uint32_t requested)
+std::uint32_t WriteStatus(int result, std::uint32_t requested)
 {
     if (result < 0)
-        return statusFromLibusb(result);
+        return StatusFromLibusb(result);
     return static_cast<std::uint32_t>(result) < requested ? kStatusShortWrite : kStatusSuccess;
 }
 

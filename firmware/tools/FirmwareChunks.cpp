@@ -11,7 +11,7 @@ std::vector<FirmwareChunk> SplitIntoChunks(const MemoryImage& memory, std::size_
         const bool extends = !chunks.empty() && address == next && address % maxChunk != 0;
         if (!extends)
             chunks.push_back(FirmwareChunk{.address = address, .data = {}});
-        chunks.back().data.push_back(value);
+        chunks.back().Data.push_back(value);
         next = address + 1u;
     }
     return chunks;

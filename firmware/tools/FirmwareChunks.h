@@ -11,8 +11,8 @@
 namespace firmware_tools {
 
 struct FirmwareChunk {
-    std::uint16_t address;
-    std::vector<std::uint8_t> data;
+    std::uint16_t Address;
+    std::vector<std::uint8_t> Data;
 
     bool operator==(const FirmwareChunk&) const = default;
 };

@@ -50,9 +50,9 @@ std::string HelperFirmwareTableHeader(std::size_t chunkCount)
 std::string HelperFirmwareTableSource(const std::vector<FirmwareChunk>& chunks)
 {
     for (const FirmwareChunk& chunk : chunks) {
-        if (chunk.data.size() > HELPER_FIRMWARE_LARGEST_CHUNK)
-            throw std::invalid_argument("the chunk at address " + std::to_string(chunk.address) + " holds " +
-                                        std::to_string(chunk.data.size()) + " bytes; the loader carries at most " +
+        if (chunk.Data.size() > HELPER_FIRMWARE_LARGEST_CHUNK)
+            throw std::invalid_argument("the chunk at address " + std::to_string(chunk.Address) + " holds " +
+                                        std::to_string(chunk.Data.size()) + " bytes; the loader carries at most " +
                                         std::to_string(HELPER_FIRMWARE_LARGEST_CHUNK));
     }
     std::ostringstream out;
@@ -60,7 +60,7 @@ std::string HelperFirmwareTableSource(const std::vector<FirmwareChunk>& chunks)
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         out << "constexpr std::uint8_t " << ChunkName(i) << "[] = {";
         const char* separator = "";
-        for (const std::uint8_t value : chunks[i].data) {
+        for (const std::uint8_t value : chunks[i].Data) {
             out << separator;
             HexByte(out, value, 2);
             separator = ", ";
@@ -71,7 +71,7 @@ std::string HelperFirmwareTableSource(const std::vector<FirmwareChunk>& chunks)
         << "constinit const std::array<TRAMChunk, kRAMImageChunkCount> RAMImage = {{\n";
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         out << "    {";
-        HexByte(out, chunks[i].address, 4) << ", " << ChunkName(i) << "},\n";
+        HexByte(out, chunks[i].Address, 4) << ", " << ChunkName(i) << "},\n";
     }
     out << "}};\n";
     return out.str();

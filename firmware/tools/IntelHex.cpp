@@ -35,9 +35,9 @@ std::string Hex(unsigned value, int digits)
 }
 
 struct Record {
-    std::uint8_t type;
-    std::uint16_t address;
-    std::vector<std::uint8_t> data;
+    std::uint8_t Type;
+    std::uint16_t Address;
+    std::vector<std::uint8_t> Data;
 };
 
 std::vector<std::uint8_t> DecodeBytes(const std::string& text, std::size_t line)
@@ -76,11 +76,11 @@ Record DecodeRecord(const std::string& text, std::size_t line)
 
 void StoreData(const Record& record, std::size_t line, MemoryImage& image)
 {
-    if (record.address + record.data.size() > kAddressSpace)
+    if (record.Address + record.Data.size() > kAddressSpace)
         throw HexError(line, "data runs past address 0xFFFF");
-    for (std::size_t i = 0; i < record.data.size(); ++i) {
-        const auto address = static_cast<std::uint16_t>(record.address + i);
-        if (!image.emplace(address, record.data[i]).second)
+    for (std::size_t i = 0; i < record.Data.size(); ++i) {
+        const auto address = static_cast<std::uint16_t>(record.Address + i);
+        if (!image.emplace(address, record.Data[i]).second)
             throw HexError(line, "address " + Hex(address, 4) + " is given data twice");
     }
 }
@@ -113,12 +113,12 @@ MemoryImage ParseIntelHex(std::istream& input)
         if (endLine)
             throw HexError(line, "record after the end-of-file record");
         const Record record = DecodeRecord(text, line);
-        if (record.type == kDataRecord)
+        if (record.Type == kDataRecord)
             StoreData(record, line, image);
-        else if (record.type == kEndOfFileRecord)
+        else if (record.Type == kEndOfFileRecord)
             endLine = line;
         else
-            throw HexError(line, "unsupported record type " + Hex(record.type, 2));
+            throw HexError(line, "unsupported record type " + Hex(record.Type, 2));
     }
     if (!endLine)
         throw HexError(line, "no end-of-file record");

@@ -19,7 +19,7 @@ using MemoryImage = std::map<std::uint16_t, std::uint8_t>;
 class HexError : public std::runtime_error {
 public:
     HexError(std::size_t line, const std::string& what);
-    std::size_t line() const { return line_; }
+    std::size_t Line() const { return line_; }
 
 private:
     std::size_t line_;

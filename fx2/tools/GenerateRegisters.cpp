@@ -53,8 +53,8 @@ int main(int argc, char** argv)
     }
     try {
         const fx2_tools::RegisterHeaders headers = fx2_tools::GenerateRegisterHeaders(ReadTable(argv[1]));
-        WriteIfChanged(argv[2], headers.sdcc);
-        WriteIfChanged(argv[3], headers.cxx);
+        WriteIfChanged(argv[2], headers.Sdcc);
+        WriteIfChanged(argv[3], headers.Cxx);
         return EXIT_SUCCESS;
     } catch (const std::exception& error) {
         std::cerr << argv[1] << ": " << error.what() << '\n';

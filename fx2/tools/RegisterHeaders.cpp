@@ -15,8 +15,8 @@ namespace {
 enum class Space { Xdata, Sfr };
 
 struct Register {
-    Space space;
-    std::map<std::string, unsigned> bitMasks;
+    Space Space;
+    std::map<std::string, unsigned> BitMasks;
 };
 
 const char kNote[] =
@@ -122,7 +122,7 @@ void HeaderWriter::AddMask(const std::string& registerName, const std::string& n
     ClaimName(fullName);
     const std::string maskText = HexText(mask, 2);
     sdccText_ += "#define " + fullName + " " + maskText + "\n";
-    CxxText(registers_.at(registerName).space) +=
+    CxxText(registers_.at(registerName).Space) +=
         "inline constexpr std::uint8_t " + fullName + " = " + maskText + ";\n";
 }
 
@@ -132,7 +132,7 @@ void HeaderWriter::AddRegister(const std::string& name, Space space, const std::
 {
     ClaimName(name);
     Register& entry = registers_[name];
-    entry.space = space;
+    entry.Space = space;
     sdccText_ += "\n" + sdccDeclaration + ";\n";
     CxxText(space) += "\n" + cxxDeclaration + ";\n";
     if (cells.size() != 8)
@@ -141,7 +141,7 @@ void HeaderWriter::AddRegister(const std::string& name, Space space, const std::
     for (const std::string& cell : cells) {
         if (cell != "-") {
             AddMask(name, cell, mask);
-            entry.bitMasks[cell] = mask;
+            entry.BitMasks[cell] = mask;
         }
         mask >>= 1;
     }
@@ -178,8 +178,8 @@ unsigned HeaderWriter::MaskOfBits(const std::string& registerName, const std::ve
         Fail(registerName + " is not a register defined above this row");
     unsigned mask = 0;
     for (const std::string& bit : bits) {
-        const auto bitMask = found->second.bitMasks.find(bit);
-        if (bitMask == found->second.bitMasks.end())
+        const auto bitMask = found->second.BitMasks.find(bit);
+        if (bitMask == found->second.BitMasks.end())
             Fail(registerName + " has no bit named " + bit);
         mask |= bitMask->second;
     }

@@ -11,8 +11,8 @@
 namespace fx2_tools {
 
 struct RegisterHeaders {
-    std::string sdcc;
-    std::string cxx;
+    std::string Sdcc;
+    std::string Cxx;
 };
 
 // A row the table may not hold; what() quotes the row (without its comment) and says why.

@@ -15,7 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Waits until the socket has something to read, the deadline (none: forever) passes, or it fails.
-bool readable(int socket, std::optional<Clock::time_point> deadline)
+bool Readable(int socket, std::optional<Clock::time_point> deadline)
 {
     for (;;) {
         int timeout = -1;
@@ -35,14 +35,14 @@ bool readable(int socket, std::optional<Clock::time_point> deadline)
 
 } // namespace
 
-bool readMessage(int socket, std::span<std::uint8_t> out, FirstByte first, std::chrono::milliseconds limit)
+bool ReadMessage(int socket, std::span<std::uint8_t> out, FirstByte first, std::chrono::milliseconds limit)
 {
     std::optional<Clock::time_point> deadline;
     if (first == FirstByte::WithinLimit)
         deadline = Clock::now() + limit;
     std::size_t done = 0;
     while (done < out.size()) {
-        if (!readable(socket, deadline))
+        if (!Readable(socket, deadline))
             return false;
         const ssize_t got = ::recv(socket, out.data() + done, out.size() - done, 0);
         if (got < 0 && errno == EINTR)
@@ -56,21 +56,21 @@ bool readMessage(int socket, std::span<std::uint8_t> out, FirstByte first, std::
     return true;
 }
 
-bool skipBytes(int socket, std::size_t count, std::chrono::milliseconds limit)
+bool SkipBytes(int socket, std::size_t count, std::chrono::milliseconds limit)
 {
     std::array<std::uint8_t, 4096> scratch{};
     const Clock::time_point start = Clock::now();
     while (count != 0) {
         const std::size_t piece = std::min(count, scratch.size());
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + limit - Clock::now());
-        if (left.count() <= 0 || !readMessage(socket, std::span(scratch).first(piece), FirstByte::WithinLimit, left))
+        if (left.count() <= 0 || !ReadMessage(socket, std::span(scratch).first(piece), FirstByte::WithinLimit, left))
             return false;
         count -= piece;
     }
     return true;
 }
 
-bool writeAll(int socket, std::span<const std::uint8_t> bytes)
+bool WriteAll(int socket, std::span<const std::uint8_t> bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {

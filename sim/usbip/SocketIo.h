@@ -17,9 +17,9 @@ enum class FirstByte {
 
 // Reads all of `out`; false when the connection ends, fails, or the message does not come
 // whole within `limit` of its start (of its first byte, with FirstByte::WaitsForever).
-bool readMessage(int socket, std::span<std::uint8_t> out, FirstByte first, std::chrono::milliseconds limit);
+bool ReadMessage(int socket, std::span<std::uint8_t> out, FirstByte first, std::chrono::milliseconds limit);
 // Reads and drops `count` bytes, within `limit`, without holding them.
-bool skipBytes(int socket, std::size_t count, std::chrono::milliseconds limit);
-bool writeAll(int socket, std::span<const std::uint8_t> bytes);
+bool SkipBytes(int socket, std::size_t count, std::chrono::milliseconds limit);
+bool WriteAll(int socket, std::span<const std::uint8_t> bytes);
 
 } // namespace usbip

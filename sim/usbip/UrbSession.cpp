@@ -13,7 +13,7 @@ namespace usbip {
 
 namespace {
 
-std::int32_t urbStatus(sim::TransferStatus status)
+std::int32_t UrbStatus(sim::TransferStatus status)
 {
     switch (status) {
     case sim::TransferStatus::Ok: return 0;
@@ -23,11 +23,11 @@ std::int32_t urbStatus(sim::TransferStatus status)
 }
 
 // The device's answer; what it throws fails this one transfer only.
-sim::ControlResult controlTransfer(ExportedDevice& device, const sim::SetupPacket& setup, std::span<std::uint8_t> data,
+sim::ControlResult ControlTransfer(ExportedDevice& device, const sim::SetupPacket& setup, std::span<std::uint8_t> data,
                                    bool& failed)
 {
     try {
-        return device.control(setup, data);
+        return device.Control(setup, data);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "usbip: a control transfer failed: %s\n", error.what());
     } catch (...) {
@@ -44,14 +44,14 @@ public:
     {
     }
 
-    SessionEnd run()
+    SessionEnd Run()
     {
         std::array<std::uint8_t, kUrbHeaderSize> header{};
-        while (readMessage(socket_, header, FirstByte::WaitsForever, messageTime_)) {
-            const UrbCommand command = decodeUrbCommand(header);
-            if (!wellFramed(command))
+        while (ReadMessage(socket_, header, FirstByte::WaitsForever, messageTime_)) {
+            const UrbCommand command = DecodeUrbCommand(header);
+            if (!WellFramed(command))
                 return SessionEnd::Malformed;
-            const std::optional<SessionEnd> end = command.command == kCmdUnlink ? unlink(command) : submit(command);
+            const std::optional<SessionEnd> end = command.Command == kCmdUnlink ? Unlink(command) : Submit(command);
             if (end)
                 return *end;
         }
@@ -59,47 +59,47 @@ public:
     }
 
 private:
-    std::optional<SessionEnd> unlink(const UrbCommand& command)
+    std::optional<SessionEnd> Unlink(const UrbCommand& command)
     {
-        const bool wasPending = pending_.erase(command.unlinkSeqnum) != 0;
-        return reply(encodeRetUnlink(command.seqnum, wasPending ? kStatusUnlinked : 0));
+        const bool wasPending = pending_.erase(command.UnlinkSeqnum) != 0;
+        return Reply(EncodeRetUnlink(command.Seqnum, wasPending ? kStatusUnlinked : 0));
     }
 
-    std::optional<SessionEnd> submit(const UrbCommand& command)
+    std::optional<SessionEnd> Submit(const UrbCommand& command)
     {
-        const bool in = command.direction == kDirectionIn;
-        const bool control = command.endpoint == 0;
-        buffer_.assign(control ? command.bufferLength : 0, 0);
-        const bool taken = control ? (in || readMessage(socket_, buffer_, FirstByte::WithinLimit, messageTime_))
-                                   : skipBytes(socket_, outDataBytes(command), messageTime_);
-        if (!taken || !skipBytes(socket_, isoDescriptorBytes(command), messageTime_))
+        const bool in = command.Direction == kDirectionIn;
+        const bool control = command.Endpoint == 0;
+        buffer_.assign(control ? command.BufferLength : 0, 0);
+        const bool taken = control ? (in || ReadMessage(socket_, buffer_, FirstByte::WithinLimit, messageTime_))
+                                   : SkipBytes(socket_, OutDataBytes(command), messageTime_);
+        if (!taken || !SkipBytes(socket_, IsoDescriptorBytes(command), messageTime_))
             return SessionEnd::Malformed;
         if (!control)
-            return reply(encodeRetSubmit(command.seqnum, kStatusStall, 0));
-        if (!setupMatchesUrb(command))
-            return reply(encodeRetSubmit(command.seqnum, kStatusInvalid, 0));
+            return Reply(EncodeRetSubmit(command.Seqnum, kStatusStall, 0));
+        if (!SetupMatchesUrb(command))
+            return Reply(EncodeRetSubmit(command.Seqnum, kStatusInvalid, 0));
 
         bool failed = false;
-        const sim::ControlResult result = controlTransfer(device_, command.setup, buffer_, failed);
+        const sim::ControlResult result = ControlTransfer(device_, command.Setup, buffer_, failed);
         if (failed)
-            return reply(encodeRetSubmit(command.seqnum, kStatusProtocol, 0));
-        if (result.status == sim::TransferStatus::NoDevice)
+            return Reply(EncodeRetSubmit(command.Seqnum, kStatusProtocol, 0));
+        if (result.Status == sim::TransferStatus::NoDevice)
             return SessionEnd::DeviceLeft;
-        if (result.status == sim::TransferStatus::Timeout) {
-            pending_.insert(command.seqnum);
+        if (result.Status == sim::TransferStatus::Timeout) {
+            pending_.insert(command.Seqnum);
             return std::nullopt;
         }
-        const auto actual = static_cast<std::uint32_t>(std::min(result.transferred, buffer_.size()));
-        if (const auto end = reply(encodeRetSubmit(command.seqnum, urbStatus(result.status), actual)))
+        const auto actual = static_cast<std::uint32_t>(std::min(result.Transferred, buffer_.size()));
+        if (const auto end = Reply(EncodeRetSubmit(command.Seqnum, UrbStatus(result.Status), actual)))
             return end;
-        if (in && !writeAll(socket_, std::span(buffer_).first(actual)))
+        if (in && !WriteAll(socket_, std::span(buffer_).first(actual)))
             return SessionEnd::Closed;
         return std::nullopt;
     }
 
-    std::optional<SessionEnd> reply(std::span<const std::uint8_t> bytes)
+    std::optional<SessionEnd> Reply(std::span<const std::uint8_t> bytes)
     {
-        if (!writeAll(socket_, bytes))
+        if (!WriteAll(socket_, bytes))
             return SessionEnd::Closed;
         return std::nullopt;
     }
@@ -114,9 +114,9 @@ private:
 
 } // namespace
 
-SessionEnd serveUrbs(int socket, ExportedDevice& device, std::chrono::milliseconds messageTime)
+SessionEnd ServeUrbs(int socket, ExportedDevice& device, std::chrono::milliseconds messageTime)
 {
-    return Session(socket, device, messageTime).run();
+    return Session(socket, device, messageTime).Run();
 }
 
 } // namespace usbip

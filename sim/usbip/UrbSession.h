@@ -20,6 +20,6 @@ enum class SessionEnd {
 };
 
 // `messageTime`: how long a command may take to arrive once its first byte has.
-SessionEnd serveUrbs(int socket, ExportedDevice& device, std::chrono::milliseconds messageTime);
+SessionEnd ServeUrbs(int socket, ExportedDevice& device, std::chrono::milliseconds messageTime);
 
 } // namespace usbip

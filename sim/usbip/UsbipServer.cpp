@@ -21,33 +21,33 @@ namespace usbip {
 
 namespace {
 
-[[noreturn]] void throwErrno(const char* what)
+[[noreturn]] void ThrowErrno(const char* what)
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-sim::ControlResult getDescriptor(ExportedDevice& device, std::uint8_t type, std::vector<std::uint8_t>& out)
+sim::ControlResult GetDescriptor(ExportedDevice& device, std::uint8_t type, std::vector<std::uint8_t>& out)
 {
     const sim::SetupPacket setup{USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, static_cast<std::uint16_t>(type << 8), 0,
                                  static_cast<std::uint16_t>(out.size())};
-    const sim::ControlResult result = device.control(setup, out);
-    out.resize(result.transferred);
+    const sim::ControlResult result = device.Control(setup, out);
+    out.resize(result.Transferred);
     return result;
 }
 
 // The device and first configuration descriptors, as the host reads them.
-bool readSummary(ExportedDevice& device, DeviceSummary& summary)
+bool ReadSummary(ExportedDevice& device, DeviceSummary& summary)
 {
     std::vector<std::uint8_t> deviceDescriptor(USB_DT_DEVICE_LENGTH);
     std::vector<std::uint8_t> configuration(USB_DT_CONFIGURATION_LENGTH);
-    if (getDescriptor(device, USB_DT_DEVICE, deviceDescriptor).status != sim::TransferStatus::Ok ||
-        getDescriptor(device, USB_DT_CONFIGURATION, configuration).status != sim::TransferStatus::Ok ||
+    if (GetDescriptor(device, USB_DT_DEVICE, deviceDescriptor).Status != sim::TransferStatus::Ok ||
+        GetDescriptor(device, USB_DT_CONFIGURATION, configuration).Status != sim::TransferStatus::Ok ||
         configuration.size() < USB_DT_CONFIGURATION_LENGTH)
         return false;
     configuration.resize(static_cast<std::size_t>(configuration[2] | configuration[3] << 8));
-    if (getDescriptor(device, USB_DT_CONFIGURATION, configuration).status != sim::TransferStatus::Ok)
+    if (GetDescriptor(device, USB_DT_CONFIGURATION, configuration).Status != sim::TransferStatus::Ok)
         return false;
-    return describe(deviceDescriptor, configuration, summary);
+    return Describe(deviceDescriptor, configuration, summary);
 }
 
 } // namespace
@@ -56,7 +56,7 @@ Server::Server(std::uint16_t port, Limits limits) : limits_(limits)
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0)
-        throwErrno("socket");
+        ThrowErrno("socket");
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
@@ -75,7 +75,7 @@ Server::Server(std::uint16_t port, Limits limits) : limits_(limits)
     port_ = ntohs(address.sin_port);
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
-    acceptor_ = std::thread([this] { acceptLoop(); });
+    acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
 Server::~Server()
@@ -86,18 +86,18 @@ Server::~Server()
     {
         std::lock_guard lock(mutex_);
         for (Connection& each : connections_)
-            ::shutdown(each.socket, SHUT_RDWR);
+            ::shutdown(each.Socket, SHUT_RDWR);
     }
     for (Connection& each : connections_) {
-        each.thread.join();
-        ::close(each.socket);
+        each.Thread.join();
+        ::close(each.Socket);
     }
     ::close(listener_);
     ::close(wakeRead_);
     ::close(wakeWrite_);
 }
 
-void Server::acceptLoop()
+void Server::AcceptLoop()
 {
     for (;;) {
         pollfd watched[] = {{listener_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
@@ -109,7 +109,7 @@ void Server::acceptLoop()
             continue;
         // The edge of the acceptor: a connection that cannot be set up is lost alone.
         try {
-            accept();
+            Accept();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "usbip: a connection could not be accepted: %s\n", error.what());
         }
@@ -117,7 +117,7 @@ void Server::acceptLoop()
 }
 
 // A connection beyond the limit, or one no thread can be had for, is closed at once.
-void Server::accept()
+void Server::Accept()
 {
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0)
@@ -125,154 +125,154 @@ void Server::accept()
     const int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::lock_guard lock(mutex_);
-    reapFinished();
-    if (connections_.size() >= limits_.connections) {
+    ReapFinished();
+    if (connections_.size() >= limits_.Connections) {
         ::close(socket);
         return;
     }
     Connection& connection = connections_.emplace_back();
-    connection.socket = socket;
+    connection.Socket = socket;
     try {
-        connection.thread = std::thread([this, &connection] { serve(connection); });
+        connection.Thread = std::thread([this, &connection] { Serve(connection); });
     } catch (const std::system_error&) {
         connections_.pop_back();
         ::close(socket);
     }
 }
 
-void Server::reapFinished()
+void Server::ReapFinished()
 {
     for (auto each = connections_.begin(); each != connections_.end();) {
-        if (!each->finished) {
+        if (!each->Finished) {
             ++each;
             continue;
         }
-        each->thread.join();
-        ::close(each->socket);
+        each->Thread.join();
+        ::close(each->Socket);
         each = connections_.erase(each);
     }
 }
 
 // The edge of a connection's thread: whatever escapes ends this connection only.
-void Server::serve(Connection& connection)
+void Server::Serve(Connection& connection)
 {
     try {
         std::array<std::uint8_t, kOpHeaderSize> bytes{};
-        if (readMessage(connection.socket, bytes, FirstByte::WithinLimit, limits_.messageTime)) {
-            const OpHeader request = decodeOpHeader(bytes);
-            if (request.code == kOpRequestDeviceList)
-                listDevices(connection.socket);
-            else if (request.code == kOpRequestImport)
-                import(connection);
+        if (ReadMessage(connection.Socket, bytes, FirstByte::WithinLimit, limits_.MessageTime)) {
+            const OpHeader request = DecodeOpHeader(bytes);
+            if (request.Code == kOpRequestDeviceList)
+                ListDevices(connection.Socket);
+            else if (request.Code == kOpRequestImport)
+                Import(connection);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "usbip: a connection ended on an error: %s\n", error.what());
     } catch (...) {
         std::fprintf(stderr, "usbip: a connection ended on an error\n");
     }
-    ::shutdown(connection.socket, SHUT_RDWR);
-    connection.finished = true;
+    ::shutdown(connection.Socket, SHUT_RDWR);
+    connection.Finished = true;
 }
 
-void Server::listDevices(int socket)
+void Server::ListDevices(int socket)
 {
     std::vector<std::uint8_t> reply;
     {
         std::lock_guard lock(mutex_);
-        const auto header = encode(OpHeader{kVersion, kOpReplyDeviceList, 0});
+        const auto header = Encode(OpHeader{kVersion, kOpReplyDeviceList, 0});
         reply.assign(header.begin(), header.end());
         const auto count = static_cast<std::uint32_t>(exports_.size());
         for (int shift = 24; shift >= 0; shift -= 8)
             reply.push_back(static_cast<std::uint8_t>(count >> shift));
         for (const auto& [busId, exported] : exports_) {
-            const auto device = encode(exported.summary, true);
+            const auto device = Encode(exported.Summary, true);
             reply.insert(reply.end(), device.begin(), device.end());
         }
     }
-    writeAll(socket, reply);
+    WriteAll(socket, reply);
 }
 
-void Server::import(Connection& connection)
+void Server::Import(Connection& connection)
 {
     std::array<std::uint8_t, kBusIdSize> busIdBytes{};
-    if (!readMessage(connection.socket, busIdBytes, FirstByte::WithinLimit, limits_.messageTime))
+    if (!ReadMessage(connection.Socket, busIdBytes, FirstByte::WithinLimit, limits_.MessageTime))
         return;
-    const std::string busId = decodeBusId(busIdBytes);
+    const std::string busId = DecodeBusId(busIdBytes);
     std::shared_ptr<ExportedDevice> device;
     std::vector<std::uint8_t> reply;
     {
         std::lock_guard lock(mutex_);
         const auto found = exports_.find(busId);
-        const bool available = found != exports_.end() && found->second.importer == nullptr;
-        const auto header = encode(OpHeader{kVersion, kOpReplyImport, available ? 0u : 1u});
+        const bool available = found != exports_.end() && found->second.Importer == nullptr;
+        const auto header = Encode(OpHeader{kVersion, kOpReplyImport, available ? 0u : 1u});
         reply.assign(header.begin(), header.end());
         if (available) {
-            found->second.importer = &connection;
-            device = found->second.device;
-            const auto summary = encode(found->second.summary, false);
+            found->second.Importer = &connection;
+            device = found->second.Device;
+            const auto summary = Encode(found->second.Summary, false);
             reply.insert(reply.end(), summary.begin(), summary.end());
         }
     }
     if (!device) {
-        writeAll(connection.socket, reply);
+        WriteAll(connection.Socket, reply);
         return;
     }
     try {
-        if (writeAll(connection.socket, reply) &&
-            serveUrbs(connection.socket, *device, limits_.messageTime) == SessionEnd::DeviceLeft)
-            withdraw(busId);
+        if (WriteAll(connection.Socket, reply) &&
+            ServeUrbs(connection.Socket, *device, limits_.MessageTime) == SessionEnd::DeviceLeft)
+            Withdraw(busId);
     } catch (...) {
-        endImport(busId, connection);
+        EndImport(busId, connection);
         throw;
     }
-    endImport(busId, connection);
+    EndImport(busId, connection);
 }
 
-void Server::endImport(const std::string& busId, const Connection& connection)
+void Server::EndImport(const std::string& busId, const Connection& connection)
 {
     std::lock_guard lock(mutex_);
     const auto found = exports_.find(busId);
-    if (found != exports_.end() && found->second.importer == &connection)
-        found->second.importer = nullptr;
+    if (found != exports_.end() && found->second.Importer == &connection)
+        found->second.Importer = nullptr;
 }
 
-std::optional<DeviceSummary> Server::offer(const std::string& busId, std::shared_ptr<ExportedDevice> device)
+std::optional<DeviceSummary> Server::Offer(const std::string& busId, std::shared_ptr<ExportedDevice> device)
 {
-    withdraw(busId);
+    Withdraw(busId);
     DeviceSummary summary;
-    if (!readSummary(*device, summary))
+    if (!ReadSummary(*device, summary))
         return std::nullopt;
-    summary.busId = busId;
-    summary.path = "/sys/devices/simulated/" + busId;
-    summary.busNumber = 1;
+    summary.BusId = busId;
+    summary.Path = "/sys/devices/simulated/" + busId;
+    summary.BusNumber = 1;
     std::lock_guard lock(mutex_);
-    summary.deviceNumber = nextDeviceNumber_++;
+    summary.DeviceNumber = nextDeviceNumber_++;
     exports_[busId] = Export{std::move(device), summary, nullptr};
     return summary;
 }
 
-void Server::withdraw(const std::string& busId)
+void Server::Withdraw(const std::string& busId)
 {
     std::lock_guard lock(mutex_);
     const auto found = exports_.find(busId);
     if (found == exports_.end())
         return;
-    if (found->second.importer != nullptr)
-        ::shutdown(found->second.importer->socket, SHUT_RDWR);
+    if (found->second.Importer != nullptr)
+        ::shutdown(found->second.Importer->Socket, SHUT_RDWR);
     exports_.erase(found);
 }
 
-bool Server::offered(const std::string& busId) const
+bool Server::Offered(const std::string& busId) const
 {
     std::lock_guard lock(mutex_);
     return exports_.contains(busId);
 }
 
-bool Server::imported(const std::string& busId) const
+bool Server::Imported(const std::string& busId) const
 {
     std::lock_guard lock(mutex_);
     const auto found = exports_.find(busId);
-    return found != exports_.end() && found->second.importer != nullptr;
+    return found != exports_.end() && found->second.Importer != nullptr;
 }
 
 } // namespace usbip

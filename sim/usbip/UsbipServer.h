@@ -39,14 +39,14 @@ class ExportedDevice {
 public:
     virtual ~ExportedDevice() = default;
     // One control transfer on endpoint 0; `data` holds wLength bytes (read into or sent from).
-    virtual sim::ControlResult control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) = 0;
+    virtual sim::ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) = 0;
 };
 
 class Server {
 public:
     struct Limits {
-        std::size_t connections = 64;
-        std::chrono::milliseconds messageTime{10'000};
+        std::size_t Connections = 64;
+        std::chrono::milliseconds MessageTime{10'000};
     };
 
     // Listens on 127.0.0.1:`port` (0: any free port); throws std::system_error when it cannot.
@@ -57,36 +57,36 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t Port() const { return port_; }
 
     // Lists the device at `busId` ("1-1", ...) with the identity its descriptors give, read
     // through it now, as a host would; replaces (and unplugs) what was offered there. Returns
     // what it lists, or nothing (and offers nothing) when the descriptors cannot be read.
-    std::optional<DeviceSummary> offer(const std::string& busId, std::shared_ptr<ExportedDevice> device);
+    std::optional<DeviceSummary> Offer(const std::string& busId, std::shared_ptr<ExportedDevice> device);
     // Takes the device off the list; an import of it ends as an unplug would.
-    void withdraw(const std::string& busId);
-    bool offered(const std::string& busId) const;
-    bool imported(const std::string& busId) const;
+    void Withdraw(const std::string& busId);
+    bool Offered(const std::string& busId) const;
+    bool Imported(const std::string& busId) const;
 
 private:
     struct Connection {
-        int socket = -1;
-        std::atomic<bool> finished{false};
-        std::thread thread;
+        int Socket = -1;
+        std::atomic<bool> Finished{false};
+        std::thread Thread;
     };
     struct Export {
-        std::shared_ptr<ExportedDevice> device;
-        DeviceSummary summary;
-        Connection* importer = nullptr;
+        std::shared_ptr<ExportedDevice> Device;
+        DeviceSummary Summary;
+        Connection* Importer = nullptr;
     };
 
-    void acceptLoop();
-    void serve(Connection& connection);
-    void listDevices(int socket);
-    void import(Connection& connection);
-    void accept();
-    void endImport(const std::string& busId, const Connection& connection);
-    void reapFinished();
+    void AcceptLoop();
+    void Serve(Connection& connection);
+    void ListDevices(int socket);
+    void Import(Connection& connection);
+    void Accept();
+    void EndImport(const std::string& busId, const Connection& connection);
+    void ReapFinished();
 
     Limits limits_;
     int listener_ = -1;

@@ -13,19 +13,19 @@ constexpr std::size_t kSetupOffset = 40;
 class Writer {
 public:
     explicit Writer(std::span<std::uint8_t> out) : out_(out) {}
-    void u8(std::uint8_t value) { out_[at_++] = value; }
-    void u16(std::uint16_t value)
+    void U8(std::uint8_t value) { out_[at_++] = value; }
+    void U16(std::uint16_t value)
     {
-        u8(static_cast<std::uint8_t>(value >> 8));
-        u8(static_cast<std::uint8_t>(value));
+        U8(static_cast<std::uint8_t>(value >> 8));
+        U8(static_cast<std::uint8_t>(value));
     }
-    void u32(std::uint32_t value)
+    void U32(std::uint32_t value)
     {
-        u16(static_cast<std::uint16_t>(value >> 16));
-        u16(static_cast<std::uint16_t>(value));
+        U16(static_cast<std::uint16_t>(value >> 16));
+        U16(static_cast<std::uint16_t>(value));
     }
     // A zero-terminated string in a field of `size` bytes (cut to fit).
-    void text(const std::string& value, std::size_t size)
+    void Text(const std::string& value, std::size_t size)
     {
         const std::size_t length = std::min(value.size(), size - 1);
         std::copy_n(value.begin(), length, out_.begin() + static_cast<std::ptrdiff_t>(at_));
@@ -40,16 +40,16 @@ private:
 class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
-    std::uint8_t u8() { return in_[at_++]; }
-    std::uint16_t u16()
+    std::uint8_t U8() { return in_[at_++]; }
+    std::uint16_t U16()
     {
-        const std::uint16_t high = u8();
-        return static_cast<std::uint16_t>(high << 8 | u8());
+        const std::uint16_t high = U8();
+        return static_cast<std::uint16_t>(high << 8 | U8());
     }
-    std::uint32_t u32()
+    std::uint32_t U32()
     {
-        const std::uint32_t high = u16();
-        return high << 16 | u16();
+        const std::uint32_t high = U16();
+        return high << 16 | U16();
     }
 
 private:
@@ -57,170 +57,170 @@ private:
     std::size_t at_ = 0;
 };
 
-std::uint16_t littleEndian16(std::span<const std::uint8_t> bytes, std::size_t at)
+std::uint16_t LittleEndian16(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
 } // namespace
 
-std::array<std::uint8_t, kOpHeaderSize> encode(const OpHeader& header)
+std::array<std::uint8_t, kOpHeaderSize> Encode(const OpHeader& header)
 {
     std::array<std::uint8_t, kOpHeaderSize> bytes{};
     Writer out(bytes);
-    out.u16(header.version);
-    out.u16(header.code);
-    out.u32(header.status);
+    out.U16(header.Version);
+    out.U16(header.Code);
+    out.U32(header.Status);
     return bytes;
 }
 
-OpHeader decodeOpHeader(std::span<const std::uint8_t, kOpHeaderSize> bytes)
+OpHeader DecodeOpHeader(std::span<const std::uint8_t, kOpHeaderSize> bytes)
 {
     Reader in(bytes);
     OpHeader header;
-    header.version = in.u16();
-    header.code = in.u16();
-    header.status = in.u32();
+    header.Version = in.U16();
+    header.Code = in.U16();
+    header.Status = in.U32();
     return header;
 }
 
-std::vector<std::uint8_t> encode(const DeviceSummary& device, bool withInterfaces)
+std::vector<std::uint8_t> Encode(const DeviceSummary& device, bool withInterfaces)
 {
     constexpr std::size_t kDeviceSize = kPathSize + kBusIdSize + 3 * 4 + 3 * 2 + 6;
-    std::vector<std::uint8_t> bytes(kDeviceSize + (withInterfaces ? 4 * device.interfaces.size() : 0));
+    std::vector<std::uint8_t> bytes(kDeviceSize + (withInterfaces ? 4 * device.Interfaces.size() : 0));
     Writer out(bytes);
-    out.text(device.path, kPathSize);
-    out.text(device.busId, kBusIdSize);
-    out.u32(device.busNumber);
-    out.u32(device.deviceNumber);
-    out.u32(device.speed);
-    out.u16(device.vendorId);
-    out.u16(device.productId);
-    out.u16(device.bcdDevice);
-    out.u8(device.deviceClass);
-    out.u8(device.deviceSubClass);
-    out.u8(device.deviceProtocol);
-    out.u8(device.configurationValue);
-    out.u8(device.numConfigurations);
-    out.u8(static_cast<std::uint8_t>(device.interfaces.size()));
+    out.Text(device.Path, kPathSize);
+    out.Text(device.BusId, kBusIdSize);
+    out.U32(device.BusNumber);
+    out.U32(device.DeviceNumber);
+    out.U32(device.Speed);
+    out.U16(device.VendorId);
+    out.U16(device.ProductId);
+    out.U16(device.BcdDevice);
+    out.U8(device.DeviceClass);
+    out.U8(device.DeviceSubClass);
+    out.U8(device.DeviceProtocol);
+    out.U8(device.ConfigurationValue);
+    out.U8(device.NumConfigurations);
+    out.U8(static_cast<std::uint8_t>(device.Interfaces.size()));
     if (withInterfaces)
-        for (const auto& [interfaceClass, subClass, protocol] : device.interfaces) {
-            out.u8(interfaceClass);
-            out.u8(subClass);
-            out.u8(protocol);
-            out.u8(0);
+        for (const auto& [interfaceClass, subClass, protocol] : device.Interfaces) {
+            out.U8(interfaceClass);
+            out.U8(subClass);
+            out.U8(protocol);
+            out.U8(0);
         }
     return bytes;
 }
 
-std::string decodeBusId(std::span<const std::uint8_t, kBusIdSize> bytes)
+std::string DecodeBusId(std::span<const std::uint8_t, kBusIdSize> bytes)
 {
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
     return {bytes.begin(), end};
 }
 
-UrbCommand decodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes)
+UrbCommand DecodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes)
 {
     Reader in(bytes);
     UrbCommand command;
-    command.command = in.u32();
-    command.seqnum = in.u32();
-    command.devid = in.u32();
-    command.direction = in.u32();
-    command.endpoint = in.u32();
-    if (command.command == kCmdUnlink) {
-        command.unlinkSeqnum = in.u32();
+    command.Command = in.U32();
+    command.Seqnum = in.U32();
+    command.Devid = in.U32();
+    command.Direction = in.U32();
+    command.Endpoint = in.U32();
+    if (command.Command == kCmdUnlink) {
+        command.UnlinkSeqnum = in.U32();
         return command;
     }
-    command.transferFlags = in.u32();
-    command.bufferLength = in.u32();
-    command.startFrame = in.u32();
-    command.numberOfPackets = in.u32();
-    command.interval = in.u32();
+    command.TransferFlags = in.U32();
+    command.BufferLength = in.U32();
+    command.StartFrame = in.U32();
+    command.NumberOfPackets = in.U32();
+    command.Interval = in.U32();
     // The setup packet travels as the bytes on the bus, little-endian fields.
-    command.setup.bmRequestType = bytes[kSetupOffset];
-    command.setup.bRequest = bytes[kSetupOffset + 1];
-    command.setup.wValue = littleEndian16(bytes, kSetupOffset + 2);
-    command.setup.wIndex = littleEndian16(bytes, kSetupOffset + 4);
-    command.setup.wLength = littleEndian16(bytes, kSetupOffset + 6);
+    command.Setup.BmRequestType = bytes[kSetupOffset];
+    command.Setup.BRequest = bytes[kSetupOffset + 1];
+    command.Setup.WValue = LittleEndian16(bytes, kSetupOffset + 2);
+    command.Setup.WIndex = LittleEndian16(bytes, kSetupOffset + 4);
+    command.Setup.WLength = LittleEndian16(bytes, kSetupOffset + 6);
     return command;
 }
 
-bool wellFramed(const UrbCommand& command)
+bool WellFramed(const UrbCommand& command)
 {
-    if ((command.command != kCmdSubmit && command.command != kCmdUnlink) || command.direction > kDirectionIn ||
-        command.endpoint > kLastEndpoint)
+    if ((command.Command != kCmdSubmit && command.Command != kCmdUnlink) || command.Direction > kDirectionIn ||
+        command.Endpoint > kLastEndpoint)
         return false;
-    if (command.command == kCmdUnlink)
+    if (command.Command == kCmdUnlink)
         return true;
-    const std::uint32_t bufferLimit = command.endpoint == 0 ? kMaxControlBuffer : kMaxOtherBuffer;
-    return command.bufferLength <= bufferLimit &&
-           (command.numberOfPackets == kNotIsochronous || command.numberOfPackets <= kMaxIsoPackets);
+    const std::uint32_t bufferLimit = command.Endpoint == 0 ? kMaxControlBuffer : kMaxOtherBuffer;
+    return command.BufferLength <= bufferLimit &&
+           (command.NumberOfPackets == kNotIsochronous || command.NumberOfPackets <= kMaxIsoPackets);
 }
 
-std::size_t outDataBytes(const UrbCommand& command)
+std::size_t OutDataBytes(const UrbCommand& command)
 {
-    return command.direction == kDirectionIn ? 0 : command.bufferLength;
+    return command.Direction == kDirectionIn ? 0 : command.BufferLength;
 }
 
-std::size_t isoDescriptorBytes(const UrbCommand& command)
+std::size_t IsoDescriptorBytes(const UrbCommand& command)
 {
-    return command.numberOfPackets == kNotIsochronous ? 0 : command.numberOfPackets * kIsoPacketDescriptorSize;
+    return command.NumberOfPackets == kNotIsochronous ? 0 : command.NumberOfPackets * kIsoPacketDescriptorSize;
 }
 
-bool setupMatchesUrb(const UrbCommand& command)
+bool SetupMatchesUrb(const UrbCommand& command)
 {
-    const bool in = command.direction == kDirectionIn;
-    return command.setup.wLength == command.bufferLength && (command.setup.wLength == 0 || command.setup.isIn() == in);
+    const bool in = command.Direction == kDirectionIn;
+    return command.Setup.WLength == command.BufferLength && (command.Setup.WLength == 0 || command.Setup.IsIn() == in);
 }
 
-std::array<std::uint8_t, kUrbHeaderSize> encodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
+std::array<std::uint8_t, kUrbHeaderSize> EncodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
                                                          std::uint32_t actualLength)
 {
     std::array<std::uint8_t, kUrbHeaderSize> bytes{};
     Writer out(bytes);
-    out.u32(kRetSubmit);
-    out.u32(seqnum);
-    out.u32(0); // devid, direction and endpoint are zero in replies
-    out.u32(0);
-    out.u32(0);
-    out.u32(static_cast<std::uint32_t>(status));
-    out.u32(actualLength);
+    out.U32(kRetSubmit);
+    out.U32(seqnum);
+    out.U32(0); // devid, direction and endpoint are zero in replies
+    out.U32(0);
+    out.U32(0);
+    out.U32(static_cast<std::uint32_t>(status));
+    out.U32(actualLength);
     return bytes;
 }
 
-std::array<std::uint8_t, kUrbHeaderSize> encodeRetUnlink(std::uint32_t seqnum, std::int32_t status)
+std::array<std::uint8_t, kUrbHeaderSize> EncodeRetUnlink(std::uint32_t seqnum, std::int32_t status)
 {
     std::array<std::uint8_t, kUrbHeaderSize> bytes{};
     Writer out(bytes);
-    out.u32(kRetUnlink);
-    out.u32(seqnum);
-    out.u32(0);
-    out.u32(0);
-    out.u32(0);
-    out.u32(static_cast<std::uint32_t>(status));
+    out.U32(kRetUnlink);
+    out.U32(seqnum);
+    out.U32(0);
+    out.U32(0);
+    out.U32(0);
+    out.U32(static_cast<std::uint32_t>(status));
     return bytes;
 }
 
-bool describe(std::span<const std::uint8_t> device, std::span<const std::uint8_t> configuration, DeviceSummary& summary)
+bool Describe(std::span<const std::uint8_t> device, std::span<const std::uint8_t> configuration, DeviceSummary& summary)
 {
     if (device.size() < USB_DT_DEVICE_LENGTH || device[1] != USB_DT_DEVICE ||
         configuration.size() < USB_DT_CONFIGURATION_LENGTH || configuration[1] != USB_DT_CONFIGURATION)
         return false;
-    summary.deviceClass = device[4];
-    summary.deviceSubClass = device[5];
-    summary.deviceProtocol = device[6];
-    summary.vendorId = littleEndian16(device, 8);
-    summary.productId = littleEndian16(device, 10);
-    summary.bcdDevice = littleEndian16(device, 12);
-    summary.numConfigurations = device[17];
-    summary.configurationValue = configuration[5];
-    summary.interfaces.clear();
+    summary.DeviceClass = device[4];
+    summary.DeviceSubClass = device[5];
+    summary.DeviceProtocol = device[6];
+    summary.VendorId = LittleEndian16(device, 8);
+    summary.ProductId = LittleEndian16(device, 10);
+    summary.BcdDevice = LittleEndian16(device, 12);
+    summary.NumConfigurations = device[17];
+    summary.ConfigurationValue = configuration[5];
+    summary.Interfaces.clear();
     // Each interface counts once, at its first alternate setting.
     for (std::size_t at = 0; at + 1 < configuration.size() && configuration[at] >= 2; at += configuration[at])
         if (configuration[at + 1] == USB_DT_INTERFACE && at + USB_DT_INTERFACE_LENGTH <= configuration.size() &&
             configuration[at + 3] == 0)
-            summary.interfaces.push_back({configuration[at + 5], configuration[at + 6], configuration[at + 7]});
+            summary.Interfaces.push_back({configuration[at + 5], configuration[at + 6], configuration[at + 7]});
     return true;
 }
 

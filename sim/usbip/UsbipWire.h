@@ -51,75 +51,75 @@ inline constexpr std::uint32_t kNotIsochronous = 0xFFFFFFFF;
 inline constexpr std::uint32_t kLastEndpoint = 15;
 
 struct OpHeader {
-    std::uint16_t version = kVersion;
-    std::uint16_t code = 0;
-    std::uint32_t status = 0;
+    std::uint16_t Version = kVersion;
+    std::uint16_t Code = 0;
+    std::uint32_t Status = 0;
 };
 
 // What a device list and an import reply say about one device (struct usbip_usb_device).
 struct DeviceSummary {
-    std::string path;
-    std::string busId;
-    std::uint32_t busNumber = 0;
-    std::uint32_t deviceNumber = 0;
-    std::uint32_t speed = kSpeedHigh;
-    std::uint16_t vendorId = 0;
-    std::uint16_t productId = 0;
-    std::uint16_t bcdDevice = 0;
-    std::uint8_t deviceClass = 0;
-    std::uint8_t deviceSubClass = 0;
-    std::uint8_t deviceProtocol = 0;
-    std::uint8_t configurationValue = 0;
-    std::uint8_t numConfigurations = 0;
+    std::string Path;
+    std::string BusId;
+    std::uint32_t BusNumber = 0;
+    std::uint32_t DeviceNumber = 0;
+    std::uint32_t Speed = kSpeedHigh;
+    std::uint16_t VendorId = 0;
+    std::uint16_t ProductId = 0;
+    std::uint16_t BcdDevice = 0;
+    std::uint8_t DeviceClass = 0;
+    std::uint8_t DeviceSubClass = 0;
+    std::uint8_t DeviceProtocol = 0;
+    std::uint8_t ConfigurationValue = 0;
+    std::uint8_t NumConfigurations = 0;
     // Class, subclass and protocol of each interface of the first configuration.
-    std::vector<std::array<std::uint8_t, 3>> interfaces;
+    std::vector<std::array<std::uint8_t, 3>> Interfaces;
 };
 
 // One CMD_SUBMIT or CMD_UNLINK header.
 struct UrbCommand {
-    std::uint32_t command = 0;
-    std::uint32_t seqnum = 0;
-    std::uint32_t devid = 0;
-    std::uint32_t direction = 0;
-    std::uint32_t endpoint = 0;
+    std::uint32_t Command = 0;
+    std::uint32_t Seqnum = 0;
+    std::uint32_t Devid = 0;
+    std::uint32_t Direction = 0;
+    std::uint32_t Endpoint = 0;
     // CMD_SUBMIT
-    std::uint32_t transferFlags = 0;
-    std::uint32_t bufferLength = 0;
-    std::uint32_t startFrame = 0;
-    std::uint32_t numberOfPackets = 0;
-    std::uint32_t interval = 0;
-    sim::SetupPacket setup;
+    std::uint32_t TransferFlags = 0;
+    std::uint32_t BufferLength = 0;
+    std::uint32_t StartFrame = 0;
+    std::uint32_t NumberOfPackets = 0;
+    std::uint32_t Interval = 0;
+    sim::SetupPacket Setup;
     // CMD_UNLINK
-    std::uint32_t unlinkSeqnum = 0;
+    std::uint32_t UnlinkSeqnum = 0;
 };
 
-std::array<std::uint8_t, kOpHeaderSize> encode(const OpHeader& header);
-OpHeader decodeOpHeader(std::span<const std::uint8_t, kOpHeaderSize> bytes);
+std::array<std::uint8_t, kOpHeaderSize> Encode(const OpHeader& header);
+OpHeader DecodeOpHeader(std::span<const std::uint8_t, kOpHeaderSize> bytes);
 // The device without its interfaces (an import reply), or with them (a device list entry).
-std::vector<std::uint8_t> encode(const DeviceSummary& device, bool withInterfaces);
+std::vector<std::uint8_t> Encode(const DeviceSummary& device, bool withInterfaces);
 // Reads the busid an OP_REQ_IMPORT names.
-std::string decodeBusId(std::span<const std::uint8_t, kBusIdSize> bytes);
+std::string DecodeBusId(std::span<const std::uint8_t, kBusIdSize> bytes);
 
-UrbCommand decodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes);
+UrbCommand DecodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes);
 // Whether a command can be taken off the stream: CMD_SUBMIT or CMD_UNLINK, direction 0 or 1,
 // endpoint 0 to 15, and a CMD_SUBMIT's lengths within the bounds above. A command that is not
 // ends its connection, since what follows it can no longer be found.
-bool wellFramed(const UrbCommand& command);
+bool WellFramed(const UrbCommand& command);
 // The bytes that follow a well-framed CMD_SUBMIT's header: its OUT data, then its isochronous
 // packet descriptors.
-std::size_t outDataBytes(const UrbCommand& command);
-std::size_t isoDescriptorBytes(const UrbCommand& command);
+std::size_t OutDataBytes(const UrbCommand& command);
+std::size_t IsoDescriptorBytes(const UrbCommand& command);
 // Whether a control transfer's setup packet agrees with its URB: wLength is the buffer's
 // length, and a data stage goes the URB's way. One that does not is answered kStatusInvalid.
-bool setupMatchesUrb(const UrbCommand& command);
+bool SetupMatchesUrb(const UrbCommand& command);
 
-std::array<std::uint8_t, kUrbHeaderSize> encodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
+std::array<std::uint8_t, kUrbHeaderSize> EncodeRetSubmit(std::uint32_t seqnum, std::int32_t status,
                                                          std::uint32_t actualLength);
-std::array<std::uint8_t, kUrbHeaderSize> encodeRetUnlink(std::uint32_t seqnum, std::int32_t status);
+std::array<std::uint8_t, kUrbHeaderSize> EncodeRetUnlink(std::uint32_t seqnum, std::int32_t status);
 
 // The summary's identity fields from a device descriptor and a configuration descriptor (its
 // interface descriptors included); false when they do not parse.
-bool describe(std::span<const std::uint8_t> device, std::span<const std::uint8_t> configuration,
+bool Describe(std::span<const std::uint8_t> device, std::span<const std::uint8_t> configuration,
               DeviceSummary& summary);
 
 } // namespace usbip

@@ -27,7 +27,7 @@ constexpr const char* kControllerPrefix = "vhci_hcd.";
 constexpr std::size_t kNumbersOffset = 256 + kBusIdSize;
 constexpr std::size_t kImportedDeviceSize = 312;
 
-std::uint32_t bigEndian32(const std::uint8_t* bytes)
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
 {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
@@ -42,13 +42,13 @@ public:
     }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
 
 private:
     int fd_;
 };
 
-bool exchange(int fd, const std::vector<std::uint8_t>& request, std::span<std::uint8_t> reply)
+bool Exchange(int fd, const std::vector<std::uint8_t>& request, std::span<std::uint8_t> reply)
 {
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
         return false;
@@ -57,7 +57,7 @@ bool exchange(int fd, const std::vector<std::uint8_t>& request, std::span<std::u
 
 // The high-speed ports of one controller, from the kernel's count of all ports (both speeds of
 // every controller) and the number of controllers: vhci-hcd shows no count of its own for it.
-std::optional<unsigned> highSpeedPortsPerController()
+std::optional<unsigned> HighSpeedPortsPerController()
 {
     unsigned ports = 0;
     std::ifstream(kPortCountFile) >> ports;
@@ -72,43 +72,43 @@ std::optional<unsigned> highSpeedPortsPerController()
 
 } // namespace
 
-unsigned vhciPortNumber(unsigned highSpeedIndex, unsigned portsPerController)
+unsigned VhciPortNumber(unsigned highSpeedIndex, unsigned portsPerController)
 {
     return highSpeedIndex / portsPerController * 2 * portsPerController + highSpeedIndex % portsPerController;
 }
 
-std::optional<std::string> attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned highSpeedIndex)
+std::optional<std::string> AttachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned highSpeedIndex)
 {
-    const std::optional<unsigned> perController = highSpeedPortsPerController();
+    const std::optional<unsigned> perController = HighSpeedPortsPerController();
     if (!perController)
         return std::string("cannot tell vhci-hcd's ports per controller (") + kPortCountFile + ")";
-    const unsigned vhciPort = vhciPortNumber(highSpeedIndex, *perController);
+    const unsigned vhciPort = VhciPortNumber(highSpeedIndex, *perController);
 
     const Socket connection;
     sockaddr_in server{};
     server.sin_family = AF_INET;
     server.sin_port = htons(serverPort);
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connection.fd() < 0 || ::connect(connection.fd(), reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
+    if (connection.Fd() < 0 || ::connect(connection.Fd(), reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
         return std::string("cannot reach the USB/IP server: ") + std::strerror(errno);
 
-    const auto header = encode(OpHeader{kVersion, kOpRequestImport, 0});
+    const auto header = Encode(OpHeader{kVersion, kOpRequestImport, 0});
     std::vector<std::uint8_t> request(header.begin(), header.end());
     request.resize(kOpHeaderSize + kBusIdSize);
     std::copy_n(busId.begin(), std::min(busId.size(), kBusIdSize - 1), request.begin() + kOpHeaderSize);
     std::array<std::uint8_t, kOpHeaderSize> replyHeader{};
-    if (!exchange(connection.fd(), request, replyHeader) || decodeOpHeader(replyHeader).status != 0)
+    if (!Exchange(connection.Fd(), request, replyHeader) || DecodeOpHeader(replyHeader).Status != 0)
         return "the server did not export " + busId;
     std::array<std::uint8_t, kImportedDeviceSize> device{};
-    if (::recv(connection.fd(), device.data(), device.size(), MSG_WAITALL) != static_cast<ssize_t>(device.size()))
+    if (::recv(connection.Fd(), device.data(), device.size(), MSG_WAITALL) != static_cast<ssize_t>(device.size()))
         return "the server's import reply was cut short";
 
-    const std::uint32_t busNumber = bigEndian32(&device[kNumbersOffset]);
-    const std::uint32_t deviceNumber = bigEndian32(&device[kNumbersOffset + 4]);
-    const std::uint32_t speed = bigEndian32(&device[kNumbersOffset + 8]);
+    const std::uint32_t busNumber = BigEndian32(&device[kNumbersOffset]);
+    const std::uint32_t deviceNumber = BigEndian32(&device[kNumbersOffset + 4]);
+    const std::uint32_t speed = BigEndian32(&device[kNumbersOffset + 8]);
     // The kernel takes its own reference to the socket; ours may close afterwards.
     std::ofstream attach(kAttachFile);
-    attach << vhciPort << ' ' << connection.fd() << ' ' << (busNumber << 16 | deviceNumber) << ' ' << speed
+    attach << vhciPort << ' ' << connection.Fd() << ' ' << (busNumber << 16 | deviceNumber) << ' ' << speed
            << std::flush;
     if (!attach)
         return std::string("vhci-hcd refused the device at port ") + std::to_string(vhciPort) + " (" + kAttachFile +

@@ -15,10 +15,10 @@ namespace usbip {
 // (0-based) high-speed port of vhci-hcd, counted across its controllers in order (how many
 // controllers and ports each has is fixed when the kernel is built: Debian's has 8 controllers
 // of 15). Returns what failed, or nothing once the kernel has the device.
-std::optional<std::string> attachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned highSpeedIndex);
+std::optional<std::string> AttachToVhci(std::uint16_t serverPort, const std::string& busId, unsigned highSpeedIndex);
 
 // The number vhci-hcd's attach file takes for that port. Each controller numbers its high-speed
 // ports first, then as many super-speed ones, and the controllers follow each other.
-unsigned vhciPortNumber(unsigned highSpeedIndex, unsigned portsPerController);
+unsigned VhciPortNumber(unsigned highSpeedIndex, unsigned portsPerController);
 
 } // namespace usbip

@@ -17,55 +17,55 @@ std::ostream& operator<<(std::ostream& os, Light light)
 
 std::ostream& operator<<(std::ostream& os, const Shown& shown)
 {
-    os << '"' << shown.text << "\" under ";
-    return shown.light ? os << *shown.light : os << "no light";
+    os << '"' << shown.Text << "\" under ";
+    return shown.Light ? os << *shown.Light : os << "no light";
 }
 
 void RecordingView::SetScanRunning(bool running)
 {
-    scanRunning = running;
-    log.push_back(running ? "scan on" : "scan off");
+    ScanRunning = running;
+    Log.push_back(running ? "scan on" : "scan off");
 }
 
 void RecordingView::RebuildDeviceButtons(const std::vector<DeviceButton>& made)
 {
-    buttons = made;
-    bold.assign(made.size(), false);
-    log.push_back("rebuild");
+    Buttons = made;
+    Bold.assign(made.size(), false);
+    Log.push_back("rebuild");
 }
 
 void RecordingView::Repaint()
 {
-    lastPaint_ = shown;
-    log.push_back("repaint");
+    lastPaint_ = Shown;
+    Log.push_back("repaint");
 }
 
 bool RecordingView::AskYesNo(std::string_view caption, std::string_view question)
 {
-    log.push_back("ask");
-    const std::size_t asked = questions.size();
-    questions.push_back(std::string(caption) + ": " + std::string(question));
-    return asked < answers.size() && answers[asked];
+    Log.push_back("ask");
+    const std::size_t asked = Questions.size();
+    Questions.push_back(std::string(caption) + ": " + std::string(question));
+    return asked < Answers.size() && Answers[asked];
 }
 
-std::vector<std::size_t> RecordingView::boldPositions() const
+std::vector<std::size_t> RecordingView::BoldPositions() const
 {
     std::vector<std::size_t> positions;
-    for (std::size_t j = 0; j < bold.size(); ++j)
-        if (bold[j])
+    for (std::size_t j = 0; j < Bold.size(); ++j)
+        if (Bold[j])
             positions.push_back(j);
     return positions;
 }
 
-std::vector<std::string> RecordingView::captions() const
+std::vector<std::string> RecordingView::Captions() const
 {
     std::vector<std::string> result;
-    for (const DeviceButton& button : buttons)
+    for (const DeviceButton& button : Buttons)
         result.push_back(button.Caption);
     return result;
 }
 
-std::optional<Shown> RecordingView::takeLastPaint()
+std::optional<Shown> RecordingView::TakeLastPaint()
 {
     return std::exchange(lastPaint_, std::nullopt);
 }

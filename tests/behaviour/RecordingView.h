@@ -17,8 +17,8 @@ std::ostream& operator<<(std::ostream& os, Light light);
 
 // The memo's text under the light.
 struct Shown {
-    std::string text;
-    std::optional<Light> light;
+    std::string Text;
+    std::optional<Light> Light;
     bool operator==(const Shown&) const = default;
 };
 
@@ -26,42 +26,42 @@ std::ostream& operator<<(std::ostream& os, const Shown& shown);
 
 class RecordingView : public WindowView {
 public:
-    bool ScanRunning() const override { return scanRunning; }
+    bool ScanRunning() const override { return ScanRunning; }
     void SetScanRunning(bool running) override;
     void RebuildDeviceButtons(const std::vector<DeviceButton>& made) override;
-    std::size_t DeviceButtonCount() const override { return buttons.size(); }
-    void SetDeviceButtonBold(std::size_t position, bool bold) override { this->bold.at(position) = bold; }
-    std::uint32_t DeviceOfButton(std::size_t position) const override { return buttons.at(position).Device; }
-    void FocusUpdateButton() override { updateFocused = true; }
-    void SetDetectLabel(std::string_view text) override { label = text; }
-    void SetUpdateEnabled(bool enabled) override { updateEnabled = enabled; }
-    void ShowText(std::string_view text) override { shown.text = text; }
-    void ShowLight(Light light) override { shown.light = light; }
-    void SetLightName(std::string_view name) override { lightName = name; }
+    std::size_t DeviceButtonCount() const override { return Buttons.size(); }
+    void SetDeviceButtonBold(std::size_t position, bool bold) override { this->Bold.at(position) = bold; }
+    std::uint32_t DeviceOfButton(std::size_t position) const override { return Buttons.at(position).Device; }
+    void FocusUpdateButton() override { UpdateFocused = true; }
+    void SetDetectLabel(std::string_view text) override { Label = text; }
+    void SetUpdateEnabled(bool enabled) override { UpdateEnabled = enabled; }
+    void ShowText(std::string_view text) override { Shown.Text = text; }
+    void ShowLight(Light light) override { Shown.Light = light; }
+    void SetLightName(std::string_view name) override { LightName = name; }
     void Repaint() override;
-    void DiscardPendingInput() override { log.push_back("discard input"); }
-    void ShowNotice(std::string_view notice) override { notices.emplace_back(notice); }
+    void DiscardPendingInput() override { Log.push_back("discard input"); }
+    void ShowNotice(std::string_view notice) override { Notices.emplace_back(notice); }
     // Answers with the next of `answers`, No once they run out.
     bool AskYesNo(std::string_view caption, std::string_view question) override;
 
     // The positions of the bold buttons.
-    std::vector<std::size_t> boldPositions() const;
-    std::vector<std::string> captions() const;
+    std::vector<std::size_t> BoldPositions() const;
+    std::vector<std::string> Captions() const;
     // What the last repaint since the previous call showed; nothing when none came.
-    std::optional<Shown> takeLastPaint();
+    std::optional<Shown> TakeLastPaint();
 
-    bool scanRunning = true;
-    std::vector<DeviceButton> buttons;
-    std::vector<bool> bold;
-    bool updateFocused = false;
-    std::string label;
-    bool updateEnabled = false;
-    Shown shown;
-    std::string lightName;
-    std::vector<std::string> notices;
-    std::vector<std::string> questions; // "caption: question", as asked
-    std::vector<bool> answers;          // true for Yes, in the order of the questions
-    std::vector<std::string> log;       // scan start and stop, rebuilds, repaints, input discarded
+    bool ScanRunning = true;
+    std::vector<DeviceButton> Buttons;
+    std::vector<bool> Bold;
+    bool UpdateFocused = false;
+    std::string Label;
+    bool UpdateEnabled = false;
+    Shown Shown;
+    std::string LightName;
+    std::vector<std::string> Notices;
+    std::vector<std::string> Questions; // "caption: question", as asked
+    std::vector<bool> Answers;          // true for Yes, in the order of the questions
+    std::vector<std::string> Log;       // scan start and stop, rebuilds, repaints, input discarded
 
 private:
     std::optional<Shown> lastPaint_;

@@ -23,73 +23,73 @@ class RefusedBoardTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedDevices::instance().clear();
-        backend = &GiveTestBackend(state.Program.Backend);
+        ScriptedDevices::Instance().Clear();
+        backend_ = &GiveTestBackend(state_.Program.Backend);
     }
 
     // With places, as the libusb library gives them; without, as the maker's DLL.
-    void withPlaces() { backend->saysPlaces = true; }
+    void WithPlaces() { backend_->SaysPlaces = true; }
 
-    void plugAt(std::uint32_t device, scripted::Board board, std::string location)
+    void PlugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
-        ScriptedDevices::instance().plug(device, std::move(board));
-        backend->locations[device] = std::move(location);
+        ScriptedDevices::Instance().Plug(device, std::move(board));
+        backend_->Locations[device] = std::move(location);
     }
 
-    void open() { StartScanning(view, state); }
+    void Open() { StartScanning(view_, state_); }
 
-    std::uint16_t eepromOf(std::uint32_t device) { return eepromProductId(ScriptedDevices::instance().board(device)); }
+    std::uint16_t EepromOf(std::uint32_t device) { return EepromProductId(ScriptedDevices::Instance().Board(device)); }
 
-    RecordingView view;
-    WindowState state;
-    TestBackend* backend = nullptr;
+    RecordingView view_;
+    WindowState state_;
+    TestBackend* backend_ = nullptr;
 };
 
 TEST_F(RefusedBoardTest, TheRefusalSaysTheBoardWasNotWrittenAndWhyThenAsksOnce)
 {
-    withPlaces();
-    plugAt(2, presets::bareBlank(), "bus 1 port 2");
-    open();
-    ASSERT_EQ(view.captions(), std::vector<std::string>{"??? @&2"});
-    view.answers = {false};
+    WithPlaces();
+    PlugAt(2, presets::BareBlank(), "bus 1 port 2");
+    Open();
+    ASSERT_EQ(view_.Captions(), std::vector<std::string>{"??? @&2"});
+    view_.Answers = {false};
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(view.questions, std::vector<std::string>{std::string(kWriteQuestionCaption) + ": " +
-                                                       WriteQuestion("bus 1 port 2", kBlank)});
-    EXPECT_EQ(view.shown, (Shown{NotWrittenText(kBlank), Light::Red}));
-    EXPECT_EQ(view.shown.text.find("click Update again"), std::string::npos);
-    EXPECT_EQ(countCalls(isHeaderWrite), 0u);
-    EXPECT_EQ(eepromOf(2), 0xFFFF);
-    EXPECT_EQ(backend->confirmed, std::vector<std::uint32_t>{});
+    EXPECT_EQ(view_.Questions, std::vector<std::string>{std::string(kWriteQuestionCaption) + ": " +
+                                                        WriteQuestion("bus 1 port 2", kBlank)});
+    EXPECT_EQ(view_.Shown, (Shown{NotWrittenText(kBlank), Light::Red}));
+    EXPECT_EQ(view_.Shown.Text.find("click Update again"), std::string::npos);
+    EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
+    EXPECT_EQ(EepromOf(2), 0xFFFF);
+    EXPECT_EQ(backend_->Confirmed, std::vector<std::uint32_t>{});
     // The refusal is on screen when the question comes.
-    const auto ask = std::find(view.log.begin(), view.log.end(), "ask");
-    ASSERT_NE(ask, view.log.end());
+    const auto ask = std::find(view_.Log.begin(), view_.Log.end(), "ask");
+    ASSERT_NE(ask, view_.Log.end());
     EXPECT_EQ(*std::prev(ask), "repaint");
-    EXPECT_EQ(view.notices, std::vector<std::string>{NotWrittenNotice(2, kBlank, "kv4810-idupdate")})
+    EXPECT_EQ(view_.Notices, std::vector<std::string>{NotWrittenNotice(2, kBlank, "kv4810-idupdate")})
         << "the notice stays after No";
-    EXPECT_EQ(state.SelectedIndex, 0);
+    EXPECT_EQ(state_.SelectedIndex, 0);
 }
 
 // The notice gives the command of the program that shows it: the demo's users run the demo.
 TEST_F(RefusedBoardTest, TheNoticeNamesTheProgramItIsShownBy)
 {
-    withPlaces();
-    state.Program.Name = "kv4810-idupdate-demo";
-    plugAt(2, presets::bareBlank(), "bus 1 port 2");
-    open();
-    view.answers = {false};
+    WithPlaces();
+    state_.Program.Name = "kv4810-idupdate-demo";
+    PlugAt(2, presets::BareBlank(), "bus 1 port 2");
+    Open();
+    view_.Answers = {false};
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    ASSERT_EQ(view.notices.size(), 1u);
-    EXPECT_NE(view.notices[0].find("kv4810-idupdate-demo --list gives the command"), std::string::npos)
-        << view.notices[0];
+    ASSERT_EQ(view_.Notices.size(), 1u);
+    EXPECT_NE(view_.Notices[0].find("kv4810-idupdate-demo --list gives the command"), std::string::npos)
+        << view_.Notices[0];
 }
 
 TEST_F(RefusedBoardTest, QuestionNamesThePlaceOrSaysItHoldsOnlyWhileNoOtherBoardReportsItsProduct)
 {
-    withPlaces();
+    WithPlaces();
     EXPECT_NE(WriteQuestion("bus 1 port 2", kBlank).find("The board at bus 1 port 2 was not written"),
               std::string::npos);
     const std::string withoutPlaces = WriteQuestion("", kBlank);
@@ -104,15 +104,15 @@ TEST_F(RefusedBoardTest, QuestionNamesThePlaceOrSaysItHoldsOnlyWhileNoOtherBoard
 
 // Where the answer Yes is taken: the boards plugged in, and whether the library gives places.
 struct YesCase {
-    const char* name;
-    bool places;
-    std::vector<std::uint32_t> bareControllers; // the first is the one updated
-    bool written;
+    const char* Name;
+    bool Places;
+    std::vector<std::uint32_t> BareControllers; // the first is the one updated
+    bool Written;
 };
 
 void PrintTo(const YesCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const YesCase kYesCases[] = {
@@ -127,35 +127,35 @@ class YesTest : public RefusedBoardTest, public testing::WithParamInterface<YesC
 TEST_P(YesTest, WritesTheBoardAsForceDoesWhereTheAnswerCanBeTakenForIt)
 {
     const YesCase& c = GetParam();
-    if (c.places)
-        withPlaces();
-    for (const std::uint32_t device : c.bareControllers)
-        plugAt(device, presets::bareBlank(), "bus 1 port " + std::to_string(device));
-    open();
-    view.answers = {true};
+    if (c.Places)
+        WithPlaces();
+    for (const std::uint32_t device : c.BareControllers)
+        PlugAt(device, presets::BareBlank(), "bus 1 port " + std::to_string(device));
+    Open();
+    view_.Answers = {true};
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(view.questions.size(), 1u);
-    const std::uint32_t device = c.bareControllers.front();
-    if (c.written) {
-        EXPECT_EQ(eepromOf(device), board::kNewProductId);
-        EXPECT_EQ(backend->confirmed, std::vector<std::uint32_t>{device});
-        EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
-        EXPECT_EQ(view.captions().front(), "New @&" + std::to_string(device));
-        EXPECT_EQ(state.ShownNotice, "") << "no notice of a refusal once the board is written";
+    EXPECT_EQ(view_.Questions.size(), 1u);
+    const std::uint32_t device = c.BareControllers.front();
+    if (c.Written) {
+        EXPECT_EQ(EepromOf(device), board::kNewProductId);
+        EXPECT_EQ(backend_->Confirmed, std::vector<std::uint32_t>{device});
+        EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+        EXPECT_EQ(view_.Captions().front(), "New @&" + std::to_string(device));
+        EXPECT_EQ(state_.ShownNotice, "") << "no notice of a refusal once the board is written";
     } else {
-        EXPECT_EQ(eepromOf(device), 0xFFFF);
-        EXPECT_EQ(countCalls(isHeaderWrite), 0u);
-        EXPECT_EQ(backend->confirmed, std::vector<std::uint32_t>{});
-        EXPECT_EQ(view.shown, (Shown{NotConfirmedText(""), Light::Red}));
+        EXPECT_EQ(EepromOf(device), 0xFFFF);
+        EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
+        EXPECT_EQ(backend_->Confirmed, std::vector<std::uint32_t>{});
+        EXPECT_EQ(view_.Shown, (Shown{NotConfirmedText(""), Light::Red}));
     }
-    for (std::size_t other = 1; other < c.bareControllers.size(); ++other)
-        EXPECT_EQ(eepromOf(c.bareControllers[other]), 0xFFFF) << "another bare controller is never written";
+    for (std::size_t other = 1; other < c.BareControllers.size(); ++other)
+        EXPECT_EQ(EepromOf(c.BareControllers[other]), 0xFFFF) << "another bare controller is never written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, YesTest, testing::ValuesIn(kYesCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Moves the board at index 2 to another port while the question is up.
 class MovingView : public RecordingView {
@@ -163,7 +163,7 @@ public:
     explicit MovingView(TestBackend& backend) : backend_(backend) {}
     bool AskYesNo(std::string_view caption, std::string_view question) override
     {
-        backend_.locations[2] = "bus 3 port 1";
+        backend_.Locations[2] = "bus 3 port 1";
         return RecordingView::AskYesNo(caption, question);
     }
 
@@ -173,31 +173,31 @@ private:
 
 TEST_F(RefusedBoardTest, AYesForABoardThatMovedMeanwhileWritesNothing)
 {
-    withPlaces();
-    plugAt(2, presets::bareBlank(), "bus 1 port 2");
-    MovingView moving(*backend);
-    moving.answers = {true};
-    StartScanning(moving, state);
+    WithPlaces();
+    PlugAt(2, presets::BareBlank(), "bus 1 port 2");
+    MovingView moving(*backend_);
+    moving.Answers = {true};
+    StartScanning(moving, state_);
 
-    RunUpdateCommand(moving, state);
+    RunUpdateCommand(moving, state_);
 
-    EXPECT_EQ(countCalls(isHeaderWrite), 0u);
-    EXPECT_EQ(moving.shown, (Shown{NotConfirmedText("bus 1 port 2"), Light::Red}));
+    EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
+    EXPECT_EQ(moving.Shown, (Shown{NotConfirmedText("bus 1 port 2"), Light::Red}));
 }
 
 TEST_F(RefusedBoardTest, ABoardWithAKv4810IdentityIsWrittenWithoutAQuestion)
 {
-    withPlaces();
-    scripted::Board wiped = presets::bareBlank();
-    setEepromProductId(wiped, board::kOldProductId);
-    wiped.eeprom[0] = 0x00;
-    plugAt(2, wiped, "bus 1 port 2");
-    open();
+    WithPlaces();
+    scripted::Board wiped = presets::BareBlank();
+    SetEepromProductId(wiped, board::kOldProductId);
+    wiped.Eeprom[0] = 0x00;
+    PlugAt(2, wiped, "bus 1 port 2");
+    Open();
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(view.questions, std::vector<std::string>{});
-    EXPECT_EQ(eepromOf(2), board::kNewProductId);
+    EXPECT_EQ(view_.Questions, std::vector<std::string>{});
+    EXPECT_EQ(EepromOf(2), board::kNewProductId);
 }
 
 } // namespace

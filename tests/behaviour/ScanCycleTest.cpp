@@ -14,68 +14,68 @@ namespace {
 using scripted::ScriptedDevices;
 
 struct Plugged {
-    std::uint32_t device;
-    scripted::Board (*make)();
+    std::uint32_t Device;
+    scripted::Board (*Make)();
 };
 
-const auto Old = presets::oldStyle;
-const auto New = presets::newStyle;
-const auto Bad = presets::corrupted;
+const auto kOld = presets::OldStyle;
+const auto kNew = presets::NewStyle;
+const auto kBad = presets::Corrupted;
 
 class ScanCycleTest : public testing::Test {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
 
-    void plug(const std::vector<Plugged>& boards)
+    void Plug(const std::vector<Plugged>& boards)
     {
         for (const Plugged& b : boards)
-            ScriptedDevices::instance().plug(b.device, b.make());
+            ScriptedDevices::Instance().Plug(b.Device, b.Make());
     }
 
     // What the front end does when its window opens.
-    void open() { StartScanning(view, state); }
-    RecordingView view;
-    WindowState state;
+    void Open() { StartScanning(view_, state_); }
+    RecordingView view_;
+    WindowState state_;
 };
 
 struct RebuildCase {
-    const char* name;
-    std::vector<Plugged> boards;
-    std::vector<std::string> captions;
-    std::int32_t selected;
-    const char* label;
-    Light light;
-    const char* text;
+    const char* Name;
+    std::vector<Plugged> Boards;
+    std::vector<std::string> Captions;
+    std::int32_t Selected;
+    const char* Label;
+    Light Light;
+    const char* Text;
 };
 
 void PrintTo(const RebuildCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const RebuildCase kRebuildCases[] = {
     {"NoBoard", {}, {}, -1, "None Detected", Light::Red, kNoBoardText},
-    {"OneOld", {{3, Old}}, {"Old @&3"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"OldAtNine", {{9, Old}}, {"Old @&9"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"OldAtTen", {{10, Old}}, {"Old @10"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"TwoDigitOld", {{12, Old}}, {"Old @12"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"TwoDigitCorrupt", {{12, Bad}}, {"??? @12"}, 0, "Detected", Light::Green, kCorruptBoardText},
-    {"HighestIndex", {{31, New}}, {"New @31"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
-    {"OnlyNew", {{0, New}, {12, New}}, {"New @&0", "New @12"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
-    {"OnlyCorrupt", {{31, Bad}}, {"??? @31"}, 0, "Detected", Light::Green, kCorruptBoardText},
-    {"NewThenOld", {{2, New}, {5, Old}}, {"New @&2", "Old @&5"}, 1, "Detected", Light::Green, kOldBoardText},
-    {"FirstOfTwoOld", {{4, Old}, {6, Old}}, {"Old @&4", "Old @&6"}, 0, "Detected", Light::Green, kOldBoardText},
-    {"TwoCorrupt", {{0, Bad}, {7, Bad}}, {"??? @&0", "??? @&7"}, 0, "Detected", Light::Green, kCorruptBoardText},
-    {"CorruptThenOld", {{1, Bad}, {4, Old}}, {"??? @&1", "Old @&4"}, 1, "Detected", Light::Green, kCorruptBoardText},
+    {"OneOld", {{3, kOld}}, {"Old @&3"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"OldAtNine", {{9, kOld}}, {"Old @&9"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"OldAtTen", {{10, kOld}}, {"Old @10"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"TwoDigitOld", {{12, kOld}}, {"Old @12"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"TwoDigitCorrupt", {{12, kBad}}, {"??? @12"}, 0, "Detected", Light::Green, kCorruptBoardText},
+    {"HighestIndex", {{31, kNew}}, {"New @31"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
+    {"OnlyNew", {{0, kNew}, {12, kNew}}, {"New @&0", "New @12"}, 0, "Detected", Light::Green, kNewBoardsOnlyText},
+    {"OnlyCorrupt", {{31, kBad}}, {"??? @31"}, 0, "Detected", Light::Green, kCorruptBoardText},
+    {"NewThenOld", {{2, kNew}, {5, kOld}}, {"New @&2", "Old @&5"}, 1, "Detected", Light::Green, kOldBoardText},
+    {"FirstOfTwoOld", {{4, kOld}, {6, kOld}}, {"Old @&4", "Old @&6"}, 0, "Detected", Light::Green, kOldBoardText},
+    {"TwoCorrupt", {{0, kBad}, {7, kBad}}, {"??? @&0", "??? @&7"}, 0, "Detected", Light::Green, kCorruptBoardText},
+    {"CorruptThenOld", {{1, kBad}, {4, kOld}}, {"??? @&1", "Old @&4"}, 1, "Detected", Light::Green, kCorruptBoardText},
     {"OneOfEachClass",
-     {{0, Old}, {2, New}, {5, Bad}},
+     {{0, kOld}, {2, kNew}, {5, kBad}},
      {"Old @&0", "New @&2", "??? @&5"},
      0,
      "Detected",
      Light::Green,
      kCorruptBoardText},
     {"CorruptWinsTheText",
-     {{1, Bad}, {4, New}, {20, Old}},
+     {{1, kBad}, {4, kNew}, {20, kOld}},
      {"??? @&1", "New @&4", "Old @20"},
      2,
      "Detected",
@@ -88,197 +88,197 @@ class RebuildTest : public ScanCycleTest, public testing::WithParamInterface<Reb
 TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
 {
     const RebuildCase& c = GetParam();
-    plug(c.boards);
+    Plug(c.Boards);
 
-    open();
+    Open();
 
-    EXPECT_EQ(view.captions(), c.captions);
-    for (std::size_t j = 0; j < c.boards.size() && j < view.buttons.size(); ++j)
-        EXPECT_EQ(view.buttons[j].Device, c.boards[j].device) << "button " << j;
-    EXPECT_EQ(state.SelectedIndex, c.selected);
-    EXPECT_EQ(view.boldPositions(),
-              c.selected == -1 ? std::vector<std::size_t>{} : std::vector<std::size_t>{std::size_t(c.selected)});
-    EXPECT_EQ(view.label, c.label);
-    EXPECT_EQ(view.updateEnabled, c.selected != -1);
-    EXPECT_EQ(view.shown, (Shown{c.text, c.light}));
+    EXPECT_EQ(view_.Captions(), c.Captions);
+    for (std::size_t j = 0; j < c.Boards.size() && j < view_.Buttons.size(); ++j)
+        EXPECT_EQ(view_.Buttons[j].Device, c.Boards[j].Device) << "button " << j;
+    EXPECT_EQ(state_.SelectedIndex, c.Selected);
+    EXPECT_EQ(view_.BoldPositions(),
+              c.Selected == -1 ? std::vector<std::size_t>{} : std::vector<std::size_t>{std::size_t(c.Selected)});
+    EXPECT_EQ(view_.Label, c.Label);
+    EXPECT_EQ(view_.UpdateEnabled, c.Selected != -1);
+    EXPECT_EQ(view_.Shown, (Shown{c.Text, c.Light}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, RebuildTest, testing::ValuesIn(kRebuildCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ScanCycleTest, RemembersTheMasksOfTheRebuild)
 {
-    plug({{1, Bad}, {4, New}, {20, Old}});
-    open();
-    EXPECT_EQ(state.LastOldMask, 1u << 20);
-    EXPECT_EQ(state.LastNewMask, 1u << 4);
-    EXPECT_EQ(state.LastCorruptMask, 1u << 1);
+    Plug({{1, kBad}, {4, kNew}, {20, kOld}});
+    Open();
+    EXPECT_EQ(state_.LastOldMask, 1u << 20);
+    EXPECT_EQ(state_.LastNewMask, 1u << 4);
+    EXPECT_EQ(state_.LastCorruptMask, 1u << 1);
 }
 
 TEST_F(ScanCycleTest, StartingTurnsTheTimerOnAndRebuildsAtOnceWhateverTheLastMasks)
 {
-    plug({{3, Old}});
-    view.scanRunning = false;
-    state.LastOldMask = 1u << 3; // what a scan finds now: without the forced rebuild nothing would show
-    open();
-    EXPECT_TRUE(view.scanRunning);
-    EXPECT_EQ(view.log, (std::vector<std::string>{"scan on", "rebuild"}));
-    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
-    EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
+    Plug({{3, kOld}});
+    view_.ScanRunning = false;
+    state_.LastOldMask = 1u << 3; // what a scan finds now: without the forced rebuild nothing would show
+    Open();
+    EXPECT_TRUE(view_.ScanRunning);
+    EXPECT_EQ(view_.Log, (std::vector<std::string>{"scan on", "rebuild"}));
+    EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&3"});
+    EXPECT_EQ(view_.Shown, (Shown{kOldBoardText, Light::Green}));
 }
 
 TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)
 {
-    plug({{1, Old}, {2, Old}, {3, New}});
-    open();
-    SelectDeviceButton(view, state, 2);
-    view.shown.text = "left alone";
-    view.log.clear();
+    Plug({{1, kOld}, {2, kOld}, {3, kNew}});
+    Open();
+    SelectDeviceButton(view_, state_, 2);
+    view_.Shown.Text = "left alone";
+    view_.Log.clear();
 
     for (int cycle = 0; cycle < 3; ++cycle)
-        RunScanCycle(view, state);
+        RunScanCycle(view_, state_);
 
-    EXPECT_EQ(view.log, std::vector<std::string>{}) << "no rebuild";
-    EXPECT_EQ(state.SelectedIndex, 2);
-    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{2});
-    EXPECT_EQ(view.shown.text, "left alone");
+    EXPECT_EQ(view_.Log, std::vector<std::string>{}) << "no rebuild";
+    EXPECT_EQ(state_.SelectedIndex, 2);
+    EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{2});
+    EXPECT_EQ(view_.Shown.Text, "left alone");
 }
 
 TEST_F(ScanCycleTest, ChangedClassRebuildsAndSelectsAfresh)
 {
-    plug({{1, Old}, {2, Old}});
-    open();
-    SelectDeviceButton(view, state, 1);
+    Plug({{1, kOld}, {2, kOld}});
+    Open();
+    SelectDeviceButton(view_, state_, 1);
 
-    ScriptedDevices::instance().plug(1, New());
-    RunScanCycle(view, state);
+    ScriptedDevices::Instance().Plug(1, kNew());
+    RunScanCycle(view_, state_);
 
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "Old @&2"}));
-    EXPECT_EQ(state.SelectedIndex, 1);
-    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{1});
-    EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
+    EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&1", "Old @&2"}));
+    EXPECT_EQ(state_.SelectedIndex, 1);
+    EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{1});
+    EXPECT_EQ(view_.Shown, (Shown{kOldBoardText, Light::Green}));
 }
 
 TEST_F(ScanCycleTest, KeptBlurbSurvivesOneRebuildOnly)
 {
-    plug({{0, Old}});
-    open();
-    view.shown = {"result of the update", Light::Red};
-    state.KeepBlurb = true;
-    ForceRebuild(state);
+    Plug({{0, kOld}});
+    Open();
+    view_.Shown = {"result of the update", Light::Red};
+    state_.KeepBlurb = true;
+    ForceRebuild(state_);
 
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.shown, (Shown{"result of the update", Light::Red}));
-    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&0"}) << "the list is rebuilt all the same";
-    EXPECT_FALSE(state.KeepBlurb);
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Shown, (Shown{"result of the update", Light::Red}));
+    EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&0"}) << "the list is rebuilt all the same";
+    EXPECT_FALSE(state_.KeepBlurb);
 
-    ScriptedDevices::instance().unplug(0);
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.shown, (Shown{kNoBoardText, Light::Red}));
+    ScriptedDevices::Instance().Unplug(0);
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Shown, (Shown{kNoBoardText, Light::Red}));
 }
 
 TEST_F(ScanCycleTest, StoppedScanAsksTheLibraryNothing)
 {
-    plug({{4, Old}});
-    open();
-    view.scanRunning = false;
-    ScriptedDevices::instance().plug(5, Bad());
-    const std::size_t calls = ScriptedDevices::instance().calls().size();
+    Plug({{4, kOld}});
+    Open();
+    view_.ScanRunning = false;
+    ScriptedDevices::Instance().Plug(5, kBad());
+    const std::size_t calls = ScriptedDevices::Instance().Calls().size();
 
-    RunScanCycle(view, state);
+    RunScanCycle(view_, state_);
 
-    EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
-    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&4"});
+    EXPECT_EQ(ScriptedDevices::Instance().Calls().size(), calls);
+    EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&4"});
 }
 
 TEST_F(ScanCycleTest, ChosenButtonIsTheOnlyBoldOneAndUpdateTakesTheFocus)
 {
-    plug({{0, Bad}, {3, Old}, {9, New}});
-    open();
-    const Shown before = view.shown;
+    Plug({{0, kBad}, {3, kOld}, {9, kNew}});
+    Open();
+    const Shown before = view_.Shown;
 
-    SelectDeviceButton(view, state, 2);
+    SelectDeviceButton(view_, state_, 2);
 
-    EXPECT_EQ(state.SelectedIndex, 2);
-    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{2});
-    EXPECT_TRUE(view.updateFocused);
-    EXPECT_EQ(view.shown, before);
+    EXPECT_EQ(state_.SelectedIndex, 2);
+    EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{2});
+    EXPECT_TRUE(view_.UpdateFocused);
+    EXPECT_EQ(view_.Shown, before);
 }
 
 TEST_F(ScanCycleTest, ChoosingPastTheLastButtonKeepsTheSelectionButUnboldsAll)
 {
-    plug({{0, Old}, {1, Old}});
-    open();
+    Plug({{0, kOld}, {1, kOld}});
+    Open();
 
-    SelectDeviceButton(view, state, 2);
+    SelectDeviceButton(view_, state_, 2);
 
-    EXPECT_EQ(state.SelectedIndex, 0);
-    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{});
-    EXPECT_TRUE(view.updateFocused);
+    EXPECT_EQ(state_.SelectedIndex, 0);
+    EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{});
+    EXPECT_TRUE(view_.UpdateFocused);
 }
 
 TEST_F(ScanCycleTest, WithoutAdviceNoNoticeIsShown)
 {
-    plug({{0, Old}});
-    open();
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.notices, std::vector<std::string>{});
+    Plug({{0, kOld}});
+    Open();
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Notices, std::vector<std::string>{});
 }
 
 TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
 {
-    TestBackend& backend = GiveTestBackend(state.Program.Backend);
-    plug({{0, Old}});
-    open();
+    TestBackend& backend = GiveTestBackend(state_.Program.Backend);
+    Plug({{0, kOld}});
+    Open();
 
-    backend.notice = "no permission";
-    RunScanCycle(view, state);
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.notices, std::vector<std::string>{"no permission"}) << "shown although the masks did not change";
+    backend.Notice = "no permission";
+    RunScanCycle(view_, state_);
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Notices, std::vector<std::string>{"no permission"}) << "shown although the masks did not change";
 
-    backend.notice = "no USB";
-    RunScanCycle(view, state);
-    backend.notice.clear();
-    RunScanCycle(view, state);
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
+    backend.Notice = "no USB";
+    RunScanCycle(view_, state_);
+    backend.Notice.clear();
+    RunScanCycle(view_, state_);
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
 }
 
 // The Windows program's notice of a simulated QORVEL.dll stays above the library's own.
 TEST_F(ScanCycleTest, ProgramNoticeComesFirstAndStaysWhileTheLibrarysChanges)
 {
-    TestBackend& backend = GiveTestBackend(state.Program.Backend);
-    state.Program.Notice = "simulated boards";
-    open();
+    TestBackend& backend = GiveTestBackend(state_.Program.Backend);
+    state_.Program.Notice = "simulated boards";
+    Open();
 
-    backend.notice = "no USB";
-    RunScanCycle(view, state);
-    backend.notice.clear();
-    RunScanCycle(view, state);
+    backend.Notice = "no USB";
+    RunScanCycle(view_, state_);
+    backend.Notice.clear();
+    RunScanCycle(view_, state_);
 
-    EXPECT_EQ(view.notices,
+    EXPECT_EQ(view_.Notices,
               (std::vector<std::string>{"simulated boards", "simulated boards\n\nno USB", "simulated boards"}));
 }
 
 TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
 {
-    TestBackend& backend = GiveTestBackend(state.Program.Backend);
-    open();
-    backend.notice = "no USB";
-    view.scanRunning = false;
+    TestBackend& backend = GiveTestBackend(state_.Program.Backend);
+    Open();
+    backend.Notice = "no USB";
+    view_.ScanRunning = false;
 
-    RunScanCycle(view, state);
+    RunScanCycle(view_, state_);
 
-    EXPECT_EQ(view.notices, std::vector<std::string>{});
+    EXPECT_EQ(view_.Notices, std::vector<std::string>{});
 }
 
 // Each button carries what --list says of its board, for its tooltip and assistive tools.
 TEST_F(ScanCycleTest, EachButtonDescribesItsBoardAsTheListingDoes)
 {
-    plug({{0, Old}, {2, New}, {5, Bad}});
-    open();
+    Plug({{0, kOld}, {2, kNew}, {5, kBad}});
+    Open();
     std::vector<std::string> descriptions;
-    for (const DeviceButton& button : view.buttons)
+    for (const DeviceButton& button : view_.Buttons)
         descriptions.push_back(button.Description);
     EXPECT_EQ(descriptions, (std::vector<std::string>{
                                 "index 0 (location unknown): old, product 5107, vendor unknown",
@@ -290,11 +290,11 @@ TEST_F(ScanCycleTest, EachButtonDescribesItsBoardAsTheListingDoes)
 
 TEST_F(ScanCycleTest, TheLightIsNamedInWordsWithItsColour)
 {
-    open();
-    EXPECT_EQ(view.lightName, kNoBoardLightName);
-    plug({{3, Old}});
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.lightName, kReadyLightName);
+    Open();
+    EXPECT_EQ(view_.LightName, kNoBoardLightName);
+    Plug({{3, kOld}});
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.LightName, kReadyLightName);
 }
 
 } // namespace

@@ -22,50 +22,50 @@ using namespace scripted;
 
 // What the view showed, and whether the scan ran, when a library moment came.
 struct Moment {
-    std::optional<Shown> lastPaint; // the last repaint since the previous moment
-    bool scanRunning;
+    std::optional<Shown> LastPaint; // the last repaint since the previous moment
+    bool ScanRunning;
     bool operator==(const Moment&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Moment& m)
 {
-    if (m.lastPaint)
-        os << "painted " << *m.lastPaint;
+    if (m.LastPaint)
+        os << "painted " << *m.LastPaint;
     else
         os << "not painted";
-    return os << (m.scanRunning ? ", scan running" : ", scan stopped");
+    return os << (m.ScanRunning ? ", scan running" : ", scan stopped");
 }
 
 class UpdateCommandTest : public testing::Test {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
 
-    void open()
+    void Open()
     {
-        ForceRebuild(state);
-        RunScanCycle(view, state);
-        view.log.clear();
+        ForceRebuild(state_);
+        RunScanCycle(view_, state_);
+        view_.Log.clear();
     }
 
-    void script(std::vector<std::optional<Fault>> attempts)
+    void Script(std::vector<std::optional<Fault>> attempts)
     {
-        view.takeLastPaint();
-        ScriptedDevices::instance().script = failAttempts(std::move(attempts), [this](const Call&) {
-            seen.push_back({view.takeLastPaint(), view.scanRunning});
-            namesSeen.push_back(view.lightName);
+        view_.TakeLastPaint();
+        ScriptedDevices::Instance().Script = FailAttempts(std::move(attempts), [this](const Call&) {
+            seen_.push_back({view_.TakeLastPaint(), view_.ScanRunning});
+            namesSeen_.push_back(view_.LightName);
         });
     }
 
-    std::vector<std::string> logAfterLast(const std::string& entry) const
+    std::vector<std::string> LogAfterLast(const std::string& entry) const
     {
-        const auto last = std::find(view.log.rbegin(), view.log.rend(), entry);
-        return {last.base(), view.log.end()};
+        const auto last = std::find(view_.Log.rbegin(), view_.Log.rend(), entry);
+        return {last.base(), view_.Log.end()};
     }
 
-    RecordingView view;
-    WindowState state;
-    std::vector<Moment> seen;
-    std::vector<std::string> namesSeen; // the light's name at each moment
+    RecordingView view_;
+    WindowState state_;
+    std::vector<Moment> seen_;
+    std::vector<std::string> namesSeen_; // the light's name at each moment
 };
 
 const Moment kUpdating{Shown{kUpdatingText, Light::Blue}, false};
@@ -73,67 +73,67 @@ const Moment kRetrying{Shown{kRetryingText, Light::Blue}, false};
 
 TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
 {
-    ScriptedDevices::instance().plug(2, presets::oldStyle());
-    open();
-    script({std::nullopt});
+    ScriptedDevices::Instance().Plug(2, presets::OldStyle());
+    Open();
+    Script({std::nullopt});
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(seen, std::vector<Moment>{kUpdating});
-    EXPECT_EQ(countCalls(isHold), 1u);
-    EXPECT_EQ(countCalls(isWipe), 0u);
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
-    EXPECT_EQ(view.lightName, kUpdatedLightName);
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
+    EXPECT_EQ(seen_, std::vector<Moment>{kUpdating});
+    EXPECT_EQ(CountCalls(IsHold), 1u);
+    EXPECT_EQ(CountCalls(IsWipe), 0u);
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.LightName, kUpdatedLightName);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(2)), board::kNewProductId);
 }
 
 TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
 {
-    ScriptedDevices::instance().plug(2, presets::oldStyle());
-    open();
-    script({Fault{isHeaderWrite, Reply{5}}, std::nullopt});
+    ScriptedDevices::Instance().Plug(2, presets::OldStyle());
+    Open();
+    Script({Fault{IsHeaderWrite, Reply{5}}, std::nullopt});
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(seen, (std::vector<Moment>{kUpdating, kRetrying}));
-    EXPECT_EQ(namesSeen, (std::vector<std::string>{kUpdatingLightName, kUpdatingLightName}));
-    EXPECT_EQ(countCalls(isHold), 2u);
-    EXPECT_EQ(countCalls(isWipe), 0u);
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(seen_, (std::vector<Moment>{kUpdating, kRetrying}));
+    EXPECT_EQ(namesSeen_, (std::vector<std::string>{kUpdatingLightName, kUpdatingLightName}));
+    EXPECT_EQ(CountCalls(IsHold), 2u);
+    EXPECT_EQ(CountCalls(IsWipe), 0u);
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
 }
 
 // An update whose two attempts fail, and what the window says of the second failure.
 struct SecondFailureCase {
-    const char* name;
-    Fault first, second;
-    const char* text; // before the guidance
-    bool wiped;       // an attempt reached the header write, so the road wipes
+    const char* Name;
+    Fault First, Second;
+    const char* Text; // before the guidance
+    bool Wiped;       // an attempt reached the header write, so the road wipes
 };
 
 void PrintTo(const SecondFailureCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const std::vector<std::uint8_t> kGarbage(8, 0x5A);
 
 const SecondFailureCase kSecondFailureCases[] = {
     {"Mismatch",
-     {isReadBack, Reply{0, 8, kGarbage}},
-     {isReadBack, Reply{0, 8, kGarbage}},
+     {IsReadBack, Reply{0, 8, kGarbage}},
+     {IsReadBack, Reply{0, 8, kGarbage}},
      "ID mismatch on readback",
      true},
-    {"ReadBack", {isReadBack, Reply{7}}, {isReadBack, Reply{7}}, "Error 7 on readback", true},
-    {"Write", {isHeaderWrite, Reply{5}}, {isHeaderWrite, Reply{5}}, "Error 5 on write", true},
+    {"ReadBack", {IsReadBack, Reply{7}}, {IsReadBack, Reply{7}}, "Error 7 on readback", true},
+    {"Write", {IsHeaderWrite, Reply{5}}, {IsHeaderWrite, Reply{5}}, "Error 5 on write", true},
     {"LoadWithAllBitsSet",
-     {isRelease, Reply{0xFFFFFFFF}},
-     {isRelease, Reply{0xFFFFFFFF}},
+     {IsRelease, Reply{0xFFFFFFFF}},
+     {IsRelease, Reply{0xFFFFFFFF}},
      "Error 4294967295 on Vend_Ax",
      false},
-    {"OnlySecondResultShown", {isHold, Reply{9}}, {isHeaderWrite, Reply{4}}, "Error 4 on write", true},
+    {"OnlySecondResultShown", {IsHold, Reply{9}}, {IsHeaderWrite, Reply{4}}, "Error 4 on write", true},
     {"ShortReadIsAMismatch",
-     {isReadBack, Reply{0, 7, kGarbage}},
-     {isReadBack, Reply{0, 3, kGarbage}},
+     {IsReadBack, Reply{0, 7, kGarbage}},
+     {IsReadBack, Reply{0, 3, kGarbage}},
      "ID mismatch on readback",
      true},
 };
@@ -143,134 +143,134 @@ class SecondFailureTest : public UpdateCommandTest, public testing::WithParamInt
 TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
 {
     const SecondFailureCase& c = GetParam();
-    ScriptedDevices::instance().plug(6, presets::oldStyle());
-    open();
-    script({c.first, c.second});
+    ScriptedDevices::Instance().Plug(6, presets::OldStyle());
+    Open();
+    Script({c.First, c.Second});
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    const Shown error{std::string(c.text) + kRetryGuidance, Light::Red};
+    const Shown error{std::string(c.Text) + kRetryGuidance, Light::Red};
     // The last moment is taken as the wipe goes out, if it does.
     std::vector<Moment> expected{kUpdating, kRetrying};
-    if (c.wiped)
+    if (c.Wiped)
         expected.push_back({error, false});
-    EXPECT_EQ(seen, expected);
-    EXPECT_EQ(view.shown, error);
-    EXPECT_EQ(view.lightName, kFailedLightName);
-    EXPECT_TRUE(wipedAsTheRoadShould(6, c.wiped));
+    EXPECT_EQ(seen_, expected);
+    EXPECT_EQ(view_.Shown, error);
+    EXPECT_EQ(view_.LightName, kFailedLightName);
+    EXPECT_TRUE(WipedAsTheRoadShould(6, c.Wiped));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
 {
-    TestBackend& backend = GiveTestBackend(state.Program.Backend);
-    backend.unreachable = {6};
-    ScriptedDevices::instance().plug(6, presets::oldStyle());
-    open();
-    script({Fault{isHold, Reply{6}}, Fault{isHold, Reply{6}}});
+    TestBackend& backend = GiveTestBackend(state_.Program.Backend);
+    backend.Unreachable = {6};
+    ScriptedDevices::Instance().Plug(6, presets::OldStyle());
+    Open();
+    Script({Fault{IsHold, Reply{6}}, Fault{IsHold, Reply{6}}});
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(countCalls(isWipe), 0u);
-    EXPECT_EQ(backend.asked, std::vector<std::uint32_t>{6});
-    EXPECT_EQ(view.shown, (Shown{std::string("Error 6 on Vend_Ax") + kRetryGuidance, Light::Red}));
+    EXPECT_EQ(CountCalls(IsWipe), 0u);
+    EXPECT_EQ(backend.Asked, std::vector<std::uint32_t>{6});
+    EXPECT_EQ(view_.Shown, (Shown{std::string("Error 6 on Vend_Ax") + kRetryGuidance, Light::Red}));
 }
 
 TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
 {
-    ScriptedDevices::instance().plug(3, presets::oldStyle());
-    ScriptedDevices::instance().plug(5, presets::oldStyle());
-    open();
-    SelectDeviceButton(view, state, 1);
-    script({std::nullopt});
+    ScriptedDevices::Instance().Plug(3, presets::OldStyle());
+    ScriptedDevices::Instance().Plug(5, presets::OldStyle());
+    Open();
+    SelectDeviceButton(view_, state_, 1);
+    Script({std::nullopt});
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(5)), board::kNewProductId);
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(3)), board::kOldProductId) << "EEPROM untouched";
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(5)), board::kNewProductId);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(3)), board::kOldProductId) << "EEPROM untouched";
 }
 
 TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
 {
-    ScriptedDevices::instance().plug(2, presets::oldStyle());
-    open();
+    ScriptedDevices::Instance().Plug(2, presets::OldStyle());
+    Open();
     CountingLock lock(true);
-    state.Program.Lock = &lock;
+    state_.Program.Lock = &lock;
     std::vector<int> heldAtCalls;
-    ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}, std::nullopt},
-                                                      [&](const Call&) { heldAtCalls.push_back(lock.held); });
+    ScriptedDevices::Instance().Script = FailAttempts({Fault{IsHeaderWrite, Reply{5}}, std::nullopt},
+                                                      [&](const Call&) { heldAtCalls.push_back(lock.Held); });
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
     EXPECT_EQ(heldAtCalls, (std::vector<int>{1, 1})) << "both attempts run under the lock";
-    EXPECT_EQ(lock.tries, 1);
-    EXPECT_EQ(lock.held, 0);
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(lock.Tries, 1);
+    EXPECT_EQ(lock.Held, 0);
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
 }
 
 TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWindowSaysWhy)
 {
-    ScriptedDevices::instance().plug(2, presets::oldStyle());
-    open();
+    ScriptedDevices::Instance().Plug(2, presets::OldStyle());
+    Open();
     CountingLock lock(false);
-    state.Program.Lock = &lock;
-    const std::size_t calls = ScriptedDevices::instance().calls().size();
+    state_.Program.Lock = &lock;
+    const std::size_t calls = ScriptedDevices::Instance().Calls().size();
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(lock.tries, 1);
-    EXPECT_EQ(countCalls(isHold), 0u);
-    EXPECT_EQ(countCalls(isHeaderWrite), 0u);
-    EXPECT_GT(ScriptedDevices::instance().calls().size(), calls) << "the closing scan still runs";
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kOldProductId) << "EEPROM untouched";
-    EXPECT_EQ(view.shown, (Shown{kAnotherUpdaterText, Light::Red}));
-    EXPECT_TRUE(view.scanRunning);
+    EXPECT_EQ(lock.Tries, 1);
+    EXPECT_EQ(CountCalls(IsHold), 0u);
+    EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
+    EXPECT_GT(ScriptedDevices::Instance().Calls().size(), calls) << "the closing scan still runs";
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(2)), board::kOldProductId) << "EEPROM untouched";
+    EXPECT_EQ(view_.Shown, (Shown{kAnotherUpdaterText, Light::Red}));
+    EXPECT_TRUE(view_.ScanRunning);
 }
 
 TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
 {
-    open();
-    const std::size_t calls = ScriptedDevices::instance().calls().size();
-    const Shown before = view.shown;
+    Open();
+    const std::size_t calls = ScriptedDevices::Instance().Calls().size();
+    const Shown before = view_.Shown;
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(ScriptedDevices::instance().calls().size(), calls);
-    EXPECT_EQ(view.shown, before);
-    EXPECT_EQ(view.log, std::vector<std::string>{});
-    EXPECT_FALSE(state.KeepBlurb);
+    EXPECT_EQ(ScriptedDevices::Instance().Calls().size(), calls);
+    EXPECT_EQ(view_.Shown, before);
+    EXPECT_EQ(view_.Log, std::vector<std::string>{});
+    EXPECT_FALSE(state_.KeepBlurb);
 }
 
 TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
 {
-    ScriptedDevices::instance().plug(1, presets::newStyle());
-    ScriptedDevices::instance().plug(4, presets::oldStyle());
-    open();
-    script({std::nullopt});
+    ScriptedDevices::Instance().Plug(1, presets::NewStyle());
+    ScriptedDevices::Instance().Plug(4, presets::OldStyle());
+    Open();
+    Script({std::nullopt});
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(logAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
+    EXPECT_EQ(LogAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
         << "the scan restarts, rebuilds at once, and the input queued meanwhile goes last";
-    EXPECT_TRUE(view.scanRunning);
+    EXPECT_TRUE(view_.ScanRunning);
     // The board just written holds the new identity: it is listed as new-style until its replug.
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&1", "New @&4"}));
-    EXPECT_EQ(state.SelectedIndex, 0);
-    EXPECT_FALSE(state.KeepBlurb);
-    EXPECT_EQ(state.LastOldMask, 0u);
-    EXPECT_EQ(state.LastNewMask, (1u << 1) | (1u << 4));
-    EXPECT_EQ(state.LastCorruptMask, 0u);
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&1", "New @&4"}));
+    EXPECT_EQ(state_.SelectedIndex, 0);
+    EXPECT_FALSE(state_.KeepBlurb);
+    EXPECT_EQ(state_.LastOldMask, 0u);
+    EXPECT_EQ(state_.LastNewMask, (1u << 1) | (1u << 4));
+    EXPECT_EQ(state_.LastCorruptMask, 0u);
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
 
     // Text and light change again only when the masks do.
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
-    ScriptedDevices::instance().unplug(4);
-    ScriptedDevices::instance().unplug(1);
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.shown, (Shown{kNoBoardText, Light::Red}));
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    ScriptedDevices::Instance().Unplug(4);
+    ScriptedDevices::Instance().Unplug(1);
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Shown, (Shown{kNoBoardText, Light::Red}));
 }
 
 // The device library lets no exception out, so one inside the command comes from the
@@ -280,37 +280,37 @@ public:
     void Repaint() override
     {
         RecordingView::Repaint();
-        if (shown.text == kUpdatingText)
+        if (Shown.Text == kUpdatingText)
             throw std::runtime_error("platform failure");
     }
 };
 
 TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
 {
-    ScriptedDevices::instance().plug(0, presets::oldStyle());
-    open();
+    ScriptedDevices::Instance().Plug(0, presets::OldStyle());
+    Open();
     FailingPaintView failing;
-    static_cast<RecordingView&>(failing) = view;
+    static_cast<RecordingView&>(failing) = view_;
 
-    EXPECT_THROW(RunUpdateCommand(failing, state), std::runtime_error);
+    EXPECT_THROW(RunUpdateCommand(failing, state_), std::runtime_error);
 
-    EXPECT_TRUE(failing.scanRunning);
-    EXPECT_FALSE(state.KeepBlurb);
-    EXPECT_EQ(state.LastOldMask, 1u);
-    EXPECT_EQ(failing.shown.text, kUpdatingText);
+    EXPECT_TRUE(failing.ScanRunning);
+    EXPECT_FALSE(state_.KeepBlurb);
+    EXPECT_EQ(state_.LastOldMask, 1u);
+    EXPECT_EQ(failing.Shown.Text, kUpdatingText);
 }
 
 // A board whose probe failed with status 52 (the EEPROM's product ID came back short) is listed
 // corrupted; before it is written, its header is judged as any board's is.
 struct ShortProbeCase {
-    const char* name;
-    std::array<std::uint8_t, BOOT_HEADER_LENGTH> header;
-    bool written;
+    const char* Name;
+    std::array<std::uint8_t, BOOT_HEADER_LENGTH> Header;
+    bool Written;
 };
 
 void PrintTo(const ShortProbeCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const ShortProbeCase kShortProbeCases[] = {
@@ -324,33 +324,33 @@ class ShortProbeTest : public UpdateCommandTest, public testing::WithParamInterf
 TEST_P(ShortProbeTest, BoardIsWrittenOnlyWhenItsEepromHoldsAKv4810Header)
 {
     const ShortProbeCase& c = GetParam();
-    Board board = presets::oldStyle();
-    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-    std::copy(c.header.begin(), c.header.end(), board.eeprom.begin());
-    ScriptedDevices::instance().plug(2, board);
-    ScriptedDevices::instance().script = [](const Call& call, std::size_t) -> std::optional<Reply> {
-        const bool probesProductId = call.op == Op::VendorRead && call.request == HELPER_REQ_EEPROM && call.length == 2;
+    Board board = presets::OldStyle();
+    board.ControllerByte = HELPER_USBCS_EEPROM_BIT;
+    std::copy(c.Header.begin(), c.Header.end(), board.Eeprom.begin());
+    ScriptedDevices::Instance().Plug(2, board);
+    ScriptedDevices::Instance().Script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        const bool probesProductId = call.Op == Op::VendorRead && call.Request == HELPER_REQ_EEPROM && call.Length == 2;
         return probesProductId ? std::optional<Reply>(Reply{kStatusShortRead}) : std::nullopt;
     };
-    open();
-    ASSERT_EQ(state.LastCorruptMask, 1u << 2);
+    Open();
+    ASSERT_EQ(state_.LastCorruptMask, 1u << 2);
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(countCalls(isHeaderWrite), c.written ? 1u : 0u);
-    EXPECT_EQ(countCalls(isWipe), 0u);
-    const std::vector<std::uint8_t>& eeprom = ScriptedDevices::instance().board(2).eeprom;
-    if (c.written) {
+    EXPECT_EQ(CountCalls(IsHeaderWrite), c.Written ? 1u : 0u);
+    EXPECT_EQ(CountCalls(IsWipe), 0u);
+    const std::vector<std::uint8_t>& eeprom = ScriptedDevices::Instance().Board(2).Eeprom;
+    if (c.Written) {
         EXPECT_TRUE(std::equal(IDHeader.begin(), IDHeader.end(), eeprom.begin()));
-        EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+        EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
     } else {
-        EXPECT_TRUE(std::equal(c.header.begin(), c.header.end(), eeprom.begin()));
-        EXPECT_EQ(view.shown.light, Light::Red);
+        EXPECT_TRUE(std::equal(c.Header.begin(), c.Header.end(), eeprom.begin()));
+        EXPECT_EQ(view_.Shown.Light, Light::Red);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, ShortProbeTest, testing::ValuesIn(kShortProbeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace window

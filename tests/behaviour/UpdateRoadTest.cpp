@@ -17,43 +17,43 @@ using namespace scripted;
 
 constexpr std::uint32_t kDevice = 7;
 
-std::string describe(const UpdateResult& result)
+std::string Describe(const UpdateResult& result)
 {
-    return std::to_string(result.stageNumber()) + "/" + std::to_string(result.Code);
+    return std::to_string(result.StageNumber()) + "/" + std::to_string(result.Code);
 }
 
 class LoggedProgress : public UpdateProgress {
 public:
-    void Retrying(const UpdateResult& first) override { log.push_back("retrying after " + describe(first)); }
-    void GaveUp(const UpdateResult& second) override { log.push_back("gave up with " + describe(second)); }
-    std::vector<std::string> log;
+    void Retrying(const UpdateResult& first) override { Log.push_back("retrying after " + Describe(first)); }
+    void GaveUp(const UpdateResult& second) override { Log.push_back("gave up with " + Describe(second)); }
+    std::vector<std::string> Log;
 };
 
 struct RoadCase {
-    const char* name;
-    std::vector<std::optional<Fault>> attempts;
-    bool unreachable;
-    std::vector<std::string> progress;
-    std::size_t wipes;
-    const char* result;
+    const char* Name;
+    std::vector<std::optional<Fault>> Attempts;
+    bool Unreachable;
+    std::vector<std::string> Progress;
+    std::size_t Wipes;
+    const char* Result;
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const RoadCase kRoadCases[] = {
     {"FirstSucceeds", {std::nullopt}, false, {}, 0, "0/0"},
-    {"SecondSucceeds", {Fault{isHeaderWrite, Reply{5}}, std::nullopt}, false, {"retrying after 0/5"}, 0, "0/0"},
+    {"SecondSucceeds", {Fault{IsHeaderWrite, Reply{5}}, std::nullopt}, false, {"retrying after 0/5"}, 0, "0/0"},
     {"BothFail",
-     {Fault{isHold, Reply{9}}, Fault{isReadBack, Reply{7}}},
+     {Fault{IsHold, Reply{9}}, Fault{IsReadBack, Reply{7}}},
      false,
      {"retrying after 2/9", "gave up with 1/7"},
      1,
      "1/7"},
     {"BothFailUnreachable",
-     {Fault{isHold, Reply{6}}, Fault{isHold, Reply{6}}},
+     {Fault{IsHold, Reply{6}}, Fault{IsHold, Reply{6}}},
      true,
      {"retrying after 2/6", "gave up with 2/6"},
      0,
@@ -62,14 +62,14 @@ const RoadCase kRoadCases[] = {
 };
 
 // The road over a device library with nothing to tell beyond its statuses.
-RoadOutcome runRoad(UpdateProgress& progress, Confirmation confirmation = Confirmation::None)
+RoadOutcome RunRoad(UpdateProgress& progress, Confirmation confirmation = Confirmation::None)
 {
     return RunUpdateRoad(kDevice, Program{}, LoggedBoard{}, progress, confirmation);
 }
 
 class UpdateRoadTest : public testing::TestWithParam<RoadCase> {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
 };
 
 TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
@@ -77,41 +77,41 @@ TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
     const RoadCase& c = GetParam();
     Program program;
     TestBackend& backend = GiveTestBackend(program.Backend);
-    if (c.unreachable)
-        backend.unreachable = {kDevice};
-    ScriptedDevices::instance().plug(kDevice, presets::oldStyle());
-    ScriptedDevices::instance().script = failAttempts(c.attempts);
+    if (c.Unreachable)
+        backend.Unreachable = {kDevice};
+    ScriptedDevices::Instance().Plug(kDevice, presets::OldStyle());
+    ScriptedDevices::Instance().Script = FailAttempts(c.Attempts);
     LoggedProgress progress;
 
     const UpdateResult result = RunUpdateRoad(kDevice, program, LoggedBoard{}, progress).Result;
 
-    EXPECT_EQ(describe(result), c.result);
-    EXPECT_EQ(progress.log, c.progress);
-    EXPECT_EQ(countCalls(isHold), c.attempts.size());
-    EXPECT_EQ(countCalls(isWipe), c.wipes);
+    EXPECT_EQ(Describe(result), c.Result);
+    EXPECT_EQ(progress.Log, c.Progress);
+    EXPECT_EQ(CountCalls(IsHold), c.Attempts.size());
+    EXPECT_EQ(CountCalls(IsWipe), c.Wipes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdateRoadTest, testing::ValuesIn(kRoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The wipe after a second failure, by where each attempt failed: only a header write can leave
 // a mixed header, so two attempts that failed loading the helper leave the EEPROM alone.
 struct WipeCase {
-    const char* name;
-    Fault first, second;
-    bool wiped;
+    const char* Name;
+    Fault First, Second;
+    bool Wiped;
 };
 
 void PrintTo(const WipeCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
-const Fault kLoadFails{isHold, Reply{9}};
-const Fault kHelperStartFails{isRelease, Reply{1}};
-const Fault kWriteFails{isHeaderWrite, Reply{5}};
-const Fault kReadBackFails{isReadBack, Reply{7}};
-const Fault kMismatch{isReadBack, Reply{0, 8, std::vector<std::uint8_t>(8, 0xFF)}};
+const Fault kLoadFails{IsHold, Reply{9}};
+const Fault kHelperStartFails{IsRelease, Reply{1}};
+const Fault kWriteFails{IsHeaderWrite, Reply{5}};
+const Fault kReadBackFails{IsReadBack, Reply{7}};
+const Fault kMismatch{IsReadBack, Reply{0, 8, std::vector<std::uint8_t>(8, 0xFF)}};
 
 const WipeCase kWipeCases[] = {
     {"LoadThenLoad", kLoadFails, kLoadFails, false},
@@ -128,40 +128,40 @@ const WipeCase kWipeCases[] = {
 
 class UpdateRoadWipeTest : public testing::TestWithParam<WipeCase> {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
 };
 
 TEST_P(UpdateRoadWipeTest, WipesOnlyWhenAnAttemptReachedTheHeaderWrite)
 {
     const WipeCase& c = GetParam();
-    ScriptedDevices::instance().plug(kDevice, presets::oldStyle());
-    ScriptedDevices::instance().script = failAttempts({c.first, c.second});
+    ScriptedDevices::Instance().Plug(kDevice, presets::OldStyle());
+    ScriptedDevices::Instance().Script = FailAttempts({c.First, c.Second});
     LoggedProgress progress;
 
-    const UpdateResult result = runRoad(progress).Result;
+    const UpdateResult result = RunRoad(progress).Result;
 
-    EXPECT_FALSE(result.succeeded());
-    EXPECT_TRUE(wipedAsTheRoadShould(kDevice, c.wiped));
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_TRUE(WipedAsTheRoadShould(kDevice, c.Wiped));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UpdateRoadWipeTest, testing::ValuesIn(kWipeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
 {
-    ScriptedDevices::instance().clear();
-    ScriptedDevices::instance().plug(kDevice, presets::oldStyle());
-    ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
+    ScriptedDevices::Instance().Clear();
+    ScriptedDevices::Instance().Plug(kDevice, presets::OldStyle());
+    ScriptedDevices::Instance().Script = FailAttempts({Fault{IsHeaderWrite, Reply{5}}, Fault{IsHeaderWrite, Reply{5}}});
     struct CountingWipes : UpdateProgress {
         void Retrying(const UpdateResult&) override {}
-        void GaveUp(const UpdateResult&) override { wipesBefore = countCalls(isWipe); }
-        std::size_t wipesBefore = 99;
+        void GaveUp(const UpdateResult&) override { WipesBefore = CountCalls(IsWipe); }
+        std::size_t WipesBefore = 99;
     } progress;
 
-    runRoad(progress);
+    RunRoad(progress);
 
-    EXPECT_EQ(progress.wipesBefore, 0u);
-    EXPECT_EQ(countCalls(isWipe), 1u);
+    EXPECT_EQ(progress.WipesBefore, 0u);
+    EXPECT_EQ(CountCalls(IsWipe), 1u);
 }
 
 // Whatever a board reports, it is written only when its EEPROM holds a KV-4810's header (the
@@ -170,17 +170,17 @@ TEST(UpdateRoadProgressTest, FailureIsToldBeforeTheWipe)
 // and judges it before the first write. A refusal is final: one helper load, no header write, no
 // retry, no wipe.
 struct HeaderCase {
-    const char* name;
-    std::uint32_t reportedProductId;
-    std::optional<std::uint32_t> reportedVendorId; // empty: the library cannot say (the maker's DLL)
-    std::vector<std::uint8_t> header;              // the EEPROM's first bytes; empty: the EEPROM does not answer
-    Confirmation confirmation;
-    const char* refusal; // what the road says the EEPROM holds; empty when it writes the board
+    const char* Name;
+    std::uint32_t ReportedProductId;
+    std::optional<std::uint32_t> ReportedVendorId; // empty: the library cannot say (the maker's DLL)
+    std::vector<std::uint8_t> Header;              // the EEPROM's first bytes; empty: the EEPROM does not answer
+    Confirmation Confirmation;
+    const char* Refusal; // what the road says the EEPROM holds; empty when it writes the board
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const std::vector<std::uint8_t> kWipedOldHeader{0x00, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
@@ -233,143 +233,143 @@ const HeaderCase kHeaderCases[] = {
 
 class HeaderJudgedRoadTest : public testing::TestWithParam<HeaderCase> {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
 };
 
 TEST_P(HeaderJudgedRoadTest, WritesOnlyAKv4810HeaderOrWhatTheUserConfirmed)
 {
     const HeaderCase& c = GetParam();
     Board board;
-    board.productId = c.reportedProductId;
-    board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-    if (c.header.empty())
-        board.eepromStatus = 9;
+    board.ProductId = c.ReportedProductId;
+    board.ControllerByte = HELPER_USBCS_EEPROM_BIT;
+    if (c.Header.empty())
+        board.EepromStatus = 9;
     else
-        std::copy(c.header.begin(), c.header.end(), board.eeprom.begin());
-    ScriptedDevices::instance().plug(kDevice, board);
+        std::copy(c.Header.begin(), c.Header.end(), board.Eeprom.begin());
+    ScriptedDevices::Instance().Plug(kDevice, board);
     Program program;
     // The vendor ID the test's device library reports, where it says one.
-    GiveTestBackend(program.Backend).vendorId = [&c](std::uint32_t, std::uint32_t& vendorId) -> std::uint32_t {
-        if (!c.reportedVendorId)
+    GiveTestBackend(program.Backend).VendorId = [&c](std::uint32_t, std::uint32_t& vendorId) -> std::uint32_t {
+        if (!c.ReportedVendorId)
             return kStatusNotSupported;
-        vendorId = *c.reportedVendorId;
+        vendorId = *c.ReportedVendorId;
         return kStatusSuccess;
     };
     LoggedProgress progress;
 
-    const RoadOutcome outcome = RunUpdateRoad(kDevice, program, LoggedBoard{}, progress, c.confirmation);
+    const RoadOutcome outcome = RunUpdateRoad(kDevice, program, LoggedBoard{}, progress, c.Confirmation);
 
-    EXPECT_EQ(outcome.Refusal, c.refusal);
+    EXPECT_EQ(outcome.Refusal, c.Refusal);
     if (outcome.Refused()) {
-        EXPECT_EQ(describe(outcome.Result), "0/51");
-        EXPECT_EQ(countCalls(isHold), 1u) << "a refused board gets the helper once";
-        EXPECT_EQ(countCalls(isHeaderWrite) + countCalls(isWipe), 0u);
-        EXPECT_EQ(progress.log, std::vector<std::string>{"gave up with 0/51"});
-        EXPECT_EQ(outcome.HeaderBefore, c.header);
+        EXPECT_EQ(Describe(outcome.Result), "0/51");
+        EXPECT_EQ(CountCalls(IsHold), 1u) << "a refused board gets the helper once";
+        EXPECT_EQ(CountCalls(IsHeaderWrite) + CountCalls(IsWipe), 0u);
+        EXPECT_EQ(progress.Log, std::vector<std::string>{"gave up with 0/51"});
+        EXPECT_EQ(outcome.HeaderBefore, c.Header);
     } else {
-        EXPECT_TRUE(outcome.Result.succeeded()) << describe(outcome.Result);
+        EXPECT_TRUE(outcome.Result.Succeeded()) << Describe(outcome.Result);
         EXPECT_EQ(outcome.HeaderAfter, kNewHeader);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Eeproms, HeaderJudgedRoadTest, testing::ValuesIn(kHeaderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Between the attempts of one road another board takes the index: what the road knew of the
 // first, the user's word included, does not carry over to it.
 TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
 {
-    ScriptedDevices& devices = ScriptedDevices::instance();
-    devices.clear();
+    ScriptedDevices& devices = ScriptedDevices::Instance();
+    devices.Clear();
     Board wiped;
-    wiped.productId = FX2_DEFAULT_PRODUCT_ID;
-    std::copy(kWipedOldHeader.begin(), kWipedOldHeader.end(), wiped.eeprom.begin());
-    devices.plug(kDevice, wiped);
+    wiped.ProductId = FX2_DEFAULT_PRODUCT_ID;
+    std::copy(kWipedOldHeader.begin(), kWipedOldHeader.end(), wiped.Eeprom.begin());
+    devices.Plug(kDevice, wiped);
     int holds = 0;
-    devices.script = failAttempts({Fault{isHeaderWrite, Reply{4}}}, [&](const Call& call) {
+    devices.Script = FailAttempts({Fault{IsHeaderWrite, Reply{4}}}, [&](const Call& call) {
         // Before the retry's load.
-        if (isHold(call) && ++holds == 2) {
+        if (IsHold(call) && ++holds == 2) {
             Board foreign;
-            foreign.productId = FX2_DEFAULT_PRODUCT_ID;
-            std::copy(kOtherProductHeader.begin(), kOtherProductHeader.end(), foreign.eeprom.begin());
-            devices.plug(kDevice, foreign);
+            foreign.ProductId = FX2_DEFAULT_PRODUCT_ID;
+            std::copy(kOtherProductHeader.begin(), kOtherProductHeader.end(), foreign.Eeprom.begin());
+            devices.Plug(kDevice, foreign);
         }
     });
     LoggedProgress progress;
 
-    const RoadOutcome outcome = runRoad(progress, Confirmation::Given);
+    const RoadOutcome outcome = RunRoad(progress, Confirmation::Given);
 
-    EXPECT_EQ(describe(outcome.Result), "0/51");
+    EXPECT_EQ(Describe(outcome.Result), "0/51");
     EXPECT_EQ(outcome.Refusal, "a boot header for 0925:3881 (first byte 00)");
-    EXPECT_EQ(countCalls(isWipe), 0u);
-    const std::vector<std::uint8_t>& eeprom = devices.board(kDevice).eeprom;
+    EXPECT_EQ(CountCalls(IsWipe), 0u);
+    const std::vector<std::uint8_t>& eeprom = devices.Board(kDevice).Eeprom;
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kOtherProductHeader);
 }
 
 TEST(UpdateRoadSwapTest, NoWipeReachesABoardThatReplacedTheFailedOne)
 {
-    ScriptedDevices& devices = ScriptedDevices::instance();
-    devices.clear();
-    devices.plug(kDevice, presets::oldStyle());
-    devices.script = failAttempts({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
+    ScriptedDevices& devices = ScriptedDevices::Instance();
+    devices.Clear();
+    devices.Plug(kDevice, presets::OldStyle());
+    devices.Script = FailAttempts({Fault{IsHeaderWrite, Reply{5}}, Fault{IsHeaderWrite, Reply{5}}});
     // Another old-style board, whose header no write of ours made.
     struct SwapBeforeWipe : UpdateProgress {
         void Retrying(const UpdateResult&) override {}
         void GaveUp(const UpdateResult&) override
         {
-            Board other = presets::oldStyle();
-            other.eeprom[BOOT_VID_OFFSET] = 0x99;
-            ScriptedDevices::instance().plug(kDevice, other);
+            Board other = presets::OldStyle();
+            other.Eeprom[BOOT_VID_OFFSET] = 0x99;
+            ScriptedDevices::Instance().Plug(kDevice, other);
         }
     } progress;
 
-    const RoadOutcome outcome = runRoad(progress);
+    const RoadOutcome outcome = RunRoad(progress);
 
     EXPECT_FALSE(outcome.WipeStatus);
-    EXPECT_EQ(countCalls(isWipe), 0u);
+    EXPECT_EQ(CountCalls(IsWipe), 0u);
 }
 
 // What the header held, next to what was read back: equal and not the new header, the write did
 // not take.
 TEST(UpdateRoadRecordTest, HeaderThatKeptItsBytesIsNamedUnchanged)
 {
-    ScriptedDevices& devices = ScriptedDevices::instance();
-    devices.clear();
-    Board old = presets::oldStyle();
+    ScriptedDevices& devices = ScriptedDevices::Instance();
+    devices.Clear();
+    Board old = presets::OldStyle();
     const std::vector<std::uint8_t> oldHeader{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
-    std::copy(oldHeader.begin(), oldHeader.end(), old.eeprom.begin());
-    devices.plug(kDevice, old);
+    std::copy(oldHeader.begin(), oldHeader.end(), old.Eeprom.begin());
+    devices.Plug(kDevice, old);
     // A write-protected EEPROM acknowledges and keeps what it held.
-    devices.script = [](const Call& call, std::size_t) -> std::optional<Reply> {
-        return isHeaderWrite(call) || isWipe(call) ? std::optional<Reply>(Reply{0}) : std::nullopt;
+    devices.Script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        return IsHeaderWrite(call) || IsWipe(call) ? std::optional<Reply>(Reply{0}) : std::nullopt;
     };
     LoggedProgress progress;
 
-    const RoadOutcome outcome = runRoad(progress);
+    const RoadOutcome outcome = RunRoad(progress);
 
-    EXPECT_EQ(describe(outcome.Result), "255/1");
+    EXPECT_EQ(Describe(outcome.Result), "255/1");
     EXPECT_EQ(outcome.HeaderBefore, oldHeader);
     EXPECT_EQ(outcome.HeaderAfter, oldHeader);
     EXPECT_TRUE(outcome.HeaderUnchanged());
 }
 
 struct FailureTextCase {
-    UpdateResult result;
-    const char* text;
+    UpdateResult Result;
+    const char* Text;
 };
 
 // The text names the case: printed as bytes, the pointer would change the test's name from
 // one build to the next.
 void PrintTo(const FailureTextCase& c, std::ostream* os)
 {
-    *os << '"' << c.text << '"';
+    *os << '"' << c.Text << '"';
 }
 
 class UpdateFailureTextTest : public testing::TestWithParam<FailureTextCase> {};
 
 TEST_P(UpdateFailureTextTest, NamesTheFailedStepThenGuides)
 {
-    EXPECT_EQ(UpdateFailureText(GetParam().result), std::string(GetParam().text) + kRetryGuidance);
+    EXPECT_EQ(UpdateFailureText(GetParam().Result), std::string(GetParam().Text) + kRetryGuidance);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,189 +24,192 @@ class UpdatedBoardTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedDevices::instance().clear();
-        backend.saysPlaces = true;
+        ScriptedDevices::Instance().Clear();
+        backend_.SaysPlaces = true;
     }
 
-    void open() { StartScanning(view, state); }
+    void Open() { StartScanning(view_, state_); }
 
-    void plugAt(std::uint32_t device, scripted::Board board, std::string location)
+    void PlugAt(std::uint32_t device, scripted::Board board, std::string location)
     {
-        ScriptedDevices::instance().plug(device, std::move(board));
-        backend.locations[device] = std::move(location);
+        ScriptedDevices::Instance().Plug(device, std::move(board));
+        backend_.Locations[device] = std::move(location);
     }
 
-    std::uint32_t selectedDevice() const { return view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex)); }
+    std::uint32_t SelectedDevice() const
+    {
+        return view_.DeviceOfButton(static_cast<std::size_t>(state_.SelectedIndex));
+    }
 
-    RecordingView view;
-    WindowState state;
-    TestBackend& backend = GiveTestBackend(state.Program.Backend);
+    RecordingView view_;
+    WindowState state_;
+    TestBackend& backend_ = GiveTestBackend(state_.Program.Backend);
 };
 
 // Old-style boards whose controller byte says there is no EEPROM to ask: the scan cannot see
 // that they were written.
 TEST_F(UpdatedBoardTest, EachUpdateListsItsBoardAsNewAndTheNextOneWaitingIsWrittenNext)
 {
-    plugAt(3, presets::oldStyle(), "bus 1 port 3");
-    plugAt(4, presets::oldStyle(), "bus 1 port 4");
-    open();
+    PlugAt(3, presets::OldStyle(), "bus 1 port 3");
+    PlugAt(4, presets::OldStyle(), "bus 1 port 4");
+    Open();
 
-    RunUpdateCommand(view, state);
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&3", "Old @&4"}));
-    EXPECT_EQ(selectedDevice(), 4u) << "the board still waiting is chosen";
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    RunUpdateCommand(view_, state_);
+    EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&3", "Old @&4"}));
+    EXPECT_EQ(SelectedDevice(), 4u) << "the board still waiting is chosen";
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
 
-    RunUpdateCommand(view, state);
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(4)), board::kNewProductId);
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&3", "New @&4"}));
-    EXPECT_EQ(state.LastOldMask, 0u);
-    EXPECT_EQ(state.LastNewMask, (1u << 3) | (1u << 4));
+    RunUpdateCommand(view_, state_);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(4)), board::kNewProductId);
+    EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&3", "New @&4"}));
+    EXPECT_EQ(state_.LastOldMask, 0u);
+    EXPECT_EQ(state_.LastNewMask, (1u << 3) | (1u << 4));
 
     // The next change of the bus shows the text of what is listed now.
-    plugAt(9, presets::newStyle(), "bus 1 port 9");
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.shown, (Shown{kNewBoardsOnlyText, Light::Green}));
+    PlugAt(9, presets::NewStyle(), "bus 1 port 9");
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Shown, (Shown{kNewBoardsOnlyText, Light::Green}));
 }
 
 TEST_F(UpdatedBoardTest, WithOneOldBoardLeftTheTextIsTheOldStyleOne)
 {
-    plugAt(3, presets::oldStyle(), "bus 1 port 3");
-    plugAt(4, presets::oldStyle(), "bus 1 port 4");
-    open();
-    RunUpdateCommand(view, state);
+    PlugAt(3, presets::OldStyle(), "bus 1 port 3");
+    PlugAt(4, presets::OldStyle(), "bus 1 port 4");
+    Open();
+    RunUpdateCommand(view_, state_);
 
-    ScriptedDevices::instance().unplug(4);
-    plugAt(6, presets::oldStyle(), "bus 1 port 6");
-    RunScanCycle(view, state);
+    ScriptedDevices::Instance().Unplug(4);
+    PlugAt(6, presets::OldStyle(), "bus 1 port 6");
+    RunScanCycle(view_, state_);
 
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&3", "Old @&6"}));
-    EXPECT_EQ(view.shown, (Shown{kOldBoardText, Light::Green}));
+    EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&3", "Old @&6"}));
+    EXPECT_EQ(view_.Shown, (Shown{kOldBoardText, Light::Green}));
 }
 
 // What makes the window forget a board it wrote: after it, the scan's own class is shown again.
 struct ForgetCase {
-    const char* name;
-    void (*change)(TestBackend& backend); // done to the written board at index 3
-    std::vector<std::string> captionsWhileChanged;
+    const char* Name;
+    void (*Change)(TestBackend& backend); // done to the written board at index 3
+    std::vector<std::string> CaptionsWhileChanged;
 };
 
 void PrintTo(const ForgetCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const ForgetCase kForgetCases[] = {
-    {"LeftAndCameBack", [](TestBackend&) { ScriptedDevices::instance().unplug(3); }, {}},
-    {"PlacedElsewhere", [](TestBackend& backend) { backend.locations[3] = "bus 2 port 1"; }, {"Old @&3"}},
-    {"PlaceNoLongerKnown", [](TestBackend& backend) { backend.locations.erase(3); }, {"Old @&3"}},
+    {"LeftAndCameBack", [](TestBackend&) { ScriptedDevices::Instance().Unplug(3); }, {}},
+    {"PlacedElsewhere", [](TestBackend& backend) { backend.Locations[3] = "bus 2 port 1"; }, {"Old @&3"}},
+    {"PlaceNoLongerKnown", [](TestBackend& backend) { backend.Locations.erase(3); }, {"Old @&3"}},
 };
 
 class ForgetTest : public UpdatedBoardTest, public testing::WithParamInterface<ForgetCase> {};
 
 TEST_P(ForgetTest, ABoardThatLeftOrMovedIsListedByItsScanAgain)
 {
-    plugAt(3, presets::oldStyle(), "bus 1 port 3");
-    open();
-    RunUpdateCommand(view, state);
-    ASSERT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
+    PlugAt(3, presets::OldStyle(), "bus 1 port 3");
+    Open();
+    RunUpdateCommand(view_, state_);
+    ASSERT_EQ(view_.Captions(), std::vector<std::string>{"New @&3"});
 
-    GetParam().change(backend);
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.captions(), GetParam().captionsWhileChanged);
+    GetParam().Change(backend_);
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Captions(), GetParam().CaptionsWhileChanged);
 
     // Another board at the same index and place, say: not one the window wrote.
-    plugAt(3, presets::oldStyle(), "bus 1 port 3");
-    RunScanCycle(view, state);
-    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
+    PlugAt(3, presets::OldStyle(), "bus 1 port 3");
+    RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ForgetTest, testing::ValuesIn(kForgetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdatedBoardTest, WhereTheLibraryKnowsNoPlacesTheBoardIsKnownByItsIndex)
 {
-    backend.saysPlaces = false;
-    ScriptedDevices::instance().plug(3, presets::oldStyle());
-    open();
-    RunUpdateCommand(view, state);
+    backend_.SaysPlaces = false;
+    ScriptedDevices::Instance().Plug(3, presets::OldStyle());
+    Open();
+    RunUpdateCommand(view_, state_);
     for (int cycle = 0; cycle < 3; ++cycle)
-        RunScanCycle(view, state);
-    EXPECT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
+        RunScanCycle(view_, state_);
+    EXPECT_EQ(view_.Captions(), std::vector<std::string>{"New @&3"});
 }
 
 TEST_F(UpdatedBoardTest, ABoardWrittenAgainInVainIsListedByItsScanAgain)
 {
-    plugAt(3, presets::oldStyle(), "bus 1 port 3");
-    open();
-    RunUpdateCommand(view, state);
-    ASSERT_EQ(view.captions(), std::vector<std::string>{"New @&3"});
+    PlugAt(3, presets::OldStyle(), "bus 1 port 3");
+    Open();
+    RunUpdateCommand(view_, state_);
+    ASSERT_EQ(view_.Captions(), std::vector<std::string>{"New @&3"});
 
     // Both attempts fail loading the helper, so the EEPROM is not wiped and the board stays
     // as the scan finds it; the window can no longer vouch for its header.
-    ScriptedDevices::instance().script = failAttempts({Fault{isHold, Reply{9}}, Fault{isHold, Reply{9}}});
-    RunUpdateCommand(view, state);
+    ScriptedDevices::Instance().Script = FailAttempts({Fault{IsHold, Reply{9}}, Fault{IsHold, Reply{9}}});
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(view.captions(), std::vector<std::string>{"Old @&3"});
+    EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&3"});
 }
 
 // How many times the boot header was written to `device`.
-std::size_t headerWritesTo(std::uint32_t device)
+std::size_t HeaderWritesTo(std::uint32_t device)
 {
-    return std::ranges::count_if(ScriptedDevices::instance().callsTo(device), isHeaderWrite);
+    return std::ranges::count_if(ScriptedDevices::Instance().CallsTo(device), IsHeaderWrite);
 }
 
-const std::vector<std::optional<Fault>> kBothWritesFail{Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}};
+const std::vector<std::optional<Fault>> kBothWritesFail{Fault{IsHeaderWrite, Reply{5}}, Fault{IsHeaderWrite, Reply{5}}};
 
 TEST_F(UpdatedBoardTest, AfterAFailureTheRetryTheTextInvitesWritesTheSameBoard)
 {
-    plugAt(2, presets::newStyle(), "bus 1 port 2");
-    plugAt(7, presets::newStyle(), "bus 1 port 7");
-    open();
-    ASSERT_EQ(selectedDevice(), 2u) << "no old-style board: the first one";
-    SelectDeviceButton(view, state, 1);
-    ScriptedDevices::instance().script = failAttempts(kBothWritesFail);
+    PlugAt(2, presets::NewStyle(), "bus 1 port 2");
+    PlugAt(7, presets::NewStyle(), "bus 1 port 7");
+    Open();
+    ASSERT_EQ(SelectedDevice(), 2u) << "no old-style board: the first one";
+    SelectDeviceButton(view_, state_, 1);
+    ScriptedDevices::Instance().Script = FailAttempts(kBothWritesFail);
 
-    RunUpdateCommand(view, state);
-    EXPECT_EQ(view.captions(), (std::vector<std::string>{"New @&2", "New @&7"}));
-    EXPECT_EQ(selectedDevice(), 7u);
-    EXPECT_EQ(view.boldPositions(), std::vector<std::size_t>{1});
+    RunUpdateCommand(view_, state_);
+    EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&2", "New @&7"}));
+    EXPECT_EQ(SelectedDevice(), 7u);
+    EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{1});
 
-    ScriptedDevices::instance().script = nullptr;
-    const std::size_t writesBefore = headerWritesTo(7);
-    RunUpdateCommand(view, state);
-    EXPECT_EQ(headerWritesTo(7), writesBefore + 1) << "the retry writes the board that failed";
-    EXPECT_EQ(headerWritesTo(2), 0u);
-    EXPECT_EQ(view.shown, (Shown{kUpdatedText, Light::Green}));
+    ScriptedDevices::Instance().Script = nullptr;
+    const std::size_t writesBefore = HeaderWritesTo(7);
+    RunUpdateCommand(view_, state_);
+    EXPECT_EQ(HeaderWritesTo(7), writesBefore + 1) << "the retry writes the board that failed";
+    EXPECT_EQ(HeaderWritesTo(2), 0u);
+    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
 }
 
 TEST_F(UpdatedBoardTest, TheKeptSelectionLastsOneRebuildThenTheRuleChoosesAgain)
 {
-    plugAt(2, presets::newStyle(), "bus 1 port 2");
-    plugAt(7, presets::newStyle(), "bus 1 port 7");
-    open();
-    SelectDeviceButton(view, state, 1);
-    ScriptedDevices::instance().script = failAttempts(kBothWritesFail);
-    RunUpdateCommand(view, state);
-    ASSERT_EQ(selectedDevice(), 7u);
+    PlugAt(2, presets::NewStyle(), "bus 1 port 2");
+    PlugAt(7, presets::NewStyle(), "bus 1 port 7");
+    Open();
+    SelectDeviceButton(view_, state_, 1);
+    ScriptedDevices::Instance().Script = FailAttempts(kBothWritesFail);
+    RunUpdateCommand(view_, state_);
+    ASSERT_EQ(SelectedDevice(), 7u);
 
-    plugAt(9, presets::oldStyle(), "bus 1 port 9");
-    RunScanCycle(view, state);
+    PlugAt(9, presets::OldStyle(), "bus 1 port 9");
+    RunScanCycle(view_, state_);
 
-    EXPECT_EQ(selectedDevice(), 9u) << "the first old-style board";
+    EXPECT_EQ(SelectedDevice(), 9u) << "the first old-style board";
 }
 
 TEST_F(UpdatedBoardTest, WhileAnotherUpdaterHoldsTheLockTheSelectionStaysToo)
 {
-    plugAt(2, presets::newStyle(), "bus 1 port 2");
-    plugAt(7, presets::newStyle(), "bus 1 port 7");
-    open();
-    SelectDeviceButton(view, state, 1);
+    PlugAt(2, presets::NewStyle(), "bus 1 port 2");
+    PlugAt(7, presets::NewStyle(), "bus 1 port 7");
+    Open();
+    SelectDeviceButton(view_, state_, 1);
     CountingLock busy(false);
-    state.Program.Lock = &busy;
+    state_.Program.Lock = &busy;
 
-    RunUpdateCommand(view, state);
+    RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(selectedDevice(), 7u);
+    EXPECT_EQ(SelectedDevice(), 7u);
 }
 
 // Pulls the board at index 7 out as the road paints its retry.
@@ -215,25 +218,25 @@ public:
     void Repaint() override
     {
         RecordingView::Repaint();
-        if (shown.text == kRetryingText)
-            ScriptedDevices::instance().unplug(7);
+        if (Shown.Text == kRetryingText)
+            ScriptedDevices::Instance().Unplug(7);
     }
 };
 
 TEST_F(UpdatedBoardTest, ATriedBoardThatLeftLeavesTheSelectionToTheRule)
 {
     PullingView pulling;
-    plugAt(2, presets::newStyle(), "bus 1 port 2");
-    plugAt(7, presets::newStyle(), "bus 1 port 7");
-    plugAt(9, presets::oldStyle(), "bus 1 port 9");
-    StartScanning(pulling, state);
-    SelectDeviceButton(pulling, state, 1);
-    ScriptedDevices::instance().script = failAttempts({Fault{isHeaderWrite, Reply{5}}});
+    PlugAt(2, presets::NewStyle(), "bus 1 port 2");
+    PlugAt(7, presets::NewStyle(), "bus 1 port 7");
+    PlugAt(9, presets::OldStyle(), "bus 1 port 9");
+    StartScanning(pulling, state_);
+    SelectDeviceButton(pulling, state_, 1);
+    ScriptedDevices::Instance().Script = FailAttempts({Fault{IsHeaderWrite, Reply{5}}});
 
-    RunUpdateCommand(pulling, state);
+    RunUpdateCommand(pulling, state_);
 
-    EXPECT_EQ(pulling.captions(), (std::vector<std::string>{"New @&2", "Old @&9"}));
-    EXPECT_EQ(state.SelectedIndex, 1) << "the first old-style board";
+    EXPECT_EQ(pulling.Captions(), (std::vector<std::string>{"New @&2", "Old @&9"}));
+    EXPECT_EQ(state_.SelectedIndex, 1) << "the first old-style board";
 }
 
 } // namespace

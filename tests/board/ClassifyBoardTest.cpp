@@ -18,158 +18,158 @@ using scripted::Reply;
 using scripted::ScriptedDevices;
 
 struct Case {
-    std::string name;
-    Board board;
-    int failedCall; // position among the device's calls of a call answered with `status`; -1 for none
-    std::uint32_t status;
-    BoardFinding expected;
+    std::string Name;
+    Board Board;
+    int FailedCall; // position among the device's calls of a call answered with `status`; -1 for none
+    std::uint32_t Status;
+    BoardFinding Expected;
 };
 
 void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
-Board board(std::uint32_t reportedId, std::uint8_t controllerByte, std::uint16_t eepromId = 0xFFFF)
+Board Board(std::uint32_t reportedId, std::uint8_t controllerByte, std::uint16_t eepromId = 0xFFFF)
 {
     Board b;
-    b.productId = reportedId;
-    b.controllerByte = controllerByte;
-    scripted::setEepromProductId(b, eepromId);
+    b.ProductId = reportedId;
+    b.ControllerByte = controllerByte;
+    scripted::SetEepromProductId(b, eepromId);
     return b;
 }
 
-constexpr auto Old = BoardClass::Old;
-constexpr auto New = BoardClass::New;
-constexpr auto Corrupt = BoardClass::Corrupt;
-constexpr auto ProbeFailed = CorruptReason::ProbeFailed;
-constexpr auto UnknownEepromId = CorruptReason::UnknownEepromId;
+constexpr auto kOld = BoardClass::Old;
+constexpr auto kNew = BoardClass::New;
+constexpr auto kCorrupt = BoardClass::Corrupt;
+constexpr auto kProbeFailed = CorruptReason::ProbeFailed;
+constexpr auto kUnknownEepromId = CorruptReason::UnknownEepromId;
 
 const Case kCases[] = {
     {"QueryFails",
-     board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
      0,
      4,
      {BoardClass::None, 0, CorruptReason::None, 0, 0}},
     {"OtherProduct",
-     board(0x1234, HELPER_USBCS_EEPROM_BIT),
+     Board(0x1234, HELPER_USBCS_EEPROM_BIT),
      -1,
      0,
      {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
     {"ReportsNewId",
-     board(kNewProductId, HELPER_USBCS_EEPROM_BIT),
+     Board(kNewProductId, HELPER_USBCS_EEPROM_BIT),
      -1,
      0,
      {BoardClass::Updated, kNewProductId, CorruptReason::None, 0, 0}},
-    {"OldByControllerByte", board(kOldProductId, 0x00), -1, 0, {Old, kOldProductId, CorruptReason::None, 0, 0}},
+    {"OldByControllerByte", Board(kOldProductId, 0x00), -1, 0, {kOld, kOldProductId, CorruptReason::None, 0, 0}},
     {"OldInEeprom",
-     board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
+     Board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
      -1,
      0,
-     {Old, FX2_DEFAULT_PRODUCT_ID, CorruptReason::None, 0, kOldProductId}},
+     {kOld, FX2_DEFAULT_PRODUCT_ID, CorruptReason::None, 0, kOldProductId}},
     {"NewInEeprom",
-     board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId),
+     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId),
      -1,
      0,
-     {New, kOldProductId, CorruptReason::None, 0, kNewProductId}},
+     {kNew, kOldProductId, CorruptReason::None, 0, kNewProductId}},
     {"ControllerByteReadFails",
-     board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
      1,
      7,
-     {Corrupt, kOldProductId, ProbeFailed, 7, 0}},
+     {kCorrupt, kOldProductId, kProbeFailed, 7, 0}},
     {"EepromReadFails",
-     board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
+     Board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
      2,
      9,
-     {Corrupt, FX2_DEFAULT_PRODUCT_ID, ProbeFailed, 9, 0}},
+     {kCorrupt, FX2_DEFAULT_PRODUCT_ID, kProbeFailed, 9, 0}},
     {"NoPermissionToProbe",
-     board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
      1,
      3,
-     {Corrupt, kOldProductId, ProbeFailed, 3, 0}},
+     {kCorrupt, kOldProductId, kProbeFailed, 3, 0}},
     {"ErasedEeprom",
-     board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF),
+     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF),
      -1,
      0,
-     {Corrupt, kOldProductId, UnknownEepromId, 0, 0xFFFF}},
+     {kCorrupt, kOldProductId, kUnknownEepromId, 0, 0xFFFF}},
     {"ControllerIdInEeprom",
-     board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID),
+     Board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID),
      -1,
      0,
-     {Corrupt, FX2_DEFAULT_PRODUCT_ID, UnknownEepromId, 0, FX2_DEFAULT_PRODUCT_ID}},
+     {kCorrupt, FX2_DEFAULT_PRODUCT_ID, kUnknownEepromId, 0, FX2_DEFAULT_PRODUCT_ID}},
 };
 
 class ClassifyBoardCase : public testing::TestWithParam<Case> {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
 };
 
 TEST_P(ClassifyBoardCase, ReportsTheClassAndWhy)
 {
     const Case& c = GetParam();
-    auto& devices = ScriptedDevices::instance();
-    devices.plug(9, c.board);
+    auto& devices = ScriptedDevices::Instance();
+    devices.Plug(9, c.Board);
     int seen = -1;
-    devices.script = [&](const Call&, std::size_t) -> std::optional<Reply> {
-        if (++seen != c.failedCall)
+    devices.Script = [&](const Call&, std::size_t) -> std::optional<Reply> {
+        if (++seen != c.FailedCall)
             return std::nullopt;
-        return Reply{c.status};
+        return Reply{c.Status};
     };
 
     const BoardFinding finding = ClassifyBoard(9);
 
-    EXPECT_EQ(finding.Class, c.expected.Class);
-    EXPECT_EQ(finding.ReportedProductId, c.expected.ReportedProductId);
-    EXPECT_EQ(finding.Reason, c.expected.Reason);
-    EXPECT_EQ(finding.ProbeStatus, c.expected.ProbeStatus);
-    EXPECT_EQ(finding.EepromProductId, c.expected.EepromProductId);
+    EXPECT_EQ(finding.Class, c.Expected.Class);
+    EXPECT_EQ(finding.ReportedProductId, c.Expected.ReportedProductId);
+    EXPECT_EQ(finding.Reason, c.Expected.Reason);
+    EXPECT_EQ(finding.ProbeStatus, c.Expected.ProbeStatus);
+    EXPECT_EQ(finding.EepromProductId, c.Expected.EepromProductId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Findings, ClassifyBoardCase, testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // A controller-byte read that succeeds but delivers nothing is no answer: the zero the buffer
 // started with would make any board old-style, due for an update.
 TEST(ClassifyBoardShortRead, ControllerByteNotDeliveredIsAFailedProbe)
 {
-    auto& devices = ScriptedDevices::instance();
-    devices.clear();
-    devices.plug(9, board(FX2_DEFAULT_PRODUCT_ID, 0x00));
-    devices.script = [](const Call& call, std::size_t) -> std::optional<Reply> {
-        if (call.op == Op::VendorRead && call.request == FX2_REQ_RAM)
+    auto& devices = ScriptedDevices::Instance();
+    devices.Clear();
+    devices.Plug(9, Board(FX2_DEFAULT_PRODUCT_ID, 0x00));
+    devices.Script = [](const Call& call, std::size_t) -> std::optional<Reply> {
+        if (call.Op == Op::VendorRead && call.Request == FX2_REQ_RAM)
             return Reply{0, 0, std::vector<std::uint8_t>{}};
         return std::nullopt;
     };
 
     const BoardFinding finding = ClassifyBoard(9);
 
-    EXPECT_EQ(finding.Class, Corrupt);
-    EXPECT_EQ(finding.Reason, ProbeFailed);
+    EXPECT_EQ(finding.Class, kCorrupt);
+    EXPECT_EQ(finding.Reason, kProbeFailed);
     EXPECT_EQ(finding.ProbeStatus, 52u);
-    EXPECT_EQ(devices.callsTo(9).back().op, Op::QueryDeviceInfo) << "a failed probe asks the library once more";
+    EXPECT_EQ(devices.CallsTo(9).back().Op, Op::QueryDeviceInfo) << "a failed probe asks the library once more";
 }
 
 TEST(SurveyBoardsTest, FindsEachPresentBoardAfterOneDeviceMask)
 {
-    auto& devices = ScriptedDevices::instance();
-    devices.clear();
-    devices.plug(0, board(kOldProductId, 0x00));
-    devices.plug(4, board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0x0000));
-    devices.plug(31, board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId));
+    auto& devices = ScriptedDevices::Instance();
+    devices.Clear();
+    devices.Plug(0, Board(kOldProductId, 0x00));
+    devices.Plug(4, Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0x0000));
+    devices.Plug(31, Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId));
 
     const BoardSurvey survey = SurveyBoards();
 
     EXPECT_EQ(survey.Present, 0x80000011u);
-    EXPECT_EQ(survey.Findings[0].Class, Old);
-    EXPECT_EQ(survey.Findings[4].Class, Corrupt);
-    EXPECT_EQ(survey.Findings[4].Reason, UnknownEepromId);
-    EXPECT_EQ(survey.Findings[31].Class, New);
+    EXPECT_EQ(survey.Findings[0].Class, kOld);
+    EXPECT_EQ(survey.Findings[4].Class, kCorrupt);
+    EXPECT_EQ(survey.Findings[4].Reason, kUnknownEepromId);
+    EXPECT_EQ(survey.Findings[31].Class, kNew);
     for (std::uint32_t n : {1u, 2u, 3u, 5u, 30u})
         EXPECT_EQ(survey.Findings[n].Class, BoardClass::None) << n;
-    ASSERT_FALSE(devices.calls().empty());
-    EXPECT_EQ(devices.calls().front().op, Op::GetDevices);
-    EXPECT_EQ(std::count_if(devices.calls().begin(), devices.calls().end(),
-                            [](const Call& call) { return call.op == Op::GetDevices; }),
+    ASSERT_FALSE(devices.Calls().empty());
+    EXPECT_EQ(devices.Calls().front().Op, Op::GetDevices);
+    EXPECT_EQ(std::count_if(devices.Calls().begin(), devices.Calls().end(),
+                            [](const Call& call) { return call.Op == Op::GetDevices; }),
               1);
 }
 

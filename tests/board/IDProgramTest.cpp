@@ -18,14 +18,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kDevice = 4;
 
-bool isEepromCall(const Call& call)
+bool IsEepromCall(const Call& call)
 {
-    return call.request == HELPER_REQ_EEPROM;
+    return call.Request == HELPER_REQ_EEPROM;
 }
 
 // Replaces the answer to the first call that `matches`.
 template <typename Match>
-std::function<std::optional<Reply>(const Call&, std::size_t)> replaceFirst(Match matches, Reply reply)
+std::function<std::optional<Reply>(const Call&, std::size_t)> ReplaceFirst(Match matches, Reply reply)
 {
     return [matches, reply, done = false](const Call& call, std::size_t) mutable -> std::optional<Reply> {
         if (done || !matches(call))
@@ -35,31 +35,31 @@ std::function<std::optional<Reply>(const Call&, std::size_t)> replaceFirst(Match
     };
 }
 
-std::vector<std::uint8_t> headerBytes()
+std::vector<std::uint8_t> HeaderBytes()
 {
     return {IDHeader.begin(), IDHeader.end()};
 }
 
 // A result as the numbers the user reads, written out here since the numbers are the point.
 struct StageAndCode {
-    std::uint32_t stage;
-    std::uint32_t code;
+    std::uint32_t Stage;
+    std::uint32_t Code;
 };
 
 struct ReadBackCase {
-    const char* name;
-    Reply read;
-    StageAndCode expected;
+    const char* Name;
+    Reply Read;
+    StageAndCode Expected;
 };
 
 void PrintTo(const ReadBackCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
-std::vector<std::uint8_t> headerWithByteChanged(std::size_t position)
+std::vector<std::uint8_t> HeaderWithByteChanged(std::size_t position)
 {
-    auto bytes = headerBytes();
+    auto bytes = HeaderBytes();
     bytes[position] ^= 0x01;
     return bytes;
 }
@@ -67,27 +67,27 @@ std::vector<std::uint8_t> headerWithByteChanged(std::size_t position)
 const ReadBackCase kReadBackCases[] = {
     {"ReadFails", Reply{7}, {1, 7}},
     {"ReadFailsWithAllBitsSet", Reply{0xFFFFFFFF}, {1, 0xFFFFFFFF}},
-    {"EqualHeader", Reply{0, 8, headerBytes()}, {0, 0}},
-    {"FirstByteDiffers", Reply{0, 8, headerWithByteChanged(0)}, {255, 1}},
-    {"LastByteDiffers", Reply{0, 8, headerWithByteChanged(7)}, {255, 1}},
-    {"ShortCountOfMatchingBytes", Reply{0, 5, headerBytes()}, {255, 1}},
+    {"EqualHeader", Reply{0, 8, HeaderBytes()}, {0, 0}},
+    {"FirstByteDiffers", Reply{0, 8, HeaderWithByteChanged(0)}, {255, 1}},
+    {"LastByteDiffers", Reply{0, 8, HeaderWithByteChanged(7)}, {255, 1}},
+    {"ShortCountOfMatchingBytes", Reply{0, 5, HeaderBytes()}, {255, 1}},
     {"ZeroCount", Reply{0, 0, std::vector<std::uint8_t>{}}, {255, 1}},
-    {"NegativeCount", Reply{0, -1, headerBytes()}, {255, 1}},
-    {"CountAboveEightWithEqualBytes", Reply{0, 12, headerBytes()}, {0, 0}},
+    {"NegativeCount", Reply{0, -1, HeaderBytes()}, {255, 1}},
+    {"CountAboveEightWithEqualBytes", Reply{0, 12, HeaderBytes()}, {0, 0}},
 };
 
 class UpdateIdTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedDevices::instance().clear();
-        ScriptedDevices::instance().plug(kDevice);
+        ScriptedDevices::Instance().Clear();
+        ScriptedDevices::Instance().Plug(kDevice);
     }
-    static std::vector<Call> eepromCalls()
+    static std::vector<Call> EepromCalls()
     {
         std::vector<Call> result;
-        for (const Call& call : ScriptedDevices::instance().callsTo(kDevice))
-            if (isEepromCall(call))
+        for (const Call& call : ScriptedDevices::Instance().CallsTo(kDevice))
+            if (IsEepromCall(call))
                 result.push_back(call);
         return result;
     }
@@ -98,75 +98,75 @@ class ReadBackTest : public UpdateIdTest, public testing::WithParamInterface<Rea
 TEST_P(ReadBackTest, ComparesWhatComesBack)
 {
     const ReadBackCase& c = GetParam();
-    ScriptedDevices::instance().script =
-        replaceFirst([](const Call& call) { return call.op == Op::VendorRead && isEepromCall(call); }, c.read);
+    ScriptedDevices::Instance().Script =
+        ReplaceFirst([](const Call& call) { return call.Op == Op::VendorRead && IsEepromCall(call); }, c.Read);
 
     const UpdateResult result = UpdateID(kDevice);
 
-    EXPECT_EQ(result.stageNumber(), c.expected.stage);
-    EXPECT_EQ(result.Code, c.expected.code);
-    const auto calls = eepromCalls();
+    EXPECT_EQ(result.StageNumber(), c.Expected.Stage);
+    EXPECT_EQ(result.Code, c.Expected.Code);
+    const auto calls = EepromCalls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].op, Op::VendorRead);
-    EXPECT_EQ(calls[1].value, BOOT_HEADER_ADDR);
-    EXPECT_EQ(calls[1].index, 0u);
-    EXPECT_EQ(calls[1].length, BOOT_HEADER_LENGTH);
+    EXPECT_EQ(calls[1].Op, Op::VendorRead);
+    EXPECT_EQ(calls[1].Value, BOOT_HEADER_ADDR);
+    EXPECT_EQ(calls[1].Index, 0u);
+    EXPECT_EQ(calls[1].Length, BOOT_HEADER_LENGTH);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadBackTest, testing::ValuesIn(kReadBackCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateIdTest, SucceedsWithLoadHeaderWriteAndReadAndPausesBetween)
 {
     const UpdateResult result = UpdateID(kDevice);
 
-    EXPECT_EQ(result.value(), 0u);
-    EXPECT_TRUE(result.succeeded());
-    const auto calls = ScriptedDevices::instance().callsTo(kDevice);
+    EXPECT_EQ(result.Value(), 0u);
+    EXPECT_TRUE(result.Succeeded());
+    const auto calls = ScriptedDevices::Instance().CallsTo(kDevice);
     ASSERT_GE(calls.size(), 3u);
     const Call& lastLoadWrite = calls[calls.size() - 3];
     const Call& headerWrite = calls[calls.size() - 2];
     const Call& readBack = calls.back();
-    EXPECT_EQ(lastLoadWrite.request, FX2_REQ_RAM);
-    EXPECT_EQ(lastLoadWrite.value, fx2::reg::CPUCS);
-    EXPECT_EQ(headerWrite.op, Op::VendorWrite);
-    EXPECT_EQ(headerWrite.request, HELPER_REQ_EEPROM);
-    EXPECT_EQ(headerWrite.value, BOOT_HEADER_ADDR);
-    EXPECT_EQ(headerWrite.index, 0u);
-    EXPECT_EQ(headerWrite.data, headerBytes());
-    EXPECT_GE(headerWrite.when - lastLoadWrite.when, 20ms);
-    EXPECT_GE(readBack.when - headerWrite.when, 20ms);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), isEepromCall), 2);
-    EXPECT_EQ(scripted::eepromProductId(ScriptedDevices::instance().board(kDevice)), board::kNewProductId);
+    EXPECT_EQ(lastLoadWrite.Request, FX2_REQ_RAM);
+    EXPECT_EQ(lastLoadWrite.Value, fx2::reg::CPUCS);
+    EXPECT_EQ(headerWrite.Op, Op::VendorWrite);
+    EXPECT_EQ(headerWrite.Request, HELPER_REQ_EEPROM);
+    EXPECT_EQ(headerWrite.Value, BOOT_HEADER_ADDR);
+    EXPECT_EQ(headerWrite.Index, 0u);
+    EXPECT_EQ(headerWrite.Data, HeaderBytes());
+    EXPECT_GE(headerWrite.When - lastLoadWrite.When, 20ms);
+    EXPECT_GE(readBack.When - headerWrite.When, 20ms);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), IsEepromCall), 2);
+    EXPECT_EQ(scripted::EepromProductId(ScriptedDevices::Instance().Board(kDevice)), board::kNewProductId);
 }
 
 TEST_F(UpdateIdTest, FailedLoadStopsBeforeTheEeprom)
 {
-    ScriptedDevices::instance().script = replaceFirst(
-        [](const Call& call) { return call.request == FX2_REQ_RAM && call.value != fx2::reg::CPUCS; }, Reply{9});
+    ScriptedDevices::Instance().Script = ReplaceFirst(
+        [](const Call& call) { return call.Request == FX2_REQ_RAM && call.Value != fx2::reg::CPUCS; }, Reply{9});
 
     const UpdateResult result = UpdateID(kDevice);
 
-    EXPECT_TRUE(result.failedAt(UpdateStage::FirmwareLoad));
-    EXPECT_EQ(result.stageNumber(), 2u);
+    EXPECT_TRUE(result.FailedAt(UpdateStage::FirmwareLoad));
+    EXPECT_EQ(result.StageNumber(), 2u);
     EXPECT_EQ(result.Code, 9u);
-    EXPECT_EQ(result.value(), (std::uint64_t{2} << 32) | 9u);
-    EXPECT_TRUE(eepromCalls().empty());
+    EXPECT_EQ(result.Value(), (std::uint64_t{2} << 32) | 9u);
+    EXPECT_TRUE(EepromCalls().empty());
 }
 
 TEST_F(UpdateIdTest, FailedHeaderWriteSkipsTheReadButStillPauses)
 {
-    ScriptedDevices::instance().script = replaceFirst([](const Call& call) { return isEepromCall(call); }, Reply{4});
+    ScriptedDevices::Instance().Script = ReplaceFirst([](const Call& call) { return IsEepromCall(call); }, Reply{4});
 
     const UpdateResult result = UpdateID(kDevice);
     const auto returned = Clock::now();
 
-    EXPECT_TRUE(result.failedAt(UpdateStage::HeaderWrite));
-    EXPECT_EQ(result.stageNumber(), 0u);
+    EXPECT_TRUE(result.FailedAt(UpdateStage::HeaderWrite));
+    EXPECT_EQ(result.StageNumber(), 0u);
     EXPECT_EQ(result.Code, 4u);
-    const auto calls = eepromCalls();
+    const auto calls = EepromCalls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_GE(returned - calls[0].when, 20ms);
+    EXPECT_GE(returned - calls[0].When, 20ms);
 }
 
 // Success and a failed header write share stage number 0; only the failure failed at a stage.
@@ -174,18 +174,18 @@ TEST(UpdateResultTest, SuccessFailedAtNoStage)
 {
     for (const UpdateStage stage :
          {UpdateStage::HeaderWrite, UpdateStage::ReadBack, UpdateStage::FirmwareLoad, UpdateStage::Mismatch})
-        EXPECT_FALSE(kUpdateSucceeded.failedAt(stage)) << static_cast<std::uint32_t>(stage);
-    EXPECT_TRUE((UpdateResult{UpdateStage::HeaderWrite, 4}).failedAt(UpdateStage::HeaderWrite));
-    EXPECT_FALSE((UpdateResult{UpdateStage::HeaderWrite, 4}).succeeded());
+        EXPECT_FALSE(kUpdateSucceeded.FailedAt(stage)) << static_cast<std::uint32_t>(stage);
+    EXPECT_TRUE((UpdateResult{UpdateStage::HeaderWrite, 4}).FailedAt(UpdateStage::HeaderWrite));
+    EXPECT_FALSE((UpdateResult{UpdateStage::HeaderWrite, 4}).Succeeded());
 }
 
 TEST(EraseIdTest, WipesTheFirstByteBetweenTwoPauses)
 {
     for (const std::uint32_t status : {0u, 9u}) {
-        auto& devices = ScriptedDevices::instance();
-        devices.clear();
-        devices.plug(kDevice).eeprom = headerBytes();
-        devices.script = [status](const Call&, std::size_t) -> std::optional<Reply> {
+        auto& devices = ScriptedDevices::Instance();
+        devices.Clear();
+        devices.Plug(kDevice).Eeprom = HeaderBytes();
+        devices.Script = [status](const Call&, std::size_t) -> std::optional<Reply> {
             if (status == 0)
                 return std::nullopt;
             return Reply{status};
@@ -195,19 +195,19 @@ TEST(EraseIdTest, WipesTheFirstByteBetweenTwoPauses)
         EraseID(kDevice);
         const auto returned = Clock::now();
 
-        const auto calls = devices.calls();
+        const auto calls = devices.Calls();
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].op, Op::VendorWrite);
-        EXPECT_EQ(calls[0].device, kDevice);
-        EXPECT_EQ(calls[0].request, HELPER_REQ_EEPROM);
-        EXPECT_EQ(calls[0].value, BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET);
-        EXPECT_EQ(calls[0].index, 0u);
-        EXPECT_EQ(calls[0].data, std::vector<std::uint8_t>{BOOT_MARKER_BLANK});
-        EXPECT_GE(calls[0].when - started, 20ms);
-        EXPECT_GE(returned - calls[0].when, 20ms);
+        EXPECT_EQ(calls[0].Op, Op::VendorWrite);
+        EXPECT_EQ(calls[0].Device, kDevice);
+        EXPECT_EQ(calls[0].Request, HELPER_REQ_EEPROM);
+        EXPECT_EQ(calls[0].Value, BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET);
+        EXPECT_EQ(calls[0].Index, 0u);
+        EXPECT_EQ(calls[0].Data, std::vector<std::uint8_t>{BOOT_MARKER_BLANK});
+        EXPECT_GE(calls[0].When - started, 20ms);
+        EXPECT_GE(returned - calls[0].When, 20ms);
         if (status == 0) {
-            EXPECT_EQ(devices.board(kDevice).eeprom[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
-            EXPECT_EQ(devices.board(kDevice).eeprom[BOOT_VID_OFFSET], headerBytes()[BOOT_VID_OFFSET]);
+            EXPECT_EQ(devices.Board(kDevice).Eeprom[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
+            EXPECT_EQ(devices.Board(kDevice).Eeprom[BOOT_VID_OFFSET], HeaderBytes()[BOOT_VID_OFFSET]);
         }
     }
 }

@@ -27,32 +27,32 @@ constexpr char kOldHeader[] = "  header c0 47 05 07 51 00 00 00: marker c0 (the 
                               "vendor 0547, product 5107, device 0000, configuration 00";
 
 struct InspectCase {
-    std::string name;
-    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
-    std::vector<std::string_view> arguments;
-    std::vector<std::string> lines;
-    int status;
+    std::string Name;
+    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> Plug;
+    std::vector<std::string_view> Arguments;
+    std::vector<std::string> Lines;
+    int Status;
 };
 
 void PrintTo(const InspectCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
-void failCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
+void FailCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
 {
-    rack.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+    rack.InjectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
 }
 
 const InspectCase kInspections[] = {
     {"OldBoardWouldBeWritten",
-     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     [](auto& b, auto&) { b.Plug(0, rack::presets::OldStyle()); },
      {"--inspect", "0"},
      {"index 0 (bus 0 port 1): old, 0547:5107", kOldHeader, "  an update writes the new identity, 2e61:d107",
       kHelperRuns, "1 inspected, 0 failed."},
      kExitSuccess},
     {"NewStyleBoardNeedsOnlyItsReplug",
-     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     [](auto& b, auto& h) { b.Plug(2, rack::presets::NewStyleNotReplugged(h)); },
      {"--inspect", "all"},
      {"index 2 (bus 0 port 3): new, 0547:5107",
       "  header c0 61 2e 07 d1 00 00 00: marker c0 (the controller takes its IDs from it), vendor 2e61, product d107, "
@@ -61,7 +61,7 @@ const InspectCase kInspections[] = {
       "1 inspected, 0 failed."},
      kExitSuccess},
     {"WipedKv4810IsWritten",
-     [](auto& b, auto&) { b.plug(1, rack::presets::corruptWipedHeader()); },
+     [](auto& b, auto&) { b.Plug(1, rack::presets::CorruptWipedHeader()); },
      {"--inspect", "--at", "bus 0 port 2"},
      {"index 1 (bus 0 port 2): corrupted, 04b4:8613: probe failed with status 9",
       "  header 00 47 05 07 51 00 00 00: marker 00 (no boot marker: the controller comes up as the bare "
@@ -69,7 +69,7 @@ const InspectCase kInspections[] = {
       "  an update writes the new identity, 2e61:d107", kHelperRuns, "1 inspected, 0 failed."},
      kExitSuccess},
     {"ForeignBareControllerWouldBeRefused",
-     [](auto& b, auto&) { b.plug(2, rack::presets::bareForeignHeader(0x0925, 0x3881)); },
+     [](auto& b, auto&) { b.Plug(2, rack::presets::BareForeignHeader(0x0925, 0x3881)); },
      {"--inspect", "2"},
      {"index 2 (bus 0 port 3): old, 04b4:8613; the bare FX2 controller: its EEPROM is checked before writing",
       "  header 00 25 09 81 38 00 00 00: marker 00 (no boot marker: the controller comes up as the bare "
@@ -79,15 +79,15 @@ const InspectCase kInspections[] = {
       kHelperRuns, "1 inspected, 0 failed."},
      kExitSuccess},
     {"UpdatedBoardIsSentNothing",
-     [](auto& b, auto&) { b.plug(3, rack::presets::alreadyNew()); },
+     [](auto& b, auto&) { b.Plug(3, rack::presets::AlreadyNew()); },
      {"--inspect", "3"},
      {"index 3 (bus 0 port 4): updated, 2e61:d107",
       "  nothing to do: it came up with the new ID (nothing was sent to it)", "1 inspected, 0 failed."},
      kExitSuccess},
     {"FailedLoad",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         failCall(b, 0, kLoadCall, kStatusPipe);
+         b.Plug(0, rack::presets::OldStyle());
+         FailCall(b, 0, kLoadCall, kStatusPipe);
      },
      {"--inspect", "0"},
      {"index 0 (bus 0 port 1): Error 9 on Vend_Ax; nothing was written; run the command again to retry, or "
@@ -96,8 +96,8 @@ const InspectCase kInspections[] = {
      kExitSomeFailed},
     {"FailedHeaderRead",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         failCall(b, 0, kHeaderReadCall, kStatusTimeout);
+         b.Plug(0, rack::presets::OldStyle());
+         FailCall(b, 0, kHeaderReadCall, kStatusTimeout);
      },
      {"--inspect", "0"},
      {"index 0 (bus 0 port 1): old, 0547:5107", "  header could not be read (status 7)",
@@ -107,8 +107,8 @@ const InspectCase kInspections[] = {
      kExitSuccess},
     {"ShortHeaderRead",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         b.injectFault(0, kHeaderReadCall, CallFault{CallFault::Kind::ShortTransfer, 0, 3});
+         b.Plug(0, rack::presets::OldStyle());
+         b.InjectFault(0, kHeaderReadCall, CallFault{CallFault::Kind::ShortTransfer, 0, 3});
      },
      {"--inspect", "0"},
      {"index 0 (bus 0 port 1): old, 0547:5107", "  header c0 47 05 (3 of 8 bytes arrived)",
@@ -117,15 +117,15 @@ const InspectCase kInspections[] = {
       kHelperRuns, "1 inspected, 0 failed."},
      kExitSuccess},
     {"IndexWithoutBoard",
-     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     [](auto& b, auto&) { b.Plug(0, rack::presets::OldStyle()); },
      {"--inspect", "7", "0"},
      {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): old, 0547:5107", kOldHeader,
       "  an update writes the new identity, 2e61:d107", kHelperRuns, "1 inspected, 0 failed, 1 not found."},
      kExitNotFound},
     {"FailureOutranksAnEmptyPlace",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         failCall(b, 0, kLoadCall, kStatusPipe);
+         b.Plug(0, rack::presets::OldStyle());
+         FailCall(b, 0, kLoadCall, kStatusPipe);
      },
      {"--inspect", "0", "9"},
      {"index 0 (bus 0 port 1): Error 9 on Vend_Ax; nothing was written; run the command again to retry, or see "
@@ -134,8 +134,8 @@ const InspectCase kInspections[] = {
      kExitSomeFailed},
     {"NoPermission",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         failCall(b, 0, 2, kStatusAccessDenied);
+         b.Plug(0, rack::presets::OldStyle());
+         FailCall(b, 0, 2, kStatusAccessDenied);
      },
      {"--inspect", "all"},
      {"index 0 (bus 0 port 1): corrupted, 0547:5107: no permission", "  not inspected: no permission to open the board",
@@ -149,26 +149,26 @@ class InspectsBoards : public CliOnRack, public testing::WithParamInterface<Insp
 TEST_P(InspectsBoards, WritingOnlyTheHelperIntoRam)
 {
     const InspectCase& c = GetParam();
-    c.plug(rack, helper);
+    c.Plug(rack_, helper_);
     std::vector<std::vector<std::uint8_t>> eeproms;
     for (unsigned device = 0; device < rack::BoardRack::kSlots; ++device)
-        eeproms.push_back(rack.present(device) ? rack.eeprom(device) : std::vector<std::uint8_t>());
+        eeproms.push_back(rack_.Present(device) ? rack_.Eeprom(device) : std::vector<std::uint8_t>());
 
-    EXPECT_EQ(run(c.arguments), c.status) << err.str();
+    EXPECT_EQ(Run(c.Arguments), c.Status) << err_.str();
 
-    EXPECT_EQ(outLines(), c.lines);
+    EXPECT_EQ(OutLines(), c.Lines);
     for (unsigned device = 0; device < rack::BoardRack::kSlots; ++device) {
-        if (rack.present(device)) {
-            EXPECT_EQ(rack.eeprom(device), eeproms[device]) << "board " << device;
+        if (rack_.Present(device)) {
+            EXPECT_EQ(rack_.Eeprom(device), eeproms[device]) << "board " << device;
         }
     }
-    EXPECT_TRUE(std::ranges::none_of(rack.log(), [](const rack::CallRecord& r) {
-        return r.call == rack::LibraryCall::VendorWrite && r.request != FX2_REQ_RAM;
+    EXPECT_TRUE(std::ranges::none_of(rack_.Log(), [](const rack::CallRecord& r) {
+        return r.Call == rack::LibraryCall::VendorWrite && r.Request != FX2_REQ_RAM;
     })) << "a request other than the RAM load was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, InspectsBoards, testing::ValuesIn(kInspections),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 using InspectOnRack = CliOnRack;
 
@@ -176,13 +176,13 @@ using InspectOnRack = CliOnRack;
 // update would do; the summary goes to standard error.
 TEST_F(InspectOnRack, JsonGivesOneObjectPerBoard)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(4, rack::presets::bareBlankEeprom());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(4, rack::presets::BareBlankEeprom());
 
-    ASSERT_EQ(run({"--inspect", "all", "--json"}), kExitSuccess) << err.str();
+    ASSERT_EQ(Run({"--inspect", "all", "--json"}), kExitSuccess) << err_.str();
 
-    const std::vector<std::string> lines = outLines();
-    ASSERT_EQ(lines.size(), 2u) << out.str();
+    const std::vector<std::string> lines = OutLines();
+    ASSERT_EQ(lines.size(), 2u) << out_.str();
     const QJsonObject old = QJsonDocument::fromJson(QByteArray::fromStdString(lines[0])).object();
     EXPECT_EQ(old.value("index").toInt(-1), 0);
     EXPECT_EQ(old.value("class").toString(), "old");
@@ -200,17 +200,17 @@ TEST_F(InspectOnRack, JsonGivesOneObjectPerBoard)
     EXPECT_EQ(blank.value("header").toString(), "ffffffffffffffff");
     EXPECT_EQ(blank.value("update").toString(), "refuse");
     EXPECT_EQ(blank.value("holds").toString(), "no boot header (blank)");
-    EXPECT_EQ(err.str(), "2 inspected, 0 failed.\n") << "the summary, and no notice of bare controllers";
+    EXPECT_EQ(err_.str(), "2 inspected, 0 failed.\n") << "the summary, and no notice of bare controllers";
 }
 
 TEST_F(InspectOnRack, JsonOfAFailureGivesItsStepAndCode)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    failCall(rack, 0, kLoadCall, kStatusNoDevice);
+    rack_.Plug(0, rack::presets::OldStyle());
+    FailCall(rack_, 0, kLoadCall, kStatusNoDevice);
 
-    ASSERT_EQ(run({"--inspect", "0", "--json"}), kExitSomeFailed);
+    ASSERT_EQ(Run({"--inspect", "0", "--json"}), kExitSomeFailed);
 
-    const QJsonObject failed = QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object();
+    const QJsonObject failed = QJsonDocument::fromJson(QByteArray::fromStdString(out_.str())).object();
     EXPECT_EQ(failed.value("failed").toString(), "helper load");
     EXPECT_EQ(failed.value("code").toInt(-1), 4);
     EXPECT_EQ(failed.value("text").toString(),

@@ -17,53 +17,53 @@ namespace {
 using rack::CallFault;
 
 struct ListCase {
-    std::string name;
-    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
-    std::vector<std::string> lines;
-    int status;
-    std::string err; // what standard error says beside the listing, when it ends in success
+    std::string Name;
+    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> Plug;
+    std::vector<std::string> Lines;
+    int Status;
+    std::string Err; // what standard error says beside the listing, when it ends in success
 };
 
 void PrintTo(const ListCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 // The controller-byte read (the second call a scan makes to a board) refused for lack of
 // permission, as the libusb library reports a board it may not open.
-void denyProbe(rack::BoardRack& rack, unsigned device)
+void DenyProbe(rack::BoardRack& rack, unsigned device)
 {
-    rack.injectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
+    rack.InjectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
 }
 
 const ListCase kListings[] = {
     {"OldStyle",
-     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     [](auto& b, auto&) { b.Plug(0, rack::presets::OldStyle()); },
      {"index 0 (bus 0 port 1): old, 0547:5107"},
      kExitSuccess},
     {"NewStyleNotReplugged",
-     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     [](auto& b, auto& h) { b.Plug(2, rack::presets::NewStyleNotReplugged(h)); },
      {"index 2 (bus 0 port 3): new, 0547:5107"},
      kExitSuccess},
     {"ErasedHeader",
-     [](auto& b, auto& h) { b.plug(5, rack::presets::corruptErasedHeader(h)); },
+     [](auto& b, auto& h) { b.Plug(5, rack::presets::CorruptErasedHeader(h)); },
      {"index 5 (bus 0 port 6): corrupted, 0547:5107: unknown product ID in EEPROM (ffff)"},
      kExitSuccess},
     {"BareController",
-     [](auto& b, auto& h) { b.plug(31, rack::presets::corruptZeroFirstByte(h)); },
+     [](auto& b, auto& h) { b.Plug(31, rack::presets::CorruptZeroFirstByte(h)); },
      {"index 31 (bus 0 port 32): corrupted, 04b4:8613: unknown product ID in EEPROM (0000)"},
      kExitSuccess,
      "index 31 (bus 0 port 32) came up as the bare FX2 controller: it is written only when its EEPROM holds a "
      "KV-4810 identity; to write it as a KV-4810 whatever it holds: kv4810-idupdate --update --at \"bus 0 port 32\" "
      "--force\n"},
     {"SilentEeprom",
-     [](auto& b, auto& h) { b.plug(7, rack::presets::corruptSilentEeprom(h)); },
+     [](auto& b, auto& h) { b.Plug(7, rack::presets::CorruptSilentEeprom(h)); },
      {"index 7 (bus 0 port 8): corrupted, 0547:5107: probe failed with status 9"},
      kExitSuccess},
     {"NoPermission",
      [](auto& b, auto&) {
-         b.plug(1, rack::presets::oldStyle());
-         denyProbe(b, 1);
+         b.Plug(1, rack::presets::OldStyle());
+         DenyProbe(b, 1);
      },
      {"index 1 (bus 0 port 2): corrupted, 0547:5107: no permission"},
      kExitNoBoard},
@@ -72,24 +72,24 @@ const ListCase kListings[] = {
     // finds it gone.
     {"BoardLeaving",
      [](auto& b, auto&) {
-         b.plug(2, rack::presets::oldStyle());
-         b.injectFault(2, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusNoDevice});
+         b.Plug(2, rack::presets::OldStyle());
+         b.InjectFault(2, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusNoDevice});
      },
      {},
      kExitNoBoard},
-    {"OnlyBoardsNotOurs", [](auto& b, auto&) { b.plug(1, rack::presets::foreignDevice()); }, {}, kExitNoBoard},
+    {"OnlyBoardsNotOurs", [](auto& b, auto&) { b.Plug(1, rack::presets::ForeignDevice()); }, {}, kExitNoBoard},
     {"UpdatedAndReplugged",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::alreadyNew());
-         b.plug(1, rack::presets::foreignDevice());
+         b.Plug(0, rack::presets::AlreadyNew());
+         b.Plug(1, rack::presets::ForeignDevice());
      },
      {"index 0 (bus 0 port 1): updated, 2e61:d107"},
      kExitSuccess},
     {"SeveralByIndex",
      [](auto& b, auto& h) {
-         b.plug(4, rack::presets::oldStyle());
-         b.plug(3, rack::presets::alreadyNew());
-         b.plug(0, rack::presets::newStyleNotReplugged(h));
+         b.Plug(4, rack::presets::OldStyle());
+         b.Plug(3, rack::presets::AlreadyNew());
+         b.Plug(0, rack::presets::NewStyleNotReplugged(h));
      },
      {"index 0 (bus 0 port 1): new, 0547:5107", "index 3 (bus 0 port 4): updated, 2e61:d107",
       "index 4 (bus 0 port 5): old, 0547:5107"},
@@ -101,40 +101,40 @@ class ListsBoards : public CliOnRack, public testing::WithParamInterface<ListCas
 TEST_P(ListsBoards, OneLinePerBoardAndTheExitStatus)
 {
     const ListCase& c = GetParam();
-    c.plug(rack, helper);
+    c.Plug(rack_, helper_);
 
-    EXPECT_EQ(run({"--list"}), c.status);
-    EXPECT_EQ(outLines(), c.lines);
-    if (c.status == kExitNoBoard)
-        EXPECT_FALSE(err.str().empty()) << "a listing that ends in status 3 says why";
+    EXPECT_EQ(Run({"--list"}), c.Status);
+    EXPECT_EQ(OutLines(), c.Lines);
+    if (c.Status == kExitNoBoard)
+        EXPECT_FALSE(err_.str().empty()) << "a listing that ends in status 3 says why";
     else
-        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(err_.str(), c.Err);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ListsBoards, testing::ValuesIn(kListings),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 using ListOnRack = CliOnRack;
 
 // A script reading the JSON gets an empty array, and the status says no board was found.
 TEST_F(ListOnRack, JsonWithNoBoardIsAnEmptyListAndStatus3)
 {
-    EXPECT_EQ(run({"--list", "--json"}), kExitNoBoard);
-    EXPECT_EQ(out.str(), "{\"boards\":[]}\n");
-    EXPECT_EQ(err.str(), "No KV-4810 board found.\n");
+    EXPECT_EQ(Run({"--list", "--json"}), kExitNoBoard);
+    EXPECT_EQ(out_.str(), "{\"boards\":[]}\n");
+    EXPECT_EQ(err_.str(), "No KV-4810 board found.\n");
 }
 
 TEST_F(ListOnRack, JsonCarriesTheSameFacts)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(5, rack::presets::corruptErasedHeader(helper));
-    rack.plug(7, rack::presets::corruptSilentEeprom(helper));
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(5, rack::presets::CorruptErasedHeader(helper_));
+    rack_.Plug(7, rack::presets::CorruptSilentEeprom(helper_));
 
-    ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
+    ASSERT_EQ(Run({"--list", "--json"}), kExitSuccess);
 
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()), &error);
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out.str();
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out_.str()), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << out_.str();
     const QJsonArray boards = document.object().value("boards").toArray();
     ASSERT_EQ(boards.size(), 3);
 
@@ -163,17 +163,17 @@ TEST_F(ListOnRack, JsonCarriesTheSameFacts)
 // present at the same place, with the new vendor and product ID, and sent nothing by the listing.
 TEST_F(ListOnRack, BoardUpdatedAndRepluggedIsListedAsUpdatedWhereItWas)
 {
-    rack.plug(4, rack::presets::oldStyle());
-    ASSERT_EQ(run({"--update", "4"}), kExitSuccess) << out.str();
-    rack.replug(4);
-    out.str("");
-    rack.clearLog();
+    rack_.Plug(4, rack::presets::OldStyle());
+    ASSERT_EQ(Run({"--update", "4"}), kExitSuccess) << out_.str();
+    rack_.Replug(4);
+    out_.str("");
+    rack_.ClearLog();
 
-    ASSERT_EQ(run({"--list", "--json"}), kExitSuccess);
+    ASSERT_EQ(Run({"--list", "--json"}), kExitSuccess);
 
     const QJsonArray boards =
-        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object().value("boards").toArray();
-    ASSERT_EQ(boards.size(), 1) << out.str();
+        QJsonDocument::fromJson(QByteArray::fromStdString(out_.str())).object().value("boards").toArray();
+    ASSERT_EQ(boards.size(), 1) << out_.str();
     const QJsonObject updated = boards[0].toObject();
     EXPECT_EQ(updated.value("index").toInt(-1), 4);
     EXPECT_EQ(updated.value("class").toString(), "updated");
@@ -181,41 +181,41 @@ TEST_F(ListOnRack, BoardUpdatedAndRepluggedIsListedAsUpdatedWhereItWas)
     EXPECT_EQ(updated.value("vendor_id").toString(), "2e61");
     EXPECT_EQ(updated.value("product_id").toString(), "d107");
     EXPECT_FALSE(updated.contains("reason"));
-    const auto vendorRequests = std::count_if(rack.log().begin(), rack.log().end(), [](const rack::CallRecord& r) {
-        return r.call == rack::LibraryCall::VendorRead || r.call == rack::LibraryCall::VendorWrite;
+    const auto vendorRequests = std::count_if(rack_.Log().begin(), rack_.Log().end(), [](const rack::CallRecord& r) {
+        return r.Call == rack::LibraryCall::VendorRead || r.Call == rack::LibraryCall::VendorWrite;
     });
     EXPECT_EQ(vendorRequests, 0);
 }
 
 TEST_F(ListOnRack, JsonOfNoBoardIsAnEmptyListWithStatus3)
 {
-    EXPECT_EQ(run({"--list", "--json"}), kExitNoBoard);
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out.str()));
-    ASSERT_TRUE(document.isObject()) << out.str();
+    EXPECT_EQ(Run({"--list", "--json"}), kExitNoBoard);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(out_.str()));
+    ASSERT_TRUE(document.isObject()) << out_.str();
     ASSERT_TRUE(document.object().value("boards").isArray());
     EXPECT_TRUE(document.object().value("boards").toArray().isEmpty());
-    EXPECT_NE(err.str().find("No KV-4810 board found."), std::string::npos);
+    EXPECT_NE(err_.str().find("No KV-4810 board found."), std::string::npos);
 }
 
 TEST_F(ListOnRack, OnlyReadsFromTheBoards)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::corruptErasedHeader(helper));
-    run({"--list"});
-    EXPECT_EQ(vendorWritesTo(0) + vendorWritesTo(1), 0u);
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::CorruptErasedHeader(helper_));
+    Run({"--list"});
+    EXPECT_EQ(VendorWritesTo(0) + VendorWritesTo(1), 0u);
 }
 
 struct OtherCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
-    int status;
-    std::string out;
-    std::string errStart;
+    std::string Name;
+    std::vector<std::string_view> Arguments;
+    int Status;
+    std::string Out;
+    std::string ErrStart;
 };
 
 void PrintTo(const OtherCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const OtherCase kOthers[] = {
@@ -233,28 +233,28 @@ class AnswersWithoutBoards : public CliOnRack, public testing::WithParamInterfac
 TEST_P(AnswersWithoutBoards, AndTouchesNone)
 {
     const OtherCase& c = GetParam();
-    rack.plug(0, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
 
-    EXPECT_EQ(run(c.arguments), c.status);
-    EXPECT_EQ(out.str(), c.out);
-    EXPECT_EQ(err.str(), c.errStart);
-    EXPECT_TRUE(rack.log().empty());
+    EXPECT_EQ(Run(c.Arguments), c.Status);
+    EXPECT_EQ(out_.str(), c.Out);
+    EXPECT_EQ(err_.str(), c.ErrStart);
+    EXPECT_TRUE(rack_.Log().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, AnswersWithoutBoards, testing::ValuesIn(kOthers),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // The program's own notice (the Windows programs' over a simulated QORVEL.dll) comes before
 // anything else a command that reaches boards says, and only then.
 struct NoticeCase {
-    const char* name;
-    std::vector<std::string_view> arguments;
-    bool told;
+    const char* Name;
+    std::vector<std::string_view> Arguments;
+    bool Told;
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const NoticeCase kNoticeCases[] = {
@@ -267,55 +267,55 @@ class ProgramNotice : public CliOnRack, public testing::WithParamInterface<Notic
 TEST_P(ProgramNotice, OpensWhatACommandThatReachesBoardsSays)
 {
     const NoticeCase& c = GetParam();
-    program.Notice = "simulated boards: no real board is touched";
-    rack.plug(0, rack::presets::oldStyle());
+    program_.Notice = "simulated boards: no real board is touched";
+    rack_.Plug(0, rack::presets::OldStyle());
 
-    run(c.arguments);
+    Run(c.Arguments);
 
-    EXPECT_EQ(err.str().starts_with(program.Notice + '\n'), c.told) << err.str();
-    EXPECT_EQ(err.str().find(program.Notice, 1), std::string::npos) << "told once";
+    EXPECT_EQ(err_.str().starts_with(program_.Notice + '\n'), c.Told) << err_.str();
+    EXPECT_EQ(err_.str().find(program_.Notice, 1), std::string::npos) << "told once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ProgramNotice, testing::ValuesIn(kNoticeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The maker's QORVEL.dll reports neither place nor vendor: the vendor is said to be unknown, not
 // 0000, and is null in JSON. A bare controller that the scan takes for an old board says on its
 // line that it is checked before it is written.
 TEST_F(ListOnRack, WhatTheLibraryDoesNotSayIsUnknown)
 {
-    program.Backend = std::make_shared<Backend>();
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::bareForeignHeader(0x0925, 0x3881));
+    program_.Backend = std::make_shared<Backend>();
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::BareForeignHeader(0x0925, 0x3881));
 
-    EXPECT_EQ(run({"--list"}), kExitSuccess);
-    EXPECT_EQ(outLines(), (std::vector<std::string>{
+    EXPECT_EQ(Run({"--list"}), kExitSuccess);
+    EXPECT_EQ(OutLines(), (std::vector<std::string>{
                               "index 0 (location unknown): old, product 5107, vendor unknown",
                               "index 1 (location unknown): old, product 8613, vendor unknown; the bare FX2 controller: "
                               "its EEPROM is checked before writing",
                           }));
 
-    out.str("");
-    EXPECT_EQ(run({"--list", "--json"}), kExitSuccess);
+    out_.str("");
+    EXPECT_EQ(Run({"--list", "--json"}), kExitSuccess);
     const QJsonObject old =
-        QJsonDocument::fromJson(QByteArray::fromStdString(out.str())).object().value("boards").toArray()[0].toObject();
-    EXPECT_TRUE(old.value("vendor_id").isNull()) << out.str();
+        QJsonDocument::fromJson(QByteArray::fromStdString(out_.str())).object().value("boards").toArray()[0].toObject();
+    EXPECT_TRUE(old.value("vendor_id").isNull()) << out_.str();
     EXPECT_EQ(old.value("product_id").toString(), "5107");
 }
 
 TEST_F(ListOnRack, HelpGoesToStandardOutput)
 {
-    EXPECT_EQ(run({"--help"}), kExitSuccess);
-    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", true));
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(Run({"--help"}), kExitSuccess);
+    EXPECT_EQ(out_.str(), UsageText("kv4810-idupdate", true));
+    EXPECT_EQ(err_.str(), "");
 }
 
 // The maker's QORVEL.dll says nothing of where boards are: --help offers no --at there.
 TEST_F(ListOnRack, HelpOffersAtOnlyWhereTheLibraryKnowsPlaces)
 {
-    program.Backend = std::make_shared<Backend>();
-    EXPECT_EQ(run({"--help"}), kExitSuccess);
-    EXPECT_EQ(out.str(), UsageText("kv4810-idupdate", false));
+    program_.Backend = std::make_shared<Backend>();
+    EXPECT_EQ(Run({"--help"}), kExitSuccess);
+    EXPECT_EQ(out_.str(), UsageText("kv4810-idupdate", false));
 }
 
 } // namespace

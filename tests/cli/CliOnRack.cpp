@@ -7,41 +7,41 @@
 
 void CliOnRack::SetUp()
 {
-    rack.removeAll();
-    rack.recordCalls(true);
+    rack_.RemoveAll();
+    rack_.RecordCalls(true);
 }
 
 void CliOnRack::TearDown()
 {
-    rack.recordCalls(false);
-    rack.removeAll();
+    rack_.RecordCalls(false);
+    rack_.RemoveAll();
 }
 
-int CliOnRack::run(const std::vector<std::string_view>& arguments)
+int CliOnRack::Run(const std::vector<std::string_view>& arguments)
 {
-    CommandLineContext context{program, out, err, progressLine, pacing, outTerminal, errTerminal};
+    CommandLineContext context{program_, out_, err_, progressLine_, pacing_, outTerminal_, errTerminal_};
     return RunArguments(arguments, context).value_or(-1);
 }
 
-std::vector<std::string> CliOnRack::outLines() const
+std::vector<std::string> CliOnRack::OutLines() const
 {
     std::vector<std::string> lines;
-    std::istringstream text(out.str());
+    std::istringstream text(out_.str());
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
     return lines;
 }
 
-unsigned CliOnRack::vendorWritesTo(std::uint32_t device) const
+unsigned CliOnRack::VendorWritesTo(std::uint32_t device) const
 {
     return static_cast<unsigned>(
-        std::count_if(rack.log().begin(), rack.log().end(), [device](const rack::CallRecord& r) {
-            return r.call == rack::LibraryCall::VendorWrite && r.device == device;
+        std::count_if(rack_.Log().begin(), rack_.Log().end(), [device](const rack::CallRecord& r) {
+            return r.Call == rack::LibraryCall::VendorWrite && r.Device == device;
         }));
 }
 
-std::vector<std::uint8_t> CliOnRack::headerOf(unsigned device)
+std::vector<std::uint8_t> CliOnRack::HeaderOf(unsigned device)
 {
-    const std::vector<std::uint8_t> eeprom = rack.eeprom(device);
+    const std::vector<std::uint8_t> eeprom = rack_.Eeprom(device);
     return {eeprom.begin(), eeprom.begin() + 8};
 }

@@ -31,23 +31,23 @@ protected:
     void TearDown() override;
 
     // The exit status; -1 when the arguments ask for the window.
-    int run(const std::vector<std::string_view>& arguments);
+    int Run(const std::vector<std::string_view>& arguments);
     // What the command printed on standard output, line by line.
-    std::vector<std::string> outLines() const;
+    std::vector<std::string> OutLines() const;
     // How many vendor writes reached the board at `device`.
-    unsigned vendorWritesTo(std::uint32_t device) const;
-    std::vector<std::uint8_t> headerOf(unsigned device);
+    unsigned VendorWritesTo(std::uint32_t device) const;
+    std::vector<std::uint8_t> HeaderOf(unsigned device);
 
-    rack::BoardRack& rack = rack::theRack();
-    const sim::FirmwareImage helper = rack::HelperFirmware();
-    std::ostringstream out;
-    std::ostringstream err;
-    bool progressLine = false;
-    WatchPacing* pacing = nullptr;
-    bool outTerminal = false;
-    bool errTerminal = false;
+    rack::BoardRack& rack_ = rack::TheRack();
+    const sim::FirmwareImage helper_ = rack::HelperFirmware();
+    std::ostringstream out_;
+    std::ostringstream err_;
+    bool progressLine_ = false;
+    WatchPacing* pacing_ = nullptr;
+    bool outTerminal_ = false;
+    bool errTerminal_ = false;
     // Not built: the test program's own library stays installed. No log, no lock and no hot-plug
     // events, as with the maker's QORVEL.dll; places as the simulator reports them (a plain
     // Backend: none, as with that DLL).
-    Program program{.Name = "kv4810-idupdate", .Backend = std::make_shared<RackWithoutEvents>()};
+    Program program_{.Name = "kv4810-idupdate", .Backend = std::make_shared<RackWithoutEvents>()};
 };

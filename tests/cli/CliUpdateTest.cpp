@@ -33,28 +33,28 @@ constexpr unsigned kHeaderWriteCall = kRAMImageChunkCount + 4;
 constexpr unsigned kReadBackCall = kRAMImageChunkCount + 5;
 
 struct UpdateCase {
-    std::string name;
-    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> plug;
-    std::vector<std::string_view> arguments;
-    std::vector<std::string> lines;
-    int status;
-    std::vector<unsigned> rewritten; // boards whose EEPROM holds the new header afterwards
-    std::vector<unsigned> untouched; // boards that got no write at all
+    std::string Name;
+    std::function<void(rack::BoardRack&, const sim::FirmwareImage&)> Plug;
+    std::vector<std::string_view> Arguments;
+    std::vector<std::string> Lines;
+    int Status;
+    std::vector<unsigned> Rewritten; // boards whose EEPROM holds the new header afterwards
+    std::vector<unsigned> Untouched; // boards that got no write at all
 };
 
 void PrintTo(const UpdateCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
-void failCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
+void FailCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
 {
-    rack.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+    rack.InjectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
 }
 
 const UpdateCase kUpdates[] = {
     {"OneOldBoard",
-     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     [](auto& b, auto&) { b.Plug(0, rack::presets::OldStyle()); },
      {"--update", "0"},
      {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
      kExitSuccess,
@@ -62,9 +62,9 @@ const UpdateCase kUpdates[] = {
      {}},
     {"AllTakesOldAndCorruptedAndLeavesNew",
      [](auto& b, auto& h) {
-         b.plug(0, rack::presets::oldStyle());
-         b.plug(2, rack::presets::newStyleNotReplugged(h));
-         b.plug(5, rack::presets::corruptUnreadEeprom());
+         b.Plug(0, rack::presets::OldStyle());
+         b.Plug(2, rack::presets::NewStyleNotReplugged(h));
+         b.Plug(5, rack::presets::CorruptUnreadEeprom());
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): updated", "index 5 (bus 0 port 6): updated",
@@ -77,9 +77,9 @@ const UpdateCase kUpdates[] = {
     // named by their place with --force.
     {"AllSkipsBoardsWhoseEepromHoldsNoKv4810Header",
      [](auto& b, auto& h) {
-         b.plug(0, rack::presets::oldStyle());
-         b.plug(3, rack::presets::corruptErasedHeader(h));
-         b.plug(4, rack::presets::otherFirmwareBoot(0x1209));
+         b.Plug(0, rack::presets::OldStyle());
+         b.Plug(3, rack::presets::CorruptErasedHeader(h));
+         b.Plug(4, rack::presets::OtherFirmwareBoot(0x1209));
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): updated",
@@ -94,8 +94,8 @@ const UpdateCase kUpdates[] = {
      {}},
     {"ForceByPlaceWritesABoardWhoseEepromHoldsNoKv4810Header",
      [](auto& b, auto& h) {
-         b.plug(3, rack::presets::corruptErasedHeader(h));
-         b.plug(4, rack::presets::corruptErasedHeader(h));
+         b.Plug(3, rack::presets::CorruptErasedHeader(h));
+         b.Plug(4, rack::presets::CorruptErasedHeader(h));
      },
      {"--update", "--at", "bus 0 port 4", "--force"},
      {"index 3 (bus 0 port 4): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
@@ -103,7 +103,7 @@ const UpdateCase kUpdates[] = {
      {3},
      {}},
     {"ForceByIndexConfirmsNothingWherePlacesAreKnown",
-     [](auto& b, auto& h) { b.plug(3, rack::presets::corruptErasedHeader(h)); },
+     [](auto& b, auto& h) { b.Plug(3, rack::presets::CorruptErasedHeader(h)); },
      {"--update", "3", "--force"},
      {"index 3 (bus 0 port 4): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
       "kv4810-idupdate --update --at \"bus 0 port 4\" --force writes it",
@@ -113,8 +113,8 @@ const UpdateCase kUpdates[] = {
      {}},
     {"AllForcedRewritesNewToo",
      [](auto& b, auto& h) {
-         b.plug(0, rack::presets::oldStyle());
-         b.plug(2, rack::presets::newStyleNotReplugged(h));
+         b.Plug(0, rack::presets::OldStyle());
+         b.Plug(2, rack::presets::NewStyleNotReplugged(h));
      },
      {"--update", "all", "--force"},
      {"index 0 (bus 0 port 1): updated", "index 2 (bus 0 port 3): updated", "2 updated, 0 failed.",
@@ -123,14 +123,14 @@ const UpdateCase kUpdates[] = {
      {0, 2},
      {}},
     {"NothingNeedsIt",
-     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     [](auto& b, auto& h) { b.Plug(2, rack::presets::NewStyleNotReplugged(h)); },
      {"--update", "all"},
      {"0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
      kExitSuccess,
      {},
      {2}},
     {"NamedNewBoardNeedsForce",
-     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     [](auto& b, auto& h) { b.Plug(2, rack::presets::NewStyleNotReplugged(h)); },
      {"--update", "2"},
      {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it",
       "0 updated, 0 failed, 1 new-style left as they are (--force rewrites them)."},
@@ -138,7 +138,7 @@ const UpdateCase kUpdates[] = {
      {},
      {2}},
     {"NamedBareControllerThatIsNoKv4810",
-     [](auto& b, auto&) { b.plug(4, rack::presets::bareBlankEeprom()); },
+     [](auto& b, auto&) { b.Plug(4, rack::presets::BareBlankEeprom()); },
      {"--update", "4"},
      {"index 4 (bus 0 port 5): not written: not a KV-4810, its EEPROM holds no boot header (blank); if it is one, "
       "kv4810-idupdate --update --at \"bus 0 port 5\" --force writes it",
@@ -148,8 +148,8 @@ const UpdateCase kUpdates[] = {
      {}},
     {"AllSkipsTheBareControllerThatIsNoKv4810",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         b.plug(4, rack::presets::bareBlankEeprom());
+         b.Plug(0, rack::presets::OldStyle());
+         b.Plug(4, rack::presets::BareBlankEeprom());
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): updated",
@@ -161,10 +161,10 @@ const UpdateCase kUpdates[] = {
      {}},
     {"FailureOutranksARefusalAndAnEmptyIndex",
      [](auto& b, auto& h) {
-         b.plug(1, rack::presets::oldStyle());
-         failCall(b, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
-         failCall(b, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
-         b.plug(2, rack::presets::newStyleNotReplugged(h));
+         b.Plug(1, rack::presets::OldStyle());
+         FailCall(b, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+         FailCall(b, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
+         b.Plug(2, rack::presets::NewStyleNotReplugged(h));
      },
      {"--update", "2", "1", "9"},
      {"index 2 (bus 0 port 3): already holds the new ID; --force rewrites it",
@@ -174,7 +174,7 @@ const UpdateCase kUpdates[] = {
      {},
      {2}},
     {"RefusalOutranksAnEmptyIndex",
-     [](auto& b, auto& h) { b.plug(2, rack::presets::newStyleNotReplugged(h)); },
+     [](auto& b, auto& h) { b.Plug(2, rack::presets::NewStyleNotReplugged(h)); },
      {"--update", "3", "2"},
      {"index 3: no KV-4810 board", "index 2 (bus 0 port 3): already holds the new ID; --force rewrites it",
       "0 updated, 0 failed, 1 new-style left as they are (--force rewrites them), 1 not found."},
@@ -183,8 +183,8 @@ const UpdateCase kUpdates[] = {
      {2}},
     {"UpdatedBoardsNeedNothing",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         b.plug(3, rack::presets::alreadyNew());
+         b.Plug(0, rack::presets::OldStyle());
+         b.Plug(3, rack::presets::AlreadyNew());
      },
      {"--update", "3", "0"},
      {"index 3 (bus 0 port 4): already came up with the new ID; nothing to write", "index 0 (bus 0 port 1): updated",
@@ -193,14 +193,14 @@ const UpdateCase kUpdates[] = {
      {0},
      {3}},
     {"AllPassesUpdatedBoardsBy",
-     [](auto& b, auto&) { b.plug(3, rack::presets::alreadyNew()); },
+     [](auto& b, auto&) { b.Plug(3, rack::presets::AlreadyNew()); },
      {"--update", "all"},
      {"0 updated, 0 failed."},
      kExitSuccess,
      {},
      {3}},
     {"IndexWithoutBoard",
-     [](auto& b, auto&) { b.plug(0, rack::presets::oldStyle()); },
+     [](auto& b, auto&) { b.Plug(0, rack::presets::OldStyle()); },
      {"--update", "7", "0"},
      {"index 7: no KV-4810 board", "index 0 (bus 0 port 1): updated", "1 updated, 0 failed, 1 not found.",
       "Unplug each updated board and plug it back in."},
@@ -209,8 +209,8 @@ const UpdateCase kUpdates[] = {
      {}},
     {"FirstAttemptFailsSecondSucceeds",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         failCall(b, 0, kFirstUpdateCall, kStatusIoError);
+         b.Plug(0, rack::presets::OldStyle());
+         FailCall(b, 0, kFirstUpdateCall, kStatusIoError);
      },
      {"--update", "0"},
      {"index 0 (bus 0 port 1): updated", "1 updated, 0 failed.", "Unplug each updated board and plug it back in."},
@@ -219,11 +219,11 @@ const UpdateCase kUpdates[] = {
      {}},
     {"BothAttemptsFailOnTheHeaderWrite",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         b.plug(1, rack::presets::oldStyle());
-         failCall(b, 0, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+         b.Plug(0, rack::presets::OldStyle());
+         b.Plug(1, rack::presets::OldStyle());
+         FailCall(b, 0, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
          // The first attempt, stopped at its header write, made no read-back.
-         failCall(b, 0, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
+         FailCall(b, 0, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
      },
      {"--update", "all"},
      {std::string("index 0 (bus 0 port 1): Error 9 on write") + kGuidance, "index 1 (bus 0 port 2): updated",
@@ -233,9 +233,9 @@ const UpdateCase kUpdates[] = {
      {}},
     {"NoPermission",
      [](auto& b, auto&) {
-         b.plug(0, rack::presets::oldStyle());
-         failCall(b, 0, 2, kStatusAccessDenied);
-         b.plug(1, rack::presets::oldStyle());
+         b.Plug(0, rack::presets::OldStyle());
+         FailCall(b, 0, 2, kStatusAccessDenied);
+         b.Plug(1, rack::presets::OldStyle());
      },
      {"--update", "all"},
      {"index 0 (bus 0 port 1): no permission to open the board", "index 1 (bus 0 port 2): updated",
@@ -252,19 +252,19 @@ class UpdatesBoards : public CliOnRack, public testing::WithParamInterface<Updat
 TEST_P(UpdatesBoards, OneLineEachThenTheSummaryAndTheStatus)
 {
     const UpdateCase& c = GetParam();
-    c.plug(rack, helper);
+    c.Plug(rack_, helper_);
 
-    EXPECT_EQ(run(c.arguments), c.status);
-    EXPECT_EQ(outLines(), c.lines);
-    EXPECT_EQ(out.str().find('\r'), std::string::npos) << "no progress line when the output is no terminal";
-    for (const unsigned device : c.rewritten)
-        EXPECT_EQ(headerOf(device), kNewHeader) << "board " << device;
-    for (const unsigned device : c.untouched)
-        EXPECT_EQ(vendorWritesTo(device), 0u) << "board " << device;
+    EXPECT_EQ(Run(c.Arguments), c.Status);
+    EXPECT_EQ(OutLines(), c.Lines);
+    EXPECT_EQ(out_.str().find('\r'), std::string::npos) << "no progress line when the output is no terminal";
+    for (const unsigned device : c.Rewritten)
+        EXPECT_EQ(HeaderOf(device), kNewHeader) << "board " << device;
+    for (const unsigned device : c.Untouched)
+        EXPECT_EQ(VendorWritesTo(device), 0u) << "board " << device;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, UpdatesBoards, testing::ValuesIn(kUpdates),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 using UpdateOnRack = CliOnRack;
 
@@ -273,26 +273,26 @@ using UpdateOnRack = CliOnRack;
 // board's begin.
 TEST_F(UpdateOnRack, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
-    failCall(rack, 0, kFirstUpdateCall + kReadBackCall, kStatusPipe);
-    failCall(rack, 0, kFirstUpdateCall + kAttemptCalls + kReadBackCall, kStatusPipe);
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
+    FailCall(rack_, 0, kFirstUpdateCall + kReadBackCall, kStatusPipe);
+    FailCall(rack_, 0, kFirstUpdateCall + kAttemptCalls + kReadBackCall, kStatusPipe);
 
-    ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
+    ASSERT_EQ(Run({"--update", "all"}), kExitSomeFailed);
 
-    EXPECT_EQ(outLines().front(), std::string("index 0 (bus 0 port 1): Error 9 on readback") + kGuidance);
-    const auto& calls = rack.log();
+    EXPECT_EQ(OutLines().front(), std::string("index 0 (bus 0 port 1): Error 9 on readback") + kGuidance);
+    const auto& calls = rack_.Log();
     const auto wipe = std::find_if(calls.begin(), calls.end(), [](const rack::CallRecord& r) {
-        return r.call == rack::LibraryCall::VendorWrite && r.device == 0 && r.request == HELPER_REQ_EEPROM &&
-               r.value == BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET && r.length == 1;
+        return r.Call == rack::LibraryCall::VendorWrite && r.Device == 0 && r.Request == HELPER_REQ_EEPROM &&
+               r.Value == BOOT_HEADER_ADDR + BOOT_MARKER_OFFSET && r.Length == 1;
     });
     ASSERT_NE(wipe, calls.end()) << "no wipe after the second failure";
-    EXPECT_EQ(rack.eeprom(0)[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
+    EXPECT_EQ(rack_.Eeprom(0)[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
     const auto lastToFirst = std::find_if(calls.rbegin(), calls.rend(), [](const rack::CallRecord& r) {
-        return r.call != rack::LibraryCall::GetDevices && r.device == 0;
+        return r.Call != rack::LibraryCall::GetDevices && r.Device == 0;
     });
     const auto firstToSecond = std::find_if(calls.begin(), calls.end(), [](const rack::CallRecord& r) {
-        return r.call == rack::LibraryCall::VendorWrite && r.device == 1;
+        return r.Call == rack::LibraryCall::VendorWrite && r.Device == 1;
     });
     ASSERT_NE(firstToSecond, calls.end());
     const auto lastCallToFirst = std::prev(lastToFirst.base());
@@ -303,34 +303,34 @@ TEST_F(UpdateOnRack, SecondFailureIsFollowedByTheWipeAndBoardsGoOneAfterAnother)
 // further one begun; the summary goes to standard error and the status says not all were done.
 TEST_F(UpdateOnRack, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
-    const auto untouched = rack.eeprom(1);
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
+    const auto untouched = rack_.Eeprom(1);
     ReaderGoesAway head(0);
     std::ostream closedPipe(&head);
-    CommandLineContext context{program, closedPipe, err};
+    CommandLineContext context{program_, closedPipe, err_};
     const std::vector<std::string_view> arguments{"--update", "all"};
 
     EXPECT_EQ(RunArguments(arguments, context), kExitSomeFailed);
 
-    const auto updated = rack.eeprom(0);
+    const auto updated = rack_.Eeprom(0);
     EXPECT_EQ(std::vector<std::uint8_t>(updated.begin(), updated.begin() + 8), kNewHeader);
-    EXPECT_EQ(rack.eeprom(1), untouched);
-    EXPECT_NE(err.str().find("1 updated, 0 failed, 1 not begun: stopped."), std::string::npos) << err.str();
+    EXPECT_EQ(rack_.Eeprom(1), untouched);
+    EXPECT_NE(err_.str().find("1 updated, 0 failed, 1 not begun: stopped."), std::string::npos) << err_.str();
 }
 
 TEST_F(UpdateOnRack, TerminalShowsEachBoardsProgressInPlace)
 {
-    progressLine = true;
-    rack.plug(0, rack::presets::oldStyle());
-    failCall(rack, 0, kFirstUpdateCall, kStatusIoError);
-    rack.plug(1, rack::presets::oldStyle());
-    failCall(rack, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
-    failCall(rack, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
+    progressLine_ = true;
+    rack_.Plug(0, rack::presets::OldStyle());
+    FailCall(rack_, 0, kFirstUpdateCall, kStatusIoError);
+    rack_.Plug(1, rack::presets::OldStyle());
+    FailCall(rack_, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+    FailCall(rack_, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
 
-    ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
+    ASSERT_EQ(Run({"--update", "all"}), kExitSomeFailed);
 
-    const std::string text = out.str();
+    const std::string text = out_.str();
     const std::string board0 = "index 0 (bus 0 port 1): ";
     const std::string board1 = "index 1 (bus 0 port 2): ";
     const std::string expected = "\r" + board0 + "updating...\x1b[K" + "\r" + board0 + "failed, retrying...\x1b[K" +
@@ -344,22 +344,22 @@ TEST_F(UpdateOnRack, TerminalShowsEachBoardsProgressInPlace)
 // carries the objects alone, the summary goes to standard error.
 TEST_F(UpdateOnRack, JsonGivesOneObjectPerBoardWithTheStationsMembers)
 {
-    progressLine = true;
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
-    failCall(rack, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
-    failCall(rack, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
-    rack.plug(2, rack::presets::bareBlankEeprom());
+    progressLine_ = true;
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
+    FailCall(rack_, 1, kFirstUpdateCall + kHeaderWriteCall, kStatusPipe);
+    FailCall(rack_, 1, kFirstUpdateCall + (kAttemptCalls - 1) + kHeaderWriteCall, kStatusPipe);
+    rack_.Plug(2, rack::presets::BareBlankEeprom());
 
-    ASSERT_EQ(run({"--update", "0", "1", "2", "5", "--json"}), kExitSomeFailed);
+    ASSERT_EQ(Run({"--update", "0", "1", "2", "5", "--json"}), kExitSomeFailed);
 
     std::vector<QJsonObject> objects;
-    for (const std::string& line : outLines()) {
+    for (const std::string& line : OutLines()) {
         QJsonParseError error{};
         objects.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line), &error).object());
         ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
     }
-    ASSERT_EQ(objects.size(), 4u) << out.str();
+    ASSERT_EQ(objects.size(), 4u) << out_.str();
     const char* const events[] = {"updated", "failed", "skipped", "missing"};
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(objects[n].value("event").toString(), events[n]);
@@ -378,8 +378,8 @@ TEST_F(UpdateOnRack, JsonGivesOneObjectPerBoardWithTheStationsMembers)
     EXPECT_FALSE(objects[0].contains("stage"));
     EXPECT_EQ(objects[3].value("event").toString(), "missing");
     EXPECT_EQ(objects[3].value("index").toInt(-1), 5);
-    EXPECT_EQ(err.str(), "1 updated, 1 failed, 1 skipped as not KV-4810 boards, 1 not found.\n"
-                         "Unplug each updated board and plug it back in.\n");
+    EXPECT_EQ(err_.str(), "1 updated, 1 failed, 1 skipped as not KV-4810 boards, 1 not found.\n"
+                          "Unplug each updated board and plug it back in.\n");
 }
 
 } // namespace

@@ -11,61 +11,61 @@
 namespace {
 
 struct LockCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
+    std::string Name;
+    std::vector<std::string_view> Arguments;
 };
 
 void PrintTo(const LockCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class UpdaterLockTaken : public CliOnRack, public testing::WithParamInterface<LockCase> {};
 
 TEST_P(UpdaterLockTaken, RefusesBeforeTheFirstCallToTheLibrary)
 {
-    rack.plug(0, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
     CountingLock taken(false);
-    program.Lock = &taken;
+    program_.Lock = &taken;
 
-    EXPECT_EQ(run(GetParam().arguments), kExitSomeFailed);
+    EXPECT_EQ(Run(GetParam().Arguments), kExitSomeFailed);
 
-    EXPECT_EQ(taken.tries, 1);
-    EXPECT_TRUE(rack.log().empty()) << "the boards were asked something";
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), std::string("kv4810-idupdate: ") + kAnotherUpdaterText + "\n");
+    EXPECT_EQ(taken.Tries, 1);
+    EXPECT_TRUE(rack_.Log().empty()) << "the boards were asked something";
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), std::string("kv4810-idupdate: ") + kAnotherUpdaterText + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, UpdaterLockTaken,
                          testing::Values(LockCase{"UpdateIndex", {"--update", "0"}},
                                          LockCase{"UpdateAll", {"--update", "all", "--force"}},
                                          LockCase{"Watch", {"--watch", "--count", "1"}}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 class UpdaterLockFree : public CliOnRack {};
 
 TEST_F(UpdaterLockFree, IsHeldThroughTheUpdateAndGivenBack)
 {
-    rack.plug(0, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
     CountingLock free(true);
-    program.Lock = &free;
+    program_.Lock = &free;
 
-    EXPECT_EQ(run({"--update", "0"}), kExitSuccess);
+    EXPECT_EQ(Run({"--update", "0"}), kExitSuccess);
 
-    EXPECT_EQ(free.tries, 1);
-    EXPECT_EQ(free.held, 0);
-    EXPECT_EQ(outLines().front(), "index 0 (bus 0 port 1): updated");
+    EXPECT_EQ(free.Tries, 1);
+    EXPECT_EQ(free.Held, 0);
+    EXPECT_EQ(OutLines().front(), "index 0 (bus 0 port 1): updated");
 }
 
 TEST_F(UpdaterLockFree, ListingNeedsNone)
 {
-    rack.plug(0, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
     CountingLock taken(false);
-    program.Lock = &taken;
+    program_.Lock = &taken;
 
-    EXPECT_EQ(run({"--list"}), kExitSuccess);
+    EXPECT_EQ(Run({"--list"}), kExitSuccess);
 
-    EXPECT_EQ(taken.tries, 0);
+    EXPECT_EQ(taken.Tries, 0);
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 int main(int argc, char** argv)
 {
-    usbfs::runWithPreload(argv);
-    usbfs::theBus();
+    usbfs::RunWithPreload(argv);
+    usbfs::TheBus();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

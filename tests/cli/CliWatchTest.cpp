@@ -42,29 +42,29 @@ constexpr char kForeignHolds[] = "a boot header for 0000:0000 (first byte 00)";
 // Hears of every EEPROM write before it goes out.
 std::function<void(std::uint32_t device)> onEepromWrite;
 
-std::uint32_t watchedWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+std::uint32_t WatchedWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
                            std::uint32_t length, const std::uint8_t* data) noexcept
 {
     if (request == HELPER_REQ_EEPROM && onEepromWrite)
         onEepromWrite(device);
-    return qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
+    return qorvel_sim::Library().GenericVendorWrite(device, request, value, index, length, data);
 }
 
 // The device whose place the library no longer knows, as libusb between a board's disconnect and
 // its going from the list: its place and vendor read as gone, though the board still answers.
 std::optional<std::uint32_t> leavingDevice;
 
-DeviceLibrary watchedTransfers()
+DeviceLibrary WatchedTransfers()
 {
     DeviceLibrary watched = qorvel_sim::Library();
-    watched.genericVendorWrite = watchedWrite;
+    watched.GenericVendorWrite = WatchedWrite;
     return watched;
 }
 
 // The rack's backend with its EEPROM writes heard and the leaving device's place gone.
 class WatchedRack : public RackWithoutEvents {
 public:
-    WatchedRack() : RackWithoutEvents(watchedTransfers()) {}
+    WatchedRack() : RackWithoutEvents(WatchedTransfers()) {}
     std::uint32_t Location(std::uint32_t device, std::string& location) const override
     {
         return device == leavingDevice ? kStatusNoDevice : RackWithoutEvents::Location(device, location);
@@ -80,48 +80,48 @@ protected:
     void SetUp() override
     {
         CliOnRack::SetUp();
-        program.Backend = std::make_shared<WatchedRack>();
-        fs::create_directories(scratch);
-        program.Log = &updates;
+        program_.Backend = std::make_shared<WatchedRack>();
+        fs::create_directories(scratch_);
+        program_.Log = &updates_;
     }
     void TearDown() override
     {
         onEepromWrite = nullptr;
         leavingDevice.reset();
-        fs::remove_all(scratch);
+        fs::remove_all(scratch_);
         CliOnRack::TearDown();
     }
 
-    int watch(std::vector<std::function<void()>> steps, std::vector<std::string_view> options = {})
+    int Watch(std::vector<std::function<void()>> steps, std::vector<std::string_view> options = {})
     {
-        script.emplace(std::move(steps));
-        pacing = &*script;
+        script_.emplace(std::move(steps));
+        pacing_ = &*script_;
         options.insert(options.begin(), "--watch");
-        return run(options);
+        return Run(options);
     }
 
     // The update log's lines without their time.
-    std::vector<std::string> logLines() const
+    std::vector<std::string> LogLines() const
     {
-        std::ifstream in(scratch / "updates.log");
+        std::ifstream in(scratch_ / "updates.log");
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);)
             lines.push_back(line.substr(line.find('\t') + 1));
         return lines;
     }
 
-    void failCall(unsigned device, unsigned call, std::uint32_t status)
+    void FailCall(unsigned device, unsigned call, std::uint32_t status)
     {
-        rack.injectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+        rack_.InjectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
     }
 
     // Every request of the test goes through the watched transfers; the test program's own are
     // back after it.
-    const InstalledBackend watched{WatchedRack()};
-    std::optional<ScriptedPacing> script;
-    const fs::path scratch = fs::temp_directory_path() / ("kv4810-watch-" + std::to_string(::getpid()));
-    std::ostringstream problems;
-    UpdateLog updates{scratch / "updates.log", problems};
+    const InstalledBackend watched_{WatchedRack()};
+    std::optional<ScriptedPacing> script_;
+    const fs::path scratch_ = fs::temp_directory_path() / ("kv4810-watch-" + std::to_string(::getpid()));
+    std::ostringstream problems_;
+    UpdateLog updates_{scratch_ / "updates.log", problems_};
 };
 
 const std::string kStart[] = {
@@ -137,35 +137,35 @@ const std::string kStart[] = {
 // board, once replugged, is listed as updated but was not this run's to confirm.
 TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::corruptUnreadEeprom());
-    rack.plug(2, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::CorruptUnreadEeprom());
+    rack_.Plug(2, rack::presets::OldStyle());
     // A scan makes two calls to an old board; the third and fourth are the holds of both attempts.
-    failCall(2, 3, kStatusIoError);
-    failCall(2, 4, kStatusIoError);
+    FailCall(2, 3, kStatusIoError);
+    FailCall(2, 4, kStatusIoError);
     // Its EEPROM holds no KV-4810 identity: the road refuses to write it.
-    rack.plug(3, rack::presets::corruptZeroFirstByte(helper));
-    rack.plug(4, rack::presets::newStyleNotReplugged(helper));
+    rack_.Plug(3, rack::presets::CorruptZeroFirstByte(helper_));
+    rack_.Plug(4, rack::presets::NewStyleNotReplugged(helper_));
     // What an update cut short after the header's last bytes, and the wipe, leave: the board came
     // up as the bare controller, its EEPROM holding the new identity behind a cleared marker.
-    rack.plug(6, rack::presets::corruptZeroFirstByte(helper));
-    rack.writeEeprom(6, BOOT_HEADER_ADDR + BOOT_VID_OFFSET, std::span(IDHeader).subspan(BOOT_VID_OFFSET, 4));
+    rack_.Plug(6, rack::presets::CorruptZeroFirstByte(helper_));
+    rack_.WriteEeprom(6, BOOT_HEADER_ADDR + BOOT_VID_OFFSET, std::span(IDHeader).subspan(BOOT_VID_OFFSET, 4));
     // Whatever it reports, an EEPROM that boots another product's firmware is not written unasked.
-    rack.plug(7, rack::presets::otherFirmwareBoot(0x1209));
+    rack_.Plug(7, rack::presets::OtherFirmwareBoot(0x1209));
 
-    const int status = watch({
+    const int status = Watch({
         [&] {
-            rack.plug(5, rack::presets::oldStyle());
-            rack.replug(0);
-            rack.unplug(1);
-            rack.unplug(2);
+            rack_.Plug(5, rack::presets::OldStyle());
+            rack_.Replug(0);
+            rack_.Unplug(1);
+            rack_.Unplug(2);
         },
         [&] {
-            rack.replug(1);
-            rack.replug(2);
-            rack.replug(4);
+            rack_.Replug(1);
+            rack_.Replug(2);
+            rack_.Replug(4);
         },
-        [&] { rack.unplug(0); },
+        [&] { rack_.Unplug(0); },
         [] {},
     });
 
@@ -210,8 +210,8 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
             "5 updated, 2 confirmed, 1 failed, 2 skipped as not KV-4810 boards.",
             "Unplug each updated board and plug it back in.",
         });
-    EXPECT_EQ(outLines(), expected);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{
+    EXPECT_EQ(OutLines(), expected);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
                               "bus 0 port 1\told\tbegun\tbefore c047050751000000",
                               "bus 0 port 1\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                               "bus 0 port 2\tcorrupted\tbegun\tbefore c047050751000000",
@@ -226,25 +226,25 @@ TEST_F(WatchOnRack, StreamOfBoardsGivesEachItsEventsAndLogLine)
                               "bus 0 port 3\told\tbegun\tbefore c047050751000000",
                               "bus 0 port 3\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                           }));
-    EXPECT_EQ(vendorWritesTo(4), 0u) << "the new-style board is left alone";
-    EXPECT_EQ(rack.eeprom(7)[BOOT_MARKER_OFFSET], BOOT_MARKER_FIRMWARE) << "the other product keeps its firmware boot";
-    EXPECT_EQ(headerOf(2), kNewHeader);
-    EXPECT_EQ(headerOf(5), kNewHeader);
-    EXPECT_EQ(headerOf(6), kNewHeader);
-    EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>(5, kQuickScanPeriod));
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(VendorWritesTo(4), 0u) << "the new-style board is left alone";
+    EXPECT_EQ(rack_.Eeprom(7)[BOOT_MARKER_OFFSET], BOOT_MARKER_FIRMWARE) << "the other product keeps its firmware boot";
+    EXPECT_EQ(HeaderOf(2), kNewHeader);
+    EXPECT_EQ(HeaderOf(5), kNewHeader);
+    EXPECT_EQ(HeaderOf(6), kNewHeader);
+    EXPECT_EQ(script_->Pauses, std::vector<std::chrono::milliseconds>(5, kQuickScanPeriod));
+    EXPECT_EQ(err_.str(), "");
 }
 
 // A scan that meets a board in the middle of its departure, its place no longer known: the board
 // is gone, not a new one at an unknown place, and nothing is sent to it or counted for it.
 TEST_F(WatchOnRack, BoardWhosePlaceIsGoneIsNotTakenForANewBoard)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
     leavingDevice = 1;
 
-    const int status = watch({[&] {
-        rack.unplug(1);
+    const int status = Watch({[&] {
+        rack_.Unplug(1);
         leavingDevice.reset();
     }});
 
@@ -253,23 +253,23 @@ TEST_F(WatchOnRack, BoardWhosePlaceIsGoneIsNotTakenForANewBoard)
     expected.insert(expected.end(),
                     {"index 0 (bus 0 port 1): found old, 0547:5107", "index 0 (bus 0 port 1): updated",
                      "1 updated, 0 confirmed, 0 failed.", "Unplug each updated board and plug it back in."});
-    EXPECT_EQ(outLines(), expected);
-    EXPECT_EQ(vendorWritesTo(1), 0u);
+    EXPECT_EQ(OutLines(), expected);
+    EXPECT_EQ(VendorWritesTo(1), 0u);
 }
 
 // An index with --force confirms a board only where the library cannot say where boards are; a
 // board whose place is gone because it is leaving does not make the places unknown.
 TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(3, rack::presets::bareBlankEeprom());
-    const std::vector<std::uint8_t> before = rack.eeprom(3);
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(3, rack::presets::BareBlankEeprom());
+    const std::vector<std::uint8_t> before = rack_.Eeprom(3);
     leavingDevice = 3;
 
-    EXPECT_EQ(run({"--update", "3", "--force"}), kExitNotFound);
+    EXPECT_EQ(Run({"--update", "3", "--force"}), kExitNotFound);
 
-    EXPECT_EQ(outLines(), (std::vector<std::string>{"index 3: no KV-4810 board", "0 updated, 0 failed, 1 not found."}));
-    EXPECT_EQ(rack.eeprom(3), before);
+    EXPECT_EQ(OutLines(), (std::vector<std::string>{"index 3: no KV-4810 board", "0 updated, 0 failed, 1 not found."}));
+    EXPECT_EQ(rack_.Eeprom(3), before);
 }
 
 // Where the library says nothing of places (the maker's QORVEL.dll), a board that came back
@@ -277,12 +277,12 @@ TEST_F(WatchOnRack, ForceByIndexDoesNotConfirmABoardWhosePlaceIsGone)
 // and what comes back at its index is just another board.
 TEST_F(WatchOnRack, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirmed)
 {
-    program.Backend = std::make_shared<Backend>();
-    rack.plug(0, rack::presets::oldStyle());
+    program_.Backend = std::make_shared<Backend>();
+    rack_.Plug(0, rack::presets::OldStyle());
 
-    EXPECT_EQ(watch({[&] { rack.unplug(0); }, [&] { rack.replug(0); }}), kExitSuccess);
+    EXPECT_EQ(Watch({[&] { rack_.Unplug(0); }, [&] { rack_.Replug(0); }}), kExitSuccess);
 
-    EXPECT_EQ(outLines(), (std::vector<std::string>{
+    EXPECT_EQ(OutLines(), (std::vector<std::string>{
                               kStart[0],
                               "Unplug each updated board and plug it back in.",
                               "index 0 (location unknown): found old, product 5107, vendor unknown",
@@ -291,26 +291,26 @@ TEST_F(WatchOnRack, WithoutPlacesAnUpdatedBoardLeavingIsReportedButNeverConfirme
                               "index 0 (location unknown): found updated, product d107, vendor unknown",
                               "1 updated, 0 confirmed, 0 failed, 1 left the list unconfirmed.",
                           }));
-    out.str("");
-    rack.removeAll();
-    rack.plug(0, rack::presets::oldStyle());
-    EXPECT_EQ(watch({[&] { rack.unplug(0); }}, {"--count", "1"}), kExitSuccess) << "counted as done";
-    EXPECT_EQ(script->pauses.size(), 1u);
+    out_.str("");
+    rack_.RemoveAll();
+    rack_.Plug(0, rack::presets::OldStyle());
+    EXPECT_EQ(Watch({[&] { rack_.Unplug(0); }}, {"--count", "1"}), kExitSuccess) << "counted as done";
+    EXPECT_EQ(script_->Pauses.size(), 1u);
 }
 
 // Not even on a terminal does a progress line come between the objects.
 TEST_F(WatchOnRack, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandardError)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
-    failCall(1, 3, kStatusIoError);
-    failCall(1, 4, kStatusIoError);
-    progressLine = true;
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
+    FailCall(1, 3, kStatusIoError);
+    FailCall(1, 4, kStatusIoError);
+    progressLine_ = true;
 
-    ASSERT_EQ(watch({[&] { rack.replug(0); }}, {"--json"}), kExitSomeFailed);
+    ASSERT_EQ(Watch({[&] { rack_.Replug(0); }}, {"--json"}), kExitSomeFailed);
 
     std::vector<QJsonObject> events;
-    for (const std::string& line : outLines()) {
+    for (const std::string& line : OutLines()) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
@@ -318,7 +318,7 @@ TEST_F(WatchOnRack, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandard
     }
     const std::vector<std::pair<QString, int>> expected = {{"appeared", 0}, {"appeared", 1}, {"updated", 0},
                                                            {"failed", 1},   {"left", 0},     {"confirmed", 0}};
-    ASSERT_EQ(events.size(), expected.size()) << out.str();
+    ASSERT_EQ(events.size(), expected.size()) << out_.str();
     for (std::size_t n = 0; n < events.size(); ++n) {
         EXPECT_EQ(events[n].value("event").toString(), expected[n].first) << n;
         EXPECT_EQ(events[n].value("index").toInt(-1), expected[n].second) << n;
@@ -335,7 +335,7 @@ TEST_F(WatchOnRack, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandard
     EXPECT_EQ(events[5].value("vendor_id").toString(), "2e61");
     EXPECT_EQ(events[5].value("product_id").toString(), "d107");
     EXPECT_EQ(events[5].value("text").toString(), "confirmed, 2e61:d107");
-    EXPECT_NE(err.str().find("1 updated, 1 confirmed, 1 failed."), std::string::npos) << err.str();
+    EXPECT_NE(err_.str().find("1 updated, 1 confirmed, 1 failed."), std::string::npos) << err_.str();
 }
 
 // Asked to stop while board 1 is being written, the watch finishes board 1, starts no other
@@ -343,57 +343,57 @@ TEST_F(WatchOnRack, JsonPrintsOneObjectPerEventAndKeepsThePeoplesWordsOnStandard
 TEST_F(WatchOnRack, StopDuringAnUpdateFinishesThatBoardFirst)
 {
     for (unsigned device : {0u, 1u, 2u})
-        rack.plug(device, rack::presets::oldStyle());
+        rack_.Plug(device, rack::presets::OldStyle());
     onEepromWrite = [this](std::uint32_t device) {
         if (device == 1)
-            script->stop = true;
+            script_->Stop = true;
     };
 
-    EXPECT_EQ(watch({}), kExitSuccess);
+    EXPECT_EQ(Watch({}), kExitSuccess);
 
-    const std::vector<std::string> lines = outLines();
+    const std::vector<std::string> lines = OutLines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
               (std::vector<std::string>{"index 0 (bus 0 port 1): updated", "index 1 (bus 0 port 2): updated",
                                         "2 updated, 0 confirmed, 0 failed.",
                                         "Unplug each updated board and plug it back in."}));
-    EXPECT_EQ(headerOf(1), kNewHeader);
-    EXPECT_EQ(vendorWritesTo(2), 0u);
-    EXPECT_TRUE(script->pauses.empty());
-    EXPECT_EQ(logLines().size(), 4u) << "begun and outcome of boards 0 and 1";
+    EXPECT_EQ(HeaderOf(1), kNewHeader);
+    EXPECT_EQ(VendorWritesTo(2), 0u);
+    EXPECT_TRUE(script_->Pauses.empty());
+    EXPECT_EQ(LogLines().size(), 4u) << "begun and outcome of boards 0 and 1";
 }
 
 // The same through the program's own stop signals: SIGINT arrives during board 0's update.
 TEST_F(WatchOnRack, InterruptSignalEndsItAfterTheBoardInProgress)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
     onEepromWrite = [](std::uint32_t device) {
         if (device == 0)
             std::raise(SIGINT);
     };
 
-    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+    EXPECT_EQ(Run({"--watch"}), kExitSuccess);
 
-    EXPECT_EQ(headerOf(0), kNewHeader);
-    EXPECT_EQ(vendorWritesTo(1), 0u);
-    EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
+    EXPECT_EQ(HeaderOf(0), kNewHeader);
+    EXPECT_EQ(VendorWritesTo(1), 0u);
+    EXPECT_EQ(OutLines().end()[-2], "1 updated, 0 confirmed, 0 failed.");
 }
 
 // A terminal echoes a typed Ctrl+C where its cursor stands, on the summary's line unless the
 // summary starts a line of its own; where the summary goes elsewhere, nothing changes.
 struct StopAtTerminalCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
-    bool outTerminal;
-    bool errTerminal;
-    bool summaryOnErr;
-    std::string summary; // what the stream the summary goes to ends with
+    std::string Name;
+    std::vector<std::string_view> Arguments;
+    bool OutTerminal;
+    bool ErrTerminal;
+    bool SummaryOnErr;
+    std::string Summary; // what the stream the summary goes to ends with
 };
 
 void PrintTo(const StopAtTerminalCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const StopAtTerminalCase kStopsAtTerminals[] = {
@@ -434,23 +434,23 @@ class StopAtTerminal : public WatchOnRack, public testing::WithParamInterface<St
 TEST_P(StopAtTerminal, StartsTheSummaryOnALineOfItsOwn)
 {
     const StopAtTerminalCase& c = GetParam();
-    outTerminal = c.outTerminal;
-    errTerminal = c.errTerminal;
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
+    outTerminal_ = c.OutTerminal;
+    errTerminal_ = c.ErrTerminal;
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
     onEepromWrite = [](std::uint32_t device) {
         if (device == 0)
             std::raise(SIGINT);
     };
 
-    run(c.arguments);
+    Run(c.Arguments);
 
-    const std::string text = (c.summaryOnErr ? err : out).str();
-    EXPECT_TRUE(text.ends_with(c.summary)) << text;
+    const std::string text = (c.SummaryOnErr ? err_ : out_).str();
+    EXPECT_TRUE(text.ends_with(c.Summary)) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopAtTerminal, testing::ValuesIn(kStopsAtTerminals),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // SIGHUP is a closed terminal or SSH session; SIGPIPE, ignored meanwhile, a reader that went away.
 // Where the library tells of boards arriving and leaving, the watch scans on its events and once
@@ -464,9 +464,9 @@ TEST_F(WatchOnRack, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
         {std::make_shared<qorvel_sim::SimBackend>(), kScanPeriod},
     };
     for (const auto& [backend, period] : cases) {
-        program.Backend = backend;
-        watch({});
-        EXPECT_EQ(script->pauses, std::vector<std::chrono::milliseconds>{period});
+        program_.Backend = backend;
+        Watch({});
+        EXPECT_EQ(script_->Pauses, std::vector<std::chrono::milliseconds>{period});
     }
 }
 
@@ -475,20 +475,20 @@ TEST_F(WatchOnRack, PollsQuicklyOnlyWhereTheLibraryHasNoEvents)
 TEST_F(WatchOnRack, ABoardPluggedBetweenTwoScansIsUpdatedWithoutWaitingForTheNextScan)
 {
     bool updatedBeforeTheNextWait = false;
-    program.Backend = std::make_shared<WithScriptedEvents<qorvel_sim::SimBackend>>([&](unsigned wait, bool) {
+    program_.Backend = std::make_shared<WithScriptedEvents<qorvel_sim::SimBackend>>([&](unsigned wait, bool) {
         if (wait == 1)
-            rack.plug(0, rack::presets::oldStyle());
+            rack_.Plug(0, rack::presets::OldStyle());
         else
-            updatedBeforeTheNextWait = out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos;
+            updatedBeforeTheNextWait = out_.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos;
         if (wait == 2)
             std::raise(SIGINT);
         return true;
     });
 
-    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+    EXPECT_EQ(Run({"--watch"}), kExitSuccess);
 
-    EXPECT_TRUE(updatedBeforeTheNextWait) << out.str();
-    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_TRUE(updatedBeforeTheNextWait) << out_.str();
+    EXPECT_EQ(HeaderOf(0), kNewHeader);
 }
 
 // The event of a board plugged while the watch waits is lost: the scan a second later finds it.
@@ -496,21 +496,21 @@ TEST_F(WatchOnRack, ABoardWhoseEventWasLostIsFoundByTheNextScan)
 {
     constexpr unsigned kGiveUp = 200; // waits of at most 50 ms, 10 s in all
     unsigned foundAtWait = 0;
-    program.Backend = std::make_shared<WithScriptedEvents<qorvel_sim::SimBackend>>([&](unsigned wait, bool) {
+    program_.Backend = std::make_shared<WithScriptedEvents<qorvel_sim::SimBackend>>([&](unsigned wait, bool) {
         if (wait == 1) {
-            rack.plug(0, rack::presets::oldStyle());
+            rack_.Plug(0, rack::presets::OldStyle());
             return false;
         }
-        if (out.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos || wait == kGiveUp) {
+        if (out_.str().find("index 0 (bus 0 port 1): updated\n") != std::string::npos || wait == kGiveUp) {
             foundAtWait = wait;
             std::raise(SIGINT);
         }
         return true;
     });
 
-    EXPECT_EQ(run({"--watch"}), kExitSuccess);
+    EXPECT_EQ(Run({"--watch"}), kExitSuccess);
 
-    EXPECT_EQ(headerOf(0), kNewHeader);
+    EXPECT_EQ(HeaderOf(0), kNewHeader);
     EXPECT_GT(foundAtWait, 2u) << "the lost event ended the wait";
     EXPECT_LT(foundAtWait, kGiveUp);
 }
@@ -537,45 +537,45 @@ TEST(StopSignalsTest, TurnInterruptTerminateAndHangupIntoARequestAndPutTheOldHan
 // started, and the summary reaches standard error; the status is the watch's own.
 TEST_F(WatchOnRack, OutputThatCannotBeWrittenEndsItAfterTheBoardInProgress)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
     ReaderGoesAway head(2);
     std::ostream closedPipe(&head);
     ScriptedPacing never;
-    CommandLineContext context{program, closedPipe, err, false, &never};
+    CommandLineContext context{program_, closedPipe, err_, false, &never};
     const std::vector<std::string_view> arguments{"--watch", "--json"};
 
     EXPECT_EQ(RunArguments(arguments, context), kExitSuccess);
 
-    EXPECT_EQ(headerOf(0), kNewHeader);
-    EXPECT_EQ(vendorWritesTo(1), 0u);
-    EXPECT_TRUE(never.pauses.empty());
-    EXPECT_NE(err.str().find("1 updated, 0 confirmed, 0 failed."), std::string::npos) << err.str();
-    EXPECT_EQ(logLines().size(), 2u) << "begun and outcome of board 0";
+    EXPECT_EQ(HeaderOf(0), kNewHeader);
+    EXPECT_EQ(VendorWritesTo(1), 0u);
+    EXPECT_TRUE(never.Pauses.empty());
+    EXPECT_NE(err_.str().find("1 updated, 0 confirmed, 0 failed."), std::string::npos) << err_.str();
+    EXPECT_EQ(LogLines().size(), 2u) << "begun and outcome of board 0";
 }
 
 // --count 1 ends the watch at the first failure, before the boards after it; --count 2 ends it at
 // the scan that confirms the second board, without another pause.
 TEST_F(WatchOnRack, CountEndsItOnceThatManyBoardsWereConfirmedOrFailed)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
-    failCall(1, 3, kStatusIoError);
-    failCall(1, 4, kStatusIoError);
-    rack.plug(2, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
+    FailCall(1, 3, kStatusIoError);
+    FailCall(1, 4, kStatusIoError);
+    rack_.Plug(2, rack::presets::OldStyle());
 
-    EXPECT_EQ(watch({}, {"--count", "1"}), kExitSomeFailed);
-    EXPECT_EQ(outLines().end()[-2], "1 updated, 0 confirmed, 1 failed.");
-    EXPECT_EQ(vendorWritesTo(2), 0u);
-    EXPECT_TRUE(script->pauses.empty());
+    EXPECT_EQ(Watch({}, {"--count", "1"}), kExitSomeFailed);
+    EXPECT_EQ(OutLines().end()[-2], "1 updated, 0 confirmed, 1 failed.");
+    EXPECT_EQ(VendorWritesTo(2), 0u);
+    EXPECT_TRUE(script_->Pauses.empty());
 
-    rack.removeAll();
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
-    out.str("");
-    EXPECT_EQ(watch({[&] { rack.replug(0); }, [&] { rack.replug(1); }, [] {}}, {"--count", "2"}), kExitSuccess);
-    EXPECT_EQ(outLines().end()[-1], "2 updated, 2 confirmed, 0 failed.");
-    EXPECT_EQ(script->pauses.size(), 2u);
+    rack_.RemoveAll();
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
+    out_.str("");
+    EXPECT_EQ(Watch({[&] { rack_.Replug(0); }, [&] { rack_.Replug(1); }, [] {}}, {"--count", "2"}), kExitSuccess);
+    EXPECT_EQ(OutLines().end()[-1], "2 updated, 2 confirmed, 0 failed.");
+    EXPECT_EQ(script_->Pauses.size(), 2u);
 }
 
 } // namespace

@@ -10,20 +10,20 @@
 namespace {
 
 struct ParseCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
-    Command::Kind kind;
-    bool json;
-    bool all;
-    std::vector<std::uint32_t> devices;
-    bool force;
-    unsigned count = 0;
-    std::string location;
+    std::string Name;
+    std::vector<std::string_view> Arguments;
+    Command::Kind Kind;
+    bool Json;
+    bool All;
+    std::vector<std::uint32_t> Devices;
+    bool Force;
+    unsigned Count = 0;
+    std::string Location;
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 using Kind = Command::Kind;
@@ -82,30 +82,30 @@ class ParsesCommand : public testing::TestWithParam<ParseCase> {};
 TEST_P(ParsesCommand, IntoItsKindAndOptions)
 {
     const ParseCase& c = GetParam();
-    const auto parsed = ParseCommandLine(c.arguments);
+    const auto parsed = ParseCommandLine(c.Arguments);
     ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<UsageError>(parsed).Message;
     const Command& command = std::get<Command>(parsed);
-    EXPECT_EQ(command.What, c.kind);
-    EXPECT_EQ(command.Json, c.json);
-    EXPECT_EQ(command.AllBoards, c.all);
-    EXPECT_EQ(command.Devices, c.devices);
-    EXPECT_EQ(command.Force, c.force);
-    EXPECT_EQ(command.Count, c.count);
-    EXPECT_EQ(command.Location, c.location);
+    EXPECT_EQ(command.What, c.Kind);
+    EXPECT_EQ(command.Json, c.Json);
+    EXPECT_EQ(command.AllBoards, c.All);
+    EXPECT_EQ(command.Devices, c.Devices);
+    EXPECT_EQ(command.Force, c.Force);
+    EXPECT_EQ(command.Count, c.Count);
+    EXPECT_EQ(command.Location, c.Location);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ParsesCommand, testing::ValuesIn(kCommands),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 struct UsageCase {
-    std::string name;
-    std::vector<std::string_view> arguments;
-    std::string message;
+    std::string Name;
+    std::vector<std::string_view> Arguments;
+    std::string Message;
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const UsageCase kUsageErrors[] = {
@@ -153,13 +153,13 @@ class RefusesUsage : public testing::TestWithParam<UsageCase> {};
 TEST_P(RefusesUsage, WithAMessageSayingWhy)
 {
     const UsageCase& c = GetParam();
-    const auto parsed = ParseCommandLine(c.arguments);
+    const auto parsed = ParseCommandLine(c.Arguments);
     ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
-    EXPECT_EQ(std::get<UsageError>(parsed).Message, c.message);
+    EXPECT_EQ(std::get<UsageError>(parsed).Message, c.Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, RefusesUsage, testing::ValuesIn(kUsageErrors),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(UsageText, NamesEveryCommandAndExitStatus)
 {

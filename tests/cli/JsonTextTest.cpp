@@ -11,14 +11,14 @@
 namespace {
 
 struct TextCase {
-    std::string name;
-    std::string text;
-    std::string json;
+    std::string Name;
+    std::string Text;
+    std::string Json;
 };
 
 void PrintTo(const TextCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const TextCase kTexts[] = {
@@ -35,17 +35,17 @@ class JsonStringCase : public testing::TestWithParam<TextCase> {};
 TEST_P(JsonStringCase, EscapesWhatJsonAsksAndReadsBackTheSame)
 {
     const TextCase& c = GetParam();
-    const std::string json = JsonString(c.text);
-    EXPECT_EQ(json, c.json);
+    const std::string json = JsonString(c.Text);
+    EXPECT_EQ(json, c.Json);
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString("{\"v\":" + json + "}"), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    EXPECT_EQ(document.object().value("v").toString().toStdString(), c.text);
+    EXPECT_EQ(document.object().value("v").toString().toStdString(), c.Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, JsonStringCase, testing::ValuesIn(kTexts),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(JsonObjectText, SortsMembersByName)
 {

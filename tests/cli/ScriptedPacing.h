@@ -13,18 +13,18 @@ class ScriptedPacing : public WatchPacing {
 public:
     explicit ScriptedPacing(std::vector<std::function<void()>> steps = {}) : steps_(std::move(steps)) {}
 
-    bool StopRequested() override { return stop; }
+    bool StopRequested() override { return Stop; }
     void Pause(std::chrono::milliseconds period, BoardEvents*) override
     {
-        pauses.push_back(period);
-        if (pauses.size() > steps_.size())
-            stop = true;
+        Pauses.push_back(period);
+        if (Pauses.size() > steps_.size())
+            Stop = true;
         else
-            steps_[pauses.size() - 1]();
+            steps_[Pauses.size() - 1]();
     }
 
-    bool stop = false;
-    std::vector<std::chrono::milliseconds> pauses; // the period asked for at each pause
+    bool Stop = false;
+    std::vector<std::chrono::milliseconds> Pauses; // the period asked for at each pause
 
 private:
     std::vector<std::function<void()>> steps_;

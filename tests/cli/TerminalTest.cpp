@@ -14,8 +14,8 @@
 namespace {
 
 struct TermCase {
-    const char* term;
-    bool takes;
+    const char* Term;
+    bool Takes;
 };
 
 TEST(TermTakesControlSequences, OnlyWhereTermNamesATerminalThatCan)
@@ -23,7 +23,7 @@ TEST(TermTakesControlSequences, OnlyWhereTermNamesATerminalThatCan)
     const TermCase cases[] = {
         {nullptr, false}, {"", false}, {"dumb", false}, {"xterm-256color", true}, {"linux", true}};
     for (const TermCase& c : cases)
-        EXPECT_EQ(TermTakesControlSequences(c.term), c.takes) << (c.term ? c.term : "(not set)");
+        EXPECT_EQ(TermTakesControlSequences(c.Term), c.Takes) << (c.Term ? c.Term : "(not set)");
 }
 
 // Standard output is put on `fd` for the test's life, and TERM set.

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // Where the header holds the vendor ID's high byte, which the update changes from 05 to 2E.
 constexpr std::size_t kVendorHighByte = BOOT_VID_OFFSET + 1;
 
-std::vector<std::string> linesOf(const fs::path& file)
+std::vector<std::string> LinesOf(const fs::path& file)
 {
     std::ifstream in(file);
     std::vector<std::string> lines;
@@ -44,7 +44,7 @@ std::vector<std::string> linesOf(const fs::path& file)
 
 // Runs `work` in a child process and returns the text it hands back: the way to hear from a
 // process run under limits that must not reach the tests.
-std::string reportFromChild(const std::function<std::string()>& work)
+std::string ReportFromChild(const std::function<std::string()>& work)
 {
     int report[2];
     if (::pipe(report) != 0)
@@ -67,7 +67,7 @@ std::string reportFromChild(const std::function<std::string()>& work)
 
 // A write past `bytes` then fails with EFBIG, after a short write up to it, as one on a full disk
 // fails with ENOSPC.
-void limitFileSize(rlim_t bytes)
+void LimitFileSize(rlim_t bytes)
 {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{bytes, bytes};
@@ -81,8 +81,8 @@ public:
     {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        save("XDG_STATE_HOME");
-        save("HOME");
+        Save("XDG_STATE_HOME");
+        Save("HOME");
     }
     ~LogPlace()
     {
@@ -94,10 +94,10 @@ public:
         }
         fs::remove_all(dir_);
     }
-    const fs::path& dir() const { return dir_; }
+    const fs::path& Dir() const { return dir_; }
 
 private:
-    void save(const std::string& name)
+    void Save(const std::string& name)
     {
         const char* value = std::getenv(name.c_str());
         saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -108,15 +108,15 @@ private:
 };
 
 struct PathCase {
-    std::string name;
-    std::optional<std::string> xdgStateHome; // relative to the scratch directory when not absolute
-    std::optional<std::string> home;
-    std::string expected; // relative to the scratch directory; empty: none
+    std::string Name;
+    std::optional<std::string> XdgStateHome; // relative to the scratch directory when not absolute
+    std::optional<std::string> Home;
+    std::string Expected; // relative to the scratch directory; empty: none
 };
 
 void PrintTo(const PathCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const PathCase kPaths[] = {
@@ -137,25 +137,25 @@ TEST_P(LogPath, FollowsTheStateDirectory)
         if (!value)
             unsetenv(name);
         else if (value->starts_with("/"))
-            setenv(name, (place.dir().string() + *value).c_str(), 1);
+            setenv(name, (place.Dir().string() + *value).c_str(), 1);
         else
             setenv(name, value->c_str(), 1);
     };
-    set("XDG_STATE_HOME", c.xdgStateHome);
-    set("HOME", c.home);
+    set("XDG_STATE_HOME", c.XdgStateHome);
+    set("HOME", c.Home);
 
-    const fs::path expected = c.expected.empty() ? fs::path() : place.dir() / c.expected;
+    const fs::path expected = c.Expected.empty() ? fs::path() : place.Dir() / c.Expected;
     EXPECT_EQ(UpdateLog::DefaultPath(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Environment, LogPath, testing::ValuesIn(kPaths),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(UpdateLogLine, HoldsTimeLocationClassResultWipeAndHeaders)
 {
     LogPlace place;
     std::ostringstream problems;
-    const fs::path file = place.dir() / "deep" / "updates.log";
+    const fs::path file = place.Dir() / "deep" / "updates.log";
     UpdateLog log(file, problems);
     const std::vector<std::uint8_t> oldHeader{0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00};
 
@@ -166,7 +166,7 @@ TEST(UpdateLogLine, HoldsTimeLocationClassResultWipeAndHeaders)
     log.Append({"bus 1 port 4", "old"},
                {UpdateResult{UpdateStage::Mismatch, kMismatchCode}, 0, {}, oldHeader, oldHeader});
 
-    const std::vector<std::string> lines = linesOf(file);
+    const std::vector<std::string> lines = LinesOf(file);
     ASSERT_EQ(lines.size(), 3u);
     const std::regex time("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
     const std::vector<std::pair<std::string, std::string>> expected = {
@@ -186,7 +186,7 @@ TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
 {
     LogPlace place;
     std::ostringstream problems;
-    const fs::path file = place.dir() / "state" / "kv4810-idupdate" / "updates.log";
+    const fs::path file = place.Dir() / "state" / "kv4810-idupdate" / "updates.log";
     // Whatever the user's umask lets through, the log keeps to its owner.
     const mode_t umaskBefore = ::umask(0);
     UpdateLog(file, problems).Append({"bus 1 port 2", "old"}, {kUpdateSucceeded, std::nullopt});
@@ -203,13 +203,13 @@ TEST(UpdateLogFile, IsCreatedForItsOwnerOnly)
 // records ever share one. Made by a record that a file-size limit (as a full disk would) cut short
 // in a child process, or by a writer that left the log without its last line break.
 struct TornLogCase {
-    const char* name;
-    bool cutByTheLimit; // else the log is left ending in "begun" with no line break
+    const char* Name;
+    bool CutByTheLimit; // else the log is left ending in "begun" with no line break
 };
 
 void PrintTo(const TornLogCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const TornLogCase kTornLogs[] = {{"RecordCutShortByAFullDisk", true}, {"LogLeftWithoutItsLastLineBreak", false}};
@@ -217,10 +217,10 @@ const TornLogCase kTornLogs[] = {{"RecordCutShortByAFullDisk", true}, {"LogLeftW
 class TornLog : public testing::TestWithParam<TornLogCase> {};
 
 // Writes the begun record under a file-size limit of `bytes`, in a child; returns what it told.
-std::string recordUnderLimit(const fs::path& file, rlim_t bytes)
+std::string RecordUnderLimit(const fs::path& file, rlim_t bytes)
 {
-    return reportFromChild([&] {
-        limitFileSize(bytes);
+    return ReportFromChild([&] {
+        LimitFileSize(bytes);
         std::ostringstream told;
         UpdateLog(file, told).Begun({"bus 1 port 2", "old"}, {0xC0, 0x47, 0x05, 0x07, 0x51, 0x00, 0x00, 0x00});
         return told.str();
@@ -230,10 +230,10 @@ std::string recordUnderLimit(const fs::path& file, rlim_t bytes)
 TEST_P(TornLog, NextRecordStartsALineOfItsOwn)
 {
     LogPlace place;
-    const fs::path file = place.dir() / "updates.log";
+    const fs::path file = place.Dir() / "updates.log";
     constexpr rlim_t kCut = 30;
-    if (GetParam().cutByTheLimit) {
-        const std::string told = recordUnderLimit(file, kCut);
+    if (GetParam().CutByTheLimit) {
+        const std::string told = RecordUnderLimit(file, kCut);
         EXPECT_NE(told.find("cannot write to it: only 30 of"), std::string::npos) << told;
     } else {
         std::ofstream(file) << "2027-01-05T00:00:00Z\tbus 1 port 2\told\tbegun";
@@ -243,9 +243,9 @@ TEST_P(TornLog, NextRecordStartsALineOfItsOwn)
     UpdateLog(file, problems).Append({"bus 1 port 2", "old"}, {kUpdateSucceeded, std::nullopt});
 
     EXPECT_EQ(problems.str(), "");
-    const std::vector<std::string> lines = linesOf(file);
+    const std::vector<std::string> lines = LinesOf(file);
     ASSERT_EQ(lines.size(), 2u);
-    if (GetParam().cutByTheLimit) {
+    if (GetParam().CutByTheLimit) {
         EXPECT_EQ(lines[0].size(), kCut);
     }
     const std::regex timeStamp("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z");
@@ -259,32 +259,32 @@ TEST_P(TornLog, NextRecordStartsALineOfItsOwn)
         << lines[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, TornLog, testing::ValuesIn(kTornLogs), [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Logs, TornLog, testing::ValuesIn(kTornLogs), [](const auto& info) { return info.param.Name; });
 
 // The command line on the rack, logging into a scratch folder of its own.
 class UpdateLogOnRack : public CliOnRack {
 protected:
-    UpdateLogOnRack() { program.Log = &updates; }
+    UpdateLogOnRack() { program_.Log = &updates_; }
 
-    std::vector<std::string> logLines() const { return linesOf(place.dir() / "updates.log"); }
+    std::vector<std::string> LogLines() const { return LinesOf(place_.Dir() / "updates.log"); }
 
-    LogPlace place;
-    std::ostringstream problems;
-    UpdateLog updates{place.dir() / "updates.log", problems};
+    LogPlace place_;
+    std::ostringstream problems_;
+    UpdateLog updates_{place_.Dir() / "updates.log", problems_};
 };
 
 TEST_F(UpdateLogOnRack, RecordsEveryBoardUpdatedWithItsResult)
 {
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(2, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(2, rack::presets::OldStyle());
     // Both header writes fail (calls 3 and on are the update's, after the listing's two).
-    rack.injectFault(2, 3 + kRAMImageChunkCount + 4, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
-    rack.injectFault(2, 3 + 2 * (kRAMImageChunkCount + 4) + 1, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
-    rack.plug(3, rack::presets::corruptSilentEeprom(helper));
+    rack_.InjectFault(2, 3 + kRAMImageChunkCount + 4, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
+    rack_.InjectFault(2, 3 + 2 * (kRAMImageChunkCount + 4) + 1, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
+    rack_.Plug(3, rack::presets::CorruptSilentEeprom(helper_));
 
-    ASSERT_EQ(run({"--update", "all"}), kExitSomeFailed);
+    ASSERT_EQ(Run({"--update", "all"}), kExitSomeFailed);
 
-    const std::vector<std::string> lines = logLines();
+    const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 5u);
     const std::string expected[] = {
         "\tbus 0 port 1\told\tbegun\tbefore c047050751000000",
@@ -299,10 +299,10 @@ TEST_F(UpdateLogOnRack, RecordsEveryBoardUpdatedWithItsResult)
 }
 
 // The library's header write, after which the process is killed, as by kill -9.
-std::uint32_t writeHeaderThenDie(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
+std::uint32_t WriteHeaderThenDie(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
                                  std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    const std::uint32_t status = qorvel_sim::Library().genericVendorWrite(device, request, value, index, length, data);
+    const std::uint32_t status = qorvel_sim::Library().GenericVendorWrite(device, request, value, index, length, data);
     if (request == HELPER_REQ_EEPROM && length == BOOT_HEADER_LENGTH)
         ::kill(::getpid(), SIGKILL);
     return status;
@@ -312,53 +312,53 @@ std::uint32_t writeHeaderThenDie(std::uint32_t device, std::uint32_t request, st
 // line that says the update was begun.
 TEST_F(UpdateLogOnRack, BegunRecordSurvivesAProgramKilledAfterTheHeaderWrite)
 {
-    rack.plug(2, rack::presets::oldStyle());
+    rack_.Plug(2, rack::presets::OldStyle());
 
     const pid_t child = ::fork();
     if (child == 0) {
         DeviceLibrary dying = qorvel_sim::Library();
-        dying.genericVendorWrite = writeHeaderThenDie;
+        dying.GenericVendorWrite = WriteHeaderThenDie;
         InstallBackend(qorvel_sim::SimBackend(dying));
-        run({"--update", "2"});
+        Run({"--update", "2"});
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the update ran to its end";
 
-    const std::vector<std::string> lines = logLines();
+    const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\tbegun\tbefore c047050751000000")) << lines[0];
 }
 
 TEST_F(UpdateLogOnRack, BoardPulledMidUpdateIsLoggedWhereItWas)
 {
-    rack.plug(2, rack::presets::oldStyle());
+    rack_.Plug(2, rack::presets::OldStyle());
     // The listing's probe makes two calls; the third is the update's first.
-    rack.injectFault(2, 3, rack::CallFault{rack::CallFault::Kind::Unplug});
+    rack_.InjectFault(2, 3, rack::CallFault{rack::CallFault::Kind::Unplug});
 
-    ASSERT_EQ(run({"--update", "2"}), kExitSomeFailed);
+    ASSERT_EQ(Run({"--update", "2"}), kExitSomeFailed);
 
-    const std::vector<std::string> lines = logLines();
+    const std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with("\tbus 0 port 3\told\t2\t4\tno wipe\tbefore -\tafter -")) << lines[0];
 }
 
 TEST_F(UpdateLogOnRack, UnwritableLogFailsNoUpdateAndIsToldOnce)
 {
-    const fs::path blocker = place.dir() / "a-file";
+    const fs::path blocker = place_.Dir() / "a-file";
     std::ofstream(blocker) << "not a directory";
-    UpdateLog blocked(blocker / "kv4810-idupdate" / "updates.log", err);
-    program.Log = &blocked;
-    rack.plug(0, rack::presets::oldStyle());
-    rack.plug(1, rack::presets::oldStyle());
+    UpdateLog blocked(blocker / "kv4810-idupdate" / "updates.log", err_);
+    program_.Log = &blocked;
+    rack_.Plug(0, rack::presets::OldStyle());
+    rack_.Plug(1, rack::presets::OldStyle());
 
-    EXPECT_EQ(run({"--update", "all"}), kExitSuccess);
+    EXPECT_EQ(Run({"--update", "all"}), kExitSuccess);
 
     const std::vector<std::uint8_t> newHeader(IDHeader.begin(), IDHeader.end());
-    EXPECT_EQ(headerOf(0), newHeader);
-    EXPECT_EQ(headerOf(1), newHeader);
-    const std::string told = err.str();
+    EXPECT_EQ(HeaderOf(0), newHeader);
+    EXPECT_EQ(HeaderOf(1), newHeader);
+    const std::string told = err_.str();
     const std::string message = "cannot write the update log " + (blocker / "kv4810-idupdate" / "updates.log").string();
     ASSERT_NE(told.find(message), std::string::npos) << told;
     EXPECT_EQ(told.find(message, told.find(message) + 1), std::string::npos) << "told more than once: " << told;
@@ -367,18 +367,18 @@ TEST_F(UpdateLogOnRack, UnwritableLogFailsNoUpdateAndIsToldOnce)
 // Places where the log must not be written, each made by `prepare` in a scratch directory, and
 // the limit the updating process runs under. The update goes on; the log is refused once.
 struct HostileCase {
-    std::string name;
-    std::function<fs::path(const fs::path& dir)> prepare; // returns the log's path
-    enum class Limit { None, Unprivileged, FileSize } limit = Limit::None;
-    std::string reason; // part of the problem told
+    std::string Name;
+    std::function<fs::path(const fs::path& dir)> Prepare; // returns the log's path
+    enum class Limit { None, Unprivileged, FileSize } Limit = Limit::None;
+    std::string Reason; // part of the problem told
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
-fs::path symlinkTo(const fs::path& dir, const fs::path& target)
+fs::path SymlinkTo(const fs::path& dir, const fs::path& target)
 {
     fs::create_symlink(target, dir / "updates.log");
     return dir / "updates.log";
@@ -388,10 +388,10 @@ const HostileCase kHostile[] = {
     {"SymlinkToAnotherFile",
      [](const fs::path& dir) {
          std::ofstream(dir / "precious") << "precious\n";
-         return symlinkTo(dir, dir / "precious");
+         return SymlinkTo(dir, dir / "precious");
      },
      HostileCase::Limit::None, "a symbolic link stands at its place"},
-    {"SymlinkToAFullDevice", [](const fs::path& dir) { return symlinkTo(dir, "/dev/full"); }, HostileCase::Limit::None,
+    {"SymlinkToAFullDevice", [](const fs::path& dir) { return SymlinkTo(dir, "/dev/full"); }, HostileCase::Limit::None,
      "a symbolic link stands at its place"},
     {"FifoWithoutReader",
      [](const fs::path& dir) {
@@ -424,18 +424,18 @@ class HostileLogPlace : public CliOnRack, public testing::WithParamInterface<Hos
 protected:
     // Runs `--update 0` in a child under the case's limit; returns what the child reports: its
     // exit status, then the byte that tells the new vendor ID, then what it told on stderr.
-    std::string updateInChild(const fs::path& file)
+    std::string UpdateInChild(const fs::path& file)
     {
-        return reportFromChild([&] {
-            applyLimit(GetParam().limit);
-            UpdateLog updates(file, err);
-            program.Log = &updates;
-            const int status = run({"--update", "0"});
-            return std::to_string(status) + "\n" + std::to_string(headerOf(0)[kVendorHighByte]) + "\n" + err.str();
+        return ReportFromChild([&] {
+            ApplyLimit(GetParam().Limit);
+            UpdateLog updates(file, err_);
+            program_.Log = &updates;
+            const int status = Run({"--update", "0"});
+            return std::to_string(status) + "\n" + std::to_string(HeaderOf(0)[kVendorHighByte]) + "\n" + err_.str();
         });
     }
 
-    static void applyLimit(HostileCase::Limit limit)
+    static void ApplyLimit(HostileCase::Limit limit)
     {
         if (limit == HostileCase::Limit::Unprivileged && ::geteuid() == 0) {
             constexpr uid_t kNobody = 65534;
@@ -443,19 +443,19 @@ protected:
                 ::_exit(2);
         }
         if (limit == HostileCase::Limit::FileSize)
-            limitFileSize(0);
+            LimitFileSize(0);
     }
 };
 
 TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
 {
     LogPlace place;
-    ::chmod(place.dir().c_str(), 0755);
-    const fs::path file = GetParam().prepare(place.dir());
+    ::chmod(place.Dir().c_str(), 0755);
+    const fs::path file = GetParam().Prepare(place.Dir());
     const auto before = fs::symlink_status(file).type();
-    rack.plug(0, rack::presets::oldStyle());
+    rack_.Plug(0, rack::presets::OldStyle());
 
-    const std::string report = updateInChild(file);
+    const std::string report = UpdateInChild(file);
 
     std::istringstream lines(report);
     std::string status, vendorByte;
@@ -464,11 +464,11 @@ TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
     const std::string told(std::istreambuf_iterator<char>(lines), {});
     EXPECT_EQ(status, std::to_string(kExitSuccess)) << report;
     EXPECT_EQ(vendorByte, std::to_string(IDHeader[kVendorHighByte])) << report;
-    EXPECT_NE(told.find("cannot write the update log " + file.string() + " (" + GetParam().reason), std::string::npos)
+    EXPECT_NE(told.find("cannot write the update log " + file.string() + " (" + GetParam().Reason), std::string::npos)
         << told;
     EXPECT_EQ(fs::symlink_status(file).type(), before);
-    if (fs::exists(place.dir() / "precious")) {
-        EXPECT_EQ(linesOf(place.dir() / "precious"), std::vector<std::string>{"precious"});
+    if (fs::exists(place.Dir() / "precious")) {
+        EXPECT_EQ(LinesOf(place.Dir() / "precious"), std::vector<std::string>{"precious"});
     }
     if (fs::is_regular_file(fs::symlink_status(file))) {
         EXPECT_EQ(fs::file_size(file), 0u);
@@ -476,6 +476,6 @@ TEST_P(HostileLogPlace, IsNeverWrittenAndTheUpdateGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, HostileLogPlace, testing::ValuesIn(kHostile),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 } // namespace

@@ -25,21 +25,21 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
 {
     const fs::path dir = fs::temp_directory_path() / ("kv4810-window-log-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
-    rack.plug(3, rack::presets::oldStyleWithHelper(rack::HelperFirmware()));
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
+    rack.Plug(3, rack::presets::OldStyleWithHelper(rack::HelperFirmware()));
     std::ostringstream problems;
     UpdateLog log(dir / "updates.log", problems);
 
     WindowUnderTest window;
-    window.open(
+    window.Open(
         BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_sim::SimBackend>(), .Log = &log}));
-    window.clickUpdate();
+    window.ClickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
-    rack.injectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});
-    rack.injectFault(3, 2, {rack::CallFault::Kind::FailWithStatus, 7});
-    window.clickUpdate();
-    window.close();
+    rack.InjectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});
+    rack.InjectFault(3, 2, {rack::CallFault::Kind::FailWithStatus, 7});
+    window.ClickUpdate();
+    window.Close();
 
     std::ifstream in(dir / "updates.log");
     std::vector<std::string> lines;
@@ -50,7 +50,7 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
                          "bus 0 port 4\told\t0\t0\tno wipe\tbefore c047050751000000\tafter c0612e07d1000000",
                          "bus 0 port 4\tnew\t2\t7\tno wipe\tbefore -\tafter -"}));
     EXPECT_EQ(problems.str(), "");
-    rack.removeAll();
+    rack.RemoveAll();
     fs::remove_all(dir);
 }
 

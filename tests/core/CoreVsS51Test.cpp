@@ -21,28 +21,28 @@ constexpr std::uint64_t kInstructionLimit = 50'000'000;
 // The programs live entirely in RAM, so the bus must never be reached.
 class UnreachableBus : public sim::CoreBus {
 public:
-    std::uint8_t readXdata(std::uint16_t address) override { throw unexpected("XDATA read", address); }
-    void writeXdata(std::uint16_t address, std::uint8_t) override { throw unexpected("XDATA write", address); }
-    std::uint8_t readSfr(std::uint8_t address) override { throw unexpected("SFR read", address); }
-    void writeSfr(std::uint8_t address, std::uint8_t) override { throw unexpected("SFR write", address); }
-    int autovectorByte(std::uint16_t) override { return -1; }
+    std::uint8_t ReadXdata(std::uint16_t address) override { throw Unexpected("XDATA read", address); }
+    void WriteXdata(std::uint16_t address, std::uint8_t) override { throw Unexpected("XDATA write", address); }
+    std::uint8_t ReadSfr(std::uint8_t address) override { throw Unexpected("SFR read", address); }
+    void WriteSfr(std::uint8_t address, std::uint8_t) override { throw Unexpected("SFR write", address); }
+    int AutovectorByte(std::uint16_t) override { return -1; }
 
 private:
-    static std::logic_error unexpected(const char* what, unsigned address)
+    static std::logic_error Unexpected(const char* what, unsigned address)
     {
         return std::logic_error(std::string(what) + " on the bus at " + std::to_string(address));
     }
 };
 
 struct CoreRun {
-    std::vector<std::uint8_t> ram = std::vector<std::uint8_t>(kRamSize);
-    UnreachableBus bus;
-    sim::Core8051 core{ram, bus};
+    std::vector<std::uint8_t> Ram = std::vector<std::uint8_t>(kRamSize);
+    UnreachableBus Bus;
+    sim::Core8051 Core{Ram, Bus};
 };
 
 class CoreVsS51 : public ::testing::TestWithParam<const char*> {
 protected:
-    std::filesystem::path artefact(const char* extension) const
+    std::filesystem::path Artefact(const char* extension) const
     {
         return std::filesystem::path(KV4810_CORE_PROGRAM_DIR) / GetParam() / (std::string(GetParam()) + extension);
     }
@@ -50,31 +50,31 @@ protected:
 
 TEST_P(CoreVsS51, EndsInTheSameState)
 {
-    const auto hex = artefact(".ihx");
-    const auto map = artefact(".map");
-    const auto end = static_cast<std::uint16_t>(coretest::mapSymbol(map, "end_of_program"));
-    const auto xramStart = static_cast<std::uint16_t>(coretest::mapSymbol(map, "s_XSEG"));
-    const auto xramLength = static_cast<std::uint16_t>(coretest::mapSymbol(map, "l_XSEG"));
-    const coretest::S51State reference = coretest::runS51({KV4810_S51, hex, end, xramStart, xramLength, 40});
+    const auto hex = Artefact(".ihx");
+    const auto map = Artefact(".map");
+    const auto end = static_cast<std::uint16_t>(coretest::MapSymbol(map, "end_of_program"));
+    const auto xramStart = static_cast<std::uint16_t>(coretest::MapSymbol(map, "s_XSEG"));
+    const auto xramLength = static_cast<std::uint16_t>(coretest::MapSymbol(map, "l_XSEG"));
+    const coretest::S51State reference = coretest::RunS51({KV4810_S51, hex, end, xramStart, xramLength, 40});
 
     CoreRun run;
-    coretest::loadIntelHex(hex, run.ram);
-    while (run.core.pc() != end && run.core.instructions() < kInstructionLimit) {
-        run.core.step();
+    coretest::LoadIntelHex(hex, run.Ram);
+    while (run.Core.Pc() != end && run.Core.Instructions() < kInstructionLimit) {
+        run.Core.Step();
     }
-    ASSERT_EQ(run.core.pc(), end) << "the core never reached end_of_program";
+    ASSERT_EQ(run.Core.Pc(), end) << "the core never reached end_of_program";
 
-    EXPECT_EQ(run.core.instructions(), reference.instructions);
+    EXPECT_EQ(run.Core.Instructions(), reference.Instructions);
     for (unsigned address = 0; address < 256; ++address) {
-        EXPECT_EQ(run.core.iram(static_cast<std::uint8_t>(address)), reference.iram[address])
+        EXPECT_EQ(run.Core.Iram(static_cast<std::uint8_t>(address)), reference.Iram[address])
             << "internal RAM at " << address;
     }
     for (const std::uint8_t address :
          {fx2::sfr::ACC, fx2::sfr::B, fx2::sfr::PSW, fx2::sfr::SP, fx2::sfr::DPL0, fx2::sfr::DPH0}) {
-        EXPECT_EQ(run.core.sfr(address), reference.sfr[address - 0x80]) << "SFR " << unsigned{address};
+        EXPECT_EQ(run.Core.Sfr(address), reference.Sfr[address - 0x80]) << "SFR " << unsigned{address};
     }
     for (unsigned offset = 0; offset < xramLength; ++offset) {
-        EXPECT_EQ(run.ram[xramStart + offset], reference.xram[offset]) << "XDATA at " << xramStart + offset;
+        EXPECT_EQ(run.Ram[xramStart + offset], reference.Xram[offset]) << "XDATA at " << xramStart + offset;
     }
 }
 

@@ -15,53 +15,53 @@ constexpr std::uint8_t kReti = 0x32;
 class Interrupts : public CoreFixture {
 protected:
     // Main code at 0x0100 and RAM around the vectors are NOPs (zeroed RAM), RETI where asked.
-    void enable(std::uint8_t ie, std::uint8_t eie = 0xE0)
+    void Enable(std::uint8_t ie, std::uint8_t eie = 0xE0)
     {
-        core_.setSfr(IE, static_cast<std::uint8_t>(IE_EA | ie));
-        core_.setSfr(EIE, eie);
-        core_.setPc(kCodeAddress);
+        core_.SetSfr(IE, static_cast<std::uint8_t>(IE_EA | ie));
+        core_.SetSfr(EIE, eie);
+        core_.SetPc(kCodeAddress);
     }
 
-    std::uint16_t returnAddressOnStack() const
+    std::uint16_t ReturnAddressOnStack() const
     {
-        const std::uint8_t sp = core_.sfr(SP);
-        return static_cast<std::uint16_t>(core_.iram(sp) << 8 | core_.iram(static_cast<std::uint8_t>(sp - 1)));
+        const std::uint8_t sp = core_.Sfr(SP);
+        return static_cast<std::uint16_t>(core_.Iram(sp) << 8 | core_.Iram(static_cast<std::uint8_t>(sp - 1)));
     }
 };
 
 TEST_F(Interrupts, TimerOverflowVectorsPushesPcAndClearsItsFlag)
 {
-    enable(0x02);
-    core_.setSfr(TCON, TCON_TF0);
-    const std::uint64_t instructions = core_.instructions();
-    EXPECT_EQ(core_.step(), 4u);
-    EXPECT_EQ(core_.pc(), 0x000B);
-    EXPECT_EQ(returnAddressOnStack(), kCodeAddress);
-    EXPECT_EQ(core_.sfr(TCON) & TCON_TF0, 0);
-    EXPECT_EQ(core_.instructions(), instructions);
+    Enable(0x02);
+    core_.SetSfr(TCON, TCON_TF0);
+    const std::uint64_t instructions = core_.Instructions();
+    EXPECT_EQ(core_.Step(), 4u);
+    EXPECT_EQ(core_.Pc(), 0x000B);
+    EXPECT_EQ(ReturnAddressOnStack(), kCodeAddress);
+    EXPECT_EQ(core_.Sfr(TCON) & TCON_TF0, 0);
+    EXPECT_EQ(core_.Instructions(), instructions);
 }
 
 TEST_F(Interrupts, NothingIsTakenWithoutEaOrWithoutItsEnable)
 {
-    core_.setSfr(TCON, TCON_TF0);
-    core_.setSfr(IE, 0x02);
-    core_.setPc(kCodeAddress);
-    core_.step();
-    EXPECT_EQ(core_.pc(), kCodeAddress + 1);
-    core_.setSfr(IE, IE_EA | 0x08);
-    core_.step();
-    EXPECT_EQ(core_.pc(), kCodeAddress + 2);
+    core_.SetSfr(TCON, TCON_TF0);
+    core_.SetSfr(IE, 0x02);
+    core_.SetPc(kCodeAddress);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), kCodeAddress + 1);
+    core_.SetSfr(IE, IE_EA | 0x08);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), kCodeAddress + 2);
 }
 
 struct VectorCase {
-    const char* name;
-    std::uint8_t flagSfr;
-    std::uint8_t flag;
-    std::uint8_t alsoSet; // the INT0/INT1 edge selection
-    std::uint8_t ie;
-    std::uint8_t eie;
-    std::uint16_t vector;
-    bool flagClearedOnEntry;
+    const char* Name;
+    std::uint8_t FlagSfr;
+    std::uint8_t Flag;
+    std::uint8_t AlsoSet; // the INT0/INT1 edge selection
+    std::uint8_t Ie;
+    std::uint8_t Eie;
+    std::uint16_t Vector;
+    bool FlagClearedOnEntry;
 };
 
 class InterruptVectors : public Interrupts, public ::testing::WithParamInterface<VectorCase> {};
@@ -69,16 +69,16 @@ class InterruptVectors : public Interrupts, public ::testing::WithParamInterface
 TEST_P(InterruptVectors, EachSourceReachesItsVector)
 {
     const VectorCase& c = GetParam();
-    enable(c.ie, c.eie);
-    core_.setSfr(c.flagSfr, static_cast<std::uint8_t>(core_.sfr(c.flagSfr) | c.flag | c.alsoSet));
-    core_.step();
-    EXPECT_EQ(core_.pc(), c.vector);
-    EXPECT_EQ((core_.sfr(c.flagSfr) & c.flag) == 0, c.flagClearedOnEntry);
+    Enable(c.Ie, c.Eie);
+    core_.SetSfr(c.FlagSfr, static_cast<std::uint8_t>(core_.Sfr(c.FlagSfr) | c.Flag | c.AlsoSet));
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), c.Vector);
+    EXPECT_EQ((core_.Sfr(c.FlagSfr) & c.Flag) == 0, c.FlagClearedOnEntry);
 }
 
 void PrintTo(const VectorCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 const VectorCase kVectors[] = {
@@ -100,100 +100,100 @@ const VectorCase kVectors[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, InterruptVectors, ::testing::ValuesIn(kVectors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Interrupts, NaturalOrderDecidesWithinALevel)
 {
-    enable(0x01 | 0x08);
-    core_.setSfr(TCON, TCON_TF1 | TCON_IE0 | TCON_IT0);
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x03);
+    Enable(0x01 | 0x08);
+    core_.SetSfr(TCON, TCON_TF1 | TCON_IE0 | TCON_IT0);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x03);
 }
 
 TEST_F(Interrupts, HighPriorityBeatsNaturalOrder)
 {
-    enable(0x02, 0xE1);
-    core_.setSfr(EIP, 0xE1);
-    core_.setSfr(TCON, TCON_TF0);
-    core_.setSfr(EXIF, EXIF_USBINT);
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x43);
+    Enable(0x02, 0xE1);
+    core_.SetSfr(EIP, 0xE1);
+    core_.SetSfr(TCON, TCON_TF0);
+    core_.SetSfr(EXIF, EXIF_USBINT);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x43);
 }
 
 TEST_F(Interrupts, ResumeBeatsAHighPrioritySource)
 {
-    enable(0x01);
-    core_.setSfr(IP, 0x01);
-    core_.setSfr(TCON, TCON_IE0 | TCON_IT0);
-    core_.setSfr(EICON, EICON_RESI | EICON_ERESI);
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x33);
+    Enable(0x01);
+    core_.SetSfr(IP, 0x01);
+    core_.SetSfr(TCON, TCON_IE0 | TCON_IT0);
+    core_.SetSfr(EICON, EICON_RESI | EICON_ERESI);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x33);
 }
 
 TEST_F(Interrupts, HighPreemptsALowHandlerButLowDoesNot)
 {
-    enable(0x02 | 0x08, 0xE1);
-    core_.setSfr(EIP, 0xE1);
-    core_.setSfr(TCON, TCON_TF0);
-    core_.step(); // into the timer 0 handler (low)
-    ASSERT_EQ(core_.pc(), 0x0B);
-    core_.setSfr(TCON, TCON_TF1);
-    core_.step(); // first handler instruction always runs
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x0D) << "a low source must wait for the low handler";
-    core_.setSfr(EXIF, EXIF_USBINT);
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x43);
-    core_.setSfr(EXIF, 0);
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x44) << "nothing preempts a high handler";
+    Enable(0x02 | 0x08, 0xE1);
+    core_.SetSfr(EIP, 0xE1);
+    core_.SetSfr(TCON, TCON_TF0);
+    core_.Step(); // into the timer 0 handler (low)
+    ASSERT_EQ(core_.Pc(), 0x0B);
+    core_.SetSfr(TCON, TCON_TF1);
+    core_.Step(); // first handler instruction always runs
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x0D) << "a low source must wait for the low handler";
+    core_.SetSfr(EXIF, EXIF_USBINT);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x43);
+    core_.SetSfr(EXIF, 0);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x44) << "nothing preempts a high handler";
 }
 
 TEST_F(Interrupts, RetiRestoresTheLevelAndRunsOneInstructionFirst)
 {
     ram_[0x0B] = kReti;
-    enable(0x02 | 0x08);
-    core_.setSfr(TCON, TCON_TF0);
-    core_.step();
-    core_.setSfr(TCON, TCON_TF1);
-    core_.step(); // RETI
-    EXPECT_EQ(core_.pc(), kCodeAddress);
-    core_.step();
-    EXPECT_EQ(core_.pc(), kCodeAddress + 1) << "one main instruction runs after RETI";
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x1B) << "the level was freed by RETI";
+    Enable(0x02 | 0x08);
+    core_.SetSfr(TCON, TCON_TF0);
+    core_.Step();
+    core_.SetSfr(TCON, TCON_TF1);
+    core_.Step(); // RETI
+    EXPECT_EQ(core_.Pc(), kCodeAddress);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), kCodeAddress + 1) << "one main instruction runs after RETI";
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x1B) << "the level was freed by RETI";
 }
 
 TEST_F(Interrupts, WritingIeDelaysTheNextInterruptByOneInstruction)
 {
-    core_.setSfr(TCON, TCON_TF0);
-    place(kCodeAddress, {0x75, IE, 0x82, kNop, kNop});
-    core_.setPc(kCodeAddress);
-    core_.step();
-    core_.step();
-    EXPECT_EQ(core_.pc(), kCodeAddress + 4);
-    core_.step();
-    EXPECT_EQ(core_.pc(), 0x0B);
+    core_.SetSfr(TCON, TCON_TF0);
+    Place(kCodeAddress, {0x75, IE, 0x82, kNop, kNop});
+    core_.SetPc(kCodeAddress);
+    core_.Step();
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), kCodeAddress + 4);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), 0x0B);
 }
 
 TEST_F(Interrupts, WritingEipAlsoDelays)
 {
-    enable(0x02);
-    core_.setSfr(TCON, 0);
-    place(kCodeAddress, {0x75, EIP, 0x00, kNop});
-    core_.step();
-    core_.setSfr(TCON, TCON_TF0);
-    core_.step();
-    EXPECT_EQ(core_.pc(), kCodeAddress + 4);
+    Enable(0x02);
+    core_.SetSfr(TCON, 0);
+    Place(kCodeAddress, {0x75, EIP, 0x00, kNop});
+    core_.Step();
+    core_.SetSfr(TCON, TCON_TF0);
+    core_.Step();
+    EXPECT_EQ(core_.Pc(), kCodeAddress + 4);
 }
 
 struct AutovectorCase {
-    const char* name;
-    std::uint8_t eie;
-    std::uint8_t exif;
-    std::uint16_t vector;
-    int byte;
-    std::uint16_t landing;
+    const char* Name;
+    std::uint8_t Eie;
+    std::uint8_t Exif;
+    std::uint16_t Vector;
+    int Byte;
+    std::uint16_t Landing;
 };
 
 class Autovectors : public Interrupts, public ::testing::WithParamInterface<AutovectorCase> {};
@@ -201,23 +201,23 @@ class Autovectors : public Interrupts, public ::testing::WithParamInterface<Auto
 TEST_P(Autovectors, ReplaceTheLowJumpByteForThatFetchOnly)
 {
     const AutovectorCase& c = GetParam();
-    place(c.vector, {0x02, 0x01, 0x00}); // LJMP 0x0100 + table offset
-    if (c.byte >= 0) {
-        bus_.autovectors[c.vector] = c.byte;
+    Place(c.Vector, {0x02, 0x01, 0x00}); // LJMP 0x0100 + table offset
+    if (c.Byte >= 0) {
+        bus_.Autovectors[c.Vector] = c.Byte;
     }
-    enable(0x00, c.eie);
-    core_.setSfr(EXIF, c.exif);
-    core_.step();
-    core_.step();
-    EXPECT_EQ(bus_.autovectorQueries, std::vector<std::uint16_t>{c.vector});
-    EXPECT_EQ(core_.pc(), c.landing);
-    EXPECT_EQ(ram_[c.vector + 2u], 0x00) << "RAM is not changed";
-    EXPECT_NE(core_.sfr(EXIF) & c.exif, 0) << "EXIF flags are cleared by software only";
+    Enable(0x00, c.Eie);
+    core_.SetSfr(EXIF, c.Exif);
+    core_.Step();
+    core_.Step();
+    EXPECT_EQ(bus_.AutovectorQueries, std::vector<std::uint16_t>{c.Vector});
+    EXPECT_EQ(core_.Pc(), c.Landing);
+    EXPECT_EQ(ram_[c.Vector + 2u], 0x00) << "RAM is not changed";
+    EXPECT_NE(core_.Sfr(EXIF) & c.Exif, 0) << "EXIF flags are cleared by software only";
 }
 
 void PrintTo(const AutovectorCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 const AutovectorCase kAutovectors[] = {
@@ -227,15 +227,15 @@ const AutovectorCase kAutovectors[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Int2AndInt4, Autovectors, ::testing::ValuesIn(kAutovectors),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Interrupts, OtherVectorsDoNotAskForAnAutovector)
 {
-    enable(0x02, 0xE2);
-    core_.setSfr(TCON, TCON_TF0);
-    core_.setSfr(EXIF, EXIF_I2CINT);
-    core_.step();
-    EXPECT_TRUE(bus_.autovectorQueries.empty());
+    Enable(0x02, 0xE2);
+    core_.SetSfr(TCON, TCON_TF0);
+    core_.SetSfr(EXIF, EXIF_I2CINT);
+    core_.Step();
+    EXPECT_TRUE(bus_.AutovectorQueries.empty());
 }
 
 } // namespace

@@ -10,15 +10,15 @@ namespace {
 using namespace fx2::sfr;
 
 struct TimerCase {
-    const char* name;
-    std::vector<Cell> before;
-    std::uint64_t cycles;
-    std::vector<Cell> after;
+    const char* Name;
+    std::vector<Cell> Before;
+    std::uint64_t Cycles;
+    std::vector<Cell> After;
 };
 
 void PrintTo(const TimerCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 class Timers : public CoreFixture, public ::testing::WithParamInterface<TimerCase> {};
@@ -26,81 +26,81 @@ class Timers : public CoreFixture, public ::testing::WithParamInterface<TimerCas
 TEST_P(Timers, CountAndFlagOverflow)
 {
     const TimerCase& c = GetParam();
-    for (const Cell& cell : c.before) {
-        apply(cell);
+    for (const Cell& cell : c.Before) {
+        Apply(cell);
     }
-    ASSERT_EQ(core_.run(c.cycles), c.cycles);
-    for (const Cell& cell : c.after) {
-        EXPECT_EQ(unsigned{read(cell)}, unsigned{cell.value}) << "SFR 0x" << std::hex << cell.address;
+    ASSERT_EQ(core_.Run(c.Cycles), c.Cycles);
+    for (const Cell& cell : c.After) {
+        EXPECT_EQ(unsigned{Read(cell)}, unsigned{cell.Value}) << "SFR 0x" << std::hex << cell.Address;
     }
 }
 
 // clang-format off
 const TimerCase kTimers[] = {
     {"Mode1AtClockBy12CountsEveryThirdCycle",
-     {sfr(TMOD, 0x01), sfr(TH0, 0xFF), sfr(TL0, 0xF0), sfr(TCON, TCON_TR0)}, 9,
-     {sfr(TL0, 0xF3), sfr(TH0, 0xFF), sfr(TCON, TCON_TR0)}},
+     {Sfr(TMOD, 0x01), Sfr(TH0, 0xFF), Sfr(TL0, 0xF0), Sfr(TCON, TCON_TR0)}, 9,
+     {Sfr(TL0, 0xF3), Sfr(TH0, 0xFF), Sfr(TCON, TCON_TR0)}},
     {"Mode1OverflowSetsTf0",
-     {sfr(TMOD, 0x01), sfr(TH0, 0xFF), sfr(TL0, 0xFE), sfr(TCON, TCON_TR0)}, 6,
-     {sfr(TL0, 0x00), sfr(TH0, 0x00), sfr(TCON, TCON_TR0 | TCON_TF0)}},
+     {Sfr(TMOD, 0x01), Sfr(TH0, 0xFF), Sfr(TL0, 0xFE), Sfr(TCON, TCON_TR0)}, 6,
+     {Sfr(TL0, 0x00), Sfr(TH0, 0x00), Sfr(TCON, TCON_TR0 | TCON_TF0)}},
     {"Mode1AtClockBy4CountsEveryCycle",
-     {sfr(CKCON, 0x01 | CKCON_T0M), sfr(TMOD, 0x01), sfr(TL0, 0x10), sfr(TCON, TCON_TR0)}, 7,
-     {sfr(TL0, 0x17)}},
-    {"StoppedTimerDoesNotCount", {sfr(TMOD, 0x01), sfr(TL0, 0x10)}, 30, {sfr(TL0, 0x10)}},
+     {Sfr(CKCON, 0x01 | CKCON_T0M), Sfr(TMOD, 0x01), Sfr(TL0, 0x10), Sfr(TCON, TCON_TR0)}, 7,
+     {Sfr(TL0, 0x17)}},
+    {"StoppedTimerDoesNotCount", {Sfr(TMOD, 0x01), Sfr(TL0, 0x10)}, 30, {Sfr(TL0, 0x10)}},
     {"CounterModeDoesNotCountWithoutPins",
-     {sfr(TMOD, 0x05), sfr(TL0, 0x10), sfr(TCON, TCON_TR0)}, 30, {sfr(TL0, 0x10)}},
+     {Sfr(TMOD, 0x05), Sfr(TL0, 0x10), Sfr(TCON, TCON_TR0)}, 30, {Sfr(TL0, 0x10)}},
     {"Mode0ThirteenBitOverflow",
-     {sfr(CKCON, CKCON_T0M), sfr(TMOD, 0x00), sfr(TH0, 0xFF), sfr(TL0, 0x1F), sfr(TCON, TCON_TR0)}, 1,
-     {sfr(TH0, 0x00), sfr(TL0, 0x00), sfr(TCON, TCON_TR0 | TCON_TF0)}},
+     {Sfr(CKCON, CKCON_T0M), Sfr(TMOD, 0x00), Sfr(TH0, 0xFF), Sfr(TL0, 0x1F), Sfr(TCON, TCON_TR0)}, 1,
+     {Sfr(TH0, 0x00), Sfr(TL0, 0x00), Sfr(TCON, TCON_TR0 | TCON_TF0)}},
     {"Mode0CarriesFromFiveLowBits",
-     {sfr(CKCON, CKCON_T0M), sfr(TMOD, 0x00), sfr(TH0, 0x00), sfr(TL0, 0x1F), sfr(TCON, TCON_TR0)}, 1,
-     {sfr(TH0, 0x01), sfr(TL0, 0x00)}},
+     {Sfr(CKCON, CKCON_T0M), Sfr(TMOD, 0x00), Sfr(TH0, 0x00), Sfr(TL0, 0x1F), Sfr(TCON, TCON_TR0)}, 1,
+     {Sfr(TH0, 0x01), Sfr(TL0, 0x00)}},
     {"Mode2ReloadsFromTh0",
-     {sfr(CKCON, CKCON_T0M), sfr(TMOD, 0x02), sfr(TH0, 0xF0), sfr(TL0, 0xFE), sfr(TCON, TCON_TR0)}, 3,
-     {sfr(TL0, 0xF1), sfr(TH0, 0xF0), sfr(TCON, TCON_TR0 | TCON_TF0)}},
+     {Sfr(CKCON, CKCON_T0M), Sfr(TMOD, 0x02), Sfr(TH0, 0xF0), Sfr(TL0, 0xFE), Sfr(TCON, TCON_TR0)}, 3,
+     {Sfr(TL0, 0xF1), Sfr(TH0, 0xF0), Sfr(TCON, TCON_TR0 | TCON_TF0)}},
     {"Mode3SplitsTimer0",
-     {sfr(CKCON, CKCON_T0M), sfr(TMOD, 0x03), sfr(TH0, 0xFF), sfr(TL0, 0xFF),
-      sfr(TCON, TCON_TR0 | TCON_TR1)}, 1,
-     {sfr(TL0, 0x00), sfr(TH0, 0x00), sfr(TCON, TCON_TR0 | TCON_TR1 | TCON_TF0 | TCON_TF1)}},
+     {Sfr(CKCON, CKCON_T0M), Sfr(TMOD, 0x03), Sfr(TH0, 0xFF), Sfr(TL0, 0xFF),
+      Sfr(TCON, TCON_TR0 | TCON_TR1)}, 1,
+     {Sfr(TL0, 0x00), Sfr(TH0, 0x00), Sfr(TCON, TCON_TR0 | TCON_TR1 | TCON_TF0 | TCON_TF1)}},
     {"Timer1Mode1SetsTf1",
-     {sfr(CKCON, CKCON_T1M), sfr(TMOD, 0x10), sfr(TH1, 0xFF), sfr(TL1, 0xFF), sfr(TCON, TCON_TR1)}, 1,
-     {sfr(TL1, 0x00), sfr(TCON, TCON_TR1 | TCON_TF1)}},
+     {Sfr(CKCON, CKCON_T1M), Sfr(TMOD, 0x10), Sfr(TH1, 0xFF), Sfr(TL1, 0xFF), Sfr(TCON, TCON_TR1)}, 1,
+     {Sfr(TL1, 0x00), Sfr(TCON, TCON_TR1 | TCON_TF1)}},
     {"Timer1Mode3Halts",
-     {sfr(CKCON, CKCON_T1M), sfr(TMOD, 0x30), sfr(TL1, 0x05), sfr(TCON, TCON_TR1)}, 10, {sfr(TL1, 0x05)}},
+     {Sfr(CKCON, CKCON_T1M), Sfr(TMOD, 0x30), Sfr(TL1, 0x05), Sfr(TCON, TCON_TR1)}, 10, {Sfr(TL1, 0x05)}},
     {"Timer2AutoReload",
-     {sfr(CKCON, CKCON_T2M), sfr(RCAP2H, 0xFF), sfr(RCAP2L, 0xF0), sfr(TH2, 0xFF), sfr(TL2, 0xFE),
-      sfr(T2CON, T2CON_TR2)}, 3,
-     {sfr(TH2, 0xFF), sfr(TL2, 0xF1), sfr(T2CON, T2CON_TR2 | T2CON_TF2)}},
+     {Sfr(CKCON, CKCON_T2M), Sfr(RCAP2H, 0xFF), Sfr(RCAP2L, 0xF0), Sfr(TH2, 0xFF), Sfr(TL2, 0xFE),
+      Sfr(T2CON, T2CON_TR2)}, 3,
+     {Sfr(TH2, 0xFF), Sfr(TL2, 0xF1), Sfr(T2CON, T2CON_TR2 | T2CON_TF2)}},
     {"Timer2CaptureModeWrapsToZero",
-     {sfr(CKCON, CKCON_T2M), sfr(RCAP2H, 0xFF), sfr(RCAP2L, 0xF0), sfr(TH2, 0xFF), sfr(TL2, 0xFF),
-      sfr(T2CON, T2CON_TR2 | T2CON_CPRL2)}, 2,
-     {sfr(TH2, 0x00), sfr(TL2, 0x01), sfr(T2CON, T2CON_TR2 | T2CON_CPRL2 | T2CON_TF2)}},
+     {Sfr(CKCON, CKCON_T2M), Sfr(RCAP2H, 0xFF), Sfr(RCAP2L, 0xF0), Sfr(TH2, 0xFF), Sfr(TL2, 0xFF),
+      Sfr(T2CON, T2CON_TR2 | T2CON_CPRL2)}, 2,
+     {Sfr(TH2, 0x00), Sfr(TL2, 0x01), Sfr(T2CON, T2CON_TR2 | T2CON_CPRL2 | T2CON_TF2)}},
     {"Timer2AtClockBy12",
-     {sfr(TH2, 0x12), sfr(TL2, 0x00), sfr(T2CON, T2CON_TR2)}, 12, {sfr(TL2, 0x04), sfr(TH2, 0x12)}},
+     {Sfr(TH2, 0x12), Sfr(TL2, 0x00), Sfr(T2CON, T2CON_TR2)}, 12, {Sfr(TL2, 0x04), Sfr(TH2, 0x12)}},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Timer, Timers, ::testing::ValuesIn(kTimers),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(TimerInterrupt, Timer0OverflowIsTakenAsAnInterrupt)
 {
     std::vector<std::uint8_t> ram(kRamSize);
     RecordingBus bus;
     sim::Core8051 core(ram, bus);
-    core.setSfr(IE, IE_EA | 0x02);
-    core.setSfr(CKCON, CKCON_T0M);
-    core.setSfr(TMOD, 0x01);
-    core.setSfr(TH0, 0xFF);
-    core.setSfr(TL0, 0xFD);
-    core.setSfr(TCON, TCON_TR0);
-    core.setPc(kCodeAddress);
+    core.SetSfr(IE, IE_EA | 0x02);
+    core.SetSfr(CKCON, CKCON_T0M);
+    core.SetSfr(TMOD, 0x01);
+    core.SetSfr(TH0, 0xFF);
+    core.SetSfr(TL0, 0xFD);
+    core.SetSfr(TCON, TCON_TR0);
+    core.SetPc(kCodeAddress);
     for (int i = 0; i < 3; ++i) {
-        core.step();
+        core.Step();
     }
-    EXPECT_EQ(core.sfr(TCON) & TCON_TF0, TCON_TF0);
-    core.step();
-    EXPECT_EQ(core.pc(), 0x0B);
+    EXPECT_EQ(core.Sfr(TCON) & TCON_TF0, TCON_TF0);
+    core.Step();
+    EXPECT_EQ(core.Pc(), 0x0B);
 }
 
 } // namespace

@@ -25,35 +25,35 @@ class DemoRoad : public testing::Test {
 protected:
     void SetUp() override
     {
-        form.show();
-        rackWindow.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form_.show();
+        rackWindow_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
     }
-    void TearDown() override { rack.removeAll(); }
+    void TearDown() override { rack_.RemoveAll(); }
 
-    void clickOnRack(const char* button, int row)
+    void ClickOnRack(const char* button, int row)
     {
-        rackWindow.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(row);
-        QTest::mouseClick(rackWindow.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        rackWindow_.findChild<QTableWidget*>(QStringLiteral("SlotTable"))->selectRow(row);
+        QTest::mouseClick(rackWindow_.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
     }
 
-    rack::BoardRack& rack = rack::theRack();
-    const sim::FirmwareImage helper = rack::HelperFirmware();
-    const std::unique_ptr<rack::SimulatedRack> starting = StartingRack(std::cerr);
-    TForm1 form{Program{}};
-    RackWindow rackWindow{rack, helper};
+    rack::BoardRack& rack_ = rack::TheRack();
+    const sim::FirmwareImage helper_ = rack::HelperFirmware();
+    const std::unique_ptr<rack::SimulatedRack> starting_ = StartingRack(std::cerr);
+    TForm1 form_{Program{}};
+    RackWindow rackWindow_{rack_, helper_};
 };
 
 TEST_F(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
 {
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "New @&2", "??? @&5"}));
 
-    QTest::mouseClick(form.UpdateButton, Qt::LeftButton);
-    EXPECT_TRUE(form.BlurbMemo->toPlainText().startsWith(QStringLiteral("The board's ID has been updated!")))
-        << form.BlurbMemo->toPlainText().toStdString();
-    EXPECT_EQ(ShownLight(form), Light::Green);
+    QTest::mouseClick(form_.UpdateButton, Qt::LeftButton);
+    EXPECT_TRUE(form_.BlurbMemo->toPlainText().startsWith(QStringLiteral("The board's ID has been updated!")))
+        << form_.BlurbMemo->toPlainText().toStdString();
+    EXPECT_EQ(ShownLight(form_), Light::Green);
 
-    clickOnRack("ReplugButton", 0);
+    ClickOnRack("ReplugButton", 0);
 
     // The new identity is none the program lists; the other boards stay.
     EXPECT_TRUE(QTest::qWaitFor(
@@ -69,13 +69,13 @@ TEST_F(DemoRoad, UpdateThenReplugTakesTheBoardOffTheOldStyleList)
 TEST_F(DemoRoad, FailNextRequestPressedTwiceGivesTheRedLight)
 {
     for (int press = 0; press < 2; ++press)
-        clickOnRack("FailButton", 0);
-    form.ScanTimeTimer(); // a scan, which only reads
-    QTest::mouseClick(form.UpdateButton, Qt::LeftButton);
+        ClickOnRack("FailButton", 0);
+    form_.ScanTimeTimer(); // a scan, which only reads
+    QTest::mouseClick(form_.UpdateButton, Qt::LeftButton);
 
-    EXPECT_TRUE(form.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 1 on Vend_Ax; ")))
-        << form.BlurbMemo->toPlainText().toStdString();
-    EXPECT_EQ(ShownLight(form), Light::Red);
+    EXPECT_TRUE(form_.BlurbMemo->toPlainText().startsWith(QStringLiteral("Error 1 on Vend_Ax; ")))
+        << form_.BlurbMemo->toPlainText().toStdString();
+    EXPECT_EQ(ShownLight(form_), Light::Red);
 }
 
 } // namespace

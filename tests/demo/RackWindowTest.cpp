@@ -25,7 +25,7 @@ namespace {
 
 using rack::BoardRack;
 
-const sim::FirmwareImage& helper()
+const sim::FirmwareImage& Helper()
 {
     static const sim::FirmwareImage firmware = rack::HelperFirmware();
     return firmware;
@@ -33,147 +33,147 @@ const sim::FirmwareImage& helper()
 
 class RackWindowTest : public testing::Test {
 protected:
-    QString cell(int index, RackWindow::Column column) const { return table()->item(index, column)->text(); }
-    QTableWidget* table() const { return window->findChild<QTableWidget*>(QStringLiteral("SlotTable")); }
-    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
-    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
-    void select(int index) const { table()->selectRow(index); }
-    void choose(const char* box, int choice) const
+    QString Cell(int index, RackWindow::Column column) const { return Table()->item(index, column)->text(); }
+    QTableWidget* Table() const { return window_->findChild<QTableWidget*>(QStringLiteral("SlotTable")); }
+    QPushButton* Button(const char* name) const { return window_->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    void Click(const char* name) const { QTest::mouseClick(Button(name), Qt::LeftButton); }
+    void Select(int index) const { Table()->selectRow(index); }
+    void Choose(const char* box, int choice) const
     {
-        window->findChild<QComboBox*>(QString::fromLatin1(box))->setCurrentIndex(choice);
+        window_->findChild<QComboBox*>(QString::fromLatin1(box))->setCurrentIndex(choice);
     }
 
-    BoardRack rack;
-    std::unique_ptr<RackWindow> window = std::make_unique<RackWindow>(rack, helper());
+    BoardRack rack_;
+    std::unique_ptr<RackWindow> window_ = std::make_unique<RackWindow>(rack_, Helper());
 };
 
 TEST_F(RackWindowTest, ListsEveryIndexWithTheStartingBoards)
 {
-    rack::PlugBoards(rack::ParseRackSetting(rack::kDefaultRack), rack, helper());
-    window->refreshSlots();
+    rack::PlugBoards(rack::ParseRackSetting(rack::kDefaultRack), rack_, Helper());
+    window_->RefreshSlots();
 
-    ASSERT_EQ(table()->rowCount(), 32);
-    EXPECT_EQ(cell(0, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
-    EXPECT_EQ(cell(2, RackWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02"));
-    EXPECT_EQ(cell(5, RackWindow::BoardColumn), QStringLiteral("corrupted: EEPROM unread, 24C02"));
+    ASSERT_EQ(Table()->rowCount(), 32);
+    EXPECT_EQ(Cell(0, RackWindow::kBoardColumn), QStringLiteral("old-style, 24C02"));
+    EXPECT_EQ(Cell(2, RackWindow::kBoardColumn), QStringLiteral("new-style, not replugged, 24C02"));
+    EXPECT_EQ(Cell(5, RackWindow::kBoardColumn), QStringLiteral("corrupted: EEPROM unread, 24C02"));
     for (int index : {0, 2, 5}) {
-        EXPECT_EQ(cell(index, RackWindow::IdsColumn), QStringLiteral("0547:5107")) << index;
-        EXPECT_EQ(cell(index, RackWindow::StateColumn), QStringLiteral("plugged")) << index;
+        EXPECT_EQ(Cell(index, RackWindow::kIdsColumn), QStringLiteral("0547:5107")) << index;
+        EXPECT_EQ(Cell(index, RackWindow::kStateColumn), QStringLiteral("plugged")) << index;
     }
     for (int index : {1, 3, 4, 31}) {
-        EXPECT_EQ(cell(index, RackWindow::IndexColumn), QString::number(index));
-        EXPECT_EQ(cell(index, RackWindow::BoardColumn), QString()) << index;
-        EXPECT_EQ(cell(index, RackWindow::StateColumn), QStringLiteral("empty")) << index;
+        EXPECT_EQ(Cell(index, RackWindow::kIndexColumn), QString::number(index));
+        EXPECT_EQ(Cell(index, RackWindow::kBoardColumn), QString()) << index;
+        EXPECT_EQ(Cell(index, RackWindow::kStateColumn), QStringLiteral("empty")) << index;
     }
 }
 
 TEST_F(RackWindowTest, FollowsChangesMadeOutsideTheWindow)
 {
-    rack.plug(9, rack::presets::alreadyNew());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell(9, RackWindow::IdsColumn) == QStringLiteral("2E61:D107"); },
+    rack_.Plug(9, rack::presets::AlreadyNew());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Cell(9, RackWindow::kIdsColumn) == QStringLiteral("2E61:D107"); },
                                 static_cast<int>(4 * RackWindow::kRefreshPeriod.count())));
 }
 
 TEST_F(RackWindowTest, BoardActionsNeedABoardAtTheSelectedIndex)
 {
-    rack.plug(3, rack::presets::oldStyle());
-    window->refreshSlots();
+    rack_.Plug(3, rack::presets::OldStyle());
+    window_->RefreshSlots();
     for (const auto& [index, occupied] : {std::pair{2, false}, std::pair{3, true}}) {
-        select(index);
-        EXPECT_TRUE(button("PlugButton")->isEnabled()) << index;
+        Select(index);
+        EXPECT_TRUE(Button("PlugButton")->isEnabled()) << index;
         for (const char* action : {"UnplugButton", "ReplugButton", "FailButton"})
-            EXPECT_EQ(button(action)->isEnabled(), occupied) << action << " at " << index;
+            EXPECT_EQ(Button(action)->isEnabled(), occupied) << action << " at " << index;
     }
 }
 
 TEST_F(RackWindowTest, UnplugAndReplugPowerCycleTheBoard)
 {
-    rack.plug(4, rack::presets::oldStyle(sim::k24C64));
-    window->refreshSlots();
-    select(4);
+    rack_.Plug(4, rack::presets::OldStyle(sim::k24C64));
+    window_->RefreshSlots();
+    Select(4);
 
-    click("UnplugButton");
-    EXPECT_FALSE(rack.present(4));
-    EXPECT_EQ(cell(4, RackWindow::StateColumn), QStringLiteral("unplugged"));
+    Click("UnplugButton");
+    EXPECT_FALSE(rack_.Present(4));
+    EXPECT_EQ(Cell(4, RackWindow::kStateColumn), QStringLiteral("unplugged"));
 
     // What the program writes while the board is up shows only after the power cycle.
-    const std::vector<std::uint8_t> newHeader = sim::bootHeader(rack::kNewVendorId, rack::kNewProductId);
-    rack.writeEeprom(4, 0, newHeader);
-    click("ReplugButton");
-    EXPECT_TRUE(rack.present(4));
-    EXPECT_EQ(cell(4, RackWindow::StateColumn), QStringLiteral("plugged"));
-    EXPECT_EQ(cell(4, RackWindow::IdsColumn), QStringLiteral("2E61:D107"));
-    EXPECT_EQ(rack.board(4).powerUps(), 2u);
+    const std::vector<std::uint8_t> newHeader = sim::BootHeader(rack::kNewVendorId, rack::kNewProductId);
+    rack_.WriteEeprom(4, 0, newHeader);
+    Click("ReplugButton");
+    EXPECT_TRUE(rack_.Present(4));
+    EXPECT_EQ(Cell(4, RackWindow::kStateColumn), QStringLiteral("plugged"));
+    EXPECT_EQ(Cell(4, RackWindow::kIdsColumn), QStringLiteral("2E61:D107"));
+    EXPECT_EQ(rack_.Board(4).PowerUps(), 2u);
 }
 
 // The board column follows what the program made of a board: written, it holds the new ID until
 // its replug; replugged, it is updated; wiped, it comes up bare. Each names what it was plugged as.
 TEST_F(RackWindowTest, BoardColumnSaysWhatTheBoardIsNow)
 {
-    rack.plug(4, rack::presets::oldStyle());
-    rack.plug(5, rack::presets::oldStyle());
-    rack.plug(6, rack::presets::newStyleNotReplugged(helper()));
-    window->refreshSlots();
-    ASSERT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+    rack_.Plug(4, rack::presets::OldStyle());
+    rack_.Plug(5, rack::presets::OldStyle());
+    rack_.Plug(6, rack::presets::NewStyleNotReplugged(Helper()));
+    window_->RefreshSlots();
+    ASSERT_EQ(Cell(4, RackWindow::kBoardColumn), QStringLiteral("old-style, 24C02"));
 
-    rack.writeEeprom(4, 0, sim::bootHeader(rack::kNewVendorId, rack::kNewProductId));
-    rack.writeEeprom(5, 0, std::vector<std::uint8_t>{0x00});
-    window->refreshSlots();
-    EXPECT_EQ(cell(4, RackWindow::BoardColumn),
+    rack_.WriteEeprom(4, 0, sim::BootHeader(rack::kNewVendorId, rack::kNewProductId));
+    rack_.WriteEeprom(5, 0, std::vector<std::uint8_t>{0x00});
+    window_->RefreshSlots();
+    EXPECT_EQ(Cell(4, RackWindow::kBoardColumn),
               QStringLiteral("new-style, not replugged (plugged as old-style, 24C02)"));
-    EXPECT_EQ(cell(5, RackWindow::BoardColumn),
+    EXPECT_EQ(Cell(5, RackWindow::kBoardColumn),
               QStringLiteral("corrupted: header wiped (plugged as old-style, 24C02)"));
-    EXPECT_EQ(cell(6, RackWindow::BoardColumn), QStringLiteral("new-style, not replugged, 24C02")) << "unchanged";
+    EXPECT_EQ(Cell(6, RackWindow::kBoardColumn), QStringLiteral("new-style, not replugged, 24C02")) << "unchanged";
 
     for (const int index : {4, 5}) {
-        select(index);
-        click("ReplugButton");
+        Select(index);
+        Click("ReplugButton");
     }
-    EXPECT_EQ(cell(4, RackWindow::BoardColumn),
+    EXPECT_EQ(Cell(4, RackWindow::kBoardColumn),
               QStringLiteral("updated: came up with the new ID (plugged as old-style, 24C02)"));
-    EXPECT_EQ(cell(5, RackWindow::IdsColumn), QStringLiteral("04B4:8613"));
-    EXPECT_EQ(cell(5, RackWindow::BoardColumn),
+    EXPECT_EQ(Cell(5, RackWindow::kIdsColumn), QStringLiteral("04B4:8613"));
+    EXPECT_EQ(Cell(5, RackWindow::kBoardColumn),
               QStringLiteral("corrupted: header wiped (plugged as old-style, 24C02)"));
 
     // Plugged afresh, a board is what it was plugged as.
-    select(4);
-    click("PlugButton");
-    EXPECT_EQ(cell(4, RackWindow::BoardColumn), QStringLiteral("old-style, 24C02"));
+    Select(4);
+    Click("PlugButton");
+    EXPECT_EQ(Cell(4, RackWindow::kBoardColumn), QStringLiteral("old-style, 24C02"));
 }
 
 // The scans only read, so the fault waits for the writes of an update; pressed twice, it fails the
 // next two writes, the first of each of the update's two attempts.
 TEST_F(RackWindowTest, FailNextRequestFailsOneMoreWriteToThatBoardEachPress)
 {
-    rack.plug(6, rack::presets::oldStyle());
-    rack.plug(7, rack::presets::oldStyle());
-    window->refreshSlots();
-    select(6);
+    rack_.Plug(6, rack::presets::OldStyle());
+    rack_.Plug(7, rack::presets::OldStyle());
+    window_->RefreshSlots();
+    Select(6);
 
-    click("FailButton");
-    click("FailButton");
+    Click("FailButton");
+    Click("FailButton");
 
-    EXPECT_FALSE(rack.takeCall(7, true).has_value());
-    EXPECT_FALSE(rack.takeCall(6).has_value()) << "a read is not failed";
+    EXPECT_FALSE(rack_.TakeCall(7, true).has_value());
+    EXPECT_FALSE(rack_.TakeCall(6).has_value()) << "a read is not failed";
     for (int write = 0; write < 2; ++write) {
-        const std::optional<rack::CallFault> fault = rack.takeCall(6, true);
+        const std::optional<rack::CallFault> fault = rack_.TakeCall(6, true);
         ASSERT_TRUE(fault.has_value()) << write;
-        EXPECT_EQ(fault->kind, rack::CallFault::Kind::FailWithStatus);
-        EXPECT_EQ(fault->status, std::uint32_t{kStatusIoError});
+        EXPECT_EQ(fault->Kind, rack::CallFault::Kind::FailWithStatus);
+        EXPECT_EQ(fault->Status, std::uint32_t{kStatusIoError});
     }
-    EXPECT_FALSE(rack.takeCall(6, true).has_value());
+    EXPECT_FALSE(rack_.TakeCall(6, true).has_value());
 }
 
 struct PlugCase {
-    const char* preset;
-    const char* name;
-    const char* ids;
-    bool showsPart;
+    const char* Preset;
+    const char* Name;
+    const char* Ids;
+    bool ShowsPart;
 };
 
 void PrintTo(const PlugCase& c, std::ostream* os)
 {
-    *os << c.preset;
+    *os << c.Preset;
 }
 
 const PlugCase kPlugCases[] = {
@@ -202,27 +202,27 @@ TEST_P(PlugTest, PlugsTheChosenBoardWithTheChosenEeprom)
     const auto kinds = rack::BoardKinds();
     const auto presetChoice =
         std::find_if(kinds.begin(), kinds.end(),
-                     [&preset = expected.preset](const rack::BoardKind& k) { return k.label == preset; }) -
+                     [&preset = expected.Preset](const rack::BoardKind& k) { return k.Label == preset; }) -
         kinds.begin();
     ASSERT_LT(presetChoice, std::ssize(kinds));
-    rack.plug(11, rack::presets::alreadyNew()); // replaced by the plug
-    window->refreshSlots();
+    rack_.Plug(11, rack::presets::AlreadyNew()); // replaced by the plug
+    window_->RefreshSlots();
 
-    select(11);
-    choose("PresetChoice", static_cast<int>(presetChoice));
-    choose("EepromChoice", static_cast<int>(partChoice));
-    click("PlugButton");
+    Select(11);
+    Choose("PresetChoice", static_cast<int>(presetChoice));
+    Choose("EepromChoice", static_cast<int>(partChoice));
+    Click("PlugButton");
 
-    ASSERT_TRUE(rack.present(11));
-    EXPECT_EQ(rack.name(11), expected.name);
-    QString label = QString::fromLatin1(expected.name);
-    if (expected.showsPart) {
-        EXPECT_EQ(rack.board(11).settings().eeprom->name, part.name);
-        label += QStringLiteral(", ") + QString::fromLatin1(part.name.data(), static_cast<qsizetype>(part.name.size()));
+    ASSERT_TRUE(rack_.Present(11));
+    EXPECT_EQ(rack_.Name(11), expected.Name);
+    QString label = QString::fromLatin1(expected.Name);
+    if (expected.ShowsPart) {
+        EXPECT_EQ(rack_.Board(11).Settings().Eeprom->Name, part.Name);
+        label += QStringLiteral(", ") + QString::fromLatin1(part.Name.data(), static_cast<qsizetype>(part.Name.size()));
     }
-    EXPECT_EQ(cell(11, RackWindow::BoardColumn), label);
-    EXPECT_EQ(cell(11, RackWindow::IdsColumn), QString::fromLatin1(expected.ids));
-    EXPECT_EQ(rack.board(11).powerUps(), 1u);
+    EXPECT_EQ(Cell(11, RackWindow::kBoardColumn), label);
+    EXPECT_EQ(Cell(11, RackWindow::kIdsColumn), QString::fromLatin1(expected.Ids));
+    EXPECT_EQ(rack_.Board(11).PowerUps(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPresetAndPart, PlugTest,
@@ -233,7 +233,7 @@ TEST(RackPresets, OfferEveryPresetOnce)
 {
     ASSERT_EQ(rack::BoardKinds().size(), std::size(kPlugCases));
     for (std::size_t n = 0; n < rack::BoardKinds().size(); ++n)
-        EXPECT_EQ(rack::BoardKinds()[n].label, kPlugCases[n].preset);
+        EXPECT_EQ(rack::BoardKinds()[n].Label, kPlugCases[n].Preset);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ protected:
     void TearDown() override
     {
         unsetenv("QORVEL_SIM_RACK");
-        rack::theRack().removeAll();
+        rack::TheRack().RemoveAll();
     }
 };
 
@@ -36,16 +36,16 @@ TEST_F(StartingRackTest, TakesTheSimulatedDllsRackDescription)
 
     EXPECT_EQ(problems.str(), "QORVEL_SIM_RACK: not a board (kind@index, index 0 to 31): bogus@2\n");
     EXPECT_EQ(GetDevices(), (1u << 1) | (1u << 3));
-    EXPECT_EQ(UpdateID(3).value(), (UpdateResult{UpdateStage::HeaderWrite, kStatusPipe}.value()))
+    EXPECT_EQ(UpdateID(3).Value(), (UpdateResult{UpdateStage::HeaderWrite, kStatusPipe}.Value()))
         << "the standing fault";
-    ASSERT_TRUE(UpdateID(1).succeeded());
-    EXPECT_EQ(rack::theRack().board(1).ids().productId, board::kOldProductId) << "replugged only at the next look";
+    ASSERT_TRUE(UpdateID(1).Succeeded());
+    EXPECT_EQ(rack::TheRack().Board(1).Ids().ProductId, board::kOldProductId) << "replugged only at the next look";
 
     GetDevices();
 
-    EXPECT_EQ(rack::theRack().board(1).ids().vendorId, board::kNewVendorId) << "replugged after its header write";
-    EXPECT_EQ(rack::theRack().board(1).ids().productId, board::kNewProductId);
-    EXPECT_EQ(rack::theRack().board(3).ids().productId, board::kOldProductId) << "not set to be replugged";
+    EXPECT_EQ(rack::TheRack().Board(1).Ids().VendorId, board::kNewVendorId) << "replugged after its header write";
+    EXPECT_EQ(rack::TheRack().Board(1).Ids().ProductId, board::kNewProductId);
+    EXPECT_EQ(rack::TheRack().Board(3).Ids().ProductId, board::kOldProductId) << "not set to be replugged";
 }
 
 TEST_F(StartingRackTest, WithoutADescriptionStartsWithTheDefaultRack)
@@ -55,7 +55,7 @@ TEST_F(StartingRackTest, WithoutADescriptionStartsWithTheDefaultRack)
     const auto starting = StartingRack(problems);
 
     EXPECT_EQ(problems.str(), "");
-    EXPECT_EQ(rack::theRack().presentMask(), (1u << 0) | (1u << 2) | (1u << 5));
+    EXPECT_EQ(rack::TheRack().PresentMask(), (1u << 0) | (1u << 2) | (1u << 5));
 }
 
 } // namespace

@@ -14,14 +14,14 @@ const QSize kMainWindow(window::WindowLayout().ClientWidth(), window::WindowLayo
 const QSize kRackWindow(500, 560);
 
 struct PlacementCase {
-    QRect available;
-    QSize left;
-    QSize right;
+    QRect Available;
+    QSize Left;
+    QSize Right;
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os)
 {
-    *os << c.available.width() << "x" << c.available.height() << "+" << c.available.x() << "+" << c.available.y();
+    *os << c.Available.width() << "x" << c.Available.height() << "+" << c.Available.x() << "+" << c.Available.y();
 }
 
 class WindowPlacementTest : public testing::TestWithParam<PlacementCase> {};
@@ -31,16 +31,16 @@ TEST_P(WindowPlacementTest, PutsTheWindowsSideBySideWithoutOverlap)
     const PlacementCase& c = GetParam();
     QWidget left;
     QWidget right;
-    left.resize(c.left);
-    right.resize(c.right);
+    left.resize(c.Left);
+    right.resize(c.Right);
 
-    PlaceSideBySide(left, right, c.available);
+    PlaceSideBySide(left, right, c.Available);
 
     EXPECT_FALSE(left.geometry().intersects(right.geometry()));
     EXPECT_EQ(right.x() - (left.x() + left.width()), kWindowGap);
     EXPECT_EQ(left.y(), right.y());
-    EXPECT_GE(left.x(), c.available.left());
-    EXPECT_GE(left.y(), c.available.top());
+    EXPECT_GE(left.x(), c.Available.left());
+    EXPECT_GE(left.y(), c.Available.top());
 }
 
 TEST(WindowPlacement, CentresAPairThatFits)

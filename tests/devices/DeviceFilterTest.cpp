@@ -9,14 +9,14 @@
 namespace {
 
 struct IdentityCase {
-    std::uint16_t vendorId;
-    std::uint16_t productId;
-    bool isBoard;
+    std::uint16_t VendorId;
+    std::uint16_t ProductId;
+    bool IsBoard;
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* out)
 {
-    *out << std::hex << c.vendorId << ':' << c.productId;
+    *out << std::hex << c.VendorId << ':' << c.ProductId;
 }
 
 class DeviceFilterTest : public testing::TestWithParam<IdentityCase> {};
@@ -24,7 +24,7 @@ class DeviceFilterTest : public testing::TestWithParam<IdentityCase> {};
 TEST_P(DeviceFilterTest, AcceptsExactlyTheBoardIdentities)
 {
     const IdentityCase& c = GetParam();
-    EXPECT_EQ(qorvel_usb::isBoardIdentity(c.vendorId, c.productId), c.isBoard);
+    EXPECT_EQ(qorvel_usb::IsBoardIdentity(c.VendorId, c.ProductId), c.IsBoard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
 // and sends them nothing, so the udev rule leaves them closed.
 TEST(DeviceFilterOpened, OpensOldStyleBoardsAndTheBareControllerOnly)
 {
-    EXPECT_TRUE(qorvel_usb::isOpenedIdentity(0x04B4, 0x8613));
-    EXPECT_TRUE(qorvel_usb::isOpenedIdentity(0x1234, 0x5107));
-    EXPECT_FALSE(qorvel_usb::isOpenedIdentity(0x2E61, 0xD107));
-    EXPECT_FALSE(qorvel_usb::isOpenedIdentity(0x04B4, 0x1004));
+    EXPECT_TRUE(qorvel_usb::IsOpenedIdentity(0x04B4, 0x8613));
+    EXPECT_TRUE(qorvel_usb::IsOpenedIdentity(0x1234, 0x5107));
+    EXPECT_FALSE(qorvel_usb::IsOpenedIdentity(0x2E61, 0xD107));
+    EXPECT_FALSE(qorvel_usb::IsOpenedIdentity(0x04B4, 0x1004));
 }
 
 } // namespace

@@ -9,20 +9,20 @@
 namespace {
 
 struct DescribeCase {
-    qorvel_usb::DeviceLocation location;
-    std::string text;
+    qorvel_usb::DeviceLocation Location;
+    std::string Text;
 };
 
 void PrintTo(const DescribeCase& c, std::ostream* out)
 {
-    *out << c.text;
+    *out << c.Text;
 }
 
 class DeviceLocationTest : public testing::TestWithParam<DescribeCase> {};
 
 TEST_P(DeviceLocationTest, DescribesBusAndPortChain)
 {
-    EXPECT_EQ(qorvel_usb::describe(GetParam().location), GetParam().text);
+    EXPECT_EQ(qorvel_usb::Describe(GetParam().Location), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, DeviceLocationTest,

@@ -19,14 +19,14 @@ static_assert(noexcept(GenericVendorRead(0, 0, 0, 0, nullptr, nullptr)));
 static_assert(noexcept(GenericVendorWrite(0, 0, 0, 0, 0, nullptr)));
 
 struct ThrowCase {
-    const char* name;
-    std::function<std::uint32_t()> body;
-    std::uint32_t status;
+    const char* Name;
+    std::function<std::uint32_t()> Body;
+    std::uint32_t Status;
 };
 
 void PrintTo(const ThrowCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const ThrowCase kThrows[] = {
@@ -46,11 +46,11 @@ class StatusOfThrowing : public testing::TestWithParam<ThrowCase> {};
 
 TEST_P(StatusOfThrowing, BecomesAStatus)
 {
-    EXPECT_EQ(StatusOf(GetParam().body), GetParam().status);
+    EXPECT_EQ(StatusOf(GetParam().Body), GetParam().Status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, StatusOfThrowing, testing::ValuesIn(kThrows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ResultOr, GivesTheFallbackOnlyWhenTheBodyThrows)
 {

@@ -30,14 +30,14 @@ const qorvel_usb::Login kAtSeat{.User = "ann", .AtSeat = true};
 const qorvel_usb::Login kOverSsh{.User = "ann", .AtSeat = false};
 
 struct RuleCase {
-    const char* name;
-    const char* rule;
-    const char* command; // the shell line the user is asked to run
+    const char* Name;
+    const char* Rule;
+    const char* Command; // the shell line the user is asked to run
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const RuleCase kRules[] = {
@@ -61,16 +61,16 @@ class RuleAdvice : public testing::TestWithParam<RuleCase> {};
 TEST_P(RuleAdvice, SaysWhatToRunWithTheInstalledRule)
 {
     const RuleCase& c = GetParam();
-    const std::string text = qorvel_usb::NoPermissionText("2 KV-4810 boards", c.rule, kAtSeat);
+    const std::string text = qorvel_usb::NoPermissionText("2 KV-4810 boards", c.Rule, kAtSeat);
     EXPECT_EQ(text.rfind("No permission to open 2 KV-4810 boards. ", 0), 0u) << text;
-    EXPECT_THAT(text, HasSubstr(std::string("udev rule ") + c.rule));
-    EXPECT_THAT(text, HasSubstr(c.command));
+    EXPECT_THAT(text, HasSubstr(std::string("udev rule ") + c.Rule));
+    EXPECT_THAT(text, HasSubstr(c.Command));
     EXPECT_THAT(text, Not(HasSubstr(std::string(qorvel_usb::kStationGroup)))) << "the seat needs no group";
     EXPECT_THAT(text, testing::EndsWith("\n\nthen unplug the boards and plug them back in."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Installs, RuleAdvice, testing::ValuesIn(kRules),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 const RuleCase kRulesWithoutSeat[] = {
     // Where udev reads the rules: the group rule beside the uaccess one is in force already;
@@ -91,18 +91,18 @@ class RuleAdviceWithoutSeat : public testing::TestWithParam<RuleCase> {};
 TEST_P(RuleAdviceWithoutSeat, SaysWhichGroupToJoinAndWhatToRun)
 {
     const RuleCase& c = GetParam();
-    const std::string text = qorvel_usb::NoPermissionText("2 KV-4810 boards", c.rule, kOverSsh);
+    const std::string text = qorvel_usb::NoPermissionText("2 KV-4810 boards", c.Rule, kOverSsh);
     EXPECT_EQ(
-        text.rfind("No permission to open 2 KV-4810 boards. The udev rule " + std::string(c.rule) +
+        text.rfind("No permission to open 2 KV-4810 boards. The udev rule " + std::string(c.Rule) +
                        " lets only the user at the seat open them, and this login has none (a remote or SSH login). ",
                    0),
         0u)
         << text;
-    EXPECT_THAT(text, HasSubstr(c.command));
+    EXPECT_THAT(text, HasSubstr(c.Command));
     EXPECT_THAT(text, testing::EndsWith("\n\nthen log in again, and unplug the boards and plug them back in."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Installs, RuleAdviceWithoutSeat, testing::ValuesIn(kRulesWithoutSeat),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -19,35 +19,35 @@ const ProbeTimeouts::Clock::time_point kStart{};
 class ProbeTimeoutsTest : public testing::Test {
 protected:
     // The board is looked at with the wait it is given, and stays silent.
-    ProbeTimeouts::Wait silentLook(const ProbeTimeouts::Board& board, ProbeTimeouts::Clock::time_point now)
+    ProbeTimeouts::Wait SilentLook(const ProbeTimeouts::Board& board, ProbeTimeouts::Clock::time_point now)
     {
-        const std::optional<ProbeTimeouts::Wait> wait = timeouts.waitFor(board, now);
-        EXPECT_TRUE(wait) << "board " << board.slot << " was quiet";
-        timeouts.timedOut(board, wait.value_or(0ms), now);
+        const std::optional<ProbeTimeouts::Wait> wait = timeouts_.WaitFor(board, now);
+        EXPECT_TRUE(wait) << "board " << board.Slot << " was quiet";
+        timeouts_.TimedOut(board, wait.value_or(0ms), now);
         return wait.value_or(0ms);
     }
 
-    ProbeTimeouts timeouts;
+    ProbeTimeouts timeouts_;
 };
 
 TEST_F(ProbeTimeoutsTest, FirstSilentBoardOfAScanGetsTheWholeBudgetAndTheOthersTheShortestWait)
 {
-    timeouts.startScan();
-    EXPECT_EQ(silentLook({0, 2}, kStart), ProbeTimeouts::kScanBudget);
+    timeouts_.StartScan();
+    EXPECT_EQ(SilentLook({0, 2}, kStart), ProbeTimeouts::kScanBudget);
     for (std::uint32_t slot = 1; slot < 32; ++slot)
-        EXPECT_EQ(silentLook({slot, 2}, kStart), ProbeTimeouts::kShortestWait) << "slot " << slot;
+        EXPECT_EQ(SilentLook({slot, 2}, kStart), ProbeTimeouts::kShortestWait) << "slot " << slot;
     // A working board of the same scan is looked at with no longer wait either.
-    EXPECT_EQ(timeouts.waitFor({0, 9}, kStart), ProbeTimeouts::kShortestWait);
+    EXPECT_EQ(timeouts_.WaitFor({0, 9}, kStart), ProbeTimeouts::kShortestWait);
 
-    timeouts.startScan();
-    EXPECT_EQ(timeouts.waitFor({0, 9}, kStart), ProbeTimeouts::kScanBudget);
+    timeouts_.StartScan();
+    EXPECT_EQ(timeouts_.WaitFor({0, 9}, kStart), ProbeTimeouts::kScanBudget);
 }
 
 TEST_F(ProbeTimeoutsTest, BoardsThatAnswerLeaveTheBudgetWhole)
 {
-    timeouts.startScan();
+    timeouts_.StartScan();
     for (std::uint32_t slot = 0; slot < 32; ++slot)
-        EXPECT_EQ(timeouts.waitFor({slot, 5}, kStart), ProbeTimeouts::kScanBudget);
+        EXPECT_EQ(timeouts_.WaitFor({slot, 5}, kStart), ProbeTimeouts::kScanBudget);
 }
 
 // Quiet for 10 s after the first silence, then 20, 40, 80, and no longer than that.
@@ -56,57 +56,57 @@ TEST_F(ProbeTimeoutsTest, QuietPeriodDoublesWithEachSilenceUpToTheLongest)
     const std::chrono::seconds expected[] = {10s, 20s, 40s, 80s, 80s};
     ProbeTimeouts::Clock::time_point now = kStart;
     for (const std::chrono::seconds quiet : expected) {
-        timeouts.startScan();
-        silentLook(kBoard, now);
-        EXPECT_FALSE(timeouts.waitFor(kBoard, now + quiet - 1ms)) << quiet.count() << " s";
+        timeouts_.StartScan();
+        SilentLook(kBoard, now);
+        EXPECT_FALSE(timeouts_.WaitFor(kBoard, now + quiet - 1ms)) << quiet.count() << " s";
         now += quiet;
-        EXPECT_TRUE(timeouts.waitFor(kBoard, now)) << quiet.count() << " s";
+        EXPECT_TRUE(timeouts_.WaitFor(kBoard, now)) << quiet.count() << " s";
     }
 }
 
 TEST_F(ProbeTimeoutsTest, QuietBoardIsAnsweredAtOnceWithoutSpendingTheBudget)
 {
-    timeouts.startScan();
-    silentLook(kBoard, kStart);
-    timeouts.startScan();
-    EXPECT_FALSE(timeouts.waitFor(kBoard, kStart + 1s));
-    EXPECT_EQ(timeouts.waitFor({4, 17}, kStart + 1s), ProbeTimeouts::kScanBudget);
+    timeouts_.StartScan();
+    SilentLook(kBoard, kStart);
+    timeouts_.StartScan();
+    EXPECT_FALSE(timeouts_.WaitFor(kBoard, kStart + 1s));
+    EXPECT_EQ(timeouts_.WaitFor({4, 17}, kStart + 1s), ProbeTimeouts::kScanBudget);
 }
 
 struct AfreshCase {
-    const char* name;
-    void (*change)(ProbeTimeouts&);
-    ProbeTimeouts::Board lookedAt;
+    const char* Name;
+    void (*Change)(ProbeTimeouts&);
+    ProbeTimeouts::Board LookedAt;
 };
 
 void PrintTo(const AfreshCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const AfreshCase kAfresh[] = {
-    {"Forgotten", [](ProbeTimeouts& t) { t.forget(kBoard.slot); }, kBoard},
-    {"ReEnumerated", [](ProbeTimeouts&) {}, {kBoard.slot, 18}},
+    {"Forgotten", [](ProbeTimeouts& t) { t.Forget(kBoard.Slot); }, kBoard},
+    {"ReEnumerated", [](ProbeTimeouts&) {}, {kBoard.Slot, 18}},
 };
 
 class LookedAtAfresh : public ProbeTimeoutsTest, public testing::WithParamInterface<AfreshCase> {};
 
 TEST_P(LookedAtAfresh, QuietEndsAndTheNextSilenceIsCountedAsTheFirst)
 {
-    timeouts.startScan();
-    silentLook(kBoard, kStart);
-    silentLook(kBoard, kStart + 10s);
-    GetParam().change(timeouts);
+    timeouts_.StartScan();
+    SilentLook(kBoard, kStart);
+    SilentLook(kBoard, kStart + 10s);
+    GetParam().Change(timeouts_);
 
-    timeouts.startScan();
-    const ProbeTimeouts::Board board = GetParam().lookedAt;
-    EXPECT_EQ(timeouts.waitFor(board, kStart + 11s), ProbeTimeouts::kScanBudget);
-    silentLook(board, kStart + 11s);
-    EXPECT_FALSE(timeouts.waitFor(board, kStart + 20s));
-    EXPECT_TRUE(timeouts.waitFor(board, kStart + 21s));
+    timeouts_.StartScan();
+    const ProbeTimeouts::Board board = GetParam().LookedAt;
+    EXPECT_EQ(timeouts_.WaitFor(board, kStart + 11s), ProbeTimeouts::kScanBudget);
+    SilentLook(board, kStart + 11s);
+    EXPECT_FALSE(timeouts_.WaitFor(board, kStart + 20s));
+    EXPECT_TRUE(timeouts_.WaitFor(board, kStart + 21s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, LookedAtAfresh, testing::ValuesIn(kAfresh),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

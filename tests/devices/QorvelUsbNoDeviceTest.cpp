@@ -59,17 +59,17 @@ TEST(QorvelUsbNoDevice, RepeatedScansStayEmpty)
 }
 
 struct ReadArguments {
-    std::uint32_t request;
-    std::uint32_t value;
-    std::uint32_t index;
-    std::int32_t length;
-    bool withBuffer;
+    std::uint32_t Request;
+    std::uint32_t Value;
+    std::uint32_t Index;
+    std::int32_t Length;
+    bool WithBuffer;
 };
 
 void PrintTo(const ReadArguments& a, std::ostream* out)
 {
-    *out << "request " << a.request << " value " << a.value << " index " << a.index << " length " << a.length
-         << (a.withBuffer ? "" : " no buffer");
+    *out << "request " << a.Request << " value " << a.Value << " index " << a.Index << " length " << a.Length
+         << (a.WithBuffer ? "" : " no buffer");
 }
 
 class VendorReadArgumentsTest : public testing::TestWithParam<ReadArguments> {};
@@ -78,10 +78,10 @@ TEST_P(VendorReadArgumentsTest, OutOfRangeArgumentIsRejectedAndLengthKept)
 {
     const ReadArguments& a = GetParam();
     std::array<std::uint8_t, 8> buffer{};
-    std::int32_t length = a.length;
-    EXPECT_EQ(GenericVendorRead(0, a.request, a.value, a.index, &length, a.withBuffer ? buffer.data() : nullptr),
+    std::int32_t length = a.Length;
+    EXPECT_EQ(GenericVendorRead(0, a.Request, a.Value, a.Index, &length, a.WithBuffer ? buffer.data() : nullptr),
               kStatusInvalidParam);
-    EXPECT_EQ(length, a.length);
+    EXPECT_EQ(length, a.Length);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, VendorReadArgumentsTest,
@@ -94,17 +94,17 @@ INSTANTIATE_TEST_SUITE_P(Arguments, VendorReadArgumentsTest,
                                          ReadArguments{HELPER_REQ_EEPROM, 0, 0x10000, 1, true}));
 
 struct WriteArguments {
-    std::uint32_t request;
-    std::uint32_t value;
-    std::uint32_t index;
-    std::uint32_t length;
-    bool withData;
+    std::uint32_t Request;
+    std::uint32_t Value;
+    std::uint32_t Index;
+    std::uint32_t Length;
+    bool WithData;
 };
 
 void PrintTo(const WriteArguments& a, std::ostream* out)
 {
-    *out << "request " << a.request << " value " << a.value << " index " << a.index << " length " << a.length
-         << (a.withData ? "" : " no data");
+    *out << "request " << a.Request << " value " << a.Value << " index " << a.Index << " length " << a.Length
+         << (a.WithData ? "" : " no data");
 }
 
 class VendorWriteArgumentsTest : public testing::TestWithParam<WriteArguments> {};
@@ -113,7 +113,7 @@ TEST_P(VendorWriteArgumentsTest, OutOfRangeArgumentIsRejected)
 {
     const WriteArguments& a = GetParam();
     const std::array<std::uint8_t, 8> data{};
-    EXPECT_EQ(GenericVendorWrite(0, a.request, a.value, a.index, a.length, a.withData ? data.data() : nullptr),
+    EXPECT_EQ(GenericVendorWrite(0, a.Request, a.Value, a.Index, a.Length, a.WithData ? data.data() : nullptr),
               kStatusInvalidParam);
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 using Identity = std::pair<std::optional<std::uint16_t>, std::uint16_t>;
 
-std::vector<std::string> ruleLines(const std::string& path)
+std::vector<std::string> RuleLines(const std::string& path)
 {
     std::ifstream file(path);
     std::vector<std::string> rules;
@@ -34,7 +34,7 @@ std::vector<std::string> ruleLines(const std::string& path)
 }
 
 // The value of ATTR{attribute}=="xxxx", which sysfs spells as four lower-case hex digits.
-std::optional<std::uint16_t> hexAttribute(const std::string& rule, const std::string& attribute)
+std::optional<std::uint16_t> HexAttribute(const std::string& rule, const std::string& attribute)
 {
     const std::string key = "ATTR{" + attribute + "}==\"";
     const std::size_t start = rule.find(key);
@@ -47,22 +47,22 @@ std::optional<std::uint16_t> hexAttribute(const std::string& rule, const std::st
 }
 
 struct RuleFile {
-    const char* name;
-    std::string path;
-    std::vector<std::string> grants; // the assignments each of its lines makes
+    const char* Name;
+    std::string Path;
+    std::vector<std::string> Grants; // the assignments each of its lines makes
 };
 
 void PrintTo(const RuleFile& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class UdevRulesTest : public testing::TestWithParam<RuleFile> {
 protected:
-    std::vector<std::string> rules() const
+    std::vector<std::string> Rules() const
     {
-        std::vector<std::string> lines = ruleLines(GetParam().path);
-        EXPECT_FALSE(lines.empty()) << "cannot read " << GetParam().path;
+        std::vector<std::string> lines = RuleLines(GetParam().Path);
+        EXPECT_FALSE(lines.empty()) << "cannot read " << GetParam().Path;
         return lines;
     }
 };
@@ -70,16 +70,16 @@ protected:
 TEST_P(UdevRulesTest, CoverExactlyTheBoardIdentities)
 {
     std::vector<Identity> granted;
-    for (const std::string& rule : rules()) {
-        const std::optional<std::uint16_t> productId = hexAttribute(rule, "idProduct");
+    for (const std::string& rule : Rules()) {
+        const std::optional<std::uint16_t> productId = HexAttribute(rule, "idProduct");
         ASSERT_TRUE(productId) << "rule without a product ID: " << rule;
-        granted.emplace_back(hexAttribute(rule, "idVendor"), *productId);
+        granted.emplace_back(HexAttribute(rule, "idVendor"), *productId);
     }
 
     std::vector<Identity> opened;
-    for (const auto& identity : qorvel_usb::boardIdentities()) {
-        if (identity.opened)
-            opened.emplace_back(identity.vendorId, identity.productId);
+    for (const auto& identity : qorvel_usb::BoardIdentities()) {
+        if (identity.Opened)
+            opened.emplace_back(identity.VendorId, identity.ProductId);
     }
 
     EXPECT_THAT(granted, testing::UnorderedElementsAreArray(opened));
@@ -87,14 +87,14 @@ TEST_P(UdevRulesTest, CoverExactlyTheBoardIdentities)
 
 TEST_P(UdevRulesTest, EveryRuleGrantsAccessToUsbDevicesOnly)
 {
-    for (const std::string& rule : rules()) {
+    for (const std::string& rule : Rules()) {
         EXPECT_THAT(rule, testing::HasSubstr("SUBSYSTEM==\"usb\""));
         EXPECT_THAT(rule, testing::HasSubstr("ENV{DEVTYPE}==\"usb_device\""));
     }
 }
 
 // Every assignment a rule makes (key, operator and value), in order.
-std::vector<std::string> assignments(const std::string& rule)
+std::vector<std::string> Assignments(const std::string& rule)
 {
     std::vector<std::string> made;
     std::size_t start = 0;
@@ -110,8 +110,8 @@ std::vector<std::string> assignments(const std::string& rule)
 
 TEST_P(UdevRulesTest, EveryRuleMakesTheFilesGrantsAlone)
 {
-    for (const std::string& rule : rules())
-        EXPECT_THAT(assignments(rule), testing::ElementsAreArray(GetParam().grants)) << rule;
+    for (const std::string& rule : Rules())
+        EXPECT_THAT(Assignments(rule), testing::ElementsAreArray(GetParam().Grants)) << rule;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UdevRulesTest,
@@ -121,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Files, UdevRulesTest,
                                                   KV4810_GROUP_UDEV_RULES,
                                                   {"GROUP=\"" + std::string(qorvel_usb::kStationGroup) + "\"",
                                                    "MODE=\"0664\""}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -11,24 +11,24 @@
 
 namespace {
 
-using qorvel_usb::statusFromLibusb;
-using qorvel_usb::writeStatus;
+using qorvel_usb::StatusFromLibusb;
+using qorvel_usb::WriteStatus;
 
 struct MappingCase {
-    int libusbResult;
-    std::uint32_t status;
+    int LibusbResult;
+    std::uint32_t Status;
 };
 
 void PrintTo(const MappingCase& c, std::ostream* out)
 {
-    *out << "libusb " << c.libusbResult << " -> " << c.status;
+    *out << "libusb " << c.LibusbResult << " -> " << c.Status;
 }
 
 class StatusFromLibusbTest : public testing::TestWithParam<MappingCase> {};
 
 TEST_P(StatusFromLibusbTest, GivesTheLibusbErrorMadePositive)
 {
-    EXPECT_EQ(statusFromLibusb(GetParam().libusbResult), GetParam().status);
+    EXPECT_EQ(StatusFromLibusb(GetParam().LibusbResult), GetParam().Status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,14 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{-98, kStatusOther}, MappingCase{-100, kStatusOther}));
 
 struct WriteCase {
-    int libusbResult;
-    std::uint32_t requested;
-    std::uint32_t status;
+    int LibusbResult;
+    std::uint32_t Requested;
+    std::uint32_t Status;
 };
 
 void PrintTo(const WriteCase& c, std::ostream* out)
 {
-    *out << "libusb " << c.libusbResult << " of " << c.requested << " bytes -> " << c.status;
+    *out << "libusb " << c.LibusbResult << " of " << c.Requested << " bytes -> " << c.Status;
 }
 
 class WriteStatusTest : public testing::TestWithParam<WriteCase> {};
@@ -63,7 +63,7 @@ class WriteStatusTest : public testing::TestWithParam<WriteCase> {};
 TEST_P(WriteStatusTest, IsSuccessOnlyWhenEveryByteWasDelivered)
 {
     const WriteCase& c = GetParam();
-    EXPECT_EQ(writeStatus(c.libusbResult, c.requested), c.status);
+    EXPECT_EQ(WriteStatus(c.LibusbResult, c.Requested), c.Status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, WriteStatusTest,

@@ -35,9 +35,9 @@ constexpr unsigned kLoadWrites = kRAMImageChunkCount + 2;
 constexpr unsigned kHeaderWrite = kLoadWrites + 3;
 constexpr unsigned kReadBack = kLoadWrites + 4;
 
-std::vector<std::uint8_t> headerOf(BoardRack& rack, unsigned index)
+std::vector<std::uint8_t> HeaderOf(BoardRack& rack, unsigned index)
 {
-    const auto eeprom = rack.eeprom(index);
+    const auto eeprom = rack.Eeprom(index);
     return {eeprom.begin(), eeprom.begin() + 8};
 }
 
@@ -45,28 +45,28 @@ class UpdateOnSimulator : public testing::Test {
 protected:
     void SetUp() override
     {
-        rack.removeAll();
-        rack.clearLog();
+        rack_.RemoveAll();
+        rack_.ClearLog();
     }
     void TearDown() override
     {
-        window.close();
-        rack.removeAll();
+        window_.Close();
+        rack_.RemoveAll();
     }
 
-    TForm1& open() { return window.open(); }
-    void clickUpdate() { window.clickUpdate(); }
+    TForm1& Open() { return window_.Open(); }
+    void ClickUpdate() { window_.ClickUpdate(); }
 
     // Makes call n (1 = the first) of each of the two attempts fail, given that the first
     // attempt stops at that call.
-    void faultBothAttempts(unsigned device, unsigned n, const CallFault& fault)
+    void FaultBothAttempts(unsigned device, unsigned n, const CallFault& fault)
     {
-        rack.injectFault(device, n, fault);
-        rack.injectFault(device, 2 * n, fault);
+        rack_.InjectFault(device, n, fault);
+        rack_.InjectFault(device, 2 * n, fault);
     }
 
-    BoardRack& rack = rack::theRack();
-    WindowUnderTest window;
+    BoardRack& rack_ = rack::TheRack();
+    WindowUnderTest window_;
 };
 
 // A slot of the simulated device library's rack, which lists its board at the slot's index.
@@ -74,12 +74,12 @@ class SlotOnRack : public RoadBoard {
 public:
     SlotOnRack(BoardRack& boards, unsigned index) : boards_(boards), index_(index) {}
 
-    void plug(const BoardRecipe& recipe) override { boards_.plug(index_, recipe); }
-    void replug() override { boards_.replug(index_); }
-    std::vector<std::uint8_t> eeprom() override { return boards_.eeprom(index_); }
-    sim::UsbIds ids() override { return boards_.board(index_).ids(); }
-    unsigned listedAt() const override { return index_; }
-    std::shared_ptr<Backend> backend() const override { return std::make_shared<qorvel_sim::SimBackend>(); }
+    void Plug(const BoardRecipe& recipe) override { boards_.Plug(index_, recipe); }
+    void Replug() override { boards_.Replug(index_); }
+    std::vector<std::uint8_t> Eeprom() override { return boards_.Eeprom(index_); }
+    sim::UsbIds Ids() override { return boards_.Board(index_).Ids(); }
+    unsigned ListedAt() const override { return index_; }
+    std::shared_ptr<Backend> Backend() const override { return std::make_shared<qorvel_sim::SimBackend>(); }
 
 private:
     BoardRack& boards_;
@@ -90,8 +90,8 @@ class RoadOfAnUpdate : public UpdateOnSimulator, public testing::WithParamInterf
 
 TEST_P(RoadOfAnUpdate, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 {
-    SlotOnRack slot(rack, 3);
-    RunUpdateRoadCase(GetParam(), slot, window);
+    SlotOnRack slot(rack_, 3);
+    RunUpdateRoadCase(GetParam(), slot, window_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RoadOfAnUpdate, testing::ValuesIn(UpdateRoadCases()), UpdateRoadCaseName);
@@ -101,23 +101,23 @@ class RefusedRoad : public UpdateOnSimulator, public testing::WithParamInterface
 
 TEST_P(RefusedRoad, BoardWhoseEepromHoldsNoKv4810HeaderIsNotWritten)
 {
-    SlotOnRack slot(rack, 3);
-    RunRefusedRoadCase(GetParam(), slot, window);
+    SlotOnRack slot(rack_, 3);
+    RunRefusedRoadCase(GetParam(), slot, window_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RefusedRoad, testing::ValuesIn(RefusedRoadCases()), RefusedRoadCaseName);
 
 struct FaultCase {
-    const char* name;
-    unsigned call; // call of each attempt that the fault hits
-    CallFault fault;
-    QString text;
-    bool headerWritten; // the firmware wrote the new header before the fault showed
+    const char* Name;
+    unsigned Call; // call of each attempt that the fault hits
+    CallFault Fault;
+    QString Text;
+    bool HeaderWritten; // the firmware wrote the new header before the fault showed
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 using Kind = CallFault::Kind;
@@ -136,63 +136,63 @@ class FaultInAnUpdate : public UpdateOnSimulator, public testing::WithParamInter
 TEST_P(FaultInAnUpdate, ShowsTheErrorUnderRedAndLeavesAFixableBoard)
 {
     const FaultCase& c = GetParam();
-    rack.plug(5, rack::presets::oldStyle());
-    TForm1& f = open();
-    const auto before = headerOf(rack, 5);
-    faultBothAttempts(5, c.call, c.fault);
+    rack_.Plug(5, rack::presets::OldStyle());
+    TForm1& f = Open();
+    const auto before = HeaderOf(rack_, 5);
+    FaultBothAttempts(5, c.Call, c.Fault);
 
-    clickUpdate();
+    ClickUpdate();
 
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), c.text + kGuidance);
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), c.Text + kGuidance);
     EXPECT_EQ(ShownLight(f), Light::Red);
     EXPECT_TRUE(f.ScanTime->isActive());
-    const auto after = headerOf(rack, 5);
-    const bool loaded = c.call > kLoadWrites;
+    const auto after = HeaderOf(rack_, 5);
+    const bool loaded = c.Call > kLoadWrites;
     // The wipe reaches the EEPROM only through a running firmware; it touches byte 0 alone.
     EXPECT_EQ(after[BOOT_MARKER_OFFSET], loaded ? BOOT_MARKER_BLANK : before[BOOT_MARKER_OFFSET]);
-    const auto& expectedRest = c.headerWritten ? kNewHeader : before;
+    const auto& expectedRest = c.HeaderWritten ? kNewHeader : before;
     EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), expectedRest.begin() + 1));
 
     // Whatever the fault, the board is still one the program lists and can fix.
-    rack.replug(5);
+    rack_.Replug(5);
     f.ScanTimeTimer();
     ASSERT_EQ(DeviceButtons.size(), 1u);
-    clickUpdate();
+    ClickUpdate();
     EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
-    EXPECT_EQ(headerOf(rack, 5), kNewHeader);
+    EXPECT_EQ(HeaderOf(rack_, 5), kNewHeader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, FaultInAnUpdate, testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UpdateOnSimulator, FailureOfTheFirstAttemptOnlyIsRetried)
 {
-    rack.plug(7, rack::presets::oldStyle(sim::k24C64));
-    TForm1& f = open();
-    rack.injectFault(7, kHeaderWrite, {Kind::FailWithStatus, 9});
+    rack_.Plug(7, rack::presets::OldStyle(sim::k24C64));
+    TForm1& f = Open();
+    rack_.InjectFault(7, kHeaderWrite, {Kind::FailWithStatus, 9});
 
-    clickUpdate();
+    ClickUpdate();
 
     EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
     EXPECT_EQ(ShownLight(f), Light::Green);
-    EXPECT_EQ(headerOf(rack, 7), kNewHeader);
+    EXPECT_EQ(HeaderOf(rack_, 7), kNewHeader);
 }
 
 TEST_F(UpdateOnSimulator, BoardUnpluggedMidUpdateGivesAnErrorAndScanningGoesOn)
 {
-    rack.plug(2, rack::presets::oldStyle());
-    rack.plug(4, rack::presets::oldStyle());
-    TForm1& f = open();
-    rack.injectFault(2, kLoadWrites / 2, {Kind::Unplug}); // in the middle of the load
+    rack_.Plug(2, rack::presets::OldStyle());
+    rack_.Plug(4, rack::presets::OldStyle());
+    TForm1& f = Open();
+    rack_.InjectFault(2, kLoadWrites / 2, {Kind::Unplug}); // in the middle of the load
 
-    clickUpdate();
+    ClickUpdate();
 
     EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("Error 4 on Vend_Ax") + kGuidance);
     EXPECT_EQ(ShownLight(f), Light::Red);
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&4"});
 
-    rack.replug(2);
+    rack_.Replug(2);
     f.ScanTimeTimer();
     EXPECT_EQ(DeviceCaptions(), (QStringList{"Old @&2", "Old @&4"}));
 }

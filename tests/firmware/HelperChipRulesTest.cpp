@@ -23,21 +23,21 @@ namespace {
 
 using namespace helper_on_sim;
 
-const std::vector<std::uint8_t> kHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
+const std::vector<std::uint8_t> kHeader = sim::BootHeader(rack::kOldVendorId, board::kOldProductId);
 
 class HelperChipRulesTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        rack.removeAll();
-        rack.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
-        ASSERT_TRUE(LoadAndStart(rack));
+        rack_.RemoveAll();
+        rack_.Plug(kDevice, HeldBoard(sim::k24C64, kHeader));
+        ASSERT_TRUE(LoadAndStart(rack_));
     }
-    void TearDown() override { rack.removeAll(); }
+    void TearDown() override { rack_.RemoveAll(); }
 
-    sim::Board& board() { return rack.board(kDevice); }
+    sim::Board& Board() { return rack_.Board(kDevice); }
 
-    rack::BoardRack& rack = rack::theRack();
+    rack::BoardRack& rack_ = rack::TheRack();
 };
 
 // Its own 8-byte header read at start-up, then reads of one byte, a few, and whole packets.
@@ -45,31 +45,31 @@ TEST_F(HelperChipRulesTest, I2cReadsClockNoByteAfterTheirStop)
 {
     for (const std::int32_t length : {1, 2, 8, 64, 130}) {
         const ReadResult read = EepromRead(0, length);
-        ASSERT_EQ(read.status, kStatusSuccess) << length;
-        ASSERT_EQ(read.bytes.size(), static_cast<std::size_t>(length));
-        const auto compared = static_cast<std::ptrdiff_t>(std::min<std::size_t>(read.bytes.size(), kHeader.size()));
-        EXPECT_TRUE(std::equal(read.bytes.begin(), read.bytes.begin() + compared, kHeader.begin())) << length;
+        ASSERT_EQ(read.Status, kStatusSuccess) << length;
+        ASSERT_EQ(read.Bytes.size(), static_cast<std::size_t>(length));
+        const auto compared = static_cast<std::ptrdiff_t>(std::min<std::size_t>(read.Bytes.size(), kHeader.size()));
+        EXPECT_TRUE(std::equal(read.Bytes.begin(), read.Bytes.begin() + compared, kHeader.begin())) << length;
     }
-    EXPECT_EQ(board().chip().i2c().strayBytes(), 0u);
+    EXPECT_EQ(Board().Chip().I2c().StrayBytes(), 0u);
 }
 
 TEST_F(HelperChipRulesTest, RequestsTheCoreServesSucceedAndTheFirmwareLeavesThemAlone)
 {
-    const unsigned stallsBefore = board().chip().endpoint0().stallWrites();
-    ASSERT_EQ(board().coreTransferStalls(), 0u) << "the load and the start-up";
+    const unsigned stallsBefore = Board().Chip().Endpoint0().StallWrites();
+    ASSERT_EQ(Board().CoreTransferStalls(), 0u) << "the load and the start-up";
 
     const TimedTransfer controller =
-        Control(board(), {USB_DIR_IN | USB_TYPE_VENDOR, FX2_REQ_RAM, fx2::reg::USBCS, 0, 1});
-    ASSERT_EQ(controller.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(controller.data, std::vector<std::uint8_t>{fx2::reg::USBCS_RENUM | fx2::reg::USBCS_HSM});
-    EXPECT_EQ(Control(board(), {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).result.status,
+        Control(Board(), {USB_DIR_IN | USB_TYPE_VENDOR, FX2_REQ_RAM, fx2::reg::USBCS, 0, 1});
+    ASSERT_EQ(controller.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(controller.Data, std::vector<std::uint8_t>{fx2::reg::USBCS_RENUM | fx2::reg::USBCS_HSM});
+    EXPECT_EQ(Control(Board(), {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).Result.Status,
               sim::TransferStatus::Ok);
-    EXPECT_EQ(Control(board(), {USB_TYPE_VENDOR, FX2_REQ_RAM, fx2::reg::SCRATCH_FIRST, 0, 2}, {1, 2}).result.status,
+    EXPECT_EQ(Control(Board(), {USB_TYPE_VENDOR, FX2_REQ_RAM, fx2::reg::SCRATCH_FIRST, 0, 2}, {1, 2}).Result.Status,
               sim::TransferStatus::Ok);
 
-    EXPECT_EQ(board().chip().endpoint0().stallWrites(), stallsBefore);
-    EXPECT_EQ(board().coreTransferStalls(), 0u);
-    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader) << "the firmware serves on";
+    EXPECT_EQ(Board().Chip().Endpoint0().StallWrites(), stallsBefore);
+    EXPECT_EQ(Board().CoreTransferStalls(), 0u);
+    EXPECT_EQ(EepromRead(0, 8).Bytes, kHeader) << "the firmware serves on";
 }
 
 // SET_ADDRESS after a bus reset, with the chip raising SUDAV for it or not: the core answers
@@ -78,22 +78,22 @@ class HelperSetAddress : public testing::TestWithParam<bool> {};
 
 TEST_P(HelperSetAddress, IsLeftToTheCoreWhicheverWayTheChipRaisesSudav)
 {
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
     rack::BoardRecipe recipe = HeldBoard(sim::k24C64, kHeader);
-    recipe.settings.chip.setAddressRaisesSudav = GetParam();
-    rack.plug(kDevice, recipe);
+    recipe.Settings.Chip.SetAddressRaisesSudav = GetParam();
+    rack.Plug(kDevice, recipe);
     ASSERT_TRUE(LoadAndStart(rack));
-    sim::Board& board = rack.board(kDevice);
+    sim::Board& board = rack.Board(kDevice);
 
-    EXPECT_EQ(Control(board, {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).result.status, sim::TransferStatus::Ok);
-    board.advance(std::chrono::milliseconds(2));
+    EXPECT_EQ(Control(board, {USB_TYPE_STANDARD, USB_REQ_SET_ADDRESS, 9, 0, 0}).Result.Status, sim::TransferStatus::Ok);
+    board.Advance(std::chrono::milliseconds(2));
 
-    EXPECT_EQ(board.chip().hostRead(fx2::reg::FNADDR), 9);
-    EXPECT_EQ(board.coreTransferStalls(), 0u);
-    EXPECT_EQ(Control(board, DeviceStatusSetup()).result.status, sim::TransferStatus::Ok) << "the next request";
-    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
-    rack.removeAll();
+    EXPECT_EQ(board.Chip().HostRead(fx2::reg::FNADDR), 9);
+    EXPECT_EQ(board.CoreTransferStalls(), 0u);
+    EXPECT_EQ(Control(board, DeviceStatusSetup()).Result.Status, sim::TransferStatus::Ok) << "the next request";
+    EXPECT_EQ(EepromRead(0, 8).Bytes, kHeader);
+    rack.RemoveAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothReadings, HelperSetAddress, testing::Bool(),
@@ -105,45 +105,45 @@ TEST_F(HelperChipRulesTest, DescriptorsGoOutAfterAFirmwareThatClearedTheAutomati
 {
     // MOV DPTR,#SUDPTRCTL; CLR A; MOVX @DPTR,A; SJMP $
     const std::vector<std::uint8_t> clearsSdpauto{0x90, 0xE6, 0xB5, 0xE4, 0xF0, 0x80, 0xFE};
-    rack.removeAll();
-    rack.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
-    ASSERT_EQ(sim::loadFirmware(board(), {{0x0000, clearsSdpauto}}).status, sim::TransferStatus::Ok);
-    board().advance(std::chrono::milliseconds(1));
-    ASSERT_EQ(board().chip().hostRead(fx2::reg::SUDPTRCTL) & fx2::reg::SUDPTRCTL_SDPAUTO, 0);
-    ASSERT_TRUE(LoadAndStart(rack));
+    rack_.RemoveAll();
+    rack_.Plug(kDevice, HeldBoard(sim::k24C64, kHeader));
+    ASSERT_EQ(sim::LoadFirmware(Board(), {{0x0000, clearsSdpauto}}).Status, sim::TransferStatus::Ok);
+    Board().Advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(Board().Chip().HostRead(fx2::reg::SUDPTRCTL) & fx2::reg::SUDPTRCTL_SDPAUTO, 0);
+    ASSERT_TRUE(LoadAndStart(rack_));
 
-    const TimedTransfer device = Control(board(), GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH));
-    EXPECT_EQ(device.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(device.data.size(), USB_DT_DEVICE_LENGTH);
-    EXPECT_EQ(board().refusal(), "");
+    const TimedTransfer device = Control(Board(), GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH));
+    EXPECT_EQ(device.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(device.Data.size(), USB_DT_DEVICE_LENGTH);
+    EXPECT_EQ(Board().Refusal(), "");
 }
 
 // A glitch on the bus ends a START with BERR: the helper starts again, gives the controller no
 // STOP (which would wedge it), and the read succeeds.
 TEST_F(HelperChipRulesTest, ATransientBusErrorOnAStartIsRetried)
 {
-    board().chip().i2c().failNextStarts(2);
-    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
-    EXPECT_FALSE(board().chip().i2c().wedged());
-    EXPECT_EQ(EepromRead(3, 2).bytes, std::vector<std::uint8_t>(kHeader.begin() + 3, kHeader.begin() + 5));
+    Board().Chip().I2c().FailNextStarts(2);
+    EXPECT_EQ(EepromRead(0, 8).Bytes, kHeader);
+    EXPECT_FALSE(Board().Chip().I2c().Wedged());
+    EXPECT_EQ(EepromRead(3, 2).Bytes, std::vector<std::uint8_t>(kHeader.begin() + 3, kHeader.begin() + 5));
 }
 
 // A bus error that outlasts the retries fails the request; once it is over, the bus works.
 TEST_F(HelperChipRulesTest, ABusErrorThatLastsFailsTheRequestAndTheBusRecovers)
 {
-    board().chip().i2c().failNextStarts(1000);
-    EXPECT_NE(EepromRead(0, 8).status, kStatusSuccess);
-    board().chip().i2c().failNextStarts(0);
-    EXPECT_FALSE(board().chip().i2c().wedged()) << "no STOP was given after BERR";
-    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
+    Board().Chip().I2c().FailNextStarts(1000);
+    EXPECT_NE(EepromRead(0, 8).Status, kStatusSuccess);
+    Board().Chip().I2c().FailNextStarts(0);
+    EXPECT_FALSE(Board().Chip().I2c().Wedged()) << "no STOP was given after BERR";
+    EXPECT_EQ(EepromRead(0, 8).Bytes, kHeader);
 }
 
 // A bus error as the final STOP goes out makes the last byte doubtful: the read fails.
 TEST_F(HelperChipRulesTest, ABusErrorDuringTheFinalStopFailsTheRead)
 {
-    board().chip().i2c().failNextStop();
-    EXPECT_NE(EepromRead(0, 8).status, kStatusSuccess);
-    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader);
+    Board().Chip().I2c().FailNextStop();
+    EXPECT_NE(EepromRead(0, 8).Status, kStatusSuccess);
+    EXPECT_EQ(EepromRead(0, 8).Bytes, kHeader);
 }
 
 // Whatever wrote the EEPROM just before the helper started left it in its write cycle, in
@@ -153,37 +153,37 @@ TEST_F(HelperChipRulesTest, AnEepromInItsWriteCycleAtStartUpIsFound)
     const auto write = [&](std::uint16_t address, std::vector<std::uint8_t> bytes) {
         const sim::SetupPacket setup{USB_TYPE_VENDOR, FX2_REQ_RAM, address, 0,
                                      static_cast<std::uint16_t>(bytes.size())};
-        ASSERT_EQ(board().control(setup, bytes).status, sim::TransferStatus::Ok);
+        ASSERT_EQ(Board().Control(setup, bytes).Status, sim::TransferStatus::Ok);
     };
-    rack.removeAll();
-    rack.plug(kDevice, HeldBoard(sim::k24C64, kHeader));
+    rack_.RemoveAll();
+    rack_.Plug(kDevice, HeldBoard(sim::k24C64, kHeader));
     write(fx2::reg::CPUCS, {fx2::reg::CPUCS_8051RES});
     for (const sim::FirmwareChunk& chunk : rack::HelperFirmware())
-        write(chunk.address, chunk.bytes);
-    sim::Eeprom24& eeprom = *board().eeprom();
-    const sim::SimTime now = board().now();
-    ASSERT_TRUE(eeprom.start(EEPROM_I2C_TWO_BYTE_ADDR << 1, now));
+        write(chunk.Address, chunk.Bytes);
+    sim::Eeprom24& eeprom = *Board().Eeprom();
+    const sim::SimTime now = Board().Now();
+    ASSERT_TRUE(eeprom.Start(EEPROM_I2C_TWO_BYTE_ADDR << 1, now));
     for (const std::uint8_t byte : {0x00, 0x10, 0x77})
-        eeprom.write(byte, now);
-    eeprom.stop(now);
-    ASSERT_TRUE(eeprom.writing(now));
+        eeprom.Write(byte, now);
+    eeprom.Stop(now);
+    ASSERT_TRUE(eeprom.Writing(now));
     write(fx2::reg::CPUCS, {0x00});
-    board().advance(std::chrono::milliseconds(30));
+    Board().Advance(std::chrono::milliseconds(30));
 
-    const TimedTransfer read = Control(board(), EepromReadSetup(0x10, 1));
-    EXPECT_EQ(read.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(read.data, std::vector<std::uint8_t>{0x77});
+    const TimedTransfer read = Control(Board(), EepromReadSetup(0x10, 1));
+    EXPECT_EQ(read.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(read.Data, std::vector<std::uint8_t>{0x77});
 }
 
 // The host gives up a transfer the helper still serves (its timeout is its own choice) and
 // sends the next SETUP. Endpoint 0 then belongs to the new transfer: finishing the old one, the
 // helper must neither arm it with the old data nor end its status stage.
 struct ReplacedTransfer {
-    const char* name;
-    sim::SetupPacket abandoned; // takes the helper longer than the host waits
-    sim::SetupPacket next;
-    sim::TransferStatus status;
-    std::vector<std::uint8_t> data; // what the next transfer reads
+    const char* Name;
+    sim::SetupPacket Abandoned; // takes the helper longer than the host waits
+    sim::SetupPacket Next;
+    sim::TransferStatus Status;
+    std::vector<std::uint8_t> Data; // what the next transfer reads
 };
 
 const ReplacedTransfer kReplaced[] = {
@@ -202,19 +202,19 @@ class HelperReplacedTransfer : public HelperChipRulesTest, public testing::WithP
 TEST_P(HelperReplacedTransfer, LeavesEndpointZeroToTheNewSetup)
 {
     const ReplacedTransfer& replaced = GetParam();
-    board().setTransferTimeout(std::chrono::milliseconds(1));
+    Board().SetTransferTimeout(std::chrono::milliseconds(1));
     const TimedTransfer abandoned =
-        Control(board(), replaced.abandoned, std::vector<std::uint8_t>(replaced.abandoned.wLength, 0x5A));
-    ASSERT_EQ(abandoned.result.status, sim::TransferStatus::Timeout);
-    board().setTransferTimeout(sim::Board::kTransferTimeout);
+        Control(Board(), replaced.Abandoned, std::vector<std::uint8_t>(replaced.Abandoned.WLength, 0x5A));
+    ASSERT_EQ(abandoned.Result.Status, sim::TransferStatus::Timeout);
+    Board().SetTransferTimeout(sim::Board::kTransferTimeout);
 
-    const TimedTransfer next = Control(board(), replaced.next);
-    EXPECT_EQ(next.result.status, replaced.status);
-    EXPECT_EQ(next.data, replaced.data);
-    EXPECT_EQ(EepromRead(0, 8).bytes, kHeader) << "and the helper serves on";
+    const TimedTransfer next = Control(Board(), replaced.Next);
+    EXPECT_EQ(next.Result.Status, replaced.Status);
+    EXPECT_EQ(next.Data, replaced.Data);
+    EXPECT_EQ(EepromRead(0, 8).Bytes, kHeader) << "and the helper serves on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Abandoned, HelperReplacedTransfer, testing::ValuesIn(kReplaced),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -29,40 +29,40 @@ class LoadVendAxTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        devices.clear();
-        devices.plug(kDevice);
+        devices_.Clear();
+        devices_.Plug(kDevice);
     }
-    void TearDown() override { devices.clear(); }
+    void TearDown() override { devices_.Clear(); }
 
-    ScriptedDevices& devices = ScriptedDevices::instance();
+    ScriptedDevices& devices_ = ScriptedDevices::Instance();
 };
 
 void ExpectCpucsWrite(const Call& call, std::uint8_t value)
 {
-    EXPECT_EQ(call.op, Op::VendorWrite);
-    EXPECT_EQ(call.device, kDevice);
-    EXPECT_EQ(call.request, FX2_REQ_RAM);
-    EXPECT_EQ(call.value, fx2::reg::CPUCS);
-    EXPECT_EQ(call.index, 0u);
-    EXPECT_EQ(call.data, std::vector<std::uint8_t>{value});
+    EXPECT_EQ(call.Op, Op::VendorWrite);
+    EXPECT_EQ(call.Device, kDevice);
+    EXPECT_EQ(call.Request, FX2_REQ_RAM);
+    EXPECT_EQ(call.Value, fx2::reg::CPUCS);
+    EXPECT_EQ(call.Index, 0u);
+    EXPECT_EQ(call.Data, std::vector<std::uint8_t>{value});
 }
 
 void ExpectChunkWrite(const Call& call, const TRAMChunk& chunk)
 {
-    EXPECT_EQ(call.op, Op::VendorWrite);
-    EXPECT_EQ(call.device, kDevice);
-    EXPECT_EQ(call.request, FX2_REQ_RAM);
-    EXPECT_EQ(call.value, chunk.Address);
-    EXPECT_EQ(call.index, 0u);
-    EXPECT_EQ(call.length, static_cast<std::int32_t>(chunk.Data.size()));
-    EXPECT_TRUE(std::ranges::equal(call.data, chunk.Data)) << "chunk at " << chunk.Address;
+    EXPECT_EQ(call.Op, Op::VendorWrite);
+    EXPECT_EQ(call.Device, kDevice);
+    EXPECT_EQ(call.Request, FX2_REQ_RAM);
+    EXPECT_EQ(call.Value, chunk.Address);
+    EXPECT_EQ(call.Index, 0u);
+    EXPECT_EQ(call.Length, static_cast<std::int32_t>(chunk.Data.size()));
+    EXPECT_TRUE(std::ranges::equal(call.Data, chunk.Data)) << "chunk at " << chunk.Address;
 }
 
 TEST_F(LoadVendAxTest, HoldsWritesEveryChunkWholeInTableOrderThenReleases)
 {
     EXPECT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
-    const auto& calls = devices.calls();
+    const auto& calls = devices_.Calls();
     ASSERT_EQ(calls.size(), kAllCalls);
     ExpectCpucsWrite(calls.front(), fx2::reg::CPUCS_8051RES);
     for (std::size_t i = 0; i < kChunkCalls; ++i)
@@ -79,7 +79,7 @@ TEST_F(LoadVendAxTest, ChunksHoldingZeroBytesAreSentWithTheirFullLength)
         if (std::ranges::find(RAMImage[i].Data, std::uint8_t{0}) == RAMImage[i].Data.end())
             continue;
         ++chunksWithZero;
-        ExpectChunkWrite(devices.calls()[i + 1], RAMImage[i]);
+        ExpectChunkWrite(devices_.Calls()[i + 1], RAMImage[i]);
     }
     EXPECT_GT(chunksWithZero, 0u) << "RAMImage should have chunks with 0x00 to check";
 }
@@ -88,7 +88,7 @@ TEST_F(LoadVendAxTest, TheBoardsRamHoldsTheImageAfterALoad)
 {
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
-    const auto& ram = devices.board(kDevice).ram;
+    const auto& ram = devices_.Board(kDevice).Ram;
     for (const TRAMChunk& chunk : RAMImage) {
         for (std::size_t i = 0; i < chunk.Data.size(); ++i) {
             const auto it = ram.find(static_cast<std::uint16_t>(chunk.Address + i));
@@ -99,14 +99,14 @@ TEST_F(LoadVendAxTest, TheBoardsRamHoldsTheImageAfterALoad)
 }
 
 struct FailurePoint {
-    const char* name;
-    std::size_t failingCall;   // position in the call log
-    std::size_t expectedCalls; // calls made before LoadVendAx gives up
+    const char* Name;
+    std::size_t FailingCall;   // position in the call log
+    std::size_t ExpectedCalls; // calls made before LoadVendAx gives up
 };
 
 std::ostream& operator<<(std::ostream& out, const FailurePoint& point)
 {
-    return out << point.name;
+    return out << point.Name;
 }
 
 class LoadVendAxFailure : public LoadVendAxTest, public testing::WithParamInterface<FailurePoint> {};
@@ -114,16 +114,16 @@ class LoadVendAxFailure : public LoadVendAxTest, public testing::WithParamInterf
 TEST_P(LoadVendAxFailure, ReturnsTheStatusAtOnceAndSendsNothingMore)
 {
     const FailurePoint& point = GetParam();
-    devices.script = scripted::failAt(point.failingCall, kStatusPipe);
+    devices_.Script = scripted::FailAt(point.FailingCall, kStatusPipe);
 
     EXPECT_EQ(LoadVendAx(kDevice), kStatusPipe);
 
-    const auto& calls = devices.calls();
-    ASSERT_EQ(calls.size(), point.expectedCalls);
+    const auto& calls = devices_.Calls();
+    ASSERT_EQ(calls.size(), point.ExpectedCalls);
     const bool released = std::ranges::any_of(calls, [](const Call& call) {
-        return call.value == fx2::reg::CPUCS && call.data == std::vector<std::uint8_t>{0x00};
+        return call.Value == fx2::reg::CPUCS && call.Data == std::vector<std::uint8_t>{0x00};
     });
-    EXPECT_EQ(released, point.failingCall == kAllCalls - 1);
+    EXPECT_EQ(released, point.FailingCall == kAllCalls - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FailurePoints, LoadVendAxFailure,
@@ -131,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(FailurePoints, LoadVendAxFailure,
                                          FailurePoint{"MiddleChunk", 1 + kChunkCalls / 2, 2 + kChunkCalls / 2},
                                          FailurePoint{"LastChunk", kChunkCalls, kChunkCalls + 1},
                                          FailurePoint{"Release", kAllCalls - 1, kAllCalls}),
-                         [](const testing::TestParamInfo<FailurePoint>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FailurePoint>& info) { return std::string(info.param.Name); });
 
 TEST_F(LoadVendAxTest, AnAbsentDeviceFailsAtTheHold)
 {
     EXPECT_EQ(LoadVendAx(kDevice + 1), kStatusNotFound);
-    EXPECT_EQ(devices.calls().size(), 1u);
+    EXPECT_EQ(devices_.Calls().size(), 1u);
 }
 
 // A chunk longer than the loader's scratch copy anywhere in the firmware: refused before the
@@ -148,10 +148,10 @@ TEST_F(LoadVendAxTest, ImageWithAChunkTooLongForTheScratchCopyIsRefusedBeforeAny
     const std::array<TRAMChunk, 3> firmware{{{0x0000, largest}, {0x0010, largest}, {0x0020, tooLong}}};
 
     EXPECT_EQ(LoadHelperFirmware(kDevice, firmware), kStatusOther);
-    EXPECT_TRUE(devices.calls().empty());
+    EXPECT_TRUE(devices_.Calls().empty());
 
     EXPECT_EQ(LoadHelperFirmware(kDevice, std::span(firmware).first(2)), kStatusSuccess);
-    EXPECT_EQ(devices.calls().size(), 4u);
+    EXPECT_EQ(devices_.Calls().size(), 4u);
 }
 
 } // namespace

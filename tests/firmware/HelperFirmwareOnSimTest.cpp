@@ -20,8 +20,8 @@ namespace {
 
 using namespace helper_on_sim;
 
-const std::vector<std::uint8_t> kOldHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
-const std::vector<std::uint8_t> kNewHeader = sim::bootHeader(board::kNewVendorId, board::kNewProductId);
+const std::vector<std::uint8_t> kOldHeader = sim::BootHeader(rack::kOldVendorId, board::kOldProductId);
+const std::vector<std::uint8_t> kNewHeader = sim::BootHeader(board::kNewVendorId, board::kNewProductId);
 
 std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first)
 {
@@ -31,48 +31,48 @@ std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first)
 }
 
 struct EepromKind {
-    sim::EepromPart part;
+    sim::EepromPart Part;
 };
 
 std::ostream& operator<<(std::ostream& out, const EepromKind& kind)
 {
-    return out << kind.part.name;
+    return out << kind.Part.Name;
 }
 
 class HelperFirmwareTest : public testing::TestWithParam<EepromKind> {
 protected:
-    void SetUp() override { rack.removeAll(); }
+    void SetUp() override { rack_.RemoveAll(); }
     void TearDown() override
     {
         // Every load writes CPUCS with 0xA0 while the helper may run: it must leave them alone.
-        if (rack.occupied(kDevice)) {
-            EXPECT_EQ(rack.board(kDevice).coreTransferStalls(), 0u);
+        if (rack_.Occupied(kDevice)) {
+            EXPECT_EQ(rack_.Board(kDevice).CoreTransferStalls(), 0u);
         }
-        rack.removeAll();
+        rack_.RemoveAll();
     }
 
     void PlugAndLoad(std::vector<std::uint8_t> eeprom = kOldHeader)
     {
-        rack.plug(kDevice, HeldBoard(GetParam().part, std::move(eeprom)));
+        rack_.Plug(kDevice, HeldBoard(GetParam().Part, std::move(eeprom)));
         ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
     }
 
     std::vector<std::uint8_t> Eeprom(std::size_t from, std::size_t count)
     {
-        const auto all = rack.eeprom(kDevice);
+        const auto all = rack_.Eeprom(kDevice);
         return {all.begin() + static_cast<std::ptrdiff_t>(from),
                 all.begin() + static_cast<std::ptrdiff_t>(from + count)};
     }
 
-    rack::BoardRack& rack = rack::theRack();
+    rack::BoardRack& rack_ = rack::TheRack();
 };
 
 TEST_P(HelperFirmwareTest, ReadsTheProductIdFieldAtAddressThree)
 {
     PlugAndLoad();
     const ReadResult read = EepromRead(board::kEepromProductIdAddress, 2);
-    EXPECT_EQ(read.status, kStatusSuccess);
-    EXPECT_EQ(read.bytes, (std::vector<std::uint8_t>{0x07, 0x51}));
+    EXPECT_EQ(read.Status, kStatusSuccess);
+    EXPECT_EQ(read.Bytes, (std::vector<std::uint8_t>{0x07, 0x51}));
 }
 
 TEST_P(HelperFirmwareTest, AWriteIsReadBackAtOnceAcrossPagesAndPackets)
@@ -80,12 +80,12 @@ TEST_P(HelperFirmwareTest, AWriteIsReadBackAtOnceAcrossPagesAndPackets)
     PlugAndLoad();
     // Starts inside an 8-byte page and spans many pages and several 64-byte EP0 packets: three
     // where the two-byte kind allows, two inside the 128 bytes the one-byte kind allows.
-    const int count = GetParam().part.addressBytes == 1 ? 100 : 150;
+    const int count = GetParam().Part.AddressBytes == 1 ? 100 : 150;
     const auto bytes = Pattern(static_cast<std::size_t>(count), 0x21);
     ASSERT_EQ(EepromWrite(13, bytes), kStatusSuccess);
     const ReadResult read = EepromRead(13, count);
-    EXPECT_EQ(read.status, kStatusSuccess);
-    EXPECT_EQ(read.bytes, bytes);
+    EXPECT_EQ(read.Status, kStatusSuccess);
+    EXPECT_EQ(read.Bytes, bytes);
     EXPECT_EQ(Eeprom(13, bytes.size()), bytes);
     EXPECT_EQ(Eeprom(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH), kOldHeader) << "bytes outside the write moved";
 }
@@ -96,8 +96,8 @@ TEST_P(HelperFirmwareTest, BackToBackHeaderWritesAndReadsSeeEachOther)
     for (const auto& header : {kNewHeader, kOldHeader, kNewHeader}) {
         ASSERT_EQ(EepromWrite(BOOT_HEADER_ADDR, header), kStatusSuccess);
         const ReadResult read = EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH);
-        ASSERT_EQ(read.status, kStatusSuccess);
-        EXPECT_EQ(read.bytes, header);
+        ASSERT_EQ(read.Status, kStatusSuccess);
+        EXPECT_EQ(read.Bytes, header);
     }
 }
 
@@ -111,11 +111,11 @@ TEST_P(HelperFirmwareTest, ASingleByteWriteAtAddressZeroLandsAlone)
 }
 
 struct OddRequest {
-    const char* name;
-    std::uint32_t request;
-    std::uint32_t value;
-    std::uint32_t index;
-    std::int32_t length;
+    const char* Name;
+    std::uint32_t Request;
+    std::uint32_t Value;
+    std::uint32_t Index;
+    std::int32_t Length;
 };
 
 // Each refused with a STALL, after which the firmware answers the next request normally.
@@ -129,31 +129,31 @@ TEST_P(HelperFirmwareTest, OddRequestsStallAndTheBoardKeepsAnswering)
 {
     PlugAndLoad();
     for (const OddRequest& odd : kOddRequests) {
-        SCOPED_TRACE(odd.name);
-        EXPECT_EQ(VendorRead(odd.request, odd.value, odd.index, odd.length).status, kStatusPipe);
+        SCOPED_TRACE(odd.Name);
+        EXPECT_EQ(VendorRead(odd.Request, odd.Value, odd.Index, odd.Length).Status, kStatusPipe);
         const ReadResult next = EepromRead(board::kEepromProductIdAddress, 2);
-        EXPECT_EQ(next.status, kStatusSuccess);
-        EXPECT_EQ(next.bytes, (std::vector<std::uint8_t>{0x07, 0x51}));
+        EXPECT_EQ(next.Status, kStatusSuccess);
+        EXPECT_EQ(next.Bytes, (std::vector<std::uint8_t>{0x07, 0x51}));
     }
 }
 
 TEST_P(HelperFirmwareTest, AnEepromThatStopsAnsweringStallsEveryRequestWithoutHanging)
 {
     PlugAndLoad();
-    rack.silenceEeprom(kDevice);
-    EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).status, kStatusPipe);
+    rack_.SilenceEeprom(kDevice);
+    EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).Status, kStatusPipe);
     EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusPipe);
-    EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
+    EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).Status, kStatusPipe);
 }
 
 TEST_P(HelperFirmwareTest, TheDeviceDescriptorKeepsTheIdentityTheBoardCameUpWith)
 {
-    PlugAndLoad(sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B));
+    PlugAndLoad(sim::BootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B));
     std::vector<std::uint8_t> descriptor(USB_DT_DEVICE_LENGTH);
     const sim::ControlResult result =
-        rack.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor);
-    ASSERT_EQ(result.status, sim::TransferStatus::Ok);
-    ASSERT_EQ(result.transferred, descriptor.size());
+        rack_.Board(kDevice).Control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor);
+    ASSERT_EQ(result.Status, sim::TransferStatus::Ok);
+    ASSERT_EQ(result.Transferred, descriptor.size());
     EXPECT_EQ(descriptor[7], 64) << "bMaxPacketSize0";
     EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 14),
               (std::vector<std::uint8_t>{0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A}));
@@ -163,7 +163,7 @@ TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareControlle
 {
     PlugAndLoad(std::vector<std::uint8_t>(BOOT_HEADER_LENGTH, 0xFF));
     std::vector<std::uint8_t> descriptor(USB_DT_DEVICE_LENGTH);
-    ASSERT_EQ(rack.board(kDevice).control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor).status,
+    ASSERT_EQ(rack_.Board(kDevice).Control(GetDescriptorSetup(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH), descriptor).Status,
               sim::TransferStatus::Ok);
     EXPECT_EQ(std::vector<std::uint8_t>(descriptor.begin() + 8, descriptor.begin() + 12),
               (std::vector<std::uint8_t>{0xB4, 0x04, 0x13, 0x86}));
@@ -175,19 +175,19 @@ TEST_P(HelperFirmwareTest, WithoutAValidHeaderTheDescriptorNamesTheBareControlle
 std::vector<std::vector<std::uint8_t>> HeaderAtEachWriteCycle(rack::BoardRack& rack)
 {
     std::vector<std::vector<std::uint8_t>> snapshots;
-    sim::Eeprom24& part = *rack.board(kDevice).eeprom();
-    part.setWriteCycleListener([&](sim::SimTime) {
-        snapshots.emplace_back(part.contents().begin(), part.contents().begin() + BOOT_HEADER_LENGTH);
+    sim::Eeprom24& part = *rack.Board(kDevice).Eeprom();
+    part.SetWriteCycleListener([&](sim::SimTime) {
+        snapshots.emplace_back(part.Contents().begin(), part.Contents().begin() + BOOT_HEADER_LENGTH);
     });
     EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
-    part.setWriteCycleListener({});
+    part.SetWriteCycleListener({});
     return snapshots;
 }
 
 TEST_P(HelperFirmwareTest, AHeaderWriteClearsTheBootByteFirstAndWritesItLast)
 {
     PlugAndLoad(kOldHeader);
-    const auto snapshots = HeaderAtEachWriteCycle(rack);
+    const auto snapshots = HeaderAtEachWriteCycle(rack_);
 
     ASSERT_GE(snapshots.size(), 3u);
     auto cleared = kOldHeader;
@@ -202,13 +202,13 @@ TEST_P(HelperFirmwareTest, PowerLostDuringTheFirstWriteCycleLeavesOldOrBareIdent
 {
     for (const auto into : {std::chrono::microseconds(100), std::chrono::microseconds(4900)}) {
         PlugAndLoad();
-        rack.losePowerDuringNextEepromWrite(kDevice, into);
+        rack_.LosePowerDuringNextEepromWrite(kDevice, into);
         EXPECT_NE(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
-        rack.replug(kDevice);
-        const sim::UsbIds ids = rack.board(kDevice).ids();
-        const bool old = ids.vendorId == rack::kOldVendorId && ids.productId == board::kOldProductId;
-        const bool bare = ids.vendorId == FX2_DEFAULT_VENDOR_ID && ids.productId == FX2_DEFAULT_PRODUCT_ID;
-        EXPECT_TRUE(old || bare) << std::hex << ids.vendorId << ':' << ids.productId;
+        rack_.Replug(kDevice);
+        const sim::UsbIds ids = rack_.Board(kDevice).Ids();
+        const bool old = ids.VendorId == rack::kOldVendorId && ids.ProductId == board::kOldProductId;
+        const bool bare = ids.VendorId == FX2_DEFAULT_VENDOR_ID && ids.ProductId == FX2_DEFAULT_PRODUCT_ID;
+        EXPECT_TRUE(old || bare) << std::hex << ids.VendorId << ':' << ids.ProductId;
     }
 }
 
@@ -216,33 +216,33 @@ TEST_P(HelperFirmwareTest, ABusLeftAt400kHzByTheBootRomIsSetBackTo100kHz)
 {
     // What the boot ROM leaves when the boot header's configuration byte asks for 400 kHz:
     // acknowledge polling would then end before a write cycle does.
-    rack.plug(kDevice, HeldBoard(GetParam().part, kOldHeader));
-    rack.board(kDevice).chip().i2c().writeI2ctl(fx2::reg::I2CTL_400KHZ);
+    rack_.Plug(kDevice, HeldBoard(GetParam().Part, kOldHeader));
+    rack_.Board(kDevice).Chip().I2c().WriteI2ctl(fx2::reg::I2CTL_400KHZ);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
     ASSERT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusSuccess);
-    EXPECT_EQ(rack.board(kDevice).chip().i2c().readI2ctl(), 0x00);
+    EXPECT_EQ(rack_.Board(kDevice).Chip().I2c().ReadI2ctl(), 0x00);
     EXPECT_EQ(Eeprom(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH), kNewHeader);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEepromKinds, HelperFirmwareTest,
                          testing::Values(EepromKind{sim::k24C02}, EepromKind{sim::k24C64}),
                          [](const testing::TestParamInfo<EepromKind>& info) {
-                             return std::string(info.param.part.name);
+                             return std::string(info.param.Part.Name);
                          });
 
 TEST(HelperFirmwareWithoutEeprom, StallsEepromRequestsAndKeepsAnswering)
 {
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
     rack::BoardRecipe recipe = HeldBoard(sim::k24C02, {});
-    recipe.settings.eeprom.reset();
-    rack.plug(kDevice, recipe);
+    recipe.Settings.Eeprom.reset();
+    rack.Plug(kDevice, recipe);
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
-    EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).status, kStatusPipe);
+    EXPECT_EQ(EepromRead(board::kEepromProductIdAddress, 2).Status, kStatusPipe);
     EXPECT_EQ(EepromWrite(BOOT_HEADER_ADDR, kNewHeader), kStatusPipe);
-    EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).status, kStatusPipe);
-    rack.removeAll();
+    EXPECT_EQ(EepromRead(BOOT_HEADER_ADDR, BOOT_HEADER_LENGTH).Status, kStatusPipe);
+    rack.RemoveAll();
 }
 
 } // namespace

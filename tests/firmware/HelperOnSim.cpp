@@ -14,10 +14,10 @@ namespace helper_on_sim {
 rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_t> eeprom)
 {
     rack::BoardRecipe recipe;
-    recipe.name = "held";
-    recipe.settings.chip.variant = sim::Fx2Variant::Fx2;
-    recipe.settings.eeprom = part;
-    recipe.eepromAtPowerUp = std::move(eeprom);
+    recipe.Name = "held";
+    recipe.Settings.Chip.Variant = sim::Fx2Variant::Fx2;
+    recipe.Settings.Eeprom = part;
+    recipe.EepromAtPowerUp = std::move(eeprom);
     return recipe;
 }
 
@@ -45,18 +45,18 @@ bool LoadAndStart(rack::BoardRack& rack)
 {
     if (LoadVendAx(kDevice) != kStatusSuccess)
         return false;
-    rack.board(kDevice).advance(rack::BoardRack::kDefaultHostGap);
+    rack.Board(kDevice).Advance(rack::BoardRack::kDefaultHostGap);
     return true;
 }
 
 TimedTransfer Control(sim::Board& board, const sim::SetupPacket& setup, std::vector<std::uint8_t> data)
 {
-    data.resize(std::max<std::size_t>(data.size(), setup.wLength));
-    const sim::SimTime start = board.now();
-    TimedTransfer timed{board.control(setup, data), {}, 0};
-    timed.milliseconds = std::chrono::duration<double, std::milli>(board.now() - start).count();
-    if (setup.isIn())
-        timed.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(timed.result.transferred));
+    data.resize(std::max<std::size_t>(data.size(), setup.WLength));
+    const sim::SimTime start = board.Now();
+    TimedTransfer timed{board.Control(setup, data), {}, 0};
+    timed.Milliseconds = std::chrono::duration<double, std::milli>(board.Now() - start).count();
+    if (setup.IsIn())
+        timed.Data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(timed.Result.Transferred));
     return timed;
 }
 

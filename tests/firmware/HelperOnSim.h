@@ -19,8 +19,8 @@ rack::BoardRecipe HeldBoard(const sim::EepromPart& part, std::vector<std::uint8_
 std::uint32_t EepromWrite(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 
 struct ReadResult {
-    std::uint32_t status;
-    std::vector<std::uint8_t> bytes;
+    std::uint32_t Status;
+    std::vector<std::uint8_t> Bytes;
 };
 
 ReadResult VendorRead(std::uint32_t request, std::uint32_t value, std::uint32_t index, std::int32_t length);
@@ -33,9 +33,9 @@ bool LoadAndStart(rack::BoardRack& rack);
 // One control transfer straight to the board's endpoint 0 (no host gap before it), with the
 // simulated time it took from the SETUP to its end.
 struct TimedTransfer {
-    sim::ControlResult result;
-    std::vector<std::uint8_t> data; // IN: the bytes received
-    double milliseconds;
+    sim::ControlResult Result;
+    std::vector<std::uint8_t> Data; // IN: the bytes received
+    double Milliseconds;
 };
 
 TimedTransfer Control(sim::Board& board, const sim::SetupPacket& setup, std::vector<std::uint8_t> data = {});

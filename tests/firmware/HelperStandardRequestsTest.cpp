@@ -21,15 +21,15 @@ using namespace helper_on_sim;
 using Bytes = std::vector<std::uint8_t>;
 
 struct StandardRequest {
-    const char* name;
-    sim::SetupPacket setup;
-    bool answered;
-    Bytes reply; // IN requests that are answered: exactly these bytes
+    const char* Name;
+    sim::SetupPacket Setup;
+    bool Answered;
+    Bytes Reply; // IN requests that are answered: exactly these bytes
 };
 
 std::ostream& operator<<(std::ostream& out, const StandardRequest& request)
 {
-    return out << request.name;
+    return out << request.Name;
 }
 
 const Bytes kConfiguration{9, 2, 18, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
@@ -100,69 +100,69 @@ const StandardRequest kRequests[] = {
 };
 
 const sim::SetupPacket kGetConfiguration{kInDevice, USB_REQ_GET_CONFIGURATION, 0, 0, 1};
-const std::vector<std::uint8_t> kOldHeader = sim::bootHeader(rack::kOldVendorId, board::kOldProductId);
+const std::vector<std::uint8_t> kOldHeader = sim::BootHeader(rack::kOldVendorId, board::kOldProductId);
 
 class HelperStandardRequestTest : public testing::TestWithParam<StandardRequest> {
 protected:
     void SetUp() override
     {
-        rack.removeAll();
-        rack.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
-        ASSERT_TRUE(LoadAndStart(rack));
+        rack_.RemoveAll();
+        rack_.Plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
+        ASSERT_TRUE(LoadAndStart(rack_));
     }
-    void TearDown() override { rack.removeAll(); }
+    void TearDown() override { rack_.RemoveAll(); }
 
-    rack::BoardRack& rack = rack::theRack();
+    rack::BoardRack& rack_ = rack::TheRack();
 };
 
 TEST_P(HelperStandardRequestTest, IsAnsweredOrStalledAndTheNextRequestIsServed)
 {
     const StandardRequest& request = GetParam();
-    sim::Board& board = rack.board(kDevice);
-    const TimedTransfer done = Control(board, request.setup);
-    ASSERT_EQ(done.result.status, request.answered ? sim::TransferStatus::Ok : sim::TransferStatus::Stall);
-    if (request.answered && request.setup.isIn()) {
-        EXPECT_EQ(done.data, request.reply);
+    sim::Board& board = rack_.Board(kDevice);
+    const TimedTransfer done = Control(board, request.Setup);
+    ASSERT_EQ(done.Result.Status, request.Answered ? sim::TransferStatus::Ok : sim::TransferStatus::Stall);
+    if (request.Answered && request.Setup.IsIn()) {
+        EXPECT_EQ(done.Data, request.Reply);
     }
 
     const TimedTransfer next = Control(board, DeviceStatusSetup());
-    EXPECT_EQ(next.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(next.data, (Bytes{0, 0}));
+    EXPECT_EQ(next.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(next.Data, (Bytes{0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, HelperStandardRequestTest, testing::ValuesIn(kRequests),
                          [](const testing::TestParamInfo<StandardRequest>& info) {
-                             return std::string(info.param.name);
+                             return std::string(info.param.Name);
                          });
 
 TEST(HelperStandardRequests, SetConfigurationIsReportedBack)
 {
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
-    rack.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
+    rack.Plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
     ASSERT_TRUE(LoadAndStart(rack));
-    sim::Board& board = rack.board(kDevice);
+    sim::Board& board = rack.Board(kDevice);
     for (const std::uint8_t configuration : {0, 1, 0}) {
-        ASSERT_EQ(Control(board, {kOutDevice, USB_REQ_SET_CONFIGURATION, configuration, 0, 0}).result.status,
+        ASSERT_EQ(Control(board, {kOutDevice, USB_REQ_SET_CONFIGURATION, configuration, 0, 0}).Result.Status,
                   sim::TransferStatus::Ok);
-        EXPECT_EQ(Control(board, kGetConfiguration).data, Bytes{configuration});
+        EXPECT_EQ(Control(board, kGetConfiguration).Data, Bytes{configuration});
     }
-    rack.removeAll();
+    rack.RemoveAll();
 }
 
 TEST(HelperStandardRequests, TheDeviceDescriptorIsCutToWhatTheHostAsks)
 {
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
-    rack.plug(kDevice, HeldBoard(sim::k24C02, sim::bootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B)));
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
+    rack.Plug(kDevice, HeldBoard(sim::k24C02, sim::BootHeader(rack::kOldVendorId, board::kOldProductId, 0x0A0B)));
     ASSERT_TRUE(LoadAndStart(rack));
-    const TimedTransfer head = Control(rack.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 8));
-    ASSERT_EQ(head.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(head.data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64}));
-    const TimedTransfer whole = Control(rack.board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 64));
-    EXPECT_EQ(whole.data,
+    const TimedTransfer head = Control(rack.Board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 8));
+    ASSERT_EQ(head.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(head.Data, (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64}));
+    const TimedTransfer whole = Control(rack.Board(kDevice), GetDescriptorSetup(USB_DT_DEVICE, 64));
+    EXPECT_EQ(whole.Data,
               (Bytes{18, 1, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 0x47, 0x05, 0x07, 0x51, 0x0B, 0x0A, 0, 0, 0, 1}));
-    rack.removeAll();
+    rack.RemoveAll();
 }
 
 // The chip stays high-speed capable on a full-speed port, so the helper describes its other
@@ -172,22 +172,22 @@ class HelperOtherSpeedTest : public testing::TestWithParam<bool> {};
 TEST_P(HelperOtherSpeedTest, TheQualifierAndOtherSpeedConfigurationAreAnsweredAtEitherSpeed)
 {
     const bool highSpeed = GetParam();
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
     rack::BoardRecipe recipe = HeldBoard(sim::k24C02, kOldHeader);
-    recipe.settings.chip.highSpeedPort = highSpeed;
-    rack.plug(kDevice, recipe);
+    recipe.Settings.Chip.HighSpeedPort = highSpeed;
+    rack.Plug(kDevice, recipe);
     ASSERT_TRUE(LoadAndStart(rack));
-    sim::Board& board = rack.board(kDevice);
-    ASSERT_EQ((board.chip().readXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM) != 0, highSpeed);
+    sim::Board& board = rack.Board(kDevice);
+    ASSERT_EQ((board.Chip().ReadXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM) != 0, highSpeed);
 
     const TimedTransfer qualifier = Control(board, GetDescriptorSetup(USB_DT_DEVICE_QUALIFIER, 64));
-    ASSERT_EQ(qualifier.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(qualifier.data, kDeviceQualifier);
+    ASSERT_EQ(qualifier.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(qualifier.Data, kDeviceQualifier);
     const TimedTransfer otherSpeed = Control(board, GetDescriptorSetup(USB_DT_OTHER_SPEED_CONFIG, 64));
-    ASSERT_EQ(otherSpeed.result.status, sim::TransferStatus::Ok);
-    EXPECT_EQ(otherSpeed.data, kOtherSpeedConfiguration);
-    rack.removeAll();
+    ASSERT_EQ(otherSpeed.Result.Status, sim::TransferStatus::Ok);
+    EXPECT_EQ(otherSpeed.Data, kOtherSpeedConfiguration);
+    rack.RemoveAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSpeeds, HelperOtherSpeedTest, testing::Bool(),
@@ -218,24 +218,24 @@ TEST(HelperStandardRequests, ADriverOfTheEnumeratedDeviceGetsTheDefaultDevicesAn
         {kOutEndpoint, USB_REQ_CLEAR_FEATURE, USB_FEATURE_ENDPOINT_HALT, 0, 0},
         kGetConfiguration,
     };
-    rack::BoardRack& rack = rack::theRack();
-    rack.removeAll();
-    rack.plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
+    rack::BoardRack& rack = rack::TheRack();
+    rack.RemoveAll();
+    rack.Plug(kDevice, HeldBoard(sim::k24C02, kOldHeader));
     ASSERT_TRUE(LoadAndStart(rack));
-    sim::DefaultDevice core(rack.board(kDevice).ids());
+    sim::DefaultDevice core(rack.Board(kDevice).Ids());
     Bytes none;
-    ASSERT_EQ(core.handle({kOutDevice, USB_REQ_SET_CONFIGURATION, 1, 0, 0}, none).status, sim::TransferStatus::Ok)
+    ASSERT_EQ(core.Handle({kOutDevice, USB_REQ_SET_CONFIGURATION, 1, 0, 0}, none).Status, sim::TransferStatus::Ok)
         << "as enumerated";
 
     for (const sim::SetupPacket& setup : driverRequests) {
-        Bytes expected(setup.wLength);
-        const sim::ControlResult coreResult = core.handle(setup, expected);
-        expected.resize(coreResult.transferred);
-        const TimedTransfer helper = Control(rack.board(kDevice), setup);
-        EXPECT_EQ(helper.result.status, coreResult.status) << int(setup.bRequest) << " " << setup.wValue;
-        EXPECT_EQ(helper.data, setup.isIn() ? expected : Bytes{}) << int(setup.bRequest);
+        Bytes expected(setup.WLength);
+        const sim::ControlResult coreResult = core.Handle(setup, expected);
+        expected.resize(coreResult.Transferred);
+        const TimedTransfer helper = Control(rack.Board(kDevice), setup);
+        EXPECT_EQ(helper.Result.Status, coreResult.Status) << int(setup.BRequest) << " " << setup.WValue;
+        EXPECT_EQ(helper.Data, setup.IsIn() ? expected : Bytes{}) << int(setup.BRequest);
     }
-    rack.removeAll();
+    rack.RemoveAll();
 }
 
 } // namespace

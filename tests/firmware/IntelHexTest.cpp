@@ -44,15 +44,15 @@ TEST(IntelHex, ReadsDataRecordsAtTheirAddresses)
 }
 
 struct BadFile {
-    const char* name;
-    std::string text;
-    std::size_t line;
-    const char* message;
+    const char* Name;
+    std::string Text;
+    std::size_t Line;
+    const char* Message;
 };
 
 std::ostream& operator<<(std::ostream& out, const BadFile& bad)
 {
-    return out << bad.name;
+    return out << bad.Name;
 }
 
 class IntelHexRefuses : public testing::TestWithParam<BadFile> {};
@@ -61,11 +61,11 @@ TEST_P(IntelHexRefuses, NamingTheLineOfTheFault)
 {
     const BadFile& bad = GetParam();
     try {
-        Parse(bad.text);
-        FAIL() << "accepted " << bad.name;
+        Parse(bad.Text);
+        FAIL() << "accepted " << bad.Name;
     } catch (const HexError& error) {
-        EXPECT_EQ(error.line(), bad.line);
-        EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos) << error.what();
+        EXPECT_EQ(error.Line(), bad.Line);
+        EXPECT_NE(std::string(error.what()).find(bad.Message), std::string::npos) << error.what();
     }
 }
 
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{"OverlappingData", ":0300000002000AF1\n:02000200AABB97\n" + std::string(kEnd), 2,
                             "0x0002 is given data twice"},
                     BadFile{"PastTopOfMemory", ":02FFFF00AABB9B\n" + std::string(kEnd), 1, "0xFFFF"}),
-    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.Name); });
 
 TEST(IntelHexFile, ReadsTheFileAtThePathItIsGiven)
 {
@@ -121,8 +121,8 @@ TEST(RamChunks, CutsRunsAtGapsAndAtEveryMultipleOfTheChunkSize)
     ASSERT_EQ(chunks.size(), 4u);
     EXPECT_EQ(chunks[0], (FirmwareChunk{0x0000, {0, 1, 2}}));
     EXPECT_EQ(chunks[1], (FirmwareChunk{0x000E, {0, 1}}));
-    EXPECT_EQ(chunks[2].address, 0x0010);
-    EXPECT_EQ(chunks[2].data.size(), 16u);
+    EXPECT_EQ(chunks[2].Address, 0x0010);
+    EXPECT_EQ(chunks[2].Data.size(), 16u);
     EXPECT_EQ(chunks[3], (FirmwareChunk{0x0020, {18, 19}}));
 }
 
@@ -134,12 +134,12 @@ TEST(RamChunks, KeepsEveryByteOnceInAddressOrder)
     MemoryImage rebuilt;
     std::uint32_t previousEnd = 0;
     for (const FirmwareChunk& chunk : SplitIntoChunks(image, 16)) {
-        EXPECT_GE(chunk.address, previousEnd);
-        EXPECT_GE(chunk.data.size(), 1u);
-        EXPECT_LE(chunk.data.size(), 16u);
-        for (std::size_t i = 0; i < chunk.data.size(); ++i)
-            rebuilt[static_cast<std::uint16_t>(chunk.address + i)] = chunk.data[i];
-        previousEnd = chunk.address + static_cast<std::uint32_t>(chunk.data.size());
+        EXPECT_GE(chunk.Address, previousEnd);
+        EXPECT_GE(chunk.Data.size(), 1u);
+        EXPECT_LE(chunk.Data.size(), 16u);
+        for (std::size_t i = 0; i < chunk.Data.size(); ++i)
+            rebuilt[static_cast<std::uint16_t>(chunk.Address + i)] = chunk.Data[i];
+        previousEnd = chunk.Address + static_cast<std::uint32_t>(chunk.Data.size());
     }
     EXPECT_EQ(rebuilt, image);
 }

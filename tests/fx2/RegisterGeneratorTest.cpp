@@ -15,12 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct GeneratorRun {
-    int status;
-    std::string output; // standard output and error together, blanks folded to one space
+    int Status;
+    std::string Output; // standard output and error together, blanks folded to one space
 };
 
 // Compares the words a reader sees, wherever the message breaks its lines.
-std::string withSingleSpaces(const std::string& text)
+std::string WithSingleSpaces(const std::string& text)
 {
     std::string folded;
     for (char c : text) {
@@ -33,7 +33,7 @@ std::string withSingleSpaces(const std::string& text)
     return folded;
 }
 
-std::string readFile(const fs::path& path)
+std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path);
     std::ostringstream text;
@@ -51,26 +51,26 @@ protected:
         fs::create_directories(dir_);
     }
 
-    GeneratorRun generate(const std::string& table) const
+    GeneratorRun Generate(const std::string& table) const
     {
         std::ofstream(dir_ / "registers.txt") << table;
         const std::string command = std::string("\"" KV4810_REGISTER_GENERATOR "\" \"") +
-                                    (dir_ / "registers.txt").string() + "\" \"" + sdccHeader().string() + "\" \"" +
-                                    cxxHeader().string() + "\" 2>&1";
+                                    (dir_ / "registers.txt").string() + "\" \"" + SdccHeader().string() + "\" \"" +
+                                    CxxHeader().string() + "\" 2>&1";
         GeneratorRun run{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
             return run;
         char buffer[256];
         while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-            run.output += buffer;
-        run.status = pclose(pipe);
-        run.output = withSingleSpaces(run.output);
+            run.Output += buffer;
+        run.Status = pclose(pipe);
+        run.Output = WithSingleSpaces(run.Output);
         return run;
     }
 
-    fs::path sdccHeader() const { return dir_ / "fx2regs.h"; }
-    fs::path cxxHeader() const { return dir_ / "Fx2Registers.h"; }
+    fs::path SdccHeader() const { return dir_ / "fx2regs.h"; }
+    fs::path CxxHeader() const { return dir_ / "Fx2Registers.h"; }
 
 private:
     fs::path dir_;
@@ -86,10 +86,10 @@ sfr   0x91  EXIF   IE5 IE4 I2CINT USBINT - - - -
 
 TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
 {
-    const GeneratorRun run = generate(kSmallTable);
-    ASSERT_EQ(run.status, 0) << run.output;
+    const GeneratorRun run = Generate(kSmallTable);
+    ASSERT_EQ(run.Status, 0) << run.Output;
 
-    const std::string cxx = readFile(cxxHeader());
+    const std::string cxx = ReadFile(CxxHeader());
     for (const char* line :
          {"inline constexpr std::uint16_t EP0BUF_FIRST = 0xE740;",
           "inline constexpr std::uint16_t EP0BUF_LAST = 0xE77F;", "inline constexpr std::uint16_t CPUCS = 0xE600;",
@@ -104,7 +104,7 @@ TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
     EXPECT_GT(cxx.find("EXIF = 0x91"), sfrSpace);
     EXPECT_GT(cxx.find("EXIF_USBINT"), sfrSpace);
 
-    const std::string sdcc = readFile(sdccHeader());
+    const std::string sdcc = ReadFile(SdccHeader());
     for (const char* line : {"__xdata __at(0xE740) volatile uint8_t EP0BUF[64];", "#define EP0BUF_SIZE 64",
                              "__xdata __at(0xE600) volatile uint8_t CPUCS;", "#define CPUCS_CLKSPD 0x18",
                              "__sfr __at(0x91) EXIF;", "#define EXIF_I2CINT 0x20"})
@@ -116,41 +116,41 @@ TEST_F(RegisterGenerator, WritesBothHeadersFromOneTable)
 
 TEST_F(RegisterGenerator, TakesABufferThatEndsAtTheTopOfXdata)
 {
-    const GeneratorRun run = generate("buffer 0xFFF0 TOP 16\n");
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(readFile(cxxHeader()).find("inline constexpr std::uint16_t TOP_LAST = 0xFFFF;"), std::string::npos);
+    const GeneratorRun run = Generate("buffer 0xFFF0 TOP 16\n");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(ReadFile(CxxHeader()).find("inline constexpr std::uint16_t TOP_LAST = 0xFFFF;"), std::string::npos);
 }
 
 TEST_F(RegisterGenerator, LeavesUnchangedHeadersUntouched)
 {
-    ASSERT_EQ(generate(kSmallTable).status, 0);
-    const auto written = fs::last_write_time(cxxHeader());
-    fs::last_write_time(cxxHeader(), written - std::chrono::hours(1));
+    ASSERT_EQ(Generate(kSmallTable).Status, 0);
+    const auto written = fs::last_write_time(CxxHeader());
+    fs::last_write_time(CxxHeader(), written - std::chrono::hours(1));
 
-    ASSERT_EQ(generate(kSmallTable).status, 0);
-    EXPECT_EQ(fs::last_write_time(cxxHeader()), written - std::chrono::hours(1));
+    ASSERT_EQ(Generate(kSmallTable).Status, 0);
+    EXPECT_EQ(fs::last_write_time(CxxHeader()), written - std::chrono::hours(1));
 }
 
 struct BadTable {
-    const char* name;
-    const char* table;
-    const char* complaint; // part of the generator's message
+    const char* Name;
+    const char* Table;
+    const char* Complaint; // part of the generator's message
 };
 
 void PrintTo(const BadTable& table, std::ostream* out)
 {
-    *out << table.name;
+    *out << table.Name;
 }
 
 class RegisterGeneratorRejects : public RegisterGenerator, public ::testing::WithParamInterface<BadTable> {};
 
 TEST_P(RegisterGeneratorRejects, ATableWithAFault)
 {
-    const GeneratorRun run = generate(GetParam().table);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.output.find(GetParam().complaint), std::string::npos) << run.output;
-    EXPECT_FALSE(fs::exists(cxxHeader()));
-    EXPECT_FALSE(fs::exists(sdccHeader()));
+    const GeneratorRun run = Generate(GetParam().Table);
+    EXPECT_NE(run.Status, 0);
+    EXPECT_NE(run.Output.find(GetParam().Complaint), std::string::npos) << run.Output;
+    EXPECT_FALSE(fs::exists(CxxHeader()));
+    EXPECT_FALSE(fs::exists(SdccHeader()));
 }
 
 const BadTable kBadTables[] = {
@@ -181,6 +181,6 @@ const BadTable kBadTables[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RegisterGeneratorRejects, ::testing::ValuesIn(kBadTables),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

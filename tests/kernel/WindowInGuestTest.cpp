@@ -17,14 +17,14 @@ namespace {
 TEST(WindowThroughTheKernel, UpdatesTheOldStyleBoard)
 {
     WindowUnderTest window;
-    TForm1& form = window.open();
+    TForm1& form = window.Open();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
 
-    window.clickUpdate();
+    window.ClickUpdate();
 
     EXPECT_EQ(form.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
     EXPECT_EQ(ShownLight(form), Light::Green);
-    window.close();
+    window.Close();
 }
 
 } // namespace

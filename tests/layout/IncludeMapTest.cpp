@@ -112,8 +112,8 @@ std::vector<std::string> QuotedIncludes(const fs::path& file)
 
 // What the tree's includes say, with every file or header the map cannot place.
 struct TreeIncludes {
-    Edges edges;
-    std::vector<std::string> problems;
+    Edges Edges;
+    std::vector<std::string> Problems;
 };
 
 TreeIncludes ReadTree(const Edges& map)
@@ -127,20 +127,20 @@ TreeIncludes ReadTree(const Edges& map)
             continue;
         const auto [where, added] = headerFolder.emplace(file.filename().string(), FolderOf(file, map));
         if (!added)
-            tree.problems.push_back(file.generic_string() + ": a header of the same name is in " + where->second);
+            tree.Problems.push_back(file.generic_string() + ": a header of the same name is in " + where->second);
     }
     for (const auto& file : files) {
         const std::string from = FolderOf(file, map);
         if (from.empty()) {
-            tree.problems.push_back(file.generic_string() + ": in no folder of the map");
+            tree.Problems.push_back(file.generic_string() + ": in no folder of the map");
             continue;
         }
         for (const auto& header : QuotedIncludes(file)) {
             const auto found = headerFolder.find(header);
             if (found == headerFolder.end())
-                tree.problems.push_back(file.generic_string() + ": includes " + header + ", found nowhere");
+                tree.Problems.push_back(file.generic_string() + ": includes " + header + ", found nowhere");
             else if (found->second != from)
-                tree.edges[from].insert(found->second);
+                tree.Edges[from].insert(found->second);
         }
     }
     return tree;
@@ -172,35 +172,35 @@ Edges Missing(const Edges& left, const Edges& right)
 
 class IncludeMap : public ::testing::Test {
 protected:
-    const Edges map = ReadMap();
-    const TreeIncludes tree = ReadTree(map);
+    const Edges map_ = ReadMap();
+    const TreeIncludes tree_ = ReadTree(map_);
 };
 
 TEST_F(IncludeMap, TheReadmeHoldsTheMap)
 {
-    EXPECT_TRUE(map.contains("board")) << "no table after " << kMapMarker << " in README.md";
-    for (const auto& [folder, targets] : map) {
+    EXPECT_TRUE(map_.contains("board")) << "no table after " << kMapMarker << " in README.md";
+    for (const auto& [folder, targets] : map_) {
         EXPECT_TRUE(fs::is_directory(kRoot / folder)) << folder;
         for (const auto& to : targets)
-            EXPECT_TRUE(map.contains(to)) << folder << " includes from " << to << ", a folder the map lacks";
+            EXPECT_TRUE(map_.contains(to)) << folder << " includes from " << to << ", a folder the map lacks";
     }
 }
 
 TEST_F(IncludeMap, EveryFileAndHeaderHasItsPlace)
 {
-    for (const auto& problem : tree.problems)
+    for (const auto& problem : tree_.Problems)
         ADD_FAILURE() << problem;
 }
 
 TEST_F(IncludeMap, EveryIncludeIsAnEdgeTheMapAllows)
 {
-    const Edges unlisted = Missing(tree.edges, map);
+    const Edges unlisted = Missing(tree_.Edges, map_);
     EXPECT_TRUE(unlisted.empty()) << "includes the README's map does not allow:\n" << Describe(unlisted);
 }
 
 TEST_F(IncludeMap, EveryEdgeOfTheMapIsOneTheBuildHas)
 {
-    const Edges unused = Missing(map, tree.edges);
+    const Edges unused = Missing(map_, tree_.Edges);
     EXPECT_TRUE(unused.empty()) << "edges of the README's map that no include uses:\n" << Describe(unused);
 }
 

@@ -25,18 +25,18 @@ using Kind = rack::CallFault::Kind;
 
 class DevicePopulation : public testing::Test {
 protected:
-    void SetUp() override { rack.removeAll(); }
-    void TearDown() override { rack.removeAll(); }
+    void SetUp() override { rack_.RemoveAll(); }
+    void TearDown() override { rack_.RemoveAll(); }
 
-    rack::BoardRack& rack = rack::theRack();
-    const sim::FirmwareImage helper = rack::HelperFirmware();
+    rack::BoardRack& rack_ = rack::TheRack();
+    const sim::FirmwareImage helper_ = rack::HelperFirmware();
 };
 
 TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone)
 {
     for (unsigned device = 0; device < rack::BoardRack::kSlots; ++device)
-        rack.plug(device, device % 8 == 7 ? rack::presets::corruptSilentEeprom(helper) : rack::presets::oldStyle());
-    EXPECT_THROW(rack.plug(rack::BoardRack::kSlots, rack::presets::oldStyle()), std::out_of_range);
+        rack_.Plug(device, device % 8 == 7 ? rack::presets::CorruptSilentEeprom(helper_) : rack::presets::OldStyle());
+    EXPECT_THROW(rack_.Plug(rack::BoardRack::kSlots, rack::presets::OldStyle()), std::out_of_range);
     std::uint32_t productId = 0;
     EXPECT_EQ(QueryDeviceInfo(rack::BoardRack::kSlots, &productId, nullptr, nullptr, nullptr, nullptr),
               kStatusNotFound);
@@ -53,24 +53,24 @@ TEST_F(DevicePopulation, AllThirtyTwoIndicesAreListedAndAThirtyThirdBoardHasNone
 }
 
 struct Vanishing {
-    const char* name;
-    unsigned call; // of the board's probe: 1 the query, 2 the controller byte, 3 the EEPROM read
+    const char* Name;
+    unsigned Call; // of the board's probe: 1 the query, 2 the controller byte, 3 the EEPROM read
 };
 
 void PrintTo(const Vanishing& v, std::ostream* os)
 {
-    *os << v.name;
+    *os << v.Name;
 }
 
 class VanishingDuringTheProbe : public DevicePopulation, public testing::WithParamInterface<Vanishing> {};
 
 TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoardNextCycle)
 {
-    rack.plug(2, rack::presets::oldStyle());
-    rack.plug(9, rack::presets::corruptErasedHeader(helper));
-    rack.plug(20, rack::presets::newStyleNotReplugged(helper));
+    rack_.Plug(2, rack::presets::OldStyle());
+    rack_.Plug(9, rack::presets::CorruptErasedHeader(helper_));
+    rack_.Plug(20, rack::presets::NewStyleNotReplugged(helper_));
     TForm1 form(Program{});
-    rack.injectFault(9, GetParam().call, {Kind::Unplug});
+    rack_.InjectFault(9, GetParam().Call, {Kind::Unplug});
 
     form.ScanTimeTimer();
 
@@ -96,16 +96,16 @@ TEST_P(VanishingDuringTheProbe, NeighboursKeepTheirClassAndTheWindowDropsTheBoar
 INSTANTIATE_TEST_SUITE_P(Calls, VanishingDuringTheProbe,
                          testing::Values(Vanishing{"AtTheQuery", 1}, Vanishing{"AtTheControllerByte", 2},
                                          Vanishing{"AtTheEepromRead", 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 {
-    rack.plug(3, rack::presets::oldStyle());
+    rack_.Plug(3, rack::presets::OldStyle());
     TForm1 form(Program{});
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 
-    rack.unplug(3);
-    rack.plug(3, rack::presets::corruptErasedHeader(helper));
+    rack_.Unplug(3);
+    rack_.Plug(3, rack::presets::CorruptErasedHeader(helper_));
     form.ScanTimeTimer();
 
     EXPECT_EQ(DeviceCaptions(), QStringList{"??? @&3"});
@@ -114,20 +114,20 @@ TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfAnotherClassIsRelisted)
 
 TEST_F(DevicePopulation, AnIndexTakenByAnotherBoardOfTheSameClassIsTheOneUpdated)
 {
-    rack.plug(3, rack::presets::oldStyle());
+    rack_.Plug(3, rack::presets::OldStyle());
     TForm1 form(Program{});
     // Swapped between two scans: the masks do not change, so the list is not rebuilt.
-    rack.unplug(3);
-    rack.plug(3, rack::presets::oldStyle(sim::k24C64));
+    rack_.Unplug(3);
+    rack_.Plug(3, rack::presets::OldStyle(sim::k24C64));
     form.ScanTimeTimer();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&3"});
 
     form.UpdateButtonClick();
 
     EXPECT_EQ(ShownLight(form), Light::Green);
-    const auto eeprom = rack.eeprom(3);
+    const auto eeprom = rack_.Eeprom(3);
     EXPECT_TRUE(std::equal(IDHeader.begin(), IDHeader.end(), eeprom.begin()));
-    EXPECT_EQ(rack.board(3).settings().eeprom->name, sim::k24C64.name);
+    EXPECT_EQ(rack_.Board(3).Settings().Eeprom->Name, sim::k24C64.Name);
 }
 
 } // namespace

@@ -5,75 +5,75 @@
 
 namespace {
 
-sim::Eeprom24& eepromOf(sim::Board& board)
+sim::Eeprom24& EepromOf(sim::Board& board)
 {
-    if (board.eeprom() == nullptr)
+    if (board.Eeprom() == nullptr)
         throw std::invalid_argument("the board has no EEPROM to tap");
-    return *board.eeprom();
+    return *board.Eeprom();
 }
 
 } // namespace
 
 EepromTap::EepromTap(sim::Board& board, CycleObserver observer)
-    : board_(board), eeprom_(eepromOf(board)), observer_(std::move(observer))
+    : board_(board), eeprom_(EepromOf(board)), observer_(std::move(observer))
 {
 }
 
-void EepromTap::attach()
+void EepromTap::Attach()
 {
-    board_.chip().i2c().attach(this);
+    board_.Chip().I2c().Attach(this);
 }
 
-void EepromTap::plan(const Plan& plan)
+void EepromTap::Plan(const Plan& plan)
 {
     plan_ = plan;
-    if (plannedFor(Fault::SilenceOnceCycleIsOver))
-        eeprom_.setResponding(false);
+    if (PlannedFor(Fault::SilenceOnceCycleIsOver))
+        eeprom_.SetResponding(false);
 }
 
-bool EepromTap::start(std::uint8_t addressByte, sim::SimTime now)
+bool EepromTap::Start(std::uint8_t addressByte, sim::SimTime now)
 {
-    const bool acknowledged = eeprom_.start(addressByte, now);
+    const bool acknowledged = eeprom_.Start(addressByte, now);
     writeAddressed_ = acknowledged && (addressByte & 1) == 0;
     bytesAccepted_ = 0;
     // The first acknowledge after a write cycle began is the poll that sees it over.
     if (acknowledged && silenceOnNextAcknowledge_) {
         silenceOnNextAcknowledge_ = false;
-        eeprom_.setResponding(false);
+        eeprom_.SetResponding(false);
     }
     return acknowledged;
 }
 
-bool EepromTap::write(std::uint8_t byte, sim::SimTime now)
+bool EepromTap::Write(std::uint8_t byte, sim::SimTime now)
 {
-    const bool acknowledged = eeprom_.write(byte, now);
+    const bool acknowledged = eeprom_.Write(byte, now);
     if (acknowledged && writeAddressed_)
         ++bytesAccepted_;
     return acknowledged;
 }
 
-std::uint8_t EepromTap::read(bool masterAcks, sim::SimTime now)
+std::uint8_t EepromTap::Read(bool masterAcks, sim::SimTime now)
 {
-    return eeprom_.read(masterAcks, now);
+    return eeprom_.Read(masterAcks, now);
 }
 
-void EepromTap::stop(sim::SimTime now)
+void EepromTap::Stop(sim::SimTime now)
 {
     // The part starts a write cycle at STOP once data followed the word address.
-    const bool beginsCycle = writeAddressed_ && bytesAccepted_ > eeprom_.part().addressBytes;
+    const bool beginsCycle = writeAddressed_ && bytesAccepted_ > eeprom_.Part().AddressBytes;
     writeAddressed_ = false;
     if (!beginsCycle) {
-        eeprom_.stop(now);
+        eeprom_.Stop(now);
         return;
     }
     ++cycles_;
-    if (plannedFor(Fault::PowerCut))
-        board_.losePowerDuringNextEepromWrite(plan_.into);
-    const BootHeader before = HeaderOf(eeprom_.contents());
-    eeprom_.stop(now);
-    observer_(before, HeaderOf(eeprom_.contents()));
-    if (plannedFor(Fault::SilenceAsCycleBegins))
-        eeprom_.setResponding(false);
-    if (plannedFor(Fault::SilenceOnceCycleIsOver))
+    if (PlannedFor(Fault::PowerCut))
+        board_.LosePowerDuringNextEepromWrite(plan_.Into);
+    const BootHeader before = HeaderOf(eeprom_.Contents());
+    eeprom_.Stop(now);
+    observer_(before, HeaderOf(eeprom_.Contents()));
+    if (PlannedFor(Fault::SilenceAsCycleBegins))
+        eeprom_.SetResponding(false);
+    if (PlannedFor(Fault::SilenceOnceCycleIsOver))
         silenceOnNextAcknowledge_ = true;
 }

@@ -20,9 +20,9 @@ public:
         SilenceOnceCycleIsOver, // the part answers until cycle `cycle` is over (0: silent at once)
     };
     struct Plan {
-        Fault fault = Fault::None;
-        unsigned cycle = 0; // counted from 1
-        sim::SimDuration into{};
+        Fault Fault = Fault::None;
+        unsigned Cycle = 0; // counted from 1
+        sim::SimDuration Into{};
     };
     using CycleObserver = std::function<void(const BootHeader& before, const BootHeader& after)>;
 
@@ -30,17 +30,17 @@ public:
     EepromTap(sim::Board& board, CycleObserver observer);
 
     // Puts the tap on the bus; each power-up connects the EEPROM directly again.
-    void attach();
-    void plan(const Plan& plan);
-    unsigned cycles() const { return cycles_; }
+    void Attach();
+    void Plan(const Plan& plan);
+    unsigned Cycles() const { return cycles_; }
 
-    bool start(std::uint8_t addressByte, sim::SimTime now) override;
-    bool write(std::uint8_t byte, sim::SimTime now) override;
-    std::uint8_t read(bool masterAcks, sim::SimTime now) override;
-    void stop(sim::SimTime now) override;
+    bool Start(std::uint8_t addressByte, sim::SimTime now) override;
+    bool Write(std::uint8_t byte, sim::SimTime now) override;
+    std::uint8_t Read(bool masterAcks, sim::SimTime now) override;
+    void Stop(sim::SimTime now) override;
 
 private:
-    bool plannedFor(Fault fault) const { return plan_.fault == fault && plan_.cycle == cycles_; }
+    bool PlannedFor(Fault fault) const { return plan_.Fault == fault && plan_.Cycle == cycles_; }
 
     sim::Board& board_;
     sim::Eeprom24& eeprom_;

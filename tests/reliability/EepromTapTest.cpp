@@ -22,73 +22,73 @@ const BootHeader kErased{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const BootHeader kWipedNew = WithClearedMarker(IDHeader);
 
 struct Cycle {
-    BootHeader before;
-    BootHeader after;
+    BootHeader Before;
+    BootHeader After;
 };
 
 class TapOnABoard : public testing::Test {
 protected:
     void SetUp() override
     {
-        rack.removeAll();
-        rack.plug(kDevice, rack::presets::corruptErasedHeader(rack::HelperFirmware(), sim::k24C64));
-        tap =
-            std::make_unique<EepromTap>(rack.board(kDevice), [this](const BootHeader& before, const BootHeader& after) {
-                cycles.push_back({before, after});
-            });
-        tap->attach();
+        rack_.RemoveAll();
+        rack_.Plug(kDevice, rack::presets::CorruptErasedHeader(rack::HelperFirmware(), sim::k24C64));
+        tap_ = std::make_unique<EepromTap>(rack_.Board(kDevice),
+                                           [this](const BootHeader& before, const BootHeader& after) {
+                                               cycles_.push_back({before, after});
+                                           });
+        tap_->Attach();
     }
-    void TearDown() override { rack.removeAll(); }
+    void TearDown() override { rack_.RemoveAll(); }
 
-    std::uint32_t writeHeader()
+    std::uint32_t WriteHeader()
     {
         return GenericVendorWrite(kDevice, HELPER_REQ_EEPROM, BOOT_HEADER_ADDR, 0, IDHeader.size(), IDHeader.data());
     }
-    BootHeader header() { return HeaderOf(rack.eeprom(kDevice)); }
+    BootHeader Header() { return HeaderOf(rack_.Eeprom(kDevice)); }
 
-    rack::BoardRack& rack = rack::theRack();
-    std::vector<Cycle> cycles;
-    std::unique_ptr<EepromTap> tap;
+    rack::BoardRack& rack_ = rack::TheRack();
+    std::vector<Cycle> cycles_;
+    std::unique_ptr<EepromTap> tap_;
 };
 
 TEST_F(TapOnABoard, SeesTheFirmwareClearTheMarkerFirstAndWriteItLast)
 {
-    ASSERT_EQ(writeHeader(), kStatusSuccess);
+    ASSERT_EQ(WriteHeader(), kStatusSuccess);
 
-    ASSERT_EQ(cycles.size(), 3u);
-    EXPECT_EQ(cycles.front().after, WithClearedMarker(kErased));
-    EXPECT_EQ(cycles.back().before, kWipedNew);
-    EXPECT_EQ(cycles.back().after, IDHeader);
-    EXPECT_EQ(tap->cycles(), 3u);
+    ASSERT_EQ(cycles_.size(), 3u);
+    EXPECT_EQ(cycles_.front().After, WithClearedMarker(kErased));
+    EXPECT_EQ(cycles_.back().Before, kWipedNew);
+    EXPECT_EQ(cycles_.back().After, IDHeader);
+    EXPECT_EQ(tap_->Cycles(), 3u);
 }
 
 TEST_F(TapOnABoard, APlannedPowerCutHitsItsCycle)
 {
-    tap->plan({EepromTap::Fault::PowerCut, 3, {}});
+    tap_->Plan({EepromTap::Fault::PowerCut, 3, {}});
 
-    EXPECT_EQ(writeHeader(), kStatusNoDevice);
+    EXPECT_EQ(WriteHeader(), kStatusNoDevice);
 
-    EXPECT_FALSE(rack.present(kDevice));
-    EXPECT_EQ(header(), kWipedNew);
+    EXPECT_FALSE(rack_.Present(kDevice));
+    EXPECT_EQ(Header(), kWipedNew);
 }
 
 TEST_F(TapOnABoard, SilenceAsACycleBeginsLetsItsWriteLandButFailsTheRequest)
 {
-    tap->plan({EepromTap::Fault::SilenceAsCycleBegins, 2, {}});
+    tap_->Plan({EepromTap::Fault::SilenceAsCycleBegins, 2, {}});
 
-    EXPECT_EQ(writeHeader(), kStatusPipe);
+    EXPECT_EQ(WriteHeader(), kStatusPipe);
 
-    EXPECT_EQ(header(), kWipedNew);
+    EXPECT_EQ(Header(), kWipedNew);
 }
 
 TEST_F(TapOnABoard, SilenceFromTheStartWritesNothing)
 {
-    tap->plan({EepromTap::Fault::SilenceOnceCycleIsOver, 0, {}});
+    tap_->Plan({EepromTap::Fault::SilenceOnceCycleIsOver, 0, {}});
 
-    EXPECT_NE(writeHeader(), kStatusSuccess);
+    EXPECT_NE(WriteHeader(), kStatusSuccess);
 
-    EXPECT_TRUE(cycles.empty());
-    EXPECT_EQ(header(), kErased);
+    EXPECT_TRUE(cycles_.empty());
+    EXPECT_EQ(Header(), kErased);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ constexpr unsigned kLoadStride = 40;
 constexpr unsigned kLoadEdge = 3;
 
 struct NamedFault {
-    const char* name;
-    rack::CallFault fault;
+    const char* Name;
+    rack::CallFault Fault;
 };
 
 const NamedFault kWriteFaults[] = {
@@ -36,18 +36,18 @@ const NamedFault kReadFaults[] = {
 };
 
 struct Phase {
-    const char* name;
-    unsigned firstCall; // the call before the phase's first
-    std::vector<ScheduledFault> background;
+    const char* Name;
+    unsigned FirstCall; // the call before the phase's first
+    std::vector<ScheduledFault> Background;
 };
 
 struct PhaseCall {
-    std::string name;
-    unsigned call; // within the phase, from 1
-    bool read;
+    std::string Name;
+    unsigned Call; // within the phase, from 1
+    bool Read;
 };
 
-std::vector<PhaseCall> attemptCalls()
+std::vector<PhaseCall> AttemptCalls()
 {
     std::vector<PhaseCall> calls;
     for (unsigned write : SampledLoadWrites(kLoadStride))
@@ -57,20 +57,20 @@ std::vector<PhaseCall> attemptCalls()
     return calls;
 }
 
-void addCallCases(std::vector<MatrixCase>& cases, const Phase& phase, const std::vector<PhaseCall>& calls)
+void AddCallCases(std::vector<MatrixCase>& cases, const Phase& phase, const std::vector<PhaseCall>& calls)
 {
     for (const PhaseCall& call : calls) {
         const auto& faults =
-            call.read ? std::span<const NamedFault>(kReadFaults) : std::span<const NamedFault>(kWriteFaults);
+            call.Read ? std::span<const NamedFault>(kReadFaults) : std::span<const NamedFault>(kWriteFaults);
         for (const NamedFault& fault : faults) {
-            MatrixCase c{std::string(phase.name) + ", " + call.name + ": " + fault.name, phase.background, {}};
-            c.callFaults.push_back({phase.firstCall + call.call, fault.fault});
+            MatrixCase c{std::string(phase.Name) + ", " + call.Name + ": " + fault.Name, phase.Background, {}};
+            c.CallFaults.push_back({phase.FirstCall + call.Call, fault.Fault});
             cases.push_back(std::move(c));
         }
     }
 }
 
-void addEepromCases(std::vector<MatrixCase>& cases, unsigned writeCycles)
+void AddEepromCases(std::vector<MatrixCase>& cases, unsigned writeCycles)
 {
     using Fault = EepromTap::Fault;
     const auto background = ThroughTheWipe();
@@ -125,9 +125,9 @@ std::vector<MatrixCase> FaultMatrixCases(unsigned writeCycles)
     const Phase wipe{"wipe", 2 * AttemptCalls(), ThroughTheWipe()};
 
     std::vector<MatrixCase> cases;
-    addCallCases(cases, firstAttempt, attemptCalls());
-    addCallCases(cases, retry, attemptCalls());
-    addCallCases(cases, wipe, {{"wipe write", 1, false}});
-    addEepromCases(cases, writeCycles);
+    AddCallCases(cases, firstAttempt, AttemptCalls());
+    AddCallCases(cases, retry, AttemptCalls());
+    AddCallCases(cases, wipe, {{"wipe write", 1, false}});
+    AddEepromCases(cases, writeCycles);
     return cases;
 }

@@ -13,14 +13,14 @@
 
 // A fault on the `call`-th library call to the board, counted from the command's first.
 struct ScheduledFault {
-    unsigned call;
-    rack::CallFault fault;
+    unsigned Call;
+    rack::CallFault Fault;
 };
 
 struct MatrixCase {
-    std::string name;
-    std::vector<ScheduledFault> callFaults;
-    EepromTap::Plan eepromFault;
+    std::string Name;
+    std::vector<ScheduledFault> CallFaults;
+    EepromTap::Plan EepromFault;
 };
 
 // The calls of one UpdateID that runs to its end: the load's writes (hold, chunks, release), the

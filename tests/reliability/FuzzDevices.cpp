@@ -9,7 +9,7 @@
 
 namespace fuzz {
 
-std::uint8_t AnswerStream::byte()
+std::uint8_t AnswerStream::Byte()
 {
     if (bytes_.empty())
         return 0;
@@ -18,15 +18,15 @@ std::uint8_t AnswerStream::byte()
     return first;
 }
 
-std::uint32_t AnswerStream::word()
+std::uint32_t AnswerStream::Word()
 {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i)
-        value = (value << 8) | byte();
+        value = (value << 8) | Byte();
     return value;
 }
 
-AnswerStream& answers()
+AnswerStream& Answers()
 {
     static AnswerStream stream;
     return stream;
@@ -41,7 +41,7 @@ constexpr std::uint32_t kIndices = 32;
 constexpr std::uint32_t kProductIds[] = {board::kOldProductId, FX2_DEFAULT_PRODUCT_ID, board::kNewProductId};
 constexpr std::uint8_t kFailMarker = 3;
 
-void require(bool rule, const char* what)
+void Require(bool rule, const char* what)
 {
     if (rule)
         return;
@@ -49,9 +49,9 @@ void require(bool rule, const char* what)
     std::abort();
 }
 
-std::uint32_t status()
+std::uint32_t Status()
 {
-    return fuzz::answers().byte();
+    return fuzz::Answers().Byte();
 }
 
 } // namespace
@@ -61,48 +61,48 @@ namespace {
 
 std::uint32_t GetDevices() noexcept
 {
-    return fuzz::answers().word();
+    return fuzz::Answers().Word();
 }
 
 std::uint32_t QueryDeviceInfo(std::uint32_t device, std::uint32_t* productId, std::uint32_t* count, void* reserved1,
                               void* reserved2, void* reserved3) noexcept
 {
-    require(device < kIndices, "device index past 31");
-    require(productId != nullptr, "no product ID pointer");
-    require(count == nullptr || *count == 0, "count not null or 0");
-    require(reserved1 == nullptr && reserved2 == nullptr && reserved3 == nullptr, "reserved pointer set");
-    const std::uint8_t selector = fuzz::answers().byte();
+    Require(device < kIndices, "device index past 31");
+    Require(productId != nullptr, "no product ID pointer");
+    Require(count == nullptr || *count == 0, "count not null or 0");
+    Require(reserved1 == nullptr && reserved2 == nullptr && reserved3 == nullptr, "reserved pointer set");
+    const std::uint8_t selector = fuzz::Answers().Byte();
     // A failing library may return any status, 0 included, without touching *productId.
     if ((selector & kFailMarker) == kFailMarker)
-        return status();
+        return Status();
     const std::uint32_t pick = selector >> 2;
-    *productId = pick < std::size(kProductIds) ? kProductIds[pick] : fuzz::answers().word();
+    *productId = pick < std::size(kProductIds) ? kProductIds[pick] : fuzz::Answers().Word();
     return 0;
 }
 
 std::uint32_t GenericVendorRead(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
                                 std::int32_t* length, std::uint8_t* buffer) noexcept
 {
-    require(device < kIndices, "device index past 31");
-    require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF, "setup field out of range");
-    require(length != nullptr && *length >= 0, "no length or a negative one");
-    require(*length == 0 || buffer != nullptr, "no buffer");
+    Require(device < kIndices, "device index past 31");
+    Require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF, "setup field out of range");
+    Require(length != nullptr && *length >= 0, "no length or a negative one");
+    Require(*length == 0 || buffer != nullptr, "no buffer");
     const auto asked = static_cast<std::size_t>(*length);
-    const std::uint8_t delivered = fuzz::answers().byte();
+    const std::uint8_t delivered = fuzz::Answers().Byte();
     for (std::size_t i = 0; i < asked && i < delivered; ++i)
-        buffer[i] = fuzz::answers().byte();
+        buffer[i] = fuzz::Answers().Byte();
     // The count reported may disagree with what was delivered, even be negative.
-    *length = static_cast<std::int32_t>(fuzz::answers().word());
-    return status();
+    *length = static_cast<std::int32_t>(fuzz::Answers().Word());
+    return Status();
 }
 
 std::uint32_t GenericVendorWrite(std::uint32_t device, std::uint32_t request, std::uint32_t value, std::uint32_t index,
                                  std::uint32_t length, const std::uint8_t* data) noexcept
 {
-    require(device < kIndices, "device index past 31");
-    require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF && length <= 0xFFFF, "setup field out of range");
-    require(length == 0 || data != nullptr, "no data");
-    return status();
+    Require(device < kIndices, "device index past 31");
+    Require(request <= 0xFF && value <= 0xFFFF && index <= 0xFFFF && length <= 0xFFFF, "setup field out of range");
+    Require(length == 0 || data != nullptr, "no data");
+    return Status();
 }
 
 } // namespace

@@ -15,18 +15,18 @@ namespace fuzz {
 
 class AnswerStream {
 public:
-    void reset(std::span<const std::uint8_t> bytes) { bytes_ = bytes; }
-    bool exhausted() const { return bytes_.empty(); }
+    void Reset(std::span<const std::uint8_t> bytes) { bytes_ = bytes; }
+    bool Exhausted() const { return bytes_.empty(); }
     // 0 once the stream is used up: then every call succeeds and reads zeros.
-    std::uint8_t byte();
-    std::uint32_t word();
+    std::uint8_t Byte();
+    std::uint32_t Word();
 
 private:
     std::span<const std::uint8_t> bytes_;
 };
 
 // The stream the library answers from.
-AnswerStream& answers();
+AnswerStream& Answers();
 
 // The four functions.
 DeviceLibrary Library();

@@ -31,7 +31,7 @@ protected:
     {
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (box != nullptr && event->type() == QEvent::Show && box->objectName() == QLatin1String("QuestionBox")) {
-            const int answer = fuzz::answers().byte() % 2 != 0 ? QMessageBox::Yes : QMessageBox::No;
+            const int answer = fuzz::Answers().Byte() % 2 != 0 ? QMessageBox::Yes : QMessageBox::No;
             QMetaObject::invokeMethod(
                 box, [box, answer] { box->done(answer); }, Qt::QueuedConnection);
         }
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-void ensureApplication()
+void EnsureApplication()
 {
     static int argc = 1;
     static char name[] = "kv4810_fuzz";
@@ -50,7 +50,7 @@ void ensureApplication()
     application.installEventFilter(&answerer);
 }
 
-void requireInvariants(const TForm1& form)
+void RequireInvariants(const TForm1& form)
 {
     const std::string violation = WindowInvariantViolation(form);
     if (violation.empty())
@@ -59,7 +59,7 @@ void requireInvariants(const TForm1& form)
     std::abort();
 }
 
-void clickDevice(TForm1& form, std::uint8_t choice)
+void ClickDevice(TForm1& form, std::uint8_t choice)
 {
     if (DeviceButtons.empty())
         return;
@@ -67,21 +67,21 @@ void clickDevice(TForm1& form, std::uint8_t choice)
     form.DeviceButtonClick(button);
 }
 
-void runStep(TForm1& form, Step step)
+void RunStep(TForm1& form, Step step)
 {
-    fuzz::AnswerStream& answers = fuzz::answers();
+    fuzz::AnswerStream& answers = fuzz::Answers();
     switch (step) {
     case Step::Scan: ScanBoards(); break;
     case Step::ScanCycle:
         form.ScanTimeTimer();
-        requireInvariants(form);
+        RequireInvariants(form);
         break;
-    case Step::Update: UpdateID(answers.byte() % kIndices); break;
-    case Step::Erase: EraseID(answers.byte() % kIndices); break;
-    case Step::ClickDevice: clickDevice(form, answers.byte()); break;
+    case Step::Update: UpdateID(answers.Byte() % kIndices); break;
+    case Step::Erase: EraseID(answers.Byte() % kIndices); break;
+    case Step::ClickDevice: ClickDevice(form, answers.Byte()); break;
     case Step::ClickUpdate:
         form.UpdateButtonClick();
-        requireInvariants(form);
+        RequireInvariants(form);
         break;
     case Step::Count: break;
     }
@@ -98,12 +98,12 @@ extern "C" int __wrap_nanosleep(const timespec*, timespec*)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ensureApplication();
+    EnsureApplication();
     const Program program = BuildProgram({.Backend = std::make_shared<fuzz::FuzzBackend>()});
-    fuzz::answers().reset({data, size});
+    fuzz::Answers().Reset({data, size});
     TForm1 form(program);
-    requireInvariants(form);
-    while (!fuzz::answers().exhausted())
-        runStep(form, static_cast<Step>(fuzz::answers().byte() % static_cast<std::uint8_t>(Step::Count)));
+    RequireInvariants(form);
+    while (!fuzz::Answers().Exhausted())
+        RunStep(form, static_cast<Step>(fuzz::Answers().Byte() % static_cast<std::uint8_t>(Step::Count)));
     return 0;
 }

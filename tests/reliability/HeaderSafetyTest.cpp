@@ -12,46 +12,46 @@
 
 namespace {
 
-const BootHeader kOld = HeaderOf(sim::bootHeader(rack::kOldVendorId, board::kOldProductId));
+const BootHeader kOld = HeaderOf(sim::BootHeader(rack::kOldVendorId, board::kOldProductId));
 const BootHeader kNew = IDHeader;
-const BootHeader kMixed = HeaderOf(sim::bootHeader(board::kNewVendorId, board::kOldProductId));
+const BootHeader kMixed = HeaderOf(sim::BootHeader(board::kNewVendorId, board::kOldProductId));
 const BootHeader kWipedNew = WithClearedMarker(IDHeader);
 const BootHeader kErased{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 struct HeaderCase {
-    const char* name;
-    BootHeader header;
-    bool safe;
+    const char* Name;
+    BootHeader Header;
+    bool Safe;
 };
 
 void PrintTo(const HeaderCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class HeaderSafetyOf : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderSafetyOf, OnlyTheOldOrNewIdsMayFollowTheMarker)
 {
-    EXPECT_EQ(IsSafeHeader(GetParam().header, kOld), GetParam().safe);
+    EXPECT_EQ(IsSafeHeader(GetParam().Header, kOld), GetParam().Safe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, HeaderSafetyOf,
                          testing::Values(HeaderCase{"Old", kOld, true}, HeaderCase{"New", kNew, true},
                                          HeaderCase{"WipedNew", kWipedNew, true}, HeaderCase{"Erased", kErased, true},
                                          HeaderCase{"Mixed", kMixed, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct CycleCase {
-    const char* name;
-    BootHeader before;
-    BootHeader after;
-    bool leavesUnsafe;
+    const char* Name;
+    BootHeader Before;
+    BootHeader After;
+    bool LeavesUnsafe;
 };
 
 void PrintTo(const CycleCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class WriteCycle : public testing::TestWithParam<CycleCase> {};
@@ -59,7 +59,7 @@ class WriteCycle : public testing::TestWithParam<CycleCase> {};
 TEST_P(WriteCycle, ACutMayLeaveAnyMixOfTheBytesItChanges)
 {
     const CycleCase& c = GetParam();
-    EXPECT_EQ(UnsafeStateWithin(c.before, c.after, kOld).has_value(), c.leavesUnsafe);
+    EXPECT_EQ(UnsafeStateWithin(c.Before, c.After, kOld).has_value(), c.LeavesUnsafe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, WriteCycle,
@@ -69,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Cycles, WriteCycle,
                                                    false},
                                          CycleCase{"MarkerLast", kWipedNew, kNew, false},
                                          CycleCase{"IdsBehindTheMarker", kOld, kMixed, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

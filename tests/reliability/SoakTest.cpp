@@ -23,52 +23,52 @@ constexpr int kCycles = 2000;
 constexpr std::uint32_t kIndices = 32;
 constexpr int kUpdateOneIn = 150; // an Update pauses 60 ms or more
 
-scripted::Board randomBoard(std::mt19937& random)
+scripted::Board RandomBoard(std::mt19937& random)
 {
     scripted::Board board;
     switch (random() % 7) {
     case 0: break; // old-style
     case 1:        // new-style, not replugged
-        board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-        scripted::setEepromProductId(board, board::kNewProductId);
+        board.ControllerByte = HELPER_USBCS_EEPROM_BIT;
+        scripted::SetEepromProductId(board, board::kNewProductId);
         break;
-    case 2: board.controllerByte = HELPER_USBCS_EEPROM_BIT; break; // header erased
+    case 2: board.ControllerByte = HELPER_USBCS_EEPROM_BIT; break; // header erased
     case 3:                                                        // EEPROM silent
-        board.controllerByte = HELPER_USBCS_EEPROM_BIT;
-        board.eepromStatus = 9;
+        board.ControllerByte = HELPER_USBCS_EEPROM_BIT;
+        board.EepromStatus = 9;
         break;
-    case 4: board.productId = FX2_DEFAULT_PRODUCT_ID; break; // bare controller
-    case 5: board.productId = 0x1234; break;                 // someone else's device
-    default: board.queryStatus = 4; break;                   // vanished before the query
+    case 4: board.ProductId = FX2_DEFAULT_PRODUCT_ID; break; // bare controller
+    case 5: board.ProductId = 0x1234; break;                 // someone else's device
+    default: board.QueryStatus = 4; break;                   // vanished before the query
     }
     return board;
 }
 
 class Soak : public testing::Test {
 protected:
-    void SetUp() override { devices.clear(); }
-    void TearDown() override { devices.clear(); }
+    void SetUp() override { devices_.Clear(); }
+    void TearDown() override { devices_.Clear(); }
 
     // The library's boards are made afresh from the model each cycle, so its call log stays short.
-    void replugAll()
+    void ReplugAll()
     {
-        devices.clear();
-        for (const auto& [device, board] : population)
-            devices.plug(device, board);
+        devices_.Clear();
+        for (const auto& [device, board] : population_)
+            devices_.Plug(device, board);
     }
 
-    void changePopulation()
+    void ChangePopulation()
     {
-        for (unsigned change = random() % 4; change > 0; --change) {
-            const std::uint32_t device = random() % kIndices;
-            if (population.contains(device) && random() % 2 == 0)
-                population.erase(device);
+        for (unsigned change = random_() % 4; change > 0; --change) {
+            const std::uint32_t device = random_() % kIndices;
+            if (population_.contains(device) && random_() % 2 == 0)
+                population_.erase(device);
             else
-                population[device] = randomBoard(random);
+                population_[device] = RandomBoard(random_);
         }
     }
 
-    static QList<QPointer<QPushButton>> watch()
+    static QList<QPointer<QPushButton>> Watch()
     {
         QList<QPointer<QPushButton>> buttons;
         for (QPushButton* button : DeviceButtons)
@@ -76,14 +76,14 @@ protected:
         return buttons;
     }
 
-    static bool listed(const QPushButton* button)
+    static bool Listed(const QPushButton* button)
     {
         return std::find(DeviceButtons.begin(), DeviceButtons.end(), button) != DeviceButtons.end();
     }
 
-    scripted::ScriptedDevices& devices = scripted::ScriptedDevices::instance();
-    std::map<std::uint32_t, scripted::Board> population;
-    std::mt19937 random{4810};
+    scripted::ScriptedDevices& devices_ = scripted::ScriptedDevices::Instance();
+    std::map<std::uint32_t, scripted::Board> population_;
+    std::mt19937 random_{4810};
 };
 
 TEST_F(Soak, ThousandsOfScanCyclesKeepTheListAndSelectionSound)
@@ -94,11 +94,11 @@ TEST_F(Soak, ThousandsOfScanCyclesKeepTheListAndSelectionSound)
     form.show();
     QList<QPointer<QPushButton>> previous;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        changePopulation();
-        replugAll();
-        if (!DeviceButtons.empty() && random() % 5 == 0)
-            form.DeviceButtonClick(DeviceButtons[random() % DeviceButtons.size()]);
-        if (random() % kUpdateOneIn == 0)
+        ChangePopulation();
+        ReplugAll();
+        if (!DeviceButtons.empty() && random_() % 5 == 0)
+            form.DeviceButtonClick(DeviceButtons[random_() % DeviceButtons.size()]);
+        if (random_() % kUpdateOneIn == 0)
             form.UpdateButtonClick();
         else
             form.ScanTimeTimer();
@@ -107,8 +107,8 @@ TEST_F(Soak, ThousandsOfScanCyclesKeepTheListAndSelectionSound)
         ASSERT_EQ(WindowInvariantViolation(form), "") << "cycle " << cycle;
         // A rebuild deletes the buttons it replaces: none may linger hidden in the form.
         for (const QPointer<QPushButton>& button : previous)
-            ASSERT_TRUE(button.isNull() || listed(button.data())) << "cycle " << cycle;
-        previous = watch();
+            ASSERT_TRUE(button.isNull() || Listed(button.data())) << "cycle " << cycle;
+        previous = Watch();
     }
 }
 

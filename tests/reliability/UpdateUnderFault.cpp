@@ -23,7 +23,7 @@ namespace {
 
 constexpr unsigned kDevice = 5;
 
-std::string hex(const BootHeader& header)
+std::string Hex(const BootHeader& header)
 {
     std::ostringstream text;
     text << std::hex;
@@ -32,12 +32,12 @@ std::string hex(const BootHeader& header)
     return text.str();
 }
 
-QString updatedText()
+QString UpdatedText()
 {
     return QString::fromUtf8(kUpdatedText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-bool isFailureText(const QString& text)
+bool IsFailureText(const QString& text)
 {
     static const QRegularExpression failure(
         QStringLiteral("^(Error \\d+ on (Vend_Ax|write|readback)|ID mismatch on readback)") +
@@ -45,7 +45,7 @@ bool isFailureText(const QString& text)
     return failure.match(text).hasMatch();
 }
 
-bool listed(unsigned device)
+bool Listed(unsigned device)
 {
     return std::ranges::any_of(
         DeviceButtons, [device](const QPushButton* button) { return button->property(kDeviceTag).toUInt() == device; });
@@ -53,12 +53,12 @@ bool listed(unsigned device)
 
 // The board as the user would replug it. A fresh board with the same EEPROM and settings also
 // drops faults the command never reached, which a replug would keep for later calls.
-rack::BoardRecipe replugged(rack::BoardRack& rack)
+rack::BoardRecipe Replugged(rack::BoardRack& rack)
 {
     rack::BoardRecipe recipe;
-    recipe.name = rack.name(kDevice) + ", replugged";
-    recipe.settings = rack.board(kDevice).settings();
-    recipe.eepromAtPowerUp = rack.eeprom(kDevice);
+    recipe.Name = rack.Name(kDevice) + ", replugged";
+    recipe.Settings = rack.Board(kDevice).Settings();
+    recipe.EepromAtPowerUp = rack.Eeprom(kDevice);
     return recipe;
 }
 
@@ -66,98 +66,98 @@ class CaseRun {
 public:
     CaseRun(const rack::BoardRecipe& board, const MatrixCase& matrixCase) : case_(matrixCase)
     {
-        rack_.removeAll();
-        rack_.plug(kDevice, board);
-        original_ = currentHeader();
-        tapBoard();
+        rack_.RemoveAll();
+        rack_.Plug(kDevice, board);
+        original_ = CurrentHeader();
+        TapBoard();
     }
-    ~CaseRun() { rack_.removeAll(); }
+    ~CaseRun() { rack_.RemoveAll(); }
     CaseRun(const CaseRun&) = delete;
     CaseRun& operator=(const CaseRun&) = delete;
 
-    CaseOutcome run()
+    CaseOutcome Run()
     {
         // A board that came up as the bare controller with no KV-4810 identity in its EEPROM (a
         // header the fault left erased, as it was before the update) may be another product: the
         // window refuses it and asks, and the user knows it to be a KV-4810.
         const QuestionAnswerer itIsOne(Answer::Yes);
         TForm1 form(Program{});
-        if (!listed(kDevice) || SelectedIndex == -1)
+        if (!Listed(kDevice) || SelectedIndex == -1)
             return {{"the board is not listed before the update"}, 0};
-        for (const ScheduledFault& scheduled : case_.callFaults)
-            rack_.injectFault(kDevice, scheduled.call, scheduled.fault);
-        tap_->plan(case_.eepromFault);
+        for (const ScheduledFault& scheduled : case_.CallFaults)
+            rack_.InjectFault(kDevice, scheduled.Call, scheduled.Fault);
+        tap_->Plan(case_.EepromFault);
 
         form.UpdateButton->click();
-        checkCommandEnd(form, "the faulty update");
-        const unsigned cycles = tap_->cycles();
-        checkHeader("after the faulty update");
+        CheckCommandEnd(form, "the faulty update");
+        const unsigned cycles = tap_->Cycles();
+        CheckHeader("after the faulty update");
 
-        rack_.plug(kDevice, replugged(rack_));
-        tapBoard();
+        rack_.Plug(kDevice, Replugged(rack_));
+        TapBoard();
         form.ScanTimeTimer();
-        if (currentHeader() == IDHeader)
-            checkCameUpNew();
+        if (CurrentHeader() == IDHeader)
+            CheckCameUpNew();
         else
-            updateAgain(form);
+            UpdateAgain(form);
         return {std::move(problems_), cycles};
     }
 
 private:
-    BootHeader currentHeader() { return HeaderOf(rack_.eeprom(kDevice)); }
+    BootHeader CurrentHeader() { return HeaderOf(rack_.Eeprom(kDevice)); }
 
-    void tapBoard()
+    void TapBoard()
     {
-        tap_ = std::make_unique<EepromTap>(rack_.board(kDevice),
+        tap_ = std::make_unique<EepromTap>(rack_.Board(kDevice),
                                            [this](const BootHeader& before, const BootHeader& after) {
                                                if (const auto unsafe = UnsafeStateWithin(before, after, original_))
-                                                   problems_.push_back("a write cycle from" + hex(before) + " to" +
-                                                                       hex(after) + " can leave" + hex(*unsafe));
+                                                   problems_.push_back("a write cycle from" + Hex(before) + " to" +
+                                                                       Hex(after) + " can leave" + Hex(*unsafe));
                                            });
-        tap_->attach();
+        tap_->Attach();
     }
 
-    void checkCommandEnd(const TForm1& form, const std::string& step)
+    void CheckCommandEnd(const TForm1& form, const std::string& step)
     {
         const QString text = form.BlurbMemo->toPlainText();
         const Light light = ShownLight(form);
-        const bool updated = text == updatedText();
-        if (!(updated && light == Light::Green) && !(isFailureText(text) && light == Light::Red))
+        const bool updated = text == UpdatedText();
+        if (!(updated && light == Light::Green) && !(IsFailureText(text) && light == Light::Red))
             problems_.push_back(step + " ended with \"" + text.toStdString() + "\" under a light that is not its own");
         if (!form.ScanTime->isActive())
             problems_.push_back(step + " left the scan stopped");
     }
 
-    void checkHeader(const std::string& step)
+    void CheckHeader(const std::string& step)
     {
-        if (!IsSafeHeader(currentHeader(), original_))
-            problems_.push_back(step + " the EEPROM holds" + hex(currentHeader()));
+        if (!IsSafeHeader(CurrentHeader(), original_))
+            problems_.push_back(step + " the EEPROM holds" + Hex(CurrentHeader()));
     }
 
     // Nothing left to fix: the board boots as new-style, which the program leaves alone.
-    void checkCameUpNew()
+    void CheckCameUpNew()
     {
-        const sim::UsbIds& ids = rack_.board(kDevice).ids();
-        if (ids.vendorId != rack::kNewVendorId || ids.productId != rack::kNewProductId)
+        const sim::UsbIds& ids = rack_.Board(kDevice).Ids();
+        if (ids.VendorId != rack::kNewVendorId || ids.ProductId != rack::kNewProductId)
             problems_.push_back("the new header did not give the new identity after the replug");
-        if (listed(kDevice))
+        if (Listed(kDevice))
             problems_.push_back("a board with the new identity is still listed");
     }
 
-    void updateAgain(TForm1& form)
+    void UpdateAgain(TForm1& form)
     {
-        if (!listed(kDevice)) {
-            problems_.push_back("after the replug the board is not listed; EEPROM" + hex(currentHeader()));
+        if (!Listed(kDevice)) {
+            problems_.push_back("after the replug the board is not listed; EEPROM" + Hex(CurrentHeader()));
             return;
         }
         form.UpdateButton->click();
-        checkCommandEnd(form, "the further update");
-        if (currentHeader() != IDHeader)
+        CheckCommandEnd(form, "the further update");
+        if (CurrentHeader() != IDHeader)
             problems_.push_back("the further update did not write the new header");
-        checkHeader("after the further update");
+        CheckHeader("after the further update");
     }
 
-    rack::BoardRack& rack_ = rack::theRack();
+    rack::BoardRack& rack_ = rack::TheRack();
     const MatrixCase& case_;
     BootHeader original_{};
     std::unique_ptr<EepromTap> tap_;
@@ -169,5 +169,5 @@ private:
 CaseOutcome RunUpdateUnderFault(const rack::BoardRecipe& board, const MatrixCase& matrixCase)
 {
     CaseRun run(board, matrixCase);
-    return run.run();
+    return run.Run();
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 struct CaseOutcome {
-    std::vector<std::string> problems; // empty when every promise held
-    unsigned writeCycles = 0;          // EEPROM write cycles of the faulty command
+    std::vector<std::string> Problems; // empty when every promise held
+    unsigned WriteCycles = 0;          // EEPROM write cycles of the faulty command
 };
 
 // Needs a QApplication. Uses the simulated library's rack, clearing it first and last.

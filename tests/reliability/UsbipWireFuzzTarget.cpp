@@ -18,12 +18,12 @@ namespace {
 
 class FuzzedDevice : public usbip::ExportedDevice {
 public:
-    sim::ControlResult control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
+    sim::ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
     {
-        if (data.size() != setup.wLength)
+        if (data.size() != setup.WLength)
             __builtin_trap();
-        const std::size_t moved = std::min<std::size_t>(data.size(), setup.wValue & 0xFF);
-        switch (setup.bRequest % 6) {
+        const std::size_t moved = std::min<std::size_t>(data.size(), setup.WValue & 0xFF);
+        switch (setup.BRequest % 6) {
         case 0: return {sim::TransferStatus::Ok, moved};
         case 1: return {sim::TransferStatus::Stall, 0};
         case 2: return {sim::TransferStatus::Overflow, moved};
@@ -35,7 +35,7 @@ public:
 };
 
 // Sends the input and closes the client's sending side, reading and dropping every reply.
-void client(int socket, const std::uint8_t* data, std::size_t size)
+void Client(int socket, const std::uint8_t* data, std::size_t size)
 {
     std::thread reader([socket] {
         std::array<std::uint8_t, 4096> scratch{};
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return 0;
-    std::thread sender([&] { client(ends[1], data, size); });
+    std::thread sender([&] { Client(ends[1], data, size); });
     FuzzedDevice device;
-    usbip::serveUrbs(ends[0], device, std::chrono::milliseconds(100));
+    usbip::ServeUrbs(ends[0], device, std::chrono::milliseconds(100));
     ::shutdown(ends[0], SHUT_RDWR);
     sender.join();
     ::close(ends[0]);

@@ -9,14 +9,14 @@
 
 namespace {
 
-QString expectedCaption(std::uint32_t device)
+QString ExpectedCaption(std::uint32_t device)
 {
     const std::uint32_t bit = std::uint32_t{1} << device;
     const char* prefix = (LastOldMask & bit) ? "Old @" : (LastNewMask & bit) ? "New @" : "??? @";
     return QString::fromLatin1(prefix) + (device < 10 ? QStringLiteral("&") : QString()) + QString::number(device);
 }
 
-std::string listViolation(const TForm1& form)
+std::string ListViolation(const TForm1& form)
 {
     QList<QPushButton*> children;
     for (QPushButton* child : form.findChildren<QPushButton*>())
@@ -37,14 +37,14 @@ std::string listViolation(const TForm1& form)
         if (position == DeviceButtons.size())
             return "device " + std::to_string(device) + " has no button";
         const QPushButton* button = DeviceButtons[position++];
-        if (button->property(kDeviceTag).toUInt() != device || button->text() != expectedCaption(device))
+        if (button->property(kDeviceTag).toUInt() != device || button->text() != ExpectedCaption(device))
             return "button " + std::to_string(position - 1) + " is \"" + button->text().toStdString() +
                    "\", not device " + std::to_string(device);
     }
     return position == DeviceButtons.size() ? std::string() : "more buttons than devices";
 }
 
-std::string selectionViolation(const TForm1& form)
+std::string SelectionViolation(const TForm1& form)
 {
     const auto count = static_cast<std::int32_t>(DeviceButtons.size());
     if ((SelectedIndex == -1) != (count == 0))
@@ -63,7 +63,7 @@ std::string selectionViolation(const TForm1& form)
 
 std::string WindowInvariantViolation(const TForm1& form)
 {
-    if (std::string list = listViolation(form); !list.empty())
+    if (std::string list = ListViolation(form); !list.empty())
         return list;
-    return selectionViolation(form);
+    return SelectionViolation(form);
 }

@@ -18,24 +18,24 @@ namespace {
 using namespace sim;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes descriptor(DefaultDevice& device, std::uint8_t type, std::uint16_t length = 255)
+Bytes Descriptor(DefaultDevice& device, std::uint8_t type, std::uint16_t length = 255)
 {
     Bytes data(length);
     const ControlResult result =
-        device.handle({USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, std::uint16_t(type << 8), 0, length}, data);
-    EXPECT_EQ(result.status, TransferStatus::Ok) << int(type);
-    data.resize(result.transferred);
+        device.Handle({USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, std::uint16_t(type << 8), 0, length}, data);
+    EXPECT_EQ(result.Status, TransferStatus::Ok) << int(type);
+    data.resize(result.Transferred);
     return data;
 }
 
 struct Endpoint {
-    std::uint8_t type;
-    std::uint16_t size;
+    std::uint8_t Type;
+    std::uint16_t Size;
 };
 
 // Walks a configuration: every descriptor's length adds up to wTotalLength, and each endpoint
 // belongs to the alternate setting before it.
-std::map<std::uint8_t, std::map<std::uint8_t, Endpoint>> walk(const Bytes& configuration, std::uint8_t type)
+std::map<std::uint8_t, std::map<std::uint8_t, Endpoint>> Walk(const Bytes& configuration, std::uint8_t type)
 {
     EXPECT_EQ(configuration[1], type);
     EXPECT_EQ(configuration[2] | configuration[3] << 8, static_cast<int>(configuration.size()));
@@ -68,10 +68,10 @@ TEST_P(DefaultDeviceAtSpeed, ConfigurationIsTheManualsWithFourAlternateSettings)
     const bool highSpeed = GetParam();
     const std::uint16_t bulk = highSpeed ? 512 : 64;
     DefaultDevice device(kTestIds);
-    device.setHighSpeed(highSpeed);
-    const Bytes configuration = descriptor(device, USB_DT_CONFIGURATION);
+    device.SetHighSpeed(highSpeed);
+    const Bytes configuration = Descriptor(device, USB_DT_CONFIGURATION);
     ASSERT_EQ(configuration.size(), 171u);
-    const auto settings = walk(configuration, USB_DT_CONFIGURATION);
+    const auto settings = Walk(configuration, USB_DT_CONFIGURATION);
 
     ASSERT_EQ(settings.size(), 4u);
     EXPECT_TRUE(settings.at(0).empty());
@@ -79,25 +79,25 @@ TEST_P(DefaultDeviceAtSpeed, ConfigurationIsTheManualsWithFourAlternateSettings)
         const auto& endpoints = settings.at(alternate);
         ASSERT_EQ(endpoints.size(), 6u) << int(alternate);
         for (const std::uint8_t address : {0x01, 0x81})
-            EXPECT_EQ(endpoints.at(address).size, 64) << "EP1's buffers are 64 bytes at either speed";
+            EXPECT_EQ(endpoints.at(address).Size, 64) << "EP1's buffers are 64 bytes at either speed";
         for (const std::uint8_t address : {0x02, 0x04, 0x86, 0x88})
-            EXPECT_EQ(endpoints.at(address).size, bulk) << int(alternate) << " " << int(address);
-        EXPECT_EQ(endpoints.at(0x04).type, USB_ENDPOINT_XFER_BULK);
-        EXPECT_EQ(endpoints.at(0x88).type, USB_ENDPOINT_XFER_BULK);
+            EXPECT_EQ(endpoints.at(address).Size, bulk) << int(alternate) << " " << int(address);
+        EXPECT_EQ(endpoints.at(0x04).Type, USB_ENDPOINT_XFER_BULK);
+        EXPECT_EQ(endpoints.at(0x88).Type, USB_ENDPOINT_XFER_BULK);
     }
-    EXPECT_EQ(settings.at(1).at(0x02).type, USB_ENDPOINT_XFER_BULK);
-    EXPECT_EQ(settings.at(2).at(0x86).type, USB_ENDPOINT_XFER_INT);
-    EXPECT_EQ(settings.at(3).at(0x02).type, USB_ENDPOINT_XFER_ISOC);
-    EXPECT_EQ(settings.at(3).at(0x86).type, USB_ENDPOINT_XFER_ISOC);
+    EXPECT_EQ(settings.at(1).at(0x02).Type, USB_ENDPOINT_XFER_BULK);
+    EXPECT_EQ(settings.at(2).at(0x86).Type, USB_ENDPOINT_XFER_INT);
+    EXPECT_EQ(settings.at(3).at(0x02).Type, USB_ENDPOINT_XFER_ISOC);
+    EXPECT_EQ(settings.at(3).at(0x86).Type, USB_ENDPOINT_XFER_ISOC);
 
     // The other speed's configuration under its own type, and the qualifier that announces it.
     DefaultDevice other(kTestIds);
-    other.setHighSpeed(!highSpeed);
-    Bytes otherSpeed = descriptor(device, USB_DT_OTHER_SPEED_CONFIG);
-    walk(otherSpeed, USB_DT_OTHER_SPEED_CONFIG);
+    other.SetHighSpeed(!highSpeed);
+    Bytes otherSpeed = Descriptor(device, USB_DT_OTHER_SPEED_CONFIG);
+    Walk(otherSpeed, USB_DT_OTHER_SPEED_CONFIG);
     otherSpeed[1] = USB_DT_CONFIGURATION;
-    EXPECT_EQ(otherSpeed, descriptor(other, USB_DT_CONFIGURATION));
-    EXPECT_EQ(descriptor(device, USB_DT_DEVICE_QUALIFIER),
+    EXPECT_EQ(otherSpeed, Descriptor(other, USB_DT_CONFIGURATION));
+    EXPECT_EQ(Descriptor(device, USB_DT_DEVICE_QUALIFIER),
               (Bytes{10, USB_DT_DEVICE_QUALIFIER, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 64, 1, 0}));
 }
 
@@ -110,19 +110,19 @@ TEST(DefaultDevice, SetInterfaceTakesOnlyTheListedSettingsOfInterfaceZero)
     Bytes none;
     Bytes alternate(1);
     const struct {
-        std::uint16_t value;
-        std::uint16_t index;
-        TransferStatus status;
+        std::uint16_t Value;
+        std::uint16_t Index;
+        TransferStatus Status;
     } cases[] = {{1, 0, TransferStatus::Ok},         {3, 0, TransferStatus::Ok},    {4, 0, TransferStatus::Stall},
                  {0x0100, 0, TransferStatus::Stall}, {1, 1, TransferStatus::Stall}, {0, 0, TransferStatus::Ok}};
     std::uint8_t selected = 0;
     for (const auto& each : cases) {
-        EXPECT_EQ(device.handle({USB_RECIP_INTERFACE, USB_REQ_SET_INTERFACE, each.value, each.index, 0}, none).status,
-                  each.status)
-            << each.value << " " << each.index;
-        if (each.status == TransferStatus::Ok)
-            selected = std::uint8_t(each.value);
-        device.handle({USB_DIR_IN | USB_RECIP_INTERFACE, USB_REQ_GET_INTERFACE, 0, 0, 1}, alternate);
+        EXPECT_EQ(device.Handle({USB_RECIP_INTERFACE, USB_REQ_SET_INTERFACE, each.Value, each.Index, 0}, none).Status,
+                  each.Status)
+            << each.Value << " " << each.Index;
+        if (each.Status == TransferStatus::Ok)
+            selected = std::uint8_t(each.Value);
+        device.Handle({USB_DIR_IN | USB_RECIP_INTERFACE, USB_REQ_GET_INTERFACE, 0, 0, 1}, alternate);
         EXPECT_EQ(alternate[0], selected);
     }
 }
@@ -132,16 +132,16 @@ TEST(DefaultDevice, TheBoardEnumeratesWithTheWholeConfiguration)
 {
     BoardSettings settings;
     Board board(settings, {});
-    board.powerUp();
+    board.PowerUp();
     Bytes configuration(255);
     const ControlResult result =
-        board.control({USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, USB_DT_CONFIGURATION << 8, 0, 255}, configuration);
-    ASSERT_EQ(result.status, TransferStatus::Ok);
-    EXPECT_EQ(result.transferred, 171u);
+        board.Control({USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, USB_DT_CONFIGURATION << 8, 0, 255}, configuration);
+    ASSERT_EQ(result.Status, TransferStatus::Ok);
+    EXPECT_EQ(result.Transferred, 171u);
     EXPECT_EQ(configuration[9 + 9 + 9 + 6 * 7 + 3], 2) << "the second alternate setting follows the first's endpoints";
     EXPECT_EQ(configuration[9 + 9 + 9 + 2 * 7 + 4] | configuration[9 + 9 + 9 + 2 * 7 + 5] << 8, 512)
         << "EP2 at high speed";
-    EXPECT_TRUE(board.onBus());
+    EXPECT_TRUE(board.OnBus());
 }
 
 } // namespace

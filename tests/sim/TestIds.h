@@ -17,9 +17,9 @@ inline constexpr UsbIds kTestIds{0x1A2B, 0x3C4D, 0x5E6F};
 inline constexpr UsbIds kOtherTestIds{0x7A8B, 0x9CAD, 0xBECF};
 
 // The boot header that makes a board come up with `ids`.
-inline std::vector<std::uint8_t> bootHeaderFor(const UsbIds& ids)
+inline std::vector<std::uint8_t> BootHeaderFor(const UsbIds& ids)
 {
-    return bootHeader(ids.vendorId, ids.productId, ids.deviceId);
+    return BootHeader(ids.VendorId, ids.ProductId, ids.DeviceId);
 }
 
 } // namespace sim

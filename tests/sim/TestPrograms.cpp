@@ -16,13 +16,13 @@ constexpr std::size_t kChunkSize = 64;
 
 } // namespace
 
-FirmwareImage testProgram(std::string_view name)
+FirmwareImage TestProgram(std::string_view name)
 {
     const std::filesystem::path file = std::filesystem::path(KV4810_SIM_PROGRAM_DIR) / (std::string(name) + ".ihx");
     const firmware_tools::MemoryImage bytes = firmware_tools::ReadIntelHexFile(file);
     FirmwareImage image;
     for (firmware_tools::FirmwareChunk& chunk : firmware_tools::SplitIntoChunks(bytes, kChunkSize))
-        image.push_back({chunk.address, std::move(chunk.data)});
+        image.push_back({chunk.Address, std::move(chunk.Data)});
     return image;
 }
 

@@ -11,6 +11,6 @@ namespace sim {
 
 // The program built from programs/<name>.c, read from the build's Intel HEX file; throws when
 // that file is missing or damaged.
-FirmwareImage testProgram(std::string_view name);
+FirmwareImage TestProgram(std::string_view name);
 
 } // namespace sim

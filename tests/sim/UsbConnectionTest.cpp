@@ -46,149 +46,149 @@ constexpr SimDuration kConnectToEnumeration =
 constexpr SimDuration kFirmwareOffTheBus = std::chrono::microseconds(7300);
 constexpr SimDuration kRenumerationTime = kFirmwareOffTheBus + kConnectToEnumeration;
 
-std::unique_ptr<Board> poweredBoard(bool highSpeedPort = true)
+std::unique_ptr<Board> PoweredBoard(bool highSpeedPort = true)
 {
     BoardSettings settings;
-    settings.eeprom = k24C02;
-    settings.chip.highSpeedPort = highSpeedPort;
-    auto board = std::make_unique<Board>(settings, bootHeaderFor(kTestIds));
-    board->powerUp();
+    settings.Eeprom = k24C02;
+    settings.Chip.HighSpeedPort = highSpeedPort;
+    auto board = std::make_unique<Board>(settings, BootHeaderFor(kTestIds));
+    board->PowerUp();
     return board;
 }
 
-std::vector<std::uint8_t> ram(Board& board, std::uint16_t address, std::uint16_t length)
+std::vector<std::uint8_t> Ram(Board& board, std::uint16_t address, std::uint16_t length)
 {
     std::vector<std::uint8_t> bytes(length);
-    EXPECT_EQ(board.control({kVendorIn, 0xA0, address, 0, length}, bytes).status, TransferStatus::Ok);
+    EXPECT_EQ(board.Control({kVendorIn, 0xA0, address, 0, length}, bytes).Status, TransferStatus::Ok);
     return bytes;
 }
 
-std::uint8_t ramByte(Board& board, std::uint16_t address)
+std::uint8_t RamByte(Board& board, std::uint16_t address)
 {
-    return ram(board, address, 1)[0];
+    return Ram(board, address, 1)[0];
 }
 
-std::string serialText(Board& board)
+std::string SerialText(Board& board)
 {
-    const auto& sent = board.chip().core().serialOutput(0);
+    const auto& sent = board.Chip().Core().SerialOutput(0);
     return {sent.begin(), sent.end()};
 }
 
 TEST(Connection, PowerUpGivesABusResetThenHighSpeedBeforeTheHostTalks)
 {
-    const auto board = poweredBoard();
-    EXPECT_FALSE(board->onBus());
-    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
+    const auto board = PoweredBoard();
+    EXPECT_FALSE(board->OnBus());
+    EXPECT_EQ(board->Chip().Interrupts().Read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
               0);
-    EXPECT_EQ(board->chip().readXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM, 0) << "full speed until the grant";
+    EXPECT_EQ(board->Chip().ReadXdata(fx2::reg::USBCS) & fx2::reg::USBCS_HSM, 0) << "full speed until the grant";
 
-    const SimTime start = board->now();
-    const std::uint8_t usbcs = ramByte(*board, fx2::reg::USBCS);
+    const SimTime start = board->Now();
+    const std::uint8_t usbcs = RamByte(*board, fx2::reg::USBCS);
 
-    EXPECT_TRUE(board->onBus());
-    EXPECT_GE(board->now() - start, kConnectToEnumeration);
+    EXPECT_TRUE(board->OnBus());
+    EXPECT_GE(board->Now() - start, kConnectToEnumeration);
     EXPECT_EQ(usbcs & fx2::reg::USBCS_HSM, fx2::reg::USBCS_HSM);
-    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
+    EXPECT_EQ(board->Chip().Interrupts().Read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
               fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT)
         << "latched while the core is held, without their enables";
-    EXPECT_EQ(board->chip().readXdata(fx2::reg::FNADDR), 1) << "the host's SET_ADDRESS after the reset";
-    EXPECT_TRUE(board->enumerationFailure().empty());
+    EXPECT_EQ(board->Chip().ReadXdata(fx2::reg::FNADDR), 1) << "the host's SET_ADDRESS after the reset";
+    EXPECT_TRUE(board->EnumerationFailure().empty());
 }
 
 // A full-speed hub or host port gives the bus reset but never answers the chirp: no grant, HSM
 // stays 0, and the core's default device describes itself at full speed.
 TEST(Connection, AFullSpeedPortGivesTheResetButNoGrant)
 {
-    const auto board = poweredBoard(false);
-    const std::uint8_t usbcs = ramByte(*board, fx2::reg::USBCS);
+    const auto board = PoweredBoard(false);
+    const std::uint8_t usbcs = RamByte(*board, fx2::reg::USBCS);
 
-    EXPECT_TRUE(board->onBus());
+    EXPECT_TRUE(board->OnBus());
     EXPECT_EQ(usbcs & fx2::reg::USBCS_HSM, 0);
-    EXPECT_EQ(board->chip().interrupts().read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
+    EXPECT_EQ(board->Chip().Interrupts().Read(fx2::reg::USBIRQ) & (fx2::reg::USBIRQ_URES | fx2::reg::USBIRQ_HSGRANT),
               fx2::reg::USBIRQ_URES);
     constexpr std::uint8_t kConfigurationType = 2;
     std::vector<std::uint8_t> configuration(255);
     const ControlResult read =
-        board->control({kStandardIn, kGetDescriptor, kConfigurationType << 8, 0, 255}, configuration);
-    ASSERT_EQ(read.status, TransferStatus::Ok);
-    configuration.resize(read.transferred);
-    EXPECT_EQ(configuration, defaultConfiguration(false, kConfigurationType));
-    EXPECT_NE(configuration, defaultConfiguration(true, kConfigurationType));
+        board->Control({kStandardIn, kGetDescriptor, kConfigurationType << 8, 0, 255}, configuration);
+    ASSERT_EQ(read.Status, TransferStatus::Ok);
+    configuration.resize(read.Transferred);
+    EXPECT_EQ(configuration, DefaultConfiguration(false, kConfigurationType));
+    EXPECT_NE(configuration, DefaultConfiguration(true, kConfigurationType));
 }
 
 class Renumeration : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(loadFirmware(*board, testProgram("renumerating_device")).status, TransferStatus::Ok);
+        ASSERT_EQ(LoadFirmware(*board_, TestProgram("renumerating_device")).Status, TransferStatus::Ok);
     }
 
-    std::unique_ptr<Board> board = poweredBoard();
+    std::unique_ptr<Board> board_ = PoweredBoard();
 };
 
 TEST_F(Renumeration, DisconnectTakesTheBoardOffTheBusThenItComesBackWithItsOwnIdentity)
 {
-    board->advance(1ms);
-    EXPECT_FALSE(board->onBus());
+    board_->Advance(1ms);
+    EXPECT_FALSE(board_->OnBus());
     std::vector<std::uint8_t> data(1);
-    EXPECT_EQ(board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data).status, TransferStatus::NoDevice);
-    EXPECT_EQ(board->ids().productId, kTestIds.productId);
+    EXPECT_EQ(board_->Control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data).Status, TransferStatus::NoDevice);
+    EXPECT_EQ(board_->Ids().ProductId, kTestIds.ProductId);
 
-    board->advance(kRenumerationTime - 2ms);
-    EXPECT_FALSE(board->onBus()) << "still being enumerated";
-    board->advance(1ms);
-    EXPECT_TRUE(board->onBus());
-    EXPECT_TRUE(board->enumerationFailure().empty()) << board->enumerationFailure();
-    EXPECT_EQ(board->ids().vendorId, kFirmwareIds.vendorId);
-    EXPECT_EQ(board->ids().productId, kFirmwareIds.productId);
-    EXPECT_EQ(board->ids().deviceId, kFirmwareIds.deviceId);
-    EXPECT_EQ(ramByte(*board, kConfiguration), 1) << "SET_CONFIGURATION reached the firmware";
-    EXPECT_EQ(ramByte(*board, kAddressAtConfiguration), board->chip().readXdata(fx2::reg::FNADDR));
-    EXPECT_NE(board->chip().readXdata(fx2::reg::FNADDR), 0);
+    board_->Advance(kRenumerationTime - 2ms);
+    EXPECT_FALSE(board_->OnBus()) << "still being enumerated";
+    board_->Advance(1ms);
+    EXPECT_TRUE(board_->OnBus());
+    EXPECT_TRUE(board_->EnumerationFailure().empty()) << board_->EnumerationFailure();
+    EXPECT_EQ(board_->Ids().VendorId, kFirmwareIds.VendorId);
+    EXPECT_EQ(board_->Ids().ProductId, kFirmwareIds.ProductId);
+    EXPECT_EQ(board_->Ids().DeviceId, kFirmwareIds.DeviceId);
+    EXPECT_EQ(RamByte(*board_, kConfiguration), 1) << "SET_CONFIGURATION reached the firmware";
+    EXPECT_EQ(RamByte(*board_, kAddressAtConfiguration), board_->Chip().ReadXdata(fx2::reg::FNADDR));
+    EXPECT_NE(board_->Chip().ReadXdata(fx2::reg::FNADDR), 0);
 }
 
 TEST_F(Renumeration, ResetAndGrantReachTheFirmwareAtEveryReconnect)
 {
-    board->advance(1ms + kRenumerationTime);
-    ASSERT_TRUE(board->onBus());
-    EXPECT_EQ(ramByte(*board, kResets), 1);
-    EXPECT_EQ(ramByte(*board, kGrants), 1) << "the grant raised during the reset handler is not lost";
-    EXPECT_EQ(ramByte(*board, kHighSpeedAtReset), 0);
-    EXPECT_EQ(ramByte(*board, kHighSpeedAtGrant), 1);
-    EXPECT_EQ(serialText(*board), "DISCON\nRSTH");
+    board_->Advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board_->OnBus());
+    EXPECT_EQ(RamByte(*board_, kResets), 1);
+    EXPECT_EQ(RamByte(*board_, kGrants), 1) << "the grant raised during the reset handler is not lost";
+    EXPECT_EQ(RamByte(*board_, kHighSpeedAtReset), 0);
+    EXPECT_EQ(RamByte(*board_, kHighSpeedAtGrant), 1);
+    EXPECT_EQ(SerialText(*board_), "DISCON\nRSTH");
 
-    ASSERT_EQ(board->control({kVendorOut, 0xB7, 0, 0, 0}, {}).status, TransferStatus::Ok);
-    board->advance(1ms);
-    EXPECT_FALSE(board->onBus());
-    board->advance(kRenumerationTime);
-    ASSERT_TRUE(board->onBus());
-    EXPECT_EQ(ramByte(*board, kResets), 2);
-    EXPECT_EQ(ramByte(*board, kGrants), 2);
-    EXPECT_EQ(serialText(*board), "DISCON\nRSTHDISCON\nRSTH");
+    ASSERT_EQ(board_->Control({kVendorOut, 0xB7, 0, 0, 0}, {}).Status, TransferStatus::Ok);
+    board_->Advance(1ms);
+    EXPECT_FALSE(board_->OnBus());
+    board_->Advance(kRenumerationTime);
+    ASSERT_TRUE(board_->OnBus());
+    EXPECT_EQ(RamByte(*board_, kResets), 2);
+    EXPECT_EQ(RamByte(*board_, kGrants), 2);
+    EXPECT_EQ(SerialText(*board_), "DISCON\nRSTHDISCON\nRSTH");
 }
 
 struct DescriptorCase {
-    const char* name;
-    std::uint16_t value;
-    std::uint16_t wLength;
-    std::size_t expected;
-    std::vector<std::uint8_t> head;
+    const char* Name;
+    std::uint16_t Value;
+    std::uint16_t WLength;
+    std::size_t Expected;
+    std::vector<std::uint8_t> Head;
 };
 
 class SudptrDescriptors : public Renumeration, public ::testing::WithParamInterface<DescriptorCase> {};
 
 TEST_P(SudptrDescriptors, CoreSendsTheTableAsLongAsTheDescriptorAndWLengthAllow)
 {
-    board->advance(1ms + kRenumerationTime);
-    ASSERT_TRUE(board->onBus());
+    board_->Advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board_->OnBus());
     const DescriptorCase& c = GetParam();
-    std::vector<std::uint8_t> data(c.wLength);
+    std::vector<std::uint8_t> data(c.WLength);
 
-    const ControlResult result = board->control({kStandardIn, kGetDescriptor, c.value, 0, c.wLength}, data);
+    const ControlResult result = board_->Control({kStandardIn, kGetDescriptor, c.Value, 0, c.WLength}, data);
 
-    ASSERT_EQ(result.status, TransferStatus::Ok);
-    EXPECT_EQ(result.transferred, c.expected);
-    EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), data.begin()));
+    ASSERT_EQ(result.Status, TransferStatus::Ok);
+    EXPECT_EQ(result.Transferred, c.Expected);
+    EXPECT_TRUE(std::equal(c.Head.begin(), c.Head.end(), data.begin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,71 +199,71 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptorCase{"ConfigurationCutInsideTheSecondPacket", 0x0200, 70, 70, {9, 2}},
                       DescriptorCase{"ConfigurationCutAtThePacketEdge", 0x0200, 64, 64, {9, 2}},
                       DescriptorCase{"StringOfOneFullPacketEndsWithAnEmptyOne", 0x0301, 255, 64, {64, 3, 'S', 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Renumeration, RequestsWhileOffTheBusFindNoDeviceAndTakeNoTime)
 {
-    board->advance(1ms);
-    const SimTime before = board->now();
+    board_->Advance(1ms);
+    const SimTime before = board_->Now();
     std::vector<std::uint8_t> data(1);
-    EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
-    EXPECT_EQ(board->now(), before);
+    EXPECT_EQ(board_->Control({kVendorIn, 0xA0, 0, 0, 1}, data).Status, TransferStatus::NoDevice);
+    EXPECT_EQ(board_->Now(), before);
 }
 
 TEST_F(Renumeration, LeavingTheBusInTheMiddleOfATransferEndsItWithNoDevice)
 {
-    board->advance(1ms + kRenumerationTime);
-    ASSERT_TRUE(board->onBus());
-    const SimTime before = board->now();
+    board_->Advance(1ms + kRenumerationTime);
+    ASSERT_TRUE(board_->OnBus());
+    const SimTime before = board_->Now();
     std::vector<std::uint8_t> data(4);
 
-    EXPECT_EQ(board->control({kVendorIn, 0xB8, 0, 0, 4}, data).status, TransferStatus::NoDevice);
-    EXPECT_LT(board->now() - before, 1ms);
-    board->advance(kRenumerationTime);
-    ASSERT_TRUE(board->onBus());
-    EXPECT_EQ(ramByte(*board, kResets), 2);
+    EXPECT_EQ(board_->Control({kVendorIn, 0xB8, 0, 0, 4}, data).Status, TransferStatus::NoDevice);
+    EXPECT_LT(board_->Now() - before, 1ms);
+    board_->Advance(kRenumerationTime);
+    ASSERT_TRUE(board_->OnBus());
+    EXPECT_EQ(RamByte(*board_, kResets), 2);
 }
 
 TEST(Connection, AFirmwareThatDoesNotAnswerItsEnumerationStaysOffTheBusAndSaysWhy)
 {
-    const auto board = poweredBoard();
+    const auto board = PoweredBoard();
     // USBCS = DISCON | RENUM, then RENUM alone, then nothing more.
     const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x0A, 0xF0, 0x74, 0x02, 0xF0, 0x80, 0xFE};
-    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+    ASSERT_EQ(LoadFirmware(*board, {{0x0000, program}}).Status, TransferStatus::Ok);
 
-    board->advance(kConnectToEnumeration + Board::kTransferTimeout + 1ms);
+    board->Advance(kConnectToEnumeration + Board::kTransferTimeout + 1ms);
 
-    EXPECT_FALSE(board->onBus());
-    EXPECT_NE(board->enumerationFailure().find("standard request 6"), std::string::npos) << board->enumerationFailure();
-    EXPECT_EQ(board->ids().productId, kTestIds.productId);
+    EXPECT_FALSE(board->OnBus());
+    EXPECT_NE(board->EnumerationFailure().find("standard request 6"), std::string::npos) << board->EnumerationFailure();
+    EXPECT_EQ(board->Ids().ProductId, kTestIds.ProductId);
     std::vector<std::uint8_t> data(1);
-    EXPECT_EQ(board->control({kVendorIn, 0xA0, 0, 0, 1}, data).status, TransferStatus::NoDevice);
+    EXPECT_EQ(board->Control({kVendorIn, 0xA0, 0, 0, 1}, data).Status, TransferStatus::NoDevice);
 }
 
 TEST(ScratchRam, HoldsAPatternAtPowerUpThatDiffersPerPowerUpButNotPerRun)
 {
-    const auto first = poweredBoard();
-    const auto second = poweredBoard();
-    const auto scratch = ram(*first, fx2::reg::SCRATCH_FIRST, 512);
+    const auto first = PoweredBoard();
+    const auto second = PoweredBoard();
+    const auto scratch = Ram(*first, fx2::reg::SCRATCH_FIRST, 512);
 
     EXPECT_GT(std::count_if(scratch.begin(), scratch.end(), [](std::uint8_t b) { return b != 0; }), 400);
-    EXPECT_EQ(ram(*second, fx2::reg::SCRATCH_FIRST, 512), scratch);
-    first->powerDown();
-    first->powerUp();
-    EXPECT_NE(ram(*first, fx2::reg::SCRATCH_FIRST, 512), scratch);
+    EXPECT_EQ(Ram(*second, fx2::reg::SCRATCH_FIRST, 512), scratch);
+    first->PowerDown();
+    first->PowerUp();
+    EXPECT_NE(Ram(*first, fx2::reg::SCRATCH_FIRST, 512), scratch);
 }
 
 TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)
 {
-    const auto board = poweredBoard();
+    const auto board = PoweredBoard();
     // 20 NOPs, then MOV DPTR,#0xE612 (EP2CFG); MOV A,#0xA2; MOVX @DPTR,A.
     std::vector<std::uint8_t> program(20, 0x00);
     program.insert(program.end(), {0x90, 0xE6, 0x12, 0x74, 0xA2, 0xF0, 0x80, 0xFE});
 
     try {
         // The release of the core, the last write of the load, runs the program.
-        loadFirmware(*board, {{0x0000, program}});
-        board->advance(1ms);
+        LoadFirmware(*board, {{0x0000, program}});
+        board->Advance(1ms);
         FAIL() << "the endpoint 2 configuration register is not modelled";
     } catch (const Unmodelled& refusal) {
         const std::string text = refusal.what();
@@ -285,48 +285,48 @@ TEST(Refusal, NamesTheRegisterThePcAndTheLastSixteenInstructions)
 // know, leaves the core's transfers whole: reads, writes, and a reload while it runs.
 TEST(CoreServedRequests, AFirmwareStallIsCountedAndTheCoresTransferCompletes)
 {
-    const auto board = poweredBoard();
+    const auto board = PoweredBoard();
     // Takes endpoint 0 and clears the SETUP that released it, then stalls every SETUP it sees.
     const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74,
                                             0x01, 0xF0, 0xE0, 0x30, 0xE0, 0xFC, 0xF0, 0x90, 0xE6, 0xA0,
                                             0x74, 0x81, 0xF0, 0x90, 0xE6, 0x5D, 0x80, 0xF0};
-    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
-    board->advance(1ms);
-    ASSERT_TRUE(board->chip().renumerated());
-    const unsigned stallsBefore = board->coreTransferStalls();
+    ASSERT_EQ(LoadFirmware(*board, {{0x0000, program}}).Status, TransferStatus::Ok);
+    board->Advance(1ms);
+    ASSERT_TRUE(board->Chip().Renumerated());
+    const unsigned stallsBefore = board->CoreTransferStalls();
     std::vector<std::uint8_t> data(1);
 
-    EXPECT_EQ(board->control({kStandardOut, kSetAddress, 5, 0, 0}, data).status, TransferStatus::Ok);
-    EXPECT_EQ(board->chip().hostRead(fx2::reg::FNADDR), 5);
-    EXPECT_EQ(board->coreTransferStalls(), stallsBefore) << "SET_ADDRESS raised no SUDAV";
+    EXPECT_EQ(board->Control({kStandardOut, kSetAddress, 5, 0, 0}, data).Status, TransferStatus::Ok);
+    EXPECT_EQ(board->Chip().HostRead(fx2::reg::FNADDR), 5);
+    EXPECT_EQ(board->CoreTransferStalls(), stallsBefore) << "SET_ADDRESS raised no SUDAV";
 
-    const ControlResult read = board->control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data);
-    EXPECT_EQ(read.status, TransferStatus::Ok);
-    EXPECT_EQ(read.transferred, 1u);
+    const ControlResult read = board->Control({kVendorIn, 0xA0, fx2::reg::USBCS, 0, 1}, data);
+    EXPECT_EQ(read.Status, TransferStatus::Ok);
+    EXPECT_EQ(read.Transferred, 1u);
     EXPECT_EQ(data[0] & fx2::reg::USBCS_RENUM, fx2::reg::USBCS_RENUM);
-    EXPECT_EQ(board->coreTransferStalls(), stallsBefore + 1);
+    EXPECT_EQ(board->CoreTransferStalls(), stallsBefore + 1);
 
     std::vector<std::uint8_t> written{0x5A, 0xA5, 0x3C};
-    EXPECT_EQ(board->control({kVendorOut, 0xA0, fx2::reg::SCRATCH_FIRST, 0, 3}, written).status, TransferStatus::Ok);
-    EXPECT_EQ(ram(*board, fx2::reg::SCRATCH_FIRST, 3), written) << "every byte moved, read back as hosts check";
-    EXPECT_EQ(board->coreTransferStalls(), stallsBefore + 3);
+    EXPECT_EQ(board->Control({kVendorOut, 0xA0, fx2::reg::SCRATCH_FIRST, 0, 3}, written).Status, TransferStatus::Ok);
+    EXPECT_EQ(Ram(*board, fx2::reg::SCRATCH_FIRST, 3), written) << "every byte moved, read back as hosts check";
+    EXPECT_EQ(board->CoreTransferStalls(), stallsBefore + 3);
 
     std::vector<std::uint8_t> hold{1};
-    EXPECT_EQ(board->control({kVendorOut, 0xA0, fx2::reg::CPUCS, 0, 1}, hold).status, TransferStatus::Ok);
-    EXPECT_TRUE(board->chip().coreHeld()) << "a host reloads a running board without a replug";
+    EXPECT_EQ(board->Control({kVendorOut, 0xA0, fx2::reg::CPUCS, 0, 1}, hold).Status, TransferStatus::Ok);
+    EXPECT_TRUE(board->Chip().CoreHeld()) << "a host reloads a running board without a replug";
 }
 
 TEST(Refusal, WhatTheCoreRefusesWhileServingTheHostCarriesTheTraceToo)
 {
-    const auto board = poweredBoard();
+    const auto board = PoweredBoard();
     // Takes endpoint 0, clears SUDAV, waits for the next SETUP, then arms a 65-byte IN packet.
     const std::vector<std::uint8_t> program{0x90, 0xE6, 0x80, 0x74, 0x02, 0xF0, 0x90, 0xE6, 0x5D, 0x74, 0x01, 0xF0,
                                             0xE0, 0x30, 0xE0, 0xFC, 0x90, 0xE6, 0x8B, 0x74, 0x41, 0xF0, 0x80, 0xFE};
-    ASSERT_EQ(loadFirmware(*board, {{0x0000, program}}).status, TransferStatus::Ok);
+    ASSERT_EQ(LoadFirmware(*board, {{0x0000, program}}).Status, TransferStatus::Ok);
     std::vector<std::uint8_t> data(100);
 
     try {
-        board->control({kVendorIn, 0xB1, 0, 0, 100}, data);
+        board->Control({kVendorIn, 0xB1, 0, 0, 100}, data);
         FAIL() << "a packet longer than EP0BUF is not modelled";
     } catch (const Unmodelled& refusal) {
         const std::string text = refusal.what();

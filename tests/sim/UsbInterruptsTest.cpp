@@ -17,28 +17,28 @@ using namespace sim;
 
 // One step done to the registers, and whether it pulses INT2 (sets EXIF.USBINT).
 struct Step {
-    enum class Kind { Write, RaiseUsb, RaiseEndpoint } kind;
-    std::uint16_t address;
-    std::uint8_t value;
-    bool pulses;
+    enum class Kind { Write, RaiseUsb, RaiseEndpoint } Kind;
+    std::uint16_t Address;
+    std::uint8_t Value;
+    bool Pulses;
 };
 
-Step write(std::uint16_t address, std::uint8_t value, bool pulses)
+Step Write(std::uint16_t address, std::uint8_t value, bool pulses)
 {
     return {Step::Kind::Write, address, value, pulses};
 }
-Step raise(std::uint8_t bits, bool pulses)
+Step Raise(std::uint8_t bits, bool pulses)
 {
     return {Step::Kind::RaiseUsb, 0, bits, pulses};
 }
-Step raiseEndpoint(std::uint8_t bits, bool pulses)
+Step RaiseEndpoint(std::uint8_t bits, bool pulses)
 {
     return {Step::Kind::RaiseEndpoint, 0, bits, pulses};
 }
 
 struct PulseCase {
-    const char* name;
-    std::vector<Step> steps;
+    const char* Name;
+    std::vector<Step> Steps;
 };
 
 class Int2Pulses : public ::testing::TestWithParam<PulseCase> {};
@@ -48,14 +48,14 @@ TEST_P(Int2Pulses, FollowTheRequestsAsTheChipRaisesThem)
     int pulses = 0;
     UsbInterrupts interrupts([&] { ++pulses; });
     int step = 0;
-    for (const Step& each : GetParam().steps) {
+    for (const Step& each : GetParam().Steps) {
         const int before = pulses;
-        switch (each.kind) {
-        case Step::Kind::Write: interrupts.write(each.address, each.value); break;
-        case Step::Kind::RaiseUsb: interrupts.raiseUsb(each.value); break;
-        case Step::Kind::RaiseEndpoint: interrupts.raiseEndpoint(each.value); break;
+        switch (each.Kind) {
+        case Step::Kind::Write: interrupts.Write(each.Address, each.Value); break;
+        case Step::Kind::RaiseUsb: interrupts.RaiseUsb(each.Value); break;
+        case Step::Kind::RaiseEndpoint: interrupts.RaiseEndpoint(each.Value); break;
         }
-        EXPECT_EQ(pulses - before, each.pulses ? 1 : 0) << "step " << step;
+        EXPECT_EQ(pulses - before, each.Pulses ? 1 : 0) << "step " << step;
         ++step;
     }
 }
@@ -68,38 +68,38 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, Int2Pulses,
     ::testing::Values(
         PulseCase{"ClearingOneOfTwoPendingRequestsPulsesAgain",
-                  {write(fx2::reg::USBIE, kUres | kGrant, false), raise(kUres | kGrant, true),
-                   write(fx2::reg::USBIRQ, kUres, true), write(fx2::reg::USBIRQ, kGrant, false)}},
+                  {Write(fx2::reg::USBIE, kUres | kGrant, false), Raise(kUres | kGrant, true),
+                   Write(fx2::reg::USBIRQ, kUres, true), Write(fx2::reg::USBIRQ, kGrant, false)}},
         PulseCase{"ARequestRaisedWhileAnotherIsPendingPulses",
-                  {write(fx2::reg::USBIE, kUres | kGrant, false), raise(kUres, true), raise(kGrant, true),
-                   write(fx2::reg::USBIRQ, kUres, true)}},
+                  {Write(fx2::reg::USBIE, kUres | kGrant, false), Raise(kUres, true), Raise(kGrant, true),
+                   Write(fx2::reg::USBIRQ, kUres, true)}},
         PulseCase{"ClearingWhatIsNotPendingDoesNothing",
-                  {write(fx2::reg::USBIE, kSudav | kUres, false), raise(kUres, true),
-                   write(fx2::reg::USBIRQ, kSudav, false)}},
+                  {Write(fx2::reg::USBIE, kSudav | kUres, false), Raise(kUres, true),
+                   Write(fx2::reg::USBIRQ, kSudav, false)}},
         PulseCase{"DisabledRequestsNeitherPulseNorKeepItGoing",
-                  {write(fx2::reg::USBIE, kSudav, false), raise(kUres | kGrant, false), raise(kSudav, true),
-                   write(fx2::reg::USBIRQ, kSudav, false)}},
-        PulseCase{"EnablingALatchedRequestPulses", {raise(kGrant, false), write(fx2::reg::USBIE, kGrant, true)}},
+                  {Write(fx2::reg::USBIE, kSudav, false), Raise(kUres | kGrant, false), Raise(kSudav, true),
+                   Write(fx2::reg::USBIRQ, kSudav, false)}},
+        PulseCase{"EnablingALatchedRequestPulses", {Raise(kGrant, false), Write(fx2::reg::USBIE, kGrant, true)}},
         PulseCase{"EndpointRequestsCountWithTheUsbOnes",
-                  {write(fx2::reg::USBIE, kSudav, false), write(fx2::reg::EPIE, fx2::reg::EPIRQ_EP0IN, false),
-                   raise(kSudav, true), raiseEndpoint(fx2::reg::EPIRQ_EP0IN, true),
-                   write(fx2::reg::USBIRQ, kSudav, true), write(fx2::reg::EPIRQ, fx2::reg::EPIRQ_EP0IN, false)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  {Write(fx2::reg::USBIE, kSudav, false), Write(fx2::reg::EPIE, fx2::reg::EPIRQ_EP0IN, false),
+                   Raise(kSudav, true), RaiseEndpoint(fx2::reg::EPIRQ_EP0IN, true),
+                   Write(fx2::reg::USBIRQ, kSudav, true), Write(fx2::reg::EPIRQ, fx2::reg::EPIRQ_EP0IN, false)}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Int2Vector, PointsAtTheRequestLeftAfterOneIsCleared)
 {
     UsbInterrupts interrupts([] {});
-    interrupts.write(fx2::reg::USBIE, kUres | kGrant);
-    interrupts.raiseUsb(kUres | kGrant);
-    EXPECT_EQ(interrupts.int2Vector(), 0x10);
-    interrupts.write(fx2::reg::USBIRQ, kUres);
-    EXPECT_EQ(interrupts.int2Vector(), 0x14);
+    interrupts.Write(fx2::reg::USBIE, kUres | kGrant);
+    interrupts.RaiseUsb(kUres | kGrant);
+    EXPECT_EQ(interrupts.Int2Vector(), 0x10);
+    interrupts.Write(fx2::reg::USBIRQ, kUres);
+    EXPECT_EQ(interrupts.Int2Vector(), 0x14);
 }
 
 struct EnableRefusal {
-    const char* name;
-    std::uint16_t address;
-    std::uint8_t value;
+    const char* Name;
+    std::uint16_t Address;
+    std::uint8_t Value;
 };
 
 class EnablesOfRequestsNeverRaised : public ::testing::TestWithParam<EnableRefusal> {};
@@ -107,9 +107,9 @@ class EnablesOfRequestsNeverRaised : public ::testing::TestWithParam<EnableRefus
 TEST_P(EnablesOfRequestsNeverRaised, AreRefusedInsteadOfWaitedForInSilence)
 {
     UsbInterrupts interrupts([] {});
-    EXPECT_THROW(interrupts.write(GetParam().address, GetParam().value), Unmodelled);
-    interrupts.write(GetParam().address, 0);
-    EXPECT_EQ(interrupts.read(GetParam().address), 0);
+    EXPECT_THROW(interrupts.Write(GetParam().Address, GetParam().Value), Unmodelled);
+    interrupts.Write(GetParam().Address, 0);
+    EXPECT_EQ(interrupts.Read(GetParam().Address), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Enables, EnablesOfRequestsNeverRaised,
@@ -117,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(Enables, EnablesOfRequestsNeverRaised,
                                            EnableRefusal{"Endpoint1In", fx2::reg::EPIE, fx2::reg::EPIE_EP1IN},
                                            EnableRefusal{"Endpoint2", fx2::reg::EPIE, fx2::reg::EPIE_EP2},
                                            EnableRefusal{"Endpoint8", fx2::reg::EPIE, fx2::reg::EPIE_EP8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct SudptrRefusal {
-    const char* name;
-    std::uint8_t control;
-    std::uint8_t bmRequestType;
-    std::uint8_t low;
+    const char* Name;
+    std::uint8_t Control;
+    std::uint8_t BmRequestType;
+    std::uint8_t Low;
 };
 
 class SudptrRefusals : public ::testing::TestWithParam<SudptrRefusal> {};
@@ -133,17 +133,17 @@ TEST_P(SudptrRefusals, AreLoud)
     UsbInterrupts interrupts([] {});
     std::vector<std::uint8_t> ram(0x4000, 0x12);
     ControlEndpoint endpoint(interrupts, [&](std::uint16_t address) { return ram.at(address); });
-    endpoint.receiveSetup({GetParam().bmRequestType, 6, 0x0100, 0, 18});
-    endpoint.write(fx2::reg::SUDPTRCTL, GetParam().control);
-    endpoint.write(fx2::reg::SUDPTRH, 0x20);
+    endpoint.ReceiveSetup({GetParam().BmRequestType, 6, 0x0100, 0, 18});
+    endpoint.Write(fx2::reg::SUDPTRCTL, GetParam().Control);
+    endpoint.Write(fx2::reg::SUDPTRH, 0x20);
 
-    EXPECT_THROW(endpoint.write(fx2::reg::SUDPTRL, GetParam().low), Unmodelled);
+    EXPECT_THROW(endpoint.Write(fx2::reg::SUDPTRL, GetParam().Low), Unmodelled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sudptr, SudptrRefusals,
                          ::testing::Values(SudptrRefusal{"LengthFromEp0Bc", 0x00, 0x80, 0x00},
                                            SudptrRefusal{"OddAddress", 0x01, 0x80, 0x01},
                                            SudptrRefusal{"NoInDataStage", 0x01, 0x00, 0x00}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

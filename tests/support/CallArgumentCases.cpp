@@ -63,38 +63,38 @@ const CallArgumentCase kCases[] = {
     {.name = "WriteIndexBeyondDevices", .function = Write, .expected = kStatusNotFound, .device = kDeviceCount},
 };
 
-void runQuery(const CallArgumentCase& c)
+void RunQuery(const CallArgumentCase& c)
 {
     std::uint32_t productId = kUnwritten;
-    std::uint32_t count = c.count.value_or(0);
-    EXPECT_EQ(QueryDeviceInfo(c.device, c.productId ? &productId : nullptr, c.count ? &count : nullptr, nullptr,
+    std::uint32_t count = c.Count.value_or(0);
+    EXPECT_EQ(QueryDeviceInfo(c.Device, c.ProductId ? &productId : nullptr, c.Count ? &count : nullptr, nullptr,
                               nullptr, nullptr),
-              c.expected);
-    EXPECT_EQ(productId, c.expected == kStatusSuccess ? board::kOldProductId : kUnwritten);
-    EXPECT_EQ(count, c.count.value_or(0));
+              c.Expected);
+    EXPECT_EQ(productId, c.Expected == kStatusSuccess ? board::kOldProductId : kUnwritten);
+    EXPECT_EQ(count, c.Count.value_or(0));
 }
 
-void runRead(const CallArgumentCase& c)
+void RunRead(const CallArgumentCase& c)
 {
     std::vector<std::uint8_t> buffer(kRoom, kUnwrittenByte);
-    std::int32_t length = static_cast<std::int32_t>(c.length.value_or(0));
-    EXPECT_EQ(GenericVendorRead(c.device, c.request, c.value.value_or(fx2::reg::USBCS), c.index,
-                                c.length ? &length : nullptr, c.data ? buffer.data() : nullptr),
-              c.expected);
-    if (c.expected == kStatusInvalidParam) {
-        EXPECT_EQ(length, static_cast<std::int32_t>(c.length.value_or(0)));
+    std::int32_t length = static_cast<std::int32_t>(c.Length.value_or(0));
+    EXPECT_EQ(GenericVendorRead(c.Device, c.Request, c.Value.value_or(fx2::reg::USBCS), c.Index,
+                                c.Length ? &length : nullptr, c.Data ? buffer.data() : nullptr),
+              c.Expected);
+    if (c.Expected == kStatusInvalidParam) {
+        EXPECT_EQ(length, static_cast<std::int32_t>(c.Length.value_or(0)));
         EXPECT_TRUE(std::ranges::all_of(buffer, [](std::uint8_t byte) { return byte == kUnwrittenByte; }));
     } else {
-        EXPECT_EQ(length, c.expected == kStatusSuccess ? c.length.value_or(0) : 0);
+        EXPECT_EQ(length, c.Expected == kStatusSuccess ? c.Length.value_or(0) : 0);
     }
 }
 
-void runWrite(const CallArgumentCase& c)
+void RunWrite(const CallArgumentCase& c)
 {
     const std::vector<std::uint8_t> data(kRoom, fx2::reg::CPUCS_8051RES); // in CPUCS, holds the core in reset
-    EXPECT_EQ(GenericVendorWrite(c.device, c.request, c.value.value_or(fx2::reg::CPUCS), c.index,
-                                 static_cast<std::uint32_t>(c.length.value_or(0)), c.data ? data.data() : nullptr),
-              c.expected);
+    EXPECT_EQ(GenericVendorWrite(c.Device, c.Request, c.Value.value_or(fx2::reg::CPUCS), c.Index,
+                                 static_cast<std::uint32_t>(c.Length.value_or(0)), c.Data ? data.data() : nullptr),
+              c.Expected);
 }
 
 } // namespace
@@ -106,9 +106,9 @@ std::span<const CallArgumentCase> CallArgumentCases()
 
 void RunCallArgumentCase(const CallArgumentCase& c)
 {
-    switch (c.function) {
-    case Query: runQuery(c); break;
-    case Read: runRead(c); break;
-    case Write: runWrite(c); break;
+    switch (c.Function) {
+    case Query: RunQuery(c); break;
+    case Read: RunRead(c); break;
+    case Write: RunWrite(c); break;
     }
 }

@@ -19,24 +19,24 @@
 enum class CalledFunction { Query, Read, Write };
 
 struct CallArgumentCase {
-    const char* name;
-    CalledFunction function;
-    std::uint32_t expected; // the status the call returns
-    std::uint32_t device = 0;
+    const char* Name;
+    CalledFunction Function;
+    std::uint32_t Expected; // the status the call returns
+    std::uint32_t Device = 0;
     // QueryDeviceInfo
-    bool productId = true;              // a place for the product ID is given
-    std::optional<std::uint32_t> count; // what *count holds; nothing: count is null
+    bool ProductId = true;              // a place for the product ID is given
+    std::optional<std::uint32_t> Count; // what *count holds; nothing: count is null
     // GenericVendorRead and GenericVendorWrite; reads look at USBCS, writes hold the core in reset
-    std::uint32_t request = FX2_REQ_RAM;
-    std::optional<std::uint32_t> value; // nothing: USBCS for a read, CPUCS for a write
-    std::uint32_t index = 0;
-    std::optional<std::int64_t> length = 1; // nothing: the read's length pointer is null
-    bool data = true;                       // a buffer (read) or data (write) is given
+    std::uint32_t Request = FX2_REQ_RAM;
+    std::optional<std::uint32_t> Value; // nothing: USBCS for a read, CPUCS for a write
+    std::uint32_t Index = 0;
+    std::optional<std::int64_t> Length = 1; // nothing: the read's length pointer is null
+    bool Data = true;                       // a buffer (read) or data (write) is given
 };
 
 inline void PrintTo(const CallArgumentCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 std::span<const CallArgumentCase> CallArgumentCases();
@@ -47,5 +47,5 @@ void RunCallArgumentCase(const CallArgumentCase& c);
 
 inline std::string CallArgumentCaseName(const testing::TestParamInfo<CallArgumentCase>& info)
 {
-    return info.param.name;
+    return info.param.Name;
 }

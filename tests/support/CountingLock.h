@@ -9,14 +9,14 @@ public:
     explicit CountingLock(bool free) : free_(free) {}
     bool TryTake() override
     {
-        ++tries;
-        held += free_ ? 1 : 0;
+        ++Tries;
+        Held += free_ ? 1 : 0;
         return free_;
     }
-    void Release() override { --held; }
+    void Release() override { --Held; }
 
-    int tries = 0; // how often it was asked for
-    int held = 0;  // how many turns hold it now
+    int Tries = 0; // how often it was asked for
+    int Held = 0;  // how many turns hold it now
 
 private:
     bool free_;

@@ -13,22 +13,22 @@
 
 namespace scripted {
 
-bool isHold(const Call& call);        // CPUCS <- 8051RES: the core held in reset
-bool isRelease(const Call& call);     // CPUCS <- 0: the helper firmware starts
-bool isHeaderWrite(const Call& call); // the 8-byte boot header written
-bool isWipe(const Call& call);        // the header's first byte overwritten
-bool isReadBack(const Call& call);    // the header read (back after the write, or before it)
+bool IsHold(const Call& call);        // CPUCS <- 8051RES: the core held in reset
+bool IsRelease(const Call& call);     // CPUCS <- 0: the helper firmware starts
+bool IsHeaderWrite(const Call& call); // the 8-byte boot header written
+bool IsWipe(const Call& call);        // the header's first byte overwritten
+bool IsReadBack(const Call& call);    // the header read (back after the write, or before it)
 
-std::size_t countCalls(bool (*match)(const Call&));
+std::size_t CountCalls(bool (*match)(const Call&));
 // One wipe was sent to `device`, and nothing written to it after the wipe.
-testing::AssertionResult wipedOnceAtTheEnd(std::uint32_t device);
+testing::AssertionResult WipedOnceAtTheEnd(std::uint32_t device);
 // wipedOnceAtTheEnd when `wiped`, else no wipe sent to `device` at all.
-testing::AssertionResult wipedAsTheRoadShould(std::uint32_t device, bool wiped);
+testing::AssertionResult WipedAsTheRoadShould(std::uint32_t device, bool wiped);
 
 // How one UpdateID attempt fails: the call that fails and the reply it gets.
 struct Fault {
-    bool (*at)(const Call&);
-    Reply reply;
+    bool (*At)(const Call&);
+    Reply Reply;
 };
 
 // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault): the first call
@@ -37,6 +37,6 @@ struct Fault {
 // first call of each attempt and before the wipe, calls `atMoment` with that call, so a test
 // can read what the window showed then.
 std::function<std::optional<Reply>(const Call&, std::size_t)>
-failAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment = {});
+FailAttempts(std::vector<std::optional<Fault>> attempts, std::function<void(const Call&)> atMoment = {});
 
 } // namespace scripted

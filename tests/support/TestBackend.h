@@ -15,41 +15,41 @@
 
 class TestBackend : public Backend {
 public:
-    explicit TestBackend(DeviceLibrary given = {}) : transfers(given) {}
+    explicit TestBackend(DeviceLibrary given = {}) : Transfers(given) {}
 
-    DeviceLibrary Transfers() const override { return transfers; }
-    bool SaysWhereBoardsAre() const override { return saysPlaces; }
+    DeviceLibrary Transfers() const override { return Transfers; }
+    bool SaysWhereBoardsAre() const override { return SaysPlaces; }
     // A board without an entry in `locations` is one whose place the library cannot say (1).
     std::uint32_t Location(std::uint32_t device, std::string& text) const override
     {
-        if (!saysPlaces)
+        if (!SaysPlaces)
             return kStatusNotSupported;
-        const auto found = locations.find(device);
-        if (found == locations.end())
+        const auto found = Locations.find(device);
+        if (found == Locations.end())
             return kStatusIoError;
         text = found->second;
         return kStatusSuccess;
     }
     std::uint32_t VendorId(std::uint32_t device, std::uint32_t& id) const override
     {
-        return vendorId ? vendorId(device, id) : kStatusNotSupported;
+        return VendorId ? VendorId(device, id) : kStatusNotSupported;
     }
-    std::string Notice() const override { return notice; }
+    std::string Notice() const override { return Notice; }
     bool Unreachable(std::uint32_t device) const override
     {
-        asked.push_back(device);
-        return unreachable.count(device) != 0;
+        Asked.push_back(device);
+        return Unreachable.count(device) != 0;
     }
-    void ConfirmBoard(std::uint32_t device) override { confirmed.push_back(device); }
+    void ConfirmBoard(std::uint32_t device) override { Confirmed.push_back(device); }
 
-    DeviceLibrary transfers;
-    bool saysPlaces = false;                        // false: as the maker's QORVEL.dll, which says nothing of places
-    std::map<std::uint32_t, std::string> locations; // by device index
-    std::function<std::uint32_t(std::uint32_t device, std::uint32_t& id)> vendorId;
-    std::string notice;
-    std::set<std::uint32_t> unreachable;
-    mutable std::vector<std::uint32_t> asked; // the devices Unreachable was asked about
-    std::vector<std::uint32_t> confirmed;     // the devices the user vouched for, in order
+    DeviceLibrary Transfers;
+    bool SaysPlaces = false;                        // false: as the maker's QORVEL.dll, which says nothing of places
+    std::map<std::uint32_t, std::string> Locations; // by device index
+    std::function<std::uint32_t(std::uint32_t device, std::uint32_t& id)> VendorId;
+    std::string Notice;
+    std::set<std::uint32_t> Unreachable;
+    mutable std::vector<std::uint32_t> Asked; // the devices Unreachable was asked about
+    std::vector<std::uint32_t> Confirmed;     // the devices the user vouched for, in order
 };
 
 // Gives a program a TestBackend in `backend`, which lives as long as the program holds it.

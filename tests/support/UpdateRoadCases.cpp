@@ -18,43 +18,43 @@
 namespace {
 
 const UpdateRoadCase kCases[] = {
-    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, "Old"},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, "Old"},
-    {"OldStyleWithHelperRunning", [](const auto& helper) { return rack::presets::oldStyleWithHelper(helper); }, "Old"},
+    {"OldStyle", [](const auto&) { return rack::presets::OldStyle(); }, "Old"},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::OldStyle(sim::k24C64); }, "Old"},
+    {"OldStyleWithHelperRunning", [](const auto& helper) { return rack::presets::OldStyleWithHelper(helper); }, "Old"},
     // What a failed update leaves: came up as the bare controller, the old IDs behind a wiped marker.
-    {"WipedBareController", [](const auto&) { return rack::presets::corruptWipedHeader(); }, "???"},
-    {"NewStyleRewrittenOnPurpose", [](const auto& helper) { return rack::presets::newStyleNotReplugged(helper); },
+    {"WipedBareController", [](const auto&) { return rack::presets::CorruptWipedHeader(); }, "???"},
+    {"NewStyleRewrittenOnPurpose", [](const auto& helper) { return rack::presets::NewStyleNotReplugged(helper); },
      "New"},
 };
 
 // An old-style board whose EEPROM now holds another vendor's header with the old product ID.
-rack::BoardRecipe otherVendorsHeader(const sim::FirmwareImage& helper)
+rack::BoardRecipe OtherVendorsHeader(const sim::FirmwareImage& helper)
 {
-    rack::BoardRecipe recipe = rack::presets::oldStyleWithHelper(helper);
-    recipe.eepromAfterPowerUp = sim::bootHeader(0x1209, board::kOldProductId);
+    rack::BoardRecipe recipe = rack::presets::OldStyleWithHelper(helper);
+    recipe.EepromAfterPowerUp = sim::BootHeader(0x1209, board::kOldProductId);
     return recipe;
 }
 
 const RefusedRoadCase kRefusedCases[] = {
-    {"CorruptErasedHeader", [](const auto& helper) { return rack::presets::corruptErasedHeader(helper); }, "???",
+    {"CorruptErasedHeader", [](const auto& helper) { return rack::presets::CorruptErasedHeader(helper); }, "???",
      "no boot header (blank)"},
     {"CorruptErasedTwoByteEeprom",
-     [](const auto& helper) { return rack::presets::corruptErasedHeader(helper, sim::k24C64); }, "???",
+     [](const auto& helper) { return rack::presets::CorruptErasedHeader(helper, sim::k24C64); }, "???",
      "no boot header (blank)"},
-    {"CorruptOtherProductId", [](const auto& helper) { return rack::presets::corruptOtherIds(helper); }, "???",
+    {"CorruptOtherProductId", [](const auto& helper) { return rack::presets::CorruptOtherIds(helper); }, "???",
      "a boot header for 0547:1234 (first byte c0)"},
-    {"OtherVendorBootingItsFirmware", [](const auto&) { return rack::presets::otherFirmwareBoot(0x1209); }, "Old",
+    {"OtherVendorBootingItsFirmware", [](const auto&) { return rack::presets::OtherFirmwareBoot(0x1209); }, "Old",
      "a boot header for 1209:5107 from which the board loads its own firmware (first byte c2)"},
-    {"OtherVendorsHeaderBehindOldProductId", otherVendorsHeader, "Old",
+    {"OtherVendorsHeaderBehindOldProductId", OtherVendorsHeader, "Old",
      "a boot header for 1209:5107 (first byte c0), not the identity the board came up with (0547:5107)"},
     {"BareWithOtherVendorsNewProductId",
-     [](const auto&) { return rack::presets::bareForeignHeader(0x1209, board::kNewProductId); }, "Old",
+     [](const auto&) { return rack::presets::BareForeignHeader(0x1209, board::kNewProductId); }, "Old",
      "a boot header for 1209:d107 (first byte 00)"},
 };
 
-std::vector<std::uint8_t> headerOf(RoadBoard& board)
+std::vector<std::uint8_t> HeaderOf(RoadBoard& board)
 {
-    const std::vector<std::uint8_t> eeprom = board.eeprom();
+    const std::vector<std::uint8_t> eeprom = board.Eeprom();
     return {eeprom.begin(), eeprom.begin() + BOOT_HEADER_LENGTH};
 }
 
@@ -72,21 +72,21 @@ std::span<const RefusedRoadCase> RefusedRoadCases()
 
 void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTest& window)
 {
-    board.plug(c.make(rack::HelperFirmware()));
-    TForm1& f = window.open({.Backend = board.backend()});
-    ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
+    board.Plug(c.Make(rack::HelperFirmware()));
+    TForm1& f = window.Open({.Backend = board.Backend()});
+    ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.ShownAs).arg(board.ListedAt())});
 
-    window.clickUpdate();
+    window.ClickUpdate();
 
     EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
     EXPECT_EQ(ShownLight(f), Light::Green);
     // Only firmware running on the core reaches the EEPROM.
-    EXPECT_EQ(headerOf(board), std::vector<std::uint8_t>(IDHeader.begin(), IDHeader.end()));
+    EXPECT_EQ(HeaderOf(board), std::vector<std::uint8_t>(IDHeader.begin(), IDHeader.end()));
     EXPECT_TRUE(f.ScanTime->isActive());
 
-    board.replug();
-    EXPECT_EQ(board.ids().vendorId, board::kNewVendorId);
-    EXPECT_EQ(board.ids().productId, board::kNewProductId);
+    board.Replug();
+    EXPECT_EQ(board.Ids().VendorId, board::kNewVendorId);
+    EXPECT_EQ(board.Ids().ProductId, board::kNewProductId);
     f.ScanTimeTimer();
     EXPECT_TRUE(DeviceCaptions().isEmpty());
     EXPECT_EQ(f.DetectLabel->text(), QStringLiteral("None Detected"));
@@ -97,20 +97,20 @@ void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTes
 
 void RunRefusedRoadCase(const RefusedRoadCase& c, RoadBoard& board, WindowUnderTest& window)
 {
-    board.plug(c.make(rack::HelperFirmware()));
-    const std::vector<std::uint8_t> before = board.eeprom();
-    TForm1& f = window.open({.Backend = board.backend()});
-    ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.shownAs).arg(board.listedAt())});
+    board.Plug(c.Make(rack::HelperFirmware()));
+    const std::vector<std::uint8_t> before = board.Eeprom();
+    TForm1& f = window.Open({.Backend = board.Backend()});
+    ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.ShownAs).arg(board.ListedAt())});
 
     const QuestionAnswerer no(Answer::No);
-    window.clickUpdate();
+    window.ClickUpdate();
 
-    EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(window::NotWrittenText(c.holds).c_str()));
+    EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(window::NotWrittenText(c.Holds).c_str()));
     EXPECT_EQ(ShownLight(f), Light::Red);
-    ASSERT_EQ(no.asked.size(), 1u) << "the window asks once whether it is a KV-4810";
-    EXPECT_TRUE(no.asked[0].text.contains(QString::fromLatin1(c.holds))) << no.asked[0].text.toStdString();
-    EXPECT_EQ(board.eeprom(), before) << "nothing written, no wipe";
+    ASSERT_EQ(no.Asked.size(), 1u) << "the window asks once whether it is a KV-4810";
+    EXPECT_TRUE(no.Asked[0].Text.contains(QString::fromLatin1(c.Holds))) << no.Asked[0].Text.toStdString();
+    EXPECT_EQ(board.Eeprom(), before) << "nothing written, no wipe";
     const auto* notice = f.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->text().contains(QString::fromLatin1(c.holds))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QString::fromLatin1(c.Holds))) << notice->text().toStdString();
 }

@@ -22,38 +22,38 @@
 class WindowUnderTest;
 
 struct UpdateRoadCase {
-    const char* name;
-    std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> make;
-    const char* shownAs; // the class its device button shows: "Old", "New" or "???"
+    const char* Name;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> Make;
+    const char* ShownAs; // the class its device button shows: "Old", "New" or "???"
 };
 
 inline void PrintTo(const UpdateRoadCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 inline std::string UpdateRoadCaseName(const testing::TestParamInfo<UpdateRoadCase>& info)
 {
-    return info.param.name;
+    return info.param.Name;
 }
 
 std::span<const UpdateRoadCase> UpdateRoadCases();
 
 struct RefusedRoadCase {
-    const char* name;
-    std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> make;
-    const char* shownAs;
-    const char* holds; // what the window says the EEPROM holds
+    const char* Name;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage& helper)> Make;
+    const char* ShownAs;
+    const char* Holds; // what the window says the EEPROM holds
 };
 
 inline void PrintTo(const RefusedRoadCase& c, std::ostream* out)
 {
-    *out << c.name;
+    *out << c.Name;
 }
 
 inline std::string RefusedRoadCaseName(const testing::TestParamInfo<RefusedRoadCase>& info)
 {
-    return info.param.name;
+    return info.param.Name;
 }
 
 std::span<const RefusedRoadCase> RefusedRoadCases();
@@ -62,15 +62,15 @@ std::span<const RefusedRoadCase> RefusedRoadCases();
 class RoadBoard {
 public:
     virtual ~RoadBoard() = default;
-    virtual void plug(const rack::BoardRecipe& recipe) = 0;
-    virtual void replug() = 0;
-    virtual std::vector<std::uint8_t> eeprom() = 0;
-    virtual sim::UsbIds ids() = 0;
+    virtual void Plug(const rack::BoardRecipe& recipe) = 0;
+    virtual void Replug() = 0;
+    virtual std::vector<std::uint8_t> Eeprom() = 0;
+    virtual sim::UsbIds Ids() = 0;
     // The index the device library lists it at.
-    virtual unsigned listedAt() const = 0;
+    virtual unsigned ListedAt() const = 0;
     // The device library's backend, for the window's program (the test program has installed
     // its transfers already).
-    virtual std::shared_ptr<Backend> backend() const = 0;
+    virtual std::shared_ptr<Backend> Backend() const = 0;
 };
 
 // Plugs the case's board, opens the window, clicks Update and replugs the board, checking the

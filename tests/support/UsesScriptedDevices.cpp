@@ -5,6 +5,6 @@
 #include "TestBackend.h"
 
 namespace {
-[[maybe_unused]] const testing::Environment* const installed =
+[[maybe_unused]] const testing::Environment* const kInstalled =
     UseBackend(std::make_unique<TestBackend>(scripted::Library()));
 }

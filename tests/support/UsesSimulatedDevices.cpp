@@ -4,5 +4,5 @@
 #include "SimBackend.h"
 
 namespace {
-[[maybe_unused]] const testing::Environment* const installed = UseBackend(std::make_unique<qorvel_sim::SimBackend>());
+[[maybe_unused]] const testing::Environment* const kInstalled = UseBackend(std::make_unique<qorvel_sim::SimBackend>());
 }

@@ -4,5 +4,5 @@
 #include "UsbBackend.h"
 
 namespace {
-[[maybe_unused]] const testing::Environment* const installed = UseBackend(std::make_unique<qorvel_usb::UsbBackend>());
+[[maybe_unused]] const testing::Environment* const kInstalled = UseBackend(std::make_unique<qorvel_usb::UsbBackend>());
 }

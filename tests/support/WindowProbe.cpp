@@ -13,8 +13,8 @@
 
 std::ostream& operator<<(std::ostream& os, Light light)
 {
-    constexpr const char* names[] = {"none", "red", "green", "blue"};
-    return os << names[static_cast<int>(light)];
+    constexpr const char* kNames[] = {"none", "red", "green", "blue"};
+    return os << kNames[static_cast<int>(light)];
 }
 
 void PrintTo(const QString& text, std::ostream* os)
@@ -60,7 +60,7 @@ bool QuestionAnswerer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Show || box == nullptr || box->objectName() != QStringLiteral("QuestionBox"))
         return false;
     const QAbstractButton* no = box->button(QMessageBox::No);
-    asked.push_back({box->windowTitle(), box->text(), box->defaultButton() == no && box->escapeButton() == no});
+    Asked.push_back({box->windowTitle(), box->text(), box->defaultButton() == no && box->escapeButton() == no});
     // Once the box runs its own event loop, as the user's input would come.
     QTimer::singleShot(0, box, [box, answer = answer_] {
         switch (answer) {

@@ -35,11 +35,11 @@ public:
     QuestionAnswerer& operator=(const QuestionAnswerer&) = delete;
 
     struct Asked {
-        QString caption;
-        QString text;
-        bool noIsDefault; // No is the default button, and Escape
+        QString Caption;
+        QString Text;
+        bool NoIsDefault; // No is the default button, and Escape
     };
-    std::vector<Asked> asked;
+    std::vector<Asked> Asked;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,7 +9,7 @@
 
 WindowUnderTest::~WindowUnderTest() = default;
 
-TForm1& WindowUnderTest::open(const Program& program)
+TForm1& WindowUnderTest::Open(const Program& program)
 {
     form_ = std::make_unique<TForm1>(program);
     form_->show();
@@ -17,12 +17,12 @@ TForm1& WindowUnderTest::open(const Program& program)
     return *form_;
 }
 
-void WindowUnderTest::close()
+void WindowUnderTest::Close()
 {
     form_.reset();
 }
 
-void WindowUnderTest::clickUpdate()
+void WindowUnderTest::ClickUpdate()
 {
     QTest::mouseClick(form_->UpdateButton, Qt::LeftButton);
 }

@@ -16,11 +16,11 @@ public:
 
     // Makes the window of `program` (which scans at once), shows it and waits until it is on
     // screen. The program's backend is not installed: the test program's one stays.
-    TForm1& open(const Program& program = {});
-    void close();
-    TForm1& form() { return *form_; }
+    TForm1& Open(const Program& program = {});
+    void Close();
+    TForm1& Form() { return *form_; }
     // A mouse click on Update; returns once the command has run.
-    void clickUpdate();
+    void ClickUpdate();
 
 private:
     std::unique_ptr<TForm1> form_;

@@ -26,16 +26,16 @@ class AccessibilityTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedDevices::instance().clear();
-        ScriptedDevices::instance().plug(2, presets::newStyle());
-        ScriptedDevices::instance().plug(5, presets::corrupted());
+        ScriptedDevices::Instance().Clear();
+        ScriptedDevices::Instance().Plug(2, presets::NewStyle());
+        ScriptedDevices::Instance().Plug(5, presets::Corrupted());
     }
-    WindowUnderTest window;
+    WindowUnderTest window_;
 };
 
 TEST_F(AccessibilityTest, ButtonsAndLightAreDescribedInWords)
 {
-    TForm1& form = window.open();
+    TForm1& form = window_.Open();
     ASSERT_EQ(DeviceButtons.size(), 2u);
     const QString corrupted = QStringLiteral(
         "index 5 (location unknown): corrupted, product 8613, vendor unknown: probe failed with status 9");
@@ -51,9 +51,9 @@ TEST_F(AccessibilityTest, ButtonsAndLightAreDescribedInWords)
 // has no accessibility bridge, so the events that announce a change cannot be watched here.)
 TEST_F(AccessibilityTest, AssistiveToolsReadTheNewTextAndTheLightsNewName)
 {
-    TForm1& form = window.open();
-    ScriptedDevices::instance().unplug(2);
-    ScriptedDevices::instance().unplug(5);
+    TForm1& form = window_.Open();
+    ScriptedDevices::Instance().Unplug(2);
+    ScriptedDevices::Instance().Unplug(5);
     form.ScanTimeTimer();
 
     QAccessibleInterface* light = QAccessible::queryAccessibleInterface(form.LightImage);
@@ -68,7 +68,7 @@ TEST_F(AccessibilityTest, AssistiveToolsReadTheNewTextAndTheLightsNewName)
 
 TEST_F(AccessibilityTest, EveryTabStopTakesAVisibleFocusAndEnterPressesAFocusedButton)
 {
-    TForm1& form = window.open();
+    TForm1& form = window_.Open();
     EXPECT_EQ(form.DeviceScroll->focusPolicy(), Qt::NoFocus) << "no Tab stop without a focus to show";
     EXPECT_TRUE(form.BlurbMemo->textInteractionFlags() & Qt::TextSelectableByKeyboard) << "a cursor shows its focus";
     for (QPushButton* button : {form.UpdateButton, DeviceButtons[0], DeviceButtons[1]})
@@ -83,13 +83,13 @@ TEST_F(AccessibilityTest, EveryTabStopTakesAVisibleFocusAndEnterPressesAFocusedB
 
 TEST_F(AccessibilityTest, TheWindowIsNeverSmallerThanDesigned)
 {
-    TForm1& form = window.open();
+    TForm1& form = window_.Open();
     const window::WindowLayout layout;
     EXPECT_EQ(form.minimumSize(), QSize(layout.ClientWidth(), layout.ClientHeight()));
 }
 
 // The white of a lamp's symbol: where no colour is needed to tell the lamps apart.
-std::set<std::pair<int, int>> symbolOf(const QImage& lamp)
+std::set<std::pair<int, int>> SymbolOf(const QImage& lamp)
 {
     std::set<std::pair<int, int>> white;
     for (int y = 0; y < lamp.height(); ++y)
@@ -101,10 +101,10 @@ std::set<std::pair<int, int>> symbolOf(const QImage& lamp)
 
 TEST_F(AccessibilityTest, EachLampHasASymbolOfItsOwnAndSmoothEdges)
 {
-    TForm1& form = window.open();
+    TForm1& form = window_.Open();
     std::vector<std::set<std::pair<int, int>>> symbols;
     for (const QImage& lamp : form.MainImages) {
-        symbols.push_back(symbolOf(lamp));
+        symbols.push_back(SymbolOf(lamp));
         EXPECT_GT(symbols.back().size(), 20u);
         // Anti-aliased: the rim has pixels between transparent and opaque.
         int partial = 0;

@@ -32,28 +32,28 @@ QRect AsRect(const window::Bounds& bounds)
 }
 
 struct Board {
-    std::uint32_t device;
-    scripted::Board (*make)();
+    std::uint32_t Device;
+    scripted::Board (*Make)();
 };
 
 class MainWindowTest : public testing::Test {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
-    void TearDown() override { form.reset(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
+    void TearDown() override { form_.reset(); }
 
-    void plug(std::initializer_list<Board> boards)
+    void Plug(std::initializer_list<Board> boards)
     {
         for (const Board& b : boards)
-            ScriptedDevices::instance().plug(b.device, b.make());
+            ScriptedDevices::Instance().Plug(b.Device, b.Make());
     }
 
-    TForm1& open()
+    TForm1& Open()
     {
-        form = std::make_unique<TForm1>(Program{});
-        return *form;
+        form_ = std::make_unique<TForm1>(Program{});
+        return *form_;
     }
 
-    static std::vector<int> boldPositions()
+    static std::vector<int> BoldPositions()
     {
         std::vector<int> result;
         for (std::size_t j = 0; j < DeviceButtons.size(); ++j)
@@ -62,48 +62,48 @@ protected:
         return result;
     }
 
-    Light shownLight() const { return ShownLight(*form); }
+    Light ShownLight() const { return ShownLight(*form_); }
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm1> form_;
 };
 
-const auto Old = presets::oldStyle;
-const auto New = presets::newStyle;
-const auto Bad = presets::corrupted;
+const auto kOld = presets::OldStyle;
+const auto kNew = presets::NewStyle;
+const auto kBad = presets::Corrupted;
 
 // Which boards the rules list, select and describe is tested over a recording view
 // (tests/behaviour); these cases check what the Qt window makes of it.
 
 TEST_F(MainWindowTest, ListedBoardsBecomeTaggedButtonsWithLabelLightAndText)
 {
-    plug({{2, New}, {5, Old}});
-    TForm1& f = open();
+    Plug({{2, kNew}, {5, kOld}});
+    TForm1& f = Open();
 
     EXPECT_EQ(DeviceCaptions(), (QStringList{"New @&2", "Old @&5"}));
     EXPECT_EQ(DeviceButtons[0]->property(kDeviceTag).toUInt(), 2u);
     EXPECT_EQ(DeviceButtons[1]->property(kDeviceTag).toUInt(), 5u);
     EXPECT_EQ(SelectedIndex, 1);
-    EXPECT_EQ(boldPositions(), std::vector<int>{1});
+    EXPECT_EQ(BoldPositions(), std::vector<int>{1});
     EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(window::kDetectedLabel));
-    EXPECT_EQ(shownLight(), Light::Green);
+    EXPECT_EQ(ShownLight(), Light::Green);
     EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(kOldBoardText));
     EXPECT_TRUE(f.UpdateButton->isEnabled());
 }
 
 TEST_F(MainWindowTest, NoBoardShowsTheRedLightAndDisablesUpdate)
 {
-    TForm1& f = open();
+    TForm1& f = Open();
 
     EXPECT_TRUE(DeviceButtons.empty());
     EXPECT_EQ(f.DetectLabel->text(), QString::fromLatin1(window::kNoneDetectedLabel));
-    EXPECT_EQ(shownLight(), Light::Red);
+    EXPECT_EQ(ShownLight(), Light::Red);
     EXPECT_EQ(f.BlurbMemo->toPlainText(), AsShown(kNoBoardText));
     EXPECT_FALSE(f.UpdateButton->isEnabled());
 }
 
 TEST_F(MainWindowTest, StartsTheOneSecondScanAndIsTheDesignedSize)
 {
-    TForm1& f = open();
+    TForm1& f = Open();
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_EQ(f.ScanTime->interval(), 1000);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Form1"));
@@ -116,19 +116,19 @@ TEST_F(MainWindowTest, StartsTheOneSecondScanAndIsTheDesignedSize)
 
 TEST_F(MainWindowTest, IsForm1FromItsCreationUntilItGoes)
 {
-    TForm1& f = open();
+    TForm1& f = Open();
     EXPECT_EQ(Form1, &f);
-    form.reset();
+    form_.reset();
     EXPECT_EQ(Form1, nullptr);
 }
 
 struct GeometryCase {
-    QSize client;
+    QSize Client;
 };
 
 void PrintTo(const GeometryCase& c, std::ostream* os)
 {
-    *os << c.client.width() << 'x' << c.client.height();
+    *os << c.Client.width() << 'x' << c.Client.height();
 }
 
 // As designed, and grown.
@@ -138,8 +138,8 @@ class GeometryTest : public MainWindowTest, public testing::WithParamInterface<G
 
 TEST_P(GeometryTest, KeepsMemoAtTheBottomAndPanelAtTheRightWhenResized)
 {
-    const QSize client = GetParam().client;
-    TForm1& f = open();
+    const QSize client = GetParam().Client;
+    TForm1& f = Open();
     f.show();
     f.resize(client);
     QCoreApplication::processEvents();
@@ -153,14 +153,14 @@ TEST_P(GeometryTest, KeepsMemoAtTheBottomAndPanelAtTheRightWhenResized)
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientSizes, GeometryTest, testing::ValuesIn(kGeometryCases), [](const auto& info) {
-    return std::to_string(info.param.client.width()) + "x" + std::to_string(info.param.client.height());
+    return std::to_string(info.param.Client.width()) + "x" + std::to_string(info.param.Client.height());
 });
 
 TEST_F(MainWindowTest, DeviceButtonsAreStackedAndFillTheScrollBoxWidth)
 {
     for (std::uint32_t n = 0; n < 32; ++n)
-        ScriptedDevices::instance().plug(n, Old());
-    TForm1& f = open();
+        ScriptedDevices::Instance().Plug(n, kOld());
+    TForm1& f = Open();
     f.show();
     QCoreApplication::processEvents();
 
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, DeviceButtonsAreStackedAndFillTheScrollBoxWidth)
 
 TEST_F(MainWindowTest, LightIsTheLampOnTheWindowColour)
 {
-    TForm1& f = open();
+    TForm1& f = Open();
     const QSize lampSize(kLayout.LampSize(), kLayout.LampSize());
     const QPoint middle(lampSize.width() / 2, lampSize.height() / 2);
     for (const QImage& lamp : f.MainImages) {
@@ -203,8 +203,8 @@ TEST_F(MainWindowTest, CreateLightBitmapIsSmallAndBlack)
 
 TEST_F(MainWindowTest, UnchangedScanKeepsTheButtonWidgets)
 {
-    plug({{1, Old}, {2, Old}, {3, New}});
-    TForm1& f = open();
+    Plug({{1, kOld}, {2, kOld}, {3, kNew}});
+    TForm1& f = Open();
     const std::vector<QPointer<QPushButton>> before(DeviceButtons.begin(), DeviceButtons.end());
 
     f.ScanTimeTimer();
@@ -216,11 +216,11 @@ TEST_F(MainWindowTest, UnchangedScanKeepsTheButtonWidgets)
 
 TEST_F(MainWindowTest, RebuildFreesTheOldButtonWidgets)
 {
-    plug({{1, Old}, {2, Old}});
-    TForm1& f = open();
+    Plug({{1, kOld}, {2, kOld}});
+    TForm1& f = Open();
     const QPointer<QPushButton> oldFirst = DeviceButtons[0];
 
-    ScriptedDevices::instance().plug(1, New());
+    ScriptedDevices::Instance().Plug(1, kNew());
     f.ScanTimeTimer();
 
     EXPECT_TRUE(oldFirst.isNull());
@@ -229,38 +229,38 @@ TEST_F(MainWindowTest, RebuildFreesTheOldButtonWidgets)
 
 TEST_F(MainWindowTest, ScanWhileTimerDisabledDoesNothing)
 {
-    plug({{4, Old}});
-    TForm1& f = open();
+    Plug({{4, kOld}});
+    TForm1& f = Open();
     f.ScanTime->stop();
-    ScriptedDevices::instance().plug(5, Bad());
-    const std::size_t callsBefore = ScriptedDevices::instance().calls().size();
+    ScriptedDevices::Instance().Plug(5, kBad());
+    const std::size_t callsBefore = ScriptedDevices::Instance().Calls().size();
 
     f.ScanTimeTimer();
 
-    EXPECT_EQ(ScriptedDevices::instance().calls().size(), callsBefore);
+    EXPECT_EQ(ScriptedDevices::Instance().Calls().size(), callsBefore);
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&4"});
 }
 
 TEST_F(MainWindowTest, ClickSelectsTheBoardAndFocusesUpdate)
 {
-    plug({{0, Bad}, {3, Old}, {9, New}});
-    TForm1& f = open();
+    Plug({{0, kBad}, {3, kOld}, {9, kNew}});
+    TForm1& f = Open();
     f.show();
     f.BlurbMemo->setFocus();
 
     DeviceButtons[2]->click();
 
     EXPECT_EQ(SelectedIndex, 2);
-    EXPECT_EQ(boldPositions(), std::vector<int>{2});
+    EXPECT_EQ(BoldPositions(), std::vector<int>{2});
     EXPECT_EQ(f.focusWidget(), f.UpdateButton);
 }
 
 TEST_F(MainWindowTest, DestroyingTheFormLeavesNoButtonBehind)
 {
-    plug({{0, Old}, {1, New}});
-    open();
+    Plug({{0, kOld}, {1, kNew}});
+    Open();
     ASSERT_EQ(DeviceButtons.size(), 2u);
-    form.reset();
+    form_.reset();
     EXPECT_TRUE(DeviceButtons.empty());
     EXPECT_EQ(SelectedIndex, -1);
     EXPECT_FALSE(KeepBlurb);

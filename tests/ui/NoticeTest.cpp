@@ -17,24 +17,24 @@ class NoticeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ScriptedDevices::instance().clear();
-        ScriptedDevices::instance().plug(0, presets::oldStyle());
+        ScriptedDevices::Instance().Clear();
+        ScriptedDevices::Instance().Plug(0, presets::OldStyle());
     }
-    void TearDown() override { window.close(); }
+    void TearDown() override { window_.Close(); }
 
-    QMessageBox* noticeBox() { return window.form().findChild<QMessageBox*>(QStringLiteral("NoticeBox")); }
+    QMessageBox* NoticeBox() { return window_.Form().findChild<QMessageBox*>(QStringLiteral("NoticeBox")); }
 
-    Program program;
-    TestBackend& backend = GiveTestBackend(program.Backend);
-    WindowUnderTest window;
+    Program program_;
+    TestBackend& backend_ = GiveTestBackend(program_.Backend);
+    WindowUnderTest window_;
 };
 
 TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 {
-    backend.notice = "no permission";
-    TForm1& f = window.open(program); // a modal box would never let this return
+    backend_.Notice = "no permission";
+    TForm1& f = window_.Open(program_); // a modal box would never let this return
 
-    QMessageBox* box = noticeBox();
+    QMessageBox* box = NoticeBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
@@ -44,21 +44,21 @@ TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 
 TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 {
-    backend.notice = "no permission";
-    TForm1& f = window.open(program);
-    QMessageBox* box = noticeBox();
+    backend_.Notice = "no permission";
+    TForm1& f = window_.Open(program_);
+    QMessageBox* box = NoticeBox();
     ASSERT_NE(box, nullptr);
     box->close();
 
     f.ScanTimeTimer();
     EXPECT_FALSE(box->isVisible()) << "the same notice is not shown again";
 
-    backend.notice = "no USB";
+    backend_.Notice = "no USB";
     f.ScanTimeTimer();
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), QStringLiteral("no USB"));
 
-    backend.notice.clear();
+    backend_.Notice.clear();
     f.ScanTimeTimer();
     EXPECT_FALSE(box->isVisible()) << "withdrawn once all is well";
     EXPECT_EQ(f.findChildren<QMessageBox*>().size(), 1u);
@@ -66,10 +66,10 @@ TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 
 TEST_F(NoticeTest, NoAdviceNoBox)
 {
-    backend.notice.clear();
-    TForm1& f = window.open(program);
+    backend_.Notice.clear();
+    TForm1& f = window_.Open(program_);
     f.ScanTimeTimer();
-    EXPECT_EQ(noticeBox(), nullptr);
+    EXPECT_EQ(NoticeBox(), nullptr);
 }
 
 } // namespace

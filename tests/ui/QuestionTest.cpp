@@ -23,16 +23,16 @@ using namespace scripted;
 constexpr char kBlank[] = "no boot header (blank)";
 
 struct AnswerCase {
-    const char* name;
-    Answer answer;
-    bool places;                         // the library says where boards are, as libusb does
-    std::vector<std::uint32_t> bareOnes; // the first is the one updated
-    bool written;
+    const char* Name;
+    Answer Answer;
+    bool Places;                         // the library says where boards are, as libusb does
+    std::vector<std::uint32_t> BareOnes; // the first is the one updated
+    bool Written;
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const AnswerCase kAnswerCases[] = {
@@ -46,8 +46,8 @@ const AnswerCase kAnswerCases[] = {
 
 class WindowQuestion : public testing::TestWithParam<AnswerCase> {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
-    WindowUnderTest window;
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
+    WindowUnderTest window_;
 };
 
 TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
@@ -55,36 +55,36 @@ TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
     const AnswerCase& c = GetParam();
     Program program;
     TestBackend& backend = GiveTestBackend(program.Backend);
-    backend.saysPlaces = c.places;
-    for (const std::uint32_t device : c.bareOnes) {
-        ScriptedDevices::instance().plug(device, presets::bareBlank());
-        backend.locations[device] = "bus 1 port " + std::to_string(device);
+    backend.SaysPlaces = c.Places;
+    for (const std::uint32_t device : c.BareOnes) {
+        ScriptedDevices::Instance().Plug(device, presets::BareBlank());
+        backend.Locations[device] = "bus 1 port " + std::to_string(device);
     }
-    TForm1& form = window.open(program);
-    const QuestionAnswerer answerer(c.answer);
+    TForm1& form = window_.Open(program);
+    const QuestionAnswerer answerer(c.Answer);
 
-    window.clickUpdate();
+    window_.ClickUpdate();
 
-    ASSERT_EQ(answerer.asked.size(), 1u);
-    const QuestionAnswerer::Asked& asked = answerer.asked[0];
-    EXPECT_EQ(asked.caption, QString::fromLatin1(window::kWriteQuestionCaption));
-    EXPECT_EQ(asked.text, QString::fromStdString(window::WriteQuestion(c.places ? "bus 1 port 2" : "", kBlank)));
-    EXPECT_TRUE(asked.noIsDefault);
-    const std::uint16_t eeprom = eepromProductId(ScriptedDevices::instance().board(2));
-    EXPECT_EQ(eeprom, c.written ? board::kNewProductId : 0xFFFF);
-    if (c.written) {
+    ASSERT_EQ(answerer.Asked.size(), 1u);
+    const QuestionAnswerer::Asked& asked = answerer.Asked[0];
+    EXPECT_EQ(asked.Caption, QString::fromLatin1(window::kWriteQuestionCaption));
+    EXPECT_EQ(asked.Text, QString::fromStdString(window::WriteQuestion(c.Places ? "bus 1 port 2" : "", kBlank)));
+    EXPECT_TRUE(asked.NoIsDefault);
+    const std::uint16_t eeprom = EepromProductId(ScriptedDevices::Instance().Board(2));
+    EXPECT_EQ(eeprom, c.Written ? board::kNewProductId : 0xFFFF);
+    if (c.Written) {
         EXPECT_EQ(form.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
         EXPECT_EQ(ShownLight(form), Light::Green);
     } else {
-        EXPECT_EQ(countCalls(isHeaderWrite), 0u);
+        EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
         EXPECT_EQ(ShownLight(form), Light::Red);
         EXPECT_FALSE(form.BlurbMemo->toPlainText().contains(QStringLiteral("click Update again")));
     }
-    for (std::size_t other = 1; other < c.bareOnes.size(); ++other)
-        EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(c.bareOnes[other])), 0xFFFF);
+    for (std::size_t other = 1; other < c.BareOnes.size(); ++other)
+        EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(c.BareOnes[other])), 0xFFFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WindowQuestion, testing::ValuesIn(kAnswerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -24,13 +24,13 @@ using namespace scripted;
 constexpr int kPatienceMs = 20000;
 
 // Sends X input to the window through xdotool; returns once the X server has it.
-void xdotool(const TForm1& form, const std::string& actions)
+void Xdotool(const TForm1& form, const std::string& actions)
 {
     const std::string command = "xdotool " + actions;
     ASSERT_EQ(std::system(command.c_str()), 0) << command << " (window " << form.winId() << ")";
 }
 
-std::string pointAt(const TForm1& form, const QWidget& widget)
+std::string PointAt(const TForm1& form, const QWidget& widget)
 {
     const QPoint centre = widget.mapTo(&form, widget.rect().center());
     return "mousemove --window " + std::to_string(form.winId()) + " " + std::to_string(centre.x()) + " " +
@@ -41,11 +41,11 @@ std::string pointAt(const TForm1& form, const QWidget& widget)
 class PressWatch : public QObject {
 public:
     explicit PressWatch(QObject* target) : target_(target) {}
-    bool pressed = false;
+    bool Pressed = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == target_ && event->type() == QEvent::MouseButtonPress)
-            pressed = true;
+            Pressed = true;
         return false;
     }
 
@@ -54,42 +54,42 @@ private:
 };
 
 struct QueuedInputCase {
-    const char* name;
-    const char* during; // xdotool actions while the update blocks, after pointing at Update
+    const char* Name;
+    const char* During; // xdotool actions while the update blocks, after pointing at Update
 };
 
 void PrintTo(const QueuedInputCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class QueuedInputTest : public testing::TestWithParam<QueuedInputCase> {
 protected:
     void SetUp() override
     {
-        ScriptedDevices::instance().clear();
-        ScriptedDevices::instance().plug(2, presets::oldStyle());
+        ScriptedDevices::Instance().Clear();
+        ScriptedDevices::Instance().Plug(2, presets::OldStyle());
     }
-    void TearDown() override { window.close(); }
+    void TearDown() override { window_.Close(); }
 
-    WindowUnderTest window;
+    WindowUnderTest window_;
 };
 
 TEST_P(QueuedInputTest, InputMadeDuringAnUpdateStartsNoSecondUpdate)
 {
-    TForm1& form = window.open();
+    TForm1& form = window_.Open();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     bool sentDuringUpdate = false;
-    ScriptedDevices::instance().script = [&](const Call& call, std::size_t) -> std::optional<Reply> {
-        if (isHold(call) && !sentDuringUpdate) {
+    ScriptedDevices::Instance().Script = [&](const Call& call, std::size_t) -> std::optional<Reply> {
+        if (IsHold(call) && !sentDuringUpdate) {
             sentDuringUpdate = true;
-            xdotool(form, pointAt(form, *form.UpdateButton) + " " + GetParam().during);
+            Xdotool(form, PointAt(form, *form.UpdateButton) + " " + GetParam().During);
         }
         return std::nullopt;
     };
 
-    xdotool(form, pointAt(form, *form.UpdateButton) + " click 1");
+    Xdotool(form, PointAt(form, *form.UpdateButton) + " click 1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.BlurbMemo->toPlainText() == AsShown(kUpdatedText); }, kPatienceMs));
     ASSERT_TRUE(sentDuringUpdate);
 
@@ -98,11 +98,11 @@ TEST_P(QueuedInputTest, InputMadeDuringAnUpdateStartsNoSecondUpdate)
     // moment later, so that has to be over as well.
     PressWatch memoPressed(form.BlurbMemo->viewport());
     qApp->installEventFilter(&memoPressed);
-    xdotool(form, pointAt(form, *form.BlurbMemo) + " click 1");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return memoPressed.pressed && !form.UpdateButton->isDown(); }, kPatienceMs));
+    Xdotool(form, PointAt(form, *form.BlurbMemo) + " click 1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return memoPressed.Pressed && !form.UpdateButton->isDown(); }, kPatienceMs));
     qApp->removeEventFilter(&memoPressed);
 
-    EXPECT_EQ(countCalls(isHold), 1u) << "updates started";
+    EXPECT_EQ(CountCalls(IsHold), 1u) << "updates started";
     EXPECT_EQ(form.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
 }
 
@@ -110,15 +110,15 @@ TEST_P(QueuedInputTest, InputMadeDuringAnUpdateStartsNoSecondUpdate)
 // that would have counted.
 TEST_P(QueuedInputTest, InputMadeWhileIdleStartsAnUpdate)
 {
-    TForm1& form = window.open();
+    TForm1& form = window_.Open();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UpdateButton->setFocus();
 
-    xdotool(form, pointAt(form, *form.UpdateButton) + " " + GetParam().during);
+    Xdotool(form, PointAt(form, *form.UpdateButton) + " " + GetParam().During);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.BlurbMemo->toPlainText() == AsShown(kUpdatedText); }, kPatienceMs));
-    EXPECT_GE(countCalls(isHold), 1u);
+    EXPECT_GE(CountCalls(IsHold), 1u);
 }
 
 const QueuedInputCase kQueuedInputCases[] = {
@@ -129,6 +129,6 @@ const QueuedInputCase kQueuedInputCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, QueuedInputTest, testing::ValuesIn(kQueuedInputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -27,14 +27,14 @@ using namespace scripted;
 
 // What the window shows: the memo's text under a light.
 struct Display {
-    QString text;
-    Light light;
+    QString Text;
+    Light Light;
     bool operator==(const Display&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Display& d)
 {
-    return os << '"' << d.text.toStdString() << "\" light " << d.light;
+    return os << '"' << d.Text.toStdString() << "\" light " << d.Light;
 }
 
 // Remembers what the window showed when it was last painted.
@@ -43,7 +43,7 @@ public:
     explicit PaintWatch(std::function<Display()> shown) : shown_(std::move(shown)) {}
 
     // What the last paint since the previous call showed; nothing when none came.
-    std::optional<Display> takeLastPaint() { return std::exchange(lastPaint_, std::nullopt); }
+    std::optional<Display> TakeLastPaint() { return std::exchange(lastPaint_, std::nullopt); }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
@@ -59,30 +59,30 @@ private:
 
 class UpdateCommandTest : public testing::Test {
 protected:
-    void SetUp() override { ScriptedDevices::instance().clear(); }
-    void TearDown() override { window.close(); }
+    void SetUp() override { ScriptedDevices::Instance().Clear(); }
+    void TearDown() override { window_.Close(); }
 
-    TForm1& open()
+    TForm1& Open()
     {
-        TForm1& form = window.open();
-        form.installEventFilter(&paints);
+        TForm1& form = window_.Open();
+        form.installEventFilter(&paints_);
         return form;
     }
 
-    Display display() { return {window.form().BlurbMemo->toPlainText(), ShownLight(window.form())}; }
+    Display Display() { return {window_.Form().BlurbMemo->toPlainText(), ShownLight(window_.Form())}; }
 
     // Fails the attempts as listed and records what the window was last painted with before
     // each attempt began and before the wipe.
-    void script(std::vector<std::optional<Fault>> attempts)
+    void Script(std::vector<std::optional<Fault>> attempts)
     {
-        paints.takeLastPaint();
-        ScriptedDevices::instance().script =
-            failAttempts(std::move(attempts), [this](const Call&) { seen.push_back(paints.takeLastPaint()); });
+        paints_.TakeLastPaint();
+        ScriptedDevices::Instance().Script =
+            FailAttempts(std::move(attempts), [this](const Call&) { seen_.push_back(paints_.TakeLastPaint()); });
     }
 
-    WindowUnderTest window;
-    PaintWatch paints{[this] { return display(); }};
-    std::vector<std::optional<Display>> seen;
+    WindowUnderTest window_;
+    PaintWatch paints_{[this] { return Display(); }};
+    std::vector<std::optional<Display>> seen_;
 };
 
 // The rules' update command and its texts are tested over a recording view (tests/behaviour);
@@ -92,52 +92,52 @@ protected:
 
 TEST_F(UpdateCommandTest, ClickOnUpdateShowsTheSuccessUnderGreenAndRestartsTheScan)
 {
-    ScriptedDevices::instance().plug(2, presets::oldStyle());
-    TForm1& f = open();
+    ScriptedDevices::Instance().Plug(2, presets::OldStyle());
+    TForm1& f = Open();
     const QPointer<QPushButton> before = DeviceButtons[0];
-    script({std::nullopt});
+    Script({std::nullopt});
 
-    window.clickUpdate();
+    window_.ClickUpdate();
 
-    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue}}));
-    EXPECT_EQ(display(), (Display{AsShown(kUpdatedText), Light::Green}));
+    EXPECT_EQ(seen_, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue}}));
+    EXPECT_EQ(Display(), (Display{AsShown(kUpdatedText), Light::Green}));
     EXPECT_EQ(f.BlurbMemo->document()->blockCount(), 3) << "the text's CR LF pairs are line breaks";
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_TRUE(before.isNull()) << "the closing scan rebuilt the buttons";
-    EXPECT_EQ(eepromProductId(ScriptedDevices::instance().board(2)), board::kNewProductId);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(2)), board::kNewProductId);
 }
 
 TEST_F(UpdateCommandTest, EachStepIsPaintedBeforeTheNextCallAndTheErrorUnderRed)
 {
-    ScriptedDevices::instance().plug(6, presets::oldStyle());
-    TForm1& f = open();
-    script({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
+    ScriptedDevices::Instance().Plug(6, presets::OldStyle());
+    TForm1& f = Open();
+    Script({Fault{IsHeaderWrite, Reply{5}}, Fault{IsHeaderWrite, Reply{5}}});
 
     f.UpdateButtonClick();
 
     const Display error{AsShown(UpdateFailureText({UpdateStage::HeaderWrite, 5}).c_str()), Light::Red};
     // The last moment is taken as the wipe goes out.
-    EXPECT_EQ(seen, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue},
-                                                         Display{AsShown(kRetryingText), Light::Blue}, error}));
-    EXPECT_EQ(display(), error);
+    EXPECT_EQ(seen_, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue},
+                                                          Display{AsShown(kRetryingText), Light::Blue}, error}));
+    EXPECT_EQ(Display(), error);
 }
 
 TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
 {
-    ScriptedDevices::instance().plug(3, presets::oldStyle());
-    ScriptedDevices::instance().plug(5, presets::oldStyle());
-    TForm1& f = open();
+    ScriptedDevices::Instance().Plug(3, presets::OldStyle());
+    ScriptedDevices::Instance().Plug(5, presets::OldStyle());
+    TForm1& f = Open();
     f.DeviceButtonClick(DeviceButtons[1]);
-    script({Fault{isHeaderWrite, Reply{5}}, Fault{isHeaderWrite, Reply{5}}});
+    Script({Fault{IsHeaderWrite, Reply{5}}, Fault{IsHeaderWrite, Reply{5}}});
 
     f.UpdateButtonClick();
 
     std::set<std::uint32_t> written;
-    for (const Call& call : ScriptedDevices::instance().calls())
-        if (call.op == Op::VendorWrite)
-            written.insert(call.device);
+    for (const Call& call : ScriptedDevices::Instance().Calls())
+        if (call.Op == Op::VendorWrite)
+            written.insert(call.Device);
     EXPECT_EQ(written, std::set<std::uint32_t>{5});
-    EXPECT_EQ(countCalls(isWipe), 1u);
+    EXPECT_EQ(CountCalls(IsWipe), 1u);
 }
 
 } // namespace

@@ -17,103 +17,103 @@ constexpr std::uint8_t kStandardOut = USB_TYPE_STANDARD | USB_RECIP_DEVICE;
 } // namespace
 
 BoardOnBus::BoardOnBus(const rack::BoardRecipe& recipe)
-    : recipe_(recipe), board_(recipe.settings, recipe.eepromAtPowerUp)
+    : recipe_(recipe), board_(recipe.Settings, recipe.EepromAtPowerUp)
 {
 }
 
-std::vector<std::uint8_t> BoardOnBus::powerUp(std::uint8_t address)
+std::vector<std::uint8_t> BoardOnBus::PowerUp(std::uint8_t address)
 {
     const std::lock_guard lock(mutex_);
-    board_.powerUp();
+    board_.PowerUp();
     std::uint8_t none = 0;
     const sim::SetupPacket setAddress{kStandardOut, USB_REQ_SET_ADDRESS, address, 0, 0};
-    if (board_.control(setAddress, {&none, 0}).status != sim::TransferStatus::Ok)
-        throw std::runtime_error(recipe_.name + " refused SET_ADDRESS");
-    std::vector<std::uint8_t> descriptors = descriptor(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH);
-    const std::vector<std::uint8_t> header = descriptor(USB_DT_CONFIGURATION, USB_DT_CONFIGURATION_LENGTH);
+    if (board_.Control(setAddress, {&none, 0}).Status != sim::TransferStatus::Ok)
+        throw std::runtime_error(recipe_.Name + " refused SET_ADDRESS");
+    std::vector<std::uint8_t> descriptors = Descriptor(USB_DT_DEVICE, USB_DT_DEVICE_LENGTH);
+    const std::vector<std::uint8_t> header = Descriptor(USB_DT_CONFIGURATION, USB_DT_CONFIGURATION_LENGTH);
     const auto totalLength = static_cast<std::uint16_t>(header.at(2) | header.at(3) << 8);
-    const std::vector<std::uint8_t> configuration = descriptor(USB_DT_CONFIGURATION, totalLength);
+    const std::vector<std::uint8_t> configuration = Descriptor(USB_DT_CONFIGURATION, totalLength);
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
     if (!arrived_)
-        arrive();
+        Arrive();
     return descriptors;
 }
 
-std::vector<std::uint8_t> BoardOnBus::descriptor(std::uint8_t type, std::uint16_t length)
+std::vector<std::uint8_t> BoardOnBus::Descriptor(std::uint8_t type, std::uint16_t length)
 {
     std::vector<std::uint8_t> bytes(length);
     const sim::SetupPacket setup{kStandardIn, USB_REQ_GET_DESCRIPTOR, static_cast<std::uint16_t>(type << 8), 0, length};
-    const sim::ControlResult result = board_.control(setup, bytes);
-    if (result.status != sim::TransferStatus::Ok || result.transferred != length)
-        throw std::runtime_error(recipe_.name + " did not give descriptor " + std::to_string(type));
+    const sim::ControlResult result = board_.Control(setup, bytes);
+    if (result.Status != sim::TransferStatus::Ok || result.Transferred != length)
+        throw std::runtime_error(recipe_.Name + " did not give descriptor " + std::to_string(type));
     return bytes;
 }
 
 // What happened to the board between its power-up and its arrival on the bus, per its recipe.
-void BoardOnBus::arrive()
+void BoardOnBus::Arrive()
 {
     arrived_ = true;
-    if (!recipe_.helper.empty()) {
-        if (sim::loadFirmware(board_, recipe_.helper).status != sim::TransferStatus::Ok)
-            throw std::runtime_error("loading the helper firmware into " + recipe_.name + " failed");
-        board_.advance(rack::BoardRack::kDefaultHostGap);
+    if (!recipe_.Helper.empty()) {
+        if (sim::LoadFirmware(board_, recipe_.Helper).Status != sim::TransferStatus::Ok)
+            throw std::runtime_error("loading the helper firmware into " + recipe_.Name + " failed");
+        board_.Advance(rack::BoardRack::kDefaultHostGap);
     }
     // After the helper has started: it takes its descriptors' IDs from the header it finds then.
-    if (recipe_.eepromAfterPowerUp && board_.eeprom())
-        board_.eeprom()->store(0, *recipe_.eepromAfterPowerUp);
-    if (recipe_.eepromDiesAfterPowerUp && board_.eeprom())
-        board_.eeprom()->setResponding(false);
+    if (recipe_.EepromAfterPowerUp && board_.Eeprom())
+        board_.Eeprom()->Store(0, *recipe_.EepromAfterPowerUp);
+    if (recipe_.EepromDiesAfterPowerUp && board_.Eeprom())
+        board_.Eeprom()->SetResponding(false);
 }
 
-void BoardOnBus::powerDown()
+void BoardOnBus::PowerDown()
 {
     const std::lock_guard lock(mutex_);
-    board_.powerDown();
+    board_.PowerDown();
 }
 
-bool BoardOnBus::powered() const
+bool BoardOnBus::Powered() const
 {
     const std::lock_guard lock(mutex_);
-    return board_.powered();
+    return board_.Powered();
 }
 
-void BoardOnBus::stopAnswering()
+void BoardOnBus::StopAnswering()
 {
     const std::lock_guard lock(mutex_);
-    board_.stopAnswering();
+    board_.StopAnswering();
 }
 
-sim::ControlResult BoardOnBus::transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
+sim::ControlResult BoardOnBus::Transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
     const std::lock_guard lock(mutex_);
     ++transfers_;
-    board_.advance(rack::BoardRack::kDefaultHostGap);
-    return board_.control(setup, data);
+    board_.Advance(rack::BoardRack::kDefaultHostGap);
+    return board_.Control(setup, data);
 }
 
-sim::UsbIds BoardOnBus::ids() const
+sim::UsbIds BoardOnBus::Ids() const
 {
     const std::lock_guard lock(mutex_);
-    return board_.ids();
+    return board_.Ids();
 }
 
-std::vector<std::uint8_t> BoardOnBus::eeprom()
+std::vector<std::uint8_t> BoardOnBus::Eeprom()
 {
     const std::lock_guard lock(mutex_);
-    const sim::Eeprom24* part = board_.eeprom();
+    const sim::Eeprom24* part = board_.Eeprom();
     if (!part)
         return {};
-    const auto contents = part->contents();
+    const auto contents = part->Contents();
     return {contents.begin(), contents.end()};
 }
 
-unsigned BoardOnBus::powerUps() const
+unsigned BoardOnBus::PowerUps() const
 {
     const std::lock_guard lock(mutex_);
-    return board_.powerUps();
+    return board_.PowerUps();
 }
 
-unsigned BoardOnBus::transfers() const
+unsigned BoardOnBus::Transfers() const
 {
     const std::lock_guard lock(mutex_);
     return transfers_;

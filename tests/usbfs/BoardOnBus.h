@@ -24,26 +24,26 @@ public:
     // the device descriptor followed by the configuration descriptor, as read from the board
     // (the FX2's default device answers them). On the first power-up the board is then put in
     // the state its BoardRecipe describes (EEPROM changes, helper firmware started).
-    std::vector<std::uint8_t> powerUp(std::uint8_t address);
-    void powerDown();
-    bool powered() const;
+    std::vector<std::uint8_t> PowerUp(std::uint8_t address);
+    void PowerDown();
+    bool Powered() const;
     // Fault: endpoint 0 stops answering until the next power-up.
-    void stopAnswering();
+    void StopAnswering();
 
     // One control transfer on endpoint 0, after the host's pause between requests.
-    sim::ControlResult transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
+    sim::ControlResult Transfer(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
 
-    bool foreign() const { return recipe_.foreign; }
-    const std::string& name() const { return recipe_.name; }
-    sim::UsbIds ids() const;
-    std::vector<std::uint8_t> eeprom();
-    unsigned powerUps() const;
+    bool Foreign() const { return recipe_.Foreign; }
+    const std::string& Name() const { return recipe_.Name; }
+    sim::UsbIds Ids() const;
+    std::vector<std::uint8_t> Eeprom();
+    unsigned PowerUps() const;
     // Control transfers that reached the board since it was made.
-    unsigned transfers() const;
+    unsigned Transfers() const;
 
 private:
-    std::vector<std::uint8_t> descriptor(std::uint8_t type, std::uint16_t length);
-    void arrive();
+    std::vector<std::uint8_t> Descriptor(std::uint8_t type, std::uint16_t length);
+    void Arrive();
 
     const rack::BoardRecipe recipe_;
     mutable std::mutex mutex_;

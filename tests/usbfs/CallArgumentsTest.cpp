@@ -14,7 +14,7 @@ class CallArguments : public UsbfsTest, public testing::WithParamInterface<CallA
 
 TEST_P(CallArguments, AreAnsweredAsEveryLibraryAnswersThem)
 {
-    bus.plug(2, rack::presets::oldStyle());
+    bus_.Plug(2, rack::presets::OldStyle());
     ASSERT_EQ(GetDevices(), 1u);
     RunCallArgumentCase(GetParam());
 }

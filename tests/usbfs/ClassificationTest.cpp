@@ -22,29 +22,29 @@ namespace {
 enum class Class { Old, New, Corrupt, Unlisted };
 
 struct BoardCase {
-    const char* name;
-    std::function<rack::BoardRecipe(const sim::FirmwareImage&)> make;
-    Class expected;
+    const char* Name;
+    std::function<rack::BoardRecipe(const sim::FirmwareImage&)> Make;
+    Class Expected;
 };
 
 void PrintTo(const BoardCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const BoardCase kBoards[] = {
-    {"OldStyle", [](const auto&) { return rack::presets::oldStyle(); }, Class::Old},
-    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::oldStyle(sim::k24C64); }, Class::Old},
-    {"OldStyleWithHelper", [](const auto& h) { return rack::presets::oldStyleWithHelper(h); }, Class::Old},
-    {"NewStyleNotReplugged", [](const auto& h) { return rack::presets::newStyleNotReplugged(h); }, Class::New},
-    {"CorruptSilentEeprom", [](const auto& h) { return rack::presets::corruptSilentEeprom(h); }, Class::Corrupt},
-    {"CorruptErasedHeader", [](const auto& h) { return rack::presets::corruptErasedHeader(h); }, Class::Corrupt},
-    {"CorruptBareController", [](const auto& h) { return rack::presets::corruptZeroFirstByte(h); }, Class::Corrupt},
-    {"CorruptOtherIds", [](const auto& h) { return rack::presets::corruptOtherIds(h); }, Class::Corrupt},
-    {"AlreadyNew", [](const auto&) { return rack::presets::alreadyNew(); }, Class::Unlisted},
+    {"OldStyle", [](const auto&) { return rack::presets::OldStyle(); }, Class::Old},
+    {"OldStyleTwoByteEeprom", [](const auto&) { return rack::presets::OldStyle(sim::k24C64); }, Class::Old},
+    {"OldStyleWithHelper", [](const auto& h) { return rack::presets::OldStyleWithHelper(h); }, Class::Old},
+    {"NewStyleNotReplugged", [](const auto& h) { return rack::presets::NewStyleNotReplugged(h); }, Class::New},
+    {"CorruptSilentEeprom", [](const auto& h) { return rack::presets::CorruptSilentEeprom(h); }, Class::Corrupt},
+    {"CorruptErasedHeader", [](const auto& h) { return rack::presets::CorruptErasedHeader(h); }, Class::Corrupt},
+    {"CorruptBareController", [](const auto& h) { return rack::presets::CorruptZeroFirstByte(h); }, Class::Corrupt},
+    {"CorruptOtherIds", [](const auto& h) { return rack::presets::CorruptOtherIds(h); }, Class::Corrupt},
+    {"AlreadyNew", [](const auto&) { return rack::presets::AlreadyNew(); }, Class::Unlisted},
 };
 
-BoardMasks masksFor(Class kind, std::uint32_t bits)
+BoardMasks MasksFor(Class kind, std::uint32_t bits)
 {
     switch (kind) {
     case Class::Old: return {bits, 0, 0};
@@ -55,7 +55,7 @@ BoardMasks masksFor(Class kind, std::uint32_t bits)
     return {0, 0, 0};
 }
 
-void expectMasks(const BoardMasks& found, const BoardMasks& expected)
+void ExpectMasks(const BoardMasks& found, const BoardMasks& expected)
 {
     EXPECT_EQ(found.OldMask, expected.OldMask);
     EXPECT_EQ(found.NewMask, expected.NewMask);
@@ -64,65 +64,65 @@ void expectMasks(const BoardMasks& found, const BoardMasks& expected)
 
 class ClassifiedOverUsbfs : public UsbfsTest, public testing::WithParamInterface<BoardCase> {
 protected:
-    const sim::FirmwareImage helper = rack::HelperFirmware();
+    const sim::FirmwareImage helper_ = rack::HelperFirmware();
 };
 
 TEST_P(ClassifiedOverUsbfs, BoardFallsInTheClassOfItsKind)
 {
     const BoardCase& c = GetParam();
-    bus.plug(6, c.make(helper));
+    bus_.Plug(6, c.Make(helper_));
 
-    expectMasks(ScanBoards(), masksFor(c.expected, 1u));
+    ExpectMasks(ScanBoards(), MasksFor(c.Expected, 1u));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ClassifiedOverUsbfs, testing::ValuesIn(kBoards),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // All kinds at once, a foreign device among them: each board's index follows its port, and
 // nothing is ever sent to the foreign device (the bus fails the test if it is opened).
 TEST_F(UsbfsTest, MixedBusIsClassifiedBoardByBoardAndTheForeignDeviceIsLeftAlone)
 {
     const sim::FirmwareImage helper = rack::HelperFirmware();
-    bus.plug(1, rack::presets::foreignDevice());
+    bus_.Plug(1, rack::presets::ForeignDevice());
     BoardMasks expected{0, 0, 0};
     unsigned port = 2;
     std::uint32_t bit = 1;
     for (const BoardCase& c : kBoards) {
-        bus.plug(port++, c.make(helper));
-        const BoardMasks one = masksFor(c.expected, bit);
+        bus_.Plug(port++, c.Make(helper));
+        const BoardMasks one = MasksFor(c.Expected, bit);
         expected = {expected.OldMask | one.OldMask, expected.NewMask | one.NewMask,
                     expected.CorruptMask | one.CorruptMask};
         bit <<= 1;
     }
 
-    expectMasks(ScanBoards(), expected);
+    ExpectMasks(ScanBoards(), expected);
     EXPECT_EQ(GetDevices(), bit - 1);
-    EXPECT_EQ(bus.openAttempts(1), 0u);
+    EXPECT_EQ(bus_.OpenAttempts(1), 0u);
 }
 
 TEST_F(UsbfsTest, ForeignDeviceAloneIsNotListed)
 {
-    bus.plug(3, rack::presets::foreignDevice(FX2_DEFAULT_VENDOR_ID, 0x1004));
+    bus_.Plug(3, rack::presets::ForeignDevice(FX2_DEFAULT_VENDOR_ID, 0x1004));
 
     EXPECT_EQ(GetDevices(), 0u);
-    expectMasks(ScanBoards(), {0, 0, 0});
-    EXPECT_EQ(bus.openAttempts(3), 0u);
+    ExpectMasks(ScanBoards(), {0, 0, 0});
+    EXPECT_EQ(bus_.OpenAttempts(3), 0u);
 }
 
 // Its product ID comes from sysfs, so the udev rule can leave new-style boards closed to
 // users; and when one refuses us anyway, that is no reason to tell the user to install the rule.
 TEST_F(UsbfsTest, NewStyleBoardIsListedButNotOpenedByTheScanNorCountedAsRefused)
 {
-    bus.plug(3, rack::presets::alreadyNew());
+    bus_.Plug(3, rack::presets::AlreadyNew());
 
     EXPECT_EQ(GetDevices(), 1u);
-    expectMasks(ScanBoards(), {0, 0, 0});
-    EXPECT_EQ(bus.openAttempts(3), 0u);
+    ExpectMasks(ScanBoards(), {0, 0, 0});
+    EXPECT_EQ(bus_.OpenAttempts(3), 0u);
 
-    bus.denyAccess(3);
+    bus_.DenyAccess(3);
     {
         const NoDacOverride asAUser;
-        EXPECT_EQ(readControllerByte(0), kStatusAccessDenied);
+        EXPECT_EQ(ReadControllerByte(0), kStatusAccessDenied);
     }
     EXPECT_EQ(qorvel_usb::DeniedCount(), 0u);
     EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(0));

@@ -23,8 +23,8 @@ constexpr unsigned kLastPort = 33;
 TEST_F(UsbfsTest, ThirtyThreeBoardsListThirtyTwoAndNameTheOneLeftOutOnce)
 {
     for (unsigned port = 1; port < kLastPort; ++port)
-        bus.plug(port, rack::presets::oldStyle());
-    bus.plug(kLastPort, rack::presets::alreadyNew());
+        bus_.Plug(port, rack::presets::OldStyle());
+    bus_.Plug(kLastPort, rack::presets::AlreadyNew());
 
     testing::internal::CaptureStderr();
     const std::uint32_t first = GetDevices();
@@ -36,7 +36,7 @@ TEST_F(UsbfsTest, ThirtyThreeBoardsListThirtyTwoAndNameTheOneLeftOutOnce)
     EXPECT_EQ(std::ranges::count(notices, '\n'), 1) << notices;
     EXPECT_THAT(notices, testing::HasSubstr("bus 1 port 33 is left out"));
 
-    bus.unplug(5);
+    bus_.Unplug(5);
     EXPECT_EQ(GetDevices(), kAllIndices);
     std::uint32_t productId = 0;
     EXPECT_EQ(QueryDeviceInfo(4, &productId, nullptr, nullptr, nullptr, nullptr), kStatusSuccess);

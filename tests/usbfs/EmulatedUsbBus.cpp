@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint8_t kRootHubAddress = 1;
 constexpr std::uint8_t kMaxAddress = 127;
 
-void check(gboolean ok, GError* error, const std::string& what)
+void Check(gboolean ok, GError* error, const std::string& what)
 {
     if (ok)
         return;
@@ -26,11 +26,11 @@ void check(gboolean ok, GError* error, const std::string& what)
     throw std::runtime_error(what + ": " + reason);
 }
 
-void addToTestbed(UMockdevTestbed* testbed, const UsbDeviceRecord& record)
+void AddToTestbed(UMockdevTestbed* testbed, const UsbDeviceRecord& record)
 {
     GError* error = nullptr;
-    const std::string text = describeForTestbed(record);
-    check(umockdev_testbed_add_from_string(testbed, text.c_str(), &error), error, "adding " + record.sysfsName);
+    const std::string text = DescribeForTestbed(record);
+    Check(umockdev_testbed_add_from_string(testbed, text.c_str(), &error), error, "adding " + record.SysfsName);
 }
 
 } // namespace
@@ -41,19 +41,19 @@ EmulatedUsbBus::EmulatedUsbBus() : testbed_(umockdev_testbed_new())
     rootDir_ = root;
     g_free(root);
     const UsbDeviceRecord rootHub{"usb" + std::to_string(kBusNumber), "", kBusNumber, kRootHubAddress,
-                                  rootHubDescriptors()};
-    rootHubPath_ = devicePath(rootHub);
-    addToTestbed(testbed_, rootHub);
+                                  RootHubDescriptors()};
+    rootHubPath_ = DevicePath(rootHub);
+    AddToTestbed(testbed_, rootHub);
 }
 
 EmulatedUsbBus::~EmulatedUsbBus()
 {
-    hub_.drain();
-    clear();
+    hub_.Drain();
+    Clear();
     g_object_unref(testbed_);
 }
 
-EmulatedUsbBus::Port& EmulatedUsbBus::at(unsigned port)
+EmulatedUsbBus::Port& EmulatedUsbBus::At(unsigned port)
 {
     const auto found = ports_.find(port);
     if (found == ports_.end())
@@ -61,179 +61,179 @@ EmulatedUsbBus::Port& EmulatedUsbBus::at(unsigned port)
     return found->second;
 }
 
-void EmulatedUsbBus::plug(unsigned port, const rack::BoardRecipe& recipe)
+void EmulatedUsbBus::Plug(unsigned port, const rack::BoardRecipe& recipe)
 {
     const std::lock_guard lock(mutex_);
     if (port == 0 || ports_.contains(port))
         throw std::invalid_argument("port " + std::to_string(port) + " is not free");
-    ports_[port].board = std::make_shared<BoardOnBus>(recipe);
-    attach(port);
+    ports_[port].Board = std::make_shared<BoardOnBus>(recipe);
+    Attach(port);
 }
 
-void EmulatedUsbBus::unplug(unsigned port)
+void EmulatedUsbBus::Unplug(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    Port& target = at(port);
-    target.board->powerDown();
-    detach(target);
+    Port& target = At(port);
+    target.Board->PowerDown();
+    Detach(target);
 }
 
-void EmulatedUsbBus::replug(unsigned port)
+void EmulatedUsbBus::Replug(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    Port& target = at(port);
-    target.board->powerDown();
-    detach(target);
-    attach(port);
+    Port& target = At(port);
+    target.Board->PowerDown();
+    Detach(target);
+    Attach(port);
 }
 
-void EmulatedUsbBus::pullAtTransfer(unsigned port, unsigned count)
+void EmulatedUsbBus::PullAtTransfer(unsigned port, unsigned count)
 {
     const std::lock_guard lock(mutex_);
-    if (UsbfsNode* node = at(port).node)
-        node->pullAtTransfer(count);
+    if (UsbfsNode* node = At(port).Node)
+        node->PullAtTransfer(count);
 }
 
-void EmulatedUsbBus::denyAccess(unsigned port)
+void EmulatedUsbBus::DenyAccess(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    ::chmod(fileOf(at(port).deviceNode).c_str(), 0);
+    ::chmod(FileOf(At(port).DeviceNode).c_str(), 0);
 }
 
-void EmulatedUsbBus::allowAccess(unsigned port)
+void EmulatedUsbBus::AllowAccess(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    ::chmod(fileOf(at(port).deviceNode).c_str(), 0666);
+    ::chmod(FileOf(At(port).DeviceNode).c_str(), 0666);
 }
 
-void EmulatedUsbBus::holdInterface(unsigned port, InterfaceHolder holder)
+void EmulatedUsbBus::HoldInterface(unsigned port, InterfaceHolder holder)
 {
     const std::lock_guard lock(mutex_);
-    if (UsbfsNode* node = at(port).node)
-        node->holdInterface(holder);
+    if (UsbfsNode* node = At(port).Node)
+        node->HoldInterface(holder);
 }
 
-InterfaceHolder EmulatedUsbBus::interfaceHolder(unsigned port)
+InterfaceHolder EmulatedUsbBus::InterfaceHolder(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    const UsbfsNode* node = at(port).node;
-    return node ? node->holder() : InterfaceHolder::Nobody;
+    const UsbfsNode* node = At(port).Node;
+    return node ? node->Holder() : InterfaceHolder::Nobody;
 }
 
-bool EmulatedUsbBus::interfaceClaimed(unsigned port)
+bool EmulatedUsbBus::InterfaceClaimed(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    const UsbfsNode* node = at(port).node;
-    return node && node->interfaceClaimed();
+    const UsbfsNode* node = At(port).Node;
+    return node && node->InterfaceClaimed();
 }
 
-void EmulatedUsbBus::clear()
+void EmulatedUsbBus::Clear()
 {
-    settle();
+    Settle();
     const std::lock_guard lock(mutex_);
     for (auto& [number, port] : ports_) {
-        port.board->powerDown();
-        detach(port);
+        port.Board->PowerDown();
+        Detach(port);
     }
     ports_.clear();
 }
 
-void EmulatedUsbBus::settle()
+void EmulatedUsbBus::Settle()
 {
-    hub_.drain();
+    hub_.Drain();
 }
 
-BoardOnBus& EmulatedUsbBus::board(unsigned port)
+BoardOnBus& EmulatedUsbBus::Board(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    return *at(port).board;
+    return *At(port).Board;
 }
 
-bool EmulatedUsbBus::plugged(unsigned port)
+bool EmulatedUsbBus::Plugged(unsigned port)
 {
     const std::lock_guard lock(mutex_);
     const auto found = ports_.find(port);
-    return found != ports_.end() && found->second.node != nullptr;
+    return found != ports_.end() && found->second.Node != nullptr;
 }
 
-unsigned EmulatedUsbBus::unguardedUnbinds(unsigned port)
+unsigned EmulatedUsbBus::UnguardedUnbinds(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    const UsbfsNode* node = at(port).node;
-    return node ? node->unguardedUnbinds() : 0;
+    const UsbfsNode* node = At(port).Node;
+    return node ? node->UnguardedUnbinds() : 0;
 }
 
-unsigned EmulatedUsbBus::openAttempts(unsigned port)
+unsigned EmulatedUsbBus::OpenAttempts(unsigned port)
 {
     const std::lock_guard lock(mutex_);
-    const UsbfsNode* node = at(port).node;
-    return node ? node->openAttempts() : 0;
+    const UsbfsNode* node = At(port).Node;
+    return node ? node->OpenAttempts() : 0;
 }
 
 // The handler must be attached before the device is added: the "add" uevent may make a
 // program open the node at once.
-void EmulatedUsbBus::attach(unsigned port)
+void EmulatedUsbBus::Attach(unsigned port)
 {
-    Port& target = at(port);
-    const std::uint8_t address = nextAddress();
+    Port& target = At(port);
+    const std::uint8_t address = NextAddress();
     const UsbDeviceRecord record{std::to_string(kBusNumber) + "-" + std::to_string(port), rootHubPath_, kBusNumber,
-                                 address, target.board->powerUp(address)};
-    target.devicePath = "/sys" + devicePath(record);
-    target.deviceNode = deviceNode(kBusNumber, address);
+                                 address, target.Board->PowerUp(address)};
+    target.DevicePath = "/sys" + DevicePath(record);
+    target.DeviceNode = DeviceNode(kBusNumber, address);
 
     auto node =
-        std::make_unique<UsbfsNode>(target.board, [this, port](const UsbfsNode* gone) { onVanished(port, gone); });
+        std::make_unique<UsbfsNode>(target.Board, [this, port](const UsbfsNode* gone) { OnVanished(port, gone); });
     UsbfsNode* made = node.get();
     nodes_.push_back(std::move(node));
 
     GError* error = nullptr;
-    check(umockdev_testbed_attach_ioctl(testbed_, target.deviceNode.c_str(), made->handler(), &error), error,
-          "attaching " + target.deviceNode);
-    addToTestbed(testbed_, record);
-    made->gatePolls(fileOf(target.deviceNode));
-    target.node = made;
+    Check(umockdev_testbed_attach_ioctl(testbed_, target.DeviceNode.c_str(), made->Handler(), &error), error,
+          "attaching " + target.DeviceNode);
+    AddToTestbed(testbed_, record);
+    made->GatePolls(FileOf(target.DeviceNode));
+    target.Node = made;
 }
 
 // The "remove" uevent reads the device's uevent file, so it goes out before the device does.
-void EmulatedUsbBus::detach(Port& port)
+void EmulatedUsbBus::Detach(Port& port)
 {
-    if (!port.node)
+    if (!port.Node)
         return;
-    port.node->disconnect();
-    umockdev_testbed_uevent(testbed_, port.devicePath.c_str(), "remove");
-    umockdev_testbed_remove_device(testbed_, port.devicePath.c_str());
+    port.Node->Disconnect();
+    umockdev_testbed_uevent(testbed_, port.DevicePath.c_str(), "remove");
+    umockdev_testbed_remove_device(testbed_, port.DevicePath.c_str());
     GError* error = nullptr;
-    check(umockdev_testbed_detach_ioctl(testbed_, port.deviceNode.c_str(), &error), error,
-          "detaching " + port.deviceNode);
-    ::unlink(fileOf(port.deviceNode).c_str());
-    port.node = nullptr;
+    Check(umockdev_testbed_detach_ioctl(testbed_, port.DeviceNode.c_str(), &error), error,
+          "detaching " + port.DeviceNode);
+    ::unlink(FileOf(port.DeviceNode).c_str());
+    port.Node = nullptr;
 }
 
-void EmulatedUsbBus::onVanished(unsigned port, const UsbfsNode* node)
+void EmulatedUsbBus::OnVanished(unsigned port, const UsbfsNode* node)
 {
-    hub_.post([this, port, node] {
+    hub_.Post([this, port, node] {
         const std::lock_guard lock(mutex_);
         const auto found = ports_.find(port);
-        if (found != ports_.end() && found->second.node == node)
-            detach(found->second);
+        if (found != ports_.end() && found->second.Node == node)
+            Detach(found->second);
     });
 }
 
 // Addresses go round like the kernel's, so a replugged board gets a fresh one.
-std::uint8_t EmulatedUsbBus::nextAddress()
+std::uint8_t EmulatedUsbBus::NextAddress()
 {
     for (unsigned tries = 0; tries < kMaxAddress; ++tries) {
         lastAddress_ = static_cast<std::uint8_t>(lastAddress_ >= kMaxAddress ? kRootHubAddress + 1 : lastAddress_ + 1);
-        const std::string candidate = deviceNode(kBusNumber, lastAddress_);
+        const std::string candidate = DeviceNode(kBusNumber, lastAddress_);
         const bool taken = std::ranges::any_of(
-            ports_, [&](const auto& entry) { return entry.second.node && entry.second.deviceNode == candidate; });
+            ports_, [&](const auto& entry) { return entry.second.Node && entry.second.DeviceNode == candidate; });
         if (!taken)
             return lastAddress_;
     }
     throw std::runtime_error("no free USB address");
 }
 
-std::string EmulatedUsbBus::fileOf(const std::string& deviceNode) const
+std::string EmulatedUsbBus::FileOf(const std::string& deviceNode) const
 {
     return rootDir_ + deviceNode;
 }

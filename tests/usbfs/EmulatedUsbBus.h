@@ -36,51 +36,51 @@ public:
 
     // Puts a new board at root hub port `port` (1 and up), powered up and enumerated.
     // A foreign BoardRecipe's board fails the running test as soon as anything opens it.
-    void plug(unsigned port, const rack::BoardRecipe& recipe);
+    void Plug(unsigned port, const rack::BoardRecipe& recipe);
     // Cuts the board's power and takes it off the bus; open handles fail from now on.
-    void unplug(unsigned port);
+    void Unplug(unsigned port);
     // A power cycle: the board comes back at the same port, at a new address, with the
     // identity its EEPROM now gives it.
-    void replug(unsigned port);
+    void Replug(unsigned port);
     // The board is pulled just as the count-th transfer from now (1 = the next) reaches it.
-    void pullAtTransfer(unsigned port, unsigned count);
+    void PullAtTransfer(unsigned port, unsigned count);
     // Opening the board's node fails for lack of permission, as without the udev rule (a
     // process with CAP_DAC_OVERRIDE, as root has, still gets through; see NoDacOverride).
-    void denyAccess(unsigned port);
-    void allowAccess(unsigned port);
+    void DenyAccess(unsigned port);
+    void AllowAccess(unsigned port);
     // Another program or a kernel driver holds the board's interface 0, or nobody.
-    void holdInterface(unsigned port, InterfaceHolder holder);
+    void HoldInterface(unsigned port, InterfaceHolder holder);
     // Who else holds the board's interface 0 now (a kernel driver that a program unbound no longer does).
-    InterfaceHolder interfaceHolder(unsigned port);
+    InterfaceHolder InterfaceHolder(unsigned port);
     // Whether our program holds the board's interface 0 now.
-    bool interfaceClaimed(unsigned port);
+    bool InterfaceClaimed(unsigned port);
     // How often a program unbound the board's kernel driver without claiming interface 0 in the
     // same step (UsbfsNode::unguardedUnbinds).
-    unsigned unguardedUnbinds(unsigned port);
+    unsigned UnguardedUnbinds(unsigned port);
     // Unplugs and forgets every board.
-    void clear();
+    void Clear();
     // Waits until boards that vanished by themselves are off sysfs.
-    void settle();
+    void Settle();
 
-    BoardOnBus& board(unsigned port);
-    bool plugged(unsigned port);
+    BoardOnBus& Board(unsigned port);
+    bool Plugged(unsigned port);
     // How often our code tried to open the board's node since it was last plugged in.
-    unsigned openAttempts(unsigned port);
+    unsigned OpenAttempts(unsigned port);
 
 private:
     struct Port {
-        std::shared_ptr<BoardOnBus> board;
-        UsbfsNode* node = nullptr; // none while unplugged
-        std::string devicePath;    // "/sys/devices/..."
-        std::string deviceNode;    // "/dev/bus/usb/..."
+        std::shared_ptr<BoardOnBus> Board;
+        UsbfsNode* Node = nullptr; // none while unplugged
+        std::string DevicePath;    // "/sys/devices/..."
+        std::string DeviceNode;    // "/dev/bus/usb/..."
     };
 
-    Port& at(unsigned port);
-    void attach(unsigned port);
-    void detach(Port& port);
-    void onVanished(unsigned port, const UsbfsNode* node);
-    std::uint8_t nextAddress();
-    std::string fileOf(const std::string& deviceNode) const;
+    Port& At(unsigned port);
+    void Attach(unsigned port);
+    void Detach(Port& port);
+    void OnVanished(unsigned port, const UsbfsNode* node);
+    std::uint8_t NextAddress();
+    std::string FileOf(const std::string& deviceNode) const;
 
     UMockdevTestbed* testbed_;
     std::string rootDir_;

@@ -28,15 +28,15 @@ namespace {
 constexpr unsigned kPort = 5;
 
 struct HolderCase {
-    const char* name;
-    InterfaceHolder holder;
-    std::uint32_t status;
-    bool reachesBoard;
+    const char* Name;
+    InterfaceHolder Holder;
+    std::uint32_t Status;
+    bool ReachesBoard;
 };
 
 void PrintTo(const HolderCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const HolderCase kHolders[] = {
@@ -50,72 +50,72 @@ class HeldInterface : public UsbfsTest, public testing::WithParamInterface<Holde
 TEST_P(HeldInterface, LookAndUpdateGoThroughUnlessAnotherProgramHoldsTheBoard)
 {
     const HolderCase& c = GetParam();
-    bus.plug(kPort, rack::presets::oldStyle());
+    bus_.Plug(kPort, rack::presets::OldStyle());
     ASSERT_EQ(GetDevices(), 1u);
-    bus.holdInterface(kPort, c.holder);
+    bus_.HoldInterface(kPort, c.Holder);
 
-    EXPECT_EQ(readControllerByte(0), c.status);
-    EXPECT_EQ(qorvel_usb::UsbBackend().Unreachable(0), !c.reachesBoard);
-    EXPECT_EQ(holdCore(0), c.status);
-    EXPECT_EQ(qorvel_usb::UsbBackend().Unreachable(0), !c.reachesBoard);
-    EXPECT_EQ(bus.board(kPort).transfers(), c.reachesBoard ? 2u : 0u);
+    EXPECT_EQ(ReadControllerByte(0), c.Status);
+    EXPECT_EQ(qorvel_usb::UsbBackend().Unreachable(0), !c.ReachesBoard);
+    EXPECT_EQ(HoldCore(0), c.Status);
+    EXPECT_EQ(qorvel_usb::UsbBackend().Unreachable(0), !c.ReachesBoard);
+    EXPECT_EQ(bus_.Board(kPort).Transfers(), c.ReachesBoard ? 2u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, HeldInterface, testing::ValuesIn(kHolders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UsbfsTest, LookHoldsTheInterfaceForItsTransferAndAnUpdateUntilTheNextScan)
 {
-    bus.plug(kPort, rack::presets::oldStyle());
+    bus_.Plug(kPort, rack::presets::OldStyle());
     ASSERT_EQ(GetDevices(), 1u);
 
-    EXPECT_EQ(readControllerByte(0), kStatusSuccess);
-    EXPECT_FALSE(bus.interfaceClaimed(kPort));
+    EXPECT_EQ(ReadControllerByte(0), kStatusSuccess);
+    EXPECT_FALSE(bus_.InterfaceClaimed(kPort));
 
-    EXPECT_EQ(holdCore(0), kStatusSuccess);
-    EXPECT_TRUE(bus.interfaceClaimed(kPort));
-    EXPECT_EQ(readControllerByte(0), kStatusSuccess);
-    EXPECT_TRUE(bus.interfaceClaimed(kPort));
+    EXPECT_EQ(HoldCore(0), kStatusSuccess);
+    EXPECT_TRUE(bus_.InterfaceClaimed(kPort));
+    EXPECT_EQ(ReadControllerByte(0), kStatusSuccess);
+    EXPECT_TRUE(bus_.InterfaceClaimed(kPort));
 
     ASSERT_EQ(GetDevices(), 1u);
-    EXPECT_FALSE(bus.interfaceClaimed(kPort));
+    EXPECT_FALSE(bus_.InterfaceClaimed(kPort));
 }
 
 TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSendsNothing)
 {
-    bus.plug(kPort, rack::presets::oldStyle());
-    bus.holdInterface(kPort, InterfaceHolder::KernelDriver);
+    bus_.Plug(kPort, rack::presets::OldStyle());
+    bus_.HoldInterface(kPort, InterfaceHolder::KernelDriver);
     std::ostringstream notices;
     qorvel_usb::UsbSession first(notices);
     qorvel_usb::UsbSession second(notices);
-    ASSERT_EQ(first.connectedDevices(), 1u);
-    ASSERT_EQ(second.connectedDevices(), 1u);
+    ASSERT_EQ(first.ConnectedDevices(), 1u);
+    ASSERT_EQ(second.ConnectedDevices(), 1u);
     const VendorSetup cpucs{FX2_REQ_RAM, fx2::reg::CPUCS, 0};
     const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
 
-    ASSERT_EQ(first.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
-    EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::Nobody);
-    EXPECT_TRUE(bus.interfaceClaimed(kPort));
-    EXPECT_EQ(bus.unguardedUnbinds(kPort), 0u) << "the driver was unbound before the claim, so that another "
-                                                  "program could have claimed the board in between";
-    const unsigned reached = bus.board(kPort).transfers();
+    ASSERT_EQ(first.VendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
+    EXPECT_EQ(bus_.InterfaceHolder(kPort), InterfaceHolder::Nobody);
+    EXPECT_TRUE(bus_.InterfaceClaimed(kPort));
+    EXPECT_EQ(bus_.UnguardedUnbinds(kPort), 0u) << "the driver was unbound before the claim, so that another "
+                                                   "program could have claimed the board in between";
+    const unsigned reached = bus_.Board(kPort).Transfers();
 
     std::uint8_t controllerByte = 0;
     std::int32_t received = 0;
-    EXPECT_EQ(second.vendorWrite(0, cpucs, {&hold, 1}), kStatusBusy);
-    EXPECT_EQ(second.vendorRead(0, {FX2_REQ_RAM, fx2::reg::USBCS, 0}, {&controllerByte, 1}, received), kStatusBusy);
-    EXPECT_TRUE(second.unreachable(0));
-    EXPECT_EQ(bus.board(kPort).transfers(), reached);
+    EXPECT_EQ(second.VendorWrite(0, cpucs, {&hold, 1}), kStatusBusy);
+    EXPECT_EQ(second.VendorRead(0, {FX2_REQ_RAM, fx2::reg::USBCS, 0}, {&controllerByte, 1}, received), kStatusBusy);
+    EXPECT_TRUE(second.Unreachable(0));
+    EXPECT_EQ(bus_.Board(kPort).Transfers(), reached);
 
     // The first session ends with its scan: the driver gets the board back, and the second
     // updater may have it now.
-    ASSERT_EQ(first.connectedDevices(), 1u);
-    EXPECT_FALSE(bus.interfaceClaimed(kPort));
-    EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::KernelDriver);
-    EXPECT_EQ(second.vendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
-    EXPECT_EQ(bus.board(kPort).transfers(), reached + 1);
-    ASSERT_EQ(second.connectedDevices(), 1u);
-    EXPECT_EQ(bus.interfaceHolder(kPort), InterfaceHolder::KernelDriver);
+    ASSERT_EQ(first.ConnectedDevices(), 1u);
+    EXPECT_FALSE(bus_.InterfaceClaimed(kPort));
+    EXPECT_EQ(bus_.InterfaceHolder(kPort), InterfaceHolder::KernelDriver);
+    EXPECT_EQ(second.VendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
+    EXPECT_EQ(bus_.Board(kPort).Transfers(), reached + 1);
+    ASSERT_EQ(second.ConnectedDevices(), 1u);
+    EXPECT_EQ(bus_.InterfaceHolder(kPort), InterfaceHolder::KernelDriver);
 }
 
 } // namespace

@@ -15,18 +15,18 @@ namespace {
 
 // Thread capabilities through the raw calls: glibc has no wrapper, and libcap is not needed
 // for two bits. Pid 0 is the calling thread.
-__user_cap_header_struct header()
+__user_cap_header_struct Header()
 {
     return {_LINUX_CAPABILITY_VERSION_3, 0};
 }
 
-bool setCapabilities(const __user_cap_data_struct* data)
+bool SetCapabilities(const __user_cap_data_struct* data)
 {
-    auto head = header();
+    auto head = Header();
     return ::syscall(SYS_capset, &head, data) == 0;
 }
 
-constexpr __u32 bit(int capability)
+constexpr __u32 Bit(int capability)
 {
     return __u32{1} << capability;
 }
@@ -35,20 +35,20 @@ constexpr __u32 bit(int capability)
 
 NoDacOverride::NoDacOverride()
 {
-    auto head = header();
+    auto head = Header();
     if (::syscall(SYS_capget, &head, saved_) != 0)
         throw std::runtime_error(std::string("capget: ") + std::strerror(errno));
     __user_cap_data_struct reduced[_LINUX_CAPABILITY_U32S_3];
     std::memcpy(reduced, saved_, sizeof reduced);
-    reduced[0].effective &= ~(bit(CAP_DAC_OVERRIDE) | bit(CAP_DAC_READ_SEARCH));
-    if (!setCapabilities(reduced))
+    reduced[0].effective &= ~(Bit(CAP_DAC_OVERRIDE) | Bit(CAP_DAC_READ_SEARCH));
+    if (!SetCapabilities(reduced))
         throw std::runtime_error(std::string("capset: ") + std::strerror(errno));
 }
 
 // Raising an effective set back within the permitted one does not fail.
 NoDacOverride::~NoDacOverride()
 {
-    setCapabilities(saved_);
+    SetCapabilities(saved_);
 }
 
 } // namespace usbfs

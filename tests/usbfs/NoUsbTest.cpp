@@ -43,7 +43,7 @@ extern "C" int libusb_init(libusb_context** context)
 namespace usbfs {
 namespace {
 
-QMessageBox* shownNotice(TForm1& form)
+QMessageBox* ShownNotice(TForm1& form)
 {
     auto* box = form.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
     return box && box->isVisible() ? box : nullptr;
@@ -51,14 +51,14 @@ QMessageBox* shownNotice(TForm1& form)
 
 TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
 {
-    EmulatedUsbBus& bus = theBus();
-    bus.plug(2, rack::presets::oldStyle());
+    EmulatedUsbBus& bus = TheBus();
+    bus.Plug(2, rack::presets::OldStyle());
     initFailure = LIBUSB_ERROR_OTHER;
     WindowUnderTest window;
 
     testing::internal::CaptureStderr();
     TForm1& form =
-        window.open(BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()}));
+        window.Open(BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()}));
     form.ScanTimeTimer();
     const std::string notices = testing::internal::GetCapturedStderr();
 
@@ -66,21 +66,21 @@ TEST(NoUsb, WindowSaysUsbCannotBeUsedAndTheBoardsAppearOnceLibusbStarts)
     // Once, though both scans tried; Qt may add lines of its own.
     EXPECT_THAT(notices, testing::HasSubstr("kv4810: cannot use USB"));
     EXPECT_EQ(notices.find("cannot use USB"), notices.rfind("cannot use USB")) << notices;
-    ASSERT_NE(shownNotice(form), nullptr);
-    EXPECT_THAT(shownNotice(form)->text().toStdString(), testing::HasSubstr("USB cannot be used"));
+    ASSERT_NE(ShownNotice(form), nullptr);
+    EXPECT_THAT(ShownNotice(form)->text().toStdString(), testing::HasSubstr("USB cannot be used"));
     EXPECT_EQ(form.DetectLabel->text(), QStringLiteral("None Detected"));
-    EXPECT_EQ(readControllerByte(0), kStatusNotFound);
+    EXPECT_EQ(ReadControllerByte(0), kStatusNotFound);
 
     initFailure = LIBUSB_SUCCESS;
     form.ScanTimeTimer();
 
     EXPECT_EQ(qorvel_usb::InitError(), 0);
-    EXPECT_EQ(shownNotice(form), nullptr);
+    EXPECT_EQ(ShownNotice(form), nullptr);
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
-    EXPECT_EQ(readControllerByte(0), kStatusSuccess);
+    EXPECT_EQ(ReadControllerByte(0), kStatusSuccess);
 
-    window.close();
-    bus.clear();
+    window.Close();
+    bus.Clear();
 }
 
 } // namespace

@@ -16,17 +16,17 @@ namespace {
 // A pipe counts as full by its page-sized slots, so the gate moves one page at a time.
 constexpr std::size_t kPage = 4096;
 
-[[noreturn]] void fail(const std::string& what)
+[[noreturn]] void Fail(const std::string& what)
 {
     throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void fill(int fifo)
+void Fill(int fifo)
 {
     const std::array<char, kPage> page{};
     while (::write(fifo, page.data(), page.size()) > 0) {}
     if (errno != EAGAIN)
-        fail("filling the poll gate");
+        Fail("filling the poll gate");
 }
 
 } // namespace
@@ -34,14 +34,14 @@ void fill(int fifo)
 PollGate::PollGate(const std::string& nodeFile)
 {
     if (::unlink(nodeFile.c_str()) != 0 && errno != ENOENT)
-        fail("removing " + nodeFile);
+        Fail("removing " + nodeFile);
     // Anyone may open it: whether the product may is decided by chmod, as with a udev rule.
     if (::mkfifo(nodeFile.c_str(), 0666) != 0 || ::chmod(nodeFile.c_str(), 0666) != 0)
-        fail("making " + nodeFile);
+        Fail("making " + nodeFile);
     fifo_ = ::open(nodeFile.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fifo_ < 0)
-        fail("opening " + nodeFile);
-    fill(fifo_);
+        Fail("opening " + nodeFile);
+    Fill(fifo_);
 }
 
 PollGate::~PollGate()
@@ -49,21 +49,21 @@ PollGate::~PollGate()
     ::close(fifo_);
 }
 
-void PollGate::open()
+void PollGate::Open()
 {
     if (open_)
         return;
     std::array<char, kPage> page{};
     if (::read(fifo_, page.data(), page.size()) != static_cast<ssize_t>(page.size()))
-        fail("opening the poll gate");
+        Fail("opening the poll gate");
     open_ = true;
 }
 
-void PollGate::close()
+void PollGate::Close()
 {
     if (!open_)
         return;
-    fill(fifo_);
+    Fill(fifo_);
     open_ = false;
 }
 

@@ -17,8 +17,8 @@ public:
     PollGate(const PollGate&) = delete;
     PollGate& operator=(const PollGate&) = delete;
 
-    void open();
-    void close();
+    void Open();
+    void Close();
 
 private:
     int fifo_ = -1;

@@ -16,29 +16,29 @@ namespace {
 
 constexpr char kPreload[] = "libumockdev-preload.so.0";
 
-bool preloadLoaded()
+bool PreloadLoaded()
 {
     return dlopen(kPreload, RTLD_NOW | RTLD_NOLOAD) != nullptr;
 }
 
-bool preloadAsked()
+bool PreloadAsked()
 {
     const char* preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, kPreload);
 }
 
-void prependTo(const char* variable, const std::string& value, char separator)
+void PrependTo(const char* variable, const std::string& value, char separator)
 {
     const char* current = std::getenv(variable);
     const std::string joined = current && *current ? value + separator + current : value;
     setenv(variable, joined.c_str(), 1);
 }
 
-[[noreturn]] void reexecWithPreload(char** argv)
+[[noreturn]] void ReexecWithPreload(char** argv)
 {
-    prependTo("LD_PRELOAD", kPreload, ':');
+    PrependTo("LD_PRELOAD", kPreload, ':');
     // ASan wants its runtime first among the loaded libraries, which the preload now is.
-    prependTo("ASAN_OPTIONS", "verify_asan_link_order=0", ':');
+    PrependTo("ASAN_OPTIONS", "verify_asan_link_order=0", ':');
     execv("/proc/self/exe", argv);
     std::perror("re-executing with umockdev's preload library");
     std::exit(EXIT_FAILURE);
@@ -46,14 +46,14 @@ void prependTo(const char* variable, const std::string& value, char separator)
 
 } // namespace
 
-void runWithPreload(char** argv)
+void RunWithPreload(char** argv)
 {
-    if (!preloadLoaded()) {
-        if (preloadAsked()) {
+    if (!PreloadLoaded()) {
+        if (PreloadAsked()) {
             std::fprintf(stderr, "%s is in LD_PRELOAD but was not loaded; is umockdev installed?\n", kPreload);
             std::exit(EXIT_FAILURE);
         }
-        reexecWithPreload(argv);
+        ReexecWithPreload(argv);
     }
     prctl(PR_SET_TIMERSLACK, 1UL);
 }

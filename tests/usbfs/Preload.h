@@ -8,6 +8,6 @@ namespace usbfs {
 // Re-executes the program with the preload library in LD_PRELOAD unless it is loaded already
 // (exits on failure), then shortens the timer slack: the preload sleeps after every emulated
 // ioctl, and the default slack makes each of those sleeps tens of microseconds.
-void runWithPreload(char** argv);
+void RunWithPreload(char** argv);
 
 } // namespace usbfs

@@ -24,11 +24,11 @@ protected:
     {
         UsbfsTest::SetUp();
         for (unsigned port = 2; port <= 4; ++port)
-            bus.plug(port, rack::presets::oldStyle());
-        bus.board(kSilentPort).stopAnswering();
+            bus_.Plug(port, rack::presets::OldStyle());
+        bus_.Board(kSilentPort).StopAnswering();
     }
 
-    unsigned reachedSilentBoard() { return bus.board(kSilentPort).transfers(); }
+    unsigned ReachedSilentBoard() { return bus_.Board(kSilentPort).Transfers(); }
 };
 
 TEST_F(SilentBoard, ScanFindsItCorruptedOnceAndThenStopsWaitingForIt)
@@ -36,57 +36,57 @@ TEST_F(SilentBoard, ScanFindsItCorruptedOnceAndThenStopsWaitingForIt)
     const BoardMasks first = ScanBoards();
     EXPECT_EQ(first.OldMask, 0b101u);
     EXPECT_EQ(first.CorruptMask, kSilentBit);
-    EXPECT_EQ(reachedSilentBoard(), 1u);
-    const unsigned reachedGoodBoard = bus.board(2).transfers();
+    EXPECT_EQ(ReachedSilentBoard(), 1u);
+    const unsigned reachedGoodBoard = bus_.Board(2).Transfers();
 
     for (int cycle = 0; cycle < 3; ++cycle) {
         const BoardMasks later = ScanBoards();
         EXPECT_EQ(later.OldMask, 0b101u);
         EXPECT_EQ(later.CorruptMask, kSilentBit);
     }
-    EXPECT_EQ(reachedSilentBoard(), 1u);
+    EXPECT_EQ(ReachedSilentBoard(), 1u);
     // The boards that answer are looked at in every cycle.
-    EXPECT_EQ(bus.board(2).transfers(), reachedGoodBoard + 3);
+    EXPECT_EQ(bus_.Board(2).Transfers(), reachedGoodBoard + 3);
 }
 
 TEST_F(SilentBoard, UpdateTalksToTheQuietBoardAndTheNextScanLooksAtItAfresh)
 {
     ASSERT_EQ(GetDevices(), 0b111u);
-    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
-    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
-    ASSERT_EQ(reachedSilentBoard(), 1u);
+    ASSERT_EQ(ReadControllerByte(1), kStatusTimeout);
+    ASSERT_EQ(ReadControllerByte(1), kStatusTimeout);
+    ASSERT_EQ(ReachedSilentBoard(), 1u);
 
-    EXPECT_EQ(holdCore(1), kStatusTimeout);
-    EXPECT_EQ(reachedSilentBoard(), 2u);
+    EXPECT_EQ(HoldCore(1), kStatusTimeout);
+    EXPECT_EQ(ReachedSilentBoard(), 2u);
     // Within the update even a read shaped like the scan's goes to the board.
-    EXPECT_EQ(readControllerByte(1), kStatusTimeout);
-    EXPECT_EQ(reachedSilentBoard(), 3u);
+    EXPECT_EQ(ReadControllerByte(1), kStatusTimeout);
+    EXPECT_EQ(ReachedSilentBoard(), 3u);
 
     ASSERT_EQ(GetDevices(), 0b111u);
-    EXPECT_EQ(readControllerByte(1), kStatusTimeout);
-    EXPECT_EQ(reachedSilentBoard(), 4u);
-    EXPECT_EQ(readControllerByte(1), kStatusTimeout);
-    EXPECT_EQ(reachedSilentBoard(), 4u);
+    EXPECT_EQ(ReadControllerByte(1), kStatusTimeout);
+    EXPECT_EQ(ReachedSilentBoard(), 4u);
+    EXPECT_EQ(ReadControllerByte(1), kStatusTimeout);
+    EXPECT_EQ(ReachedSilentBoard(), 4u);
 }
 
 // What happens at its port ends the quiet: a power cycle brings endpoint 0 back, and a board
 // pulled out is reported absent rather than silent.
 struct PortCase {
-    const char* name;
-    void (*change)(EmulatedUsbBus& bus, unsigned port);
-    std::uint32_t mask;
-    std::uint32_t expected;
-    unsigned reached; // transfers that reached the board, its first look included
+    const char* Name;
+    void (*Change)(EmulatedUsbBus& bus, unsigned port);
+    std::uint32_t Mask;
+    std::uint32_t Expected;
+    unsigned Reached; // transfers that reached the board, its first look included
 };
 
 void PrintTo(const PortCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const PortCase kPortChanges[] = {
-    {"Replugged", [](EmulatedUsbBus& bus, unsigned port) { bus.replug(port); }, 0b111, kStatusSuccess, 2},
-    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.unplug(port); }, 0b101, kStatusNotFound, 1},
+    {"Replugged", [](EmulatedUsbBus& bus, unsigned port) { bus.Replug(port); }, 0b111, kStatusSuccess, 2},
+    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.Unplug(port); }, 0b101, kStatusNotFound, 1},
 };
 
 class QuietBoardAtItsPort : public SilentBoard, public testing::WithParamInterface<PortCase> {};
@@ -95,16 +95,16 @@ TEST_P(QuietBoardAtItsPort, IsLookedAtAgain)
 {
     const PortCase& c = GetParam();
     ASSERT_EQ(GetDevices(), 0b111u);
-    ASSERT_EQ(readControllerByte(1), kStatusTimeout);
+    ASSERT_EQ(ReadControllerByte(1), kStatusTimeout);
 
-    c.change(bus, kSilentPort);
-    ASSERT_EQ(GetDevices(), c.mask);
-    EXPECT_EQ(readControllerByte(1), c.expected);
-    EXPECT_EQ(reachedSilentBoard(), c.reached);
+    c.Change(bus_, kSilentPort);
+    ASSERT_EQ(GetDevices(), c.Mask);
+    EXPECT_EQ(ReadControllerByte(1), c.Expected);
+    EXPECT_EQ(ReachedSilentBoard(), c.Reached);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, QuietBoardAtItsPort, testing::ValuesIn(kPortChanges),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace usbfs

@@ -8,7 +8,7 @@ namespace usbfs {
 
 namespace {
 
-std::string hex(std::span<const std::uint8_t> bytes)
+std::string Hex(std::span<const std::uint8_t> bytes)
 {
     std::string text;
     char digits[3];
@@ -19,7 +19,7 @@ std::string hex(std::span<const std::uint8_t> bytes)
     return text;
 }
 
-std::string word(const std::vector<std::uint8_t>& descriptors, std::size_t at)
+std::string Word(const std::vector<std::uint8_t>& descriptors, std::size_t at)
 {
     char digits[5];
     std::snprintf(digits, sizeof digits, "%02x%02x", descriptors.at(at + 1), descriptors.at(at));
@@ -28,24 +28,24 @@ std::string word(const std::vector<std::uint8_t>& descriptors, std::size_t at)
 
 } // namespace
 
-std::string devicePath(const UsbDeviceRecord& record)
+std::string DevicePath(const UsbDeviceRecord& record)
 {
-    const std::string parent = record.parentDevicePath.empty() ? "/devices" : record.parentDevicePath;
-    return parent + "/" + record.sysfsName;
+    const std::string parent = record.ParentDevicePath.empty() ? "/devices" : record.ParentDevicePath;
+    return parent + "/" + record.SysfsName;
 }
 
-std::string deviceNode(std::uint8_t bus, std::uint8_t address)
+std::string DeviceNode(std::uint8_t bus, std::uint8_t address)
 {
     char node[32];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
     return node;
 }
 
-std::string describeForTestbed(const UsbDeviceRecord& record)
+std::string DescribeForTestbed(const UsbDeviceRecord& record)
 {
-    const std::string node = deviceNode(record.bus, record.address);
+    const std::string node = DeviceNode(record.Bus, record.Address);
     std::ostringstream text;
-    text << "P: " << devicePath(record) << '\n'
+    text << "P: " << DevicePath(record) << '\n'
          << "N: " << node.substr(std::string("/dev/").size()) << '\n'
          << "E: SUBSYSTEM=usb\n"
          << "E: DEVTYPE=usb_device\n"
@@ -54,17 +54,17 @@ std::string describeForTestbed(const UsbDeviceRecord& record)
          << "E: DEVNUM=" << node.substr(node.size() - 3)
          << '\n'
          // Text attributes end in a newline as in sysfs; the format writes it as \n.
-         << "A: busnum=" << unsigned{record.bus} << "\\n\n"
-         << "A: devnum=" << unsigned{record.address} << "\\n\n"
+         << "A: busnum=" << unsigned{record.Bus} << "\\n\n"
+         << "A: devnum=" << unsigned{record.Address} << "\\n\n"
          << "A: speed=480\\n\n"
          << "A: bConfigurationValue=1\\n\n"
-         << "A: idVendor=" << word(record.descriptors, 8) << "\\n\n"
-         << "A: idProduct=" << word(record.descriptors, 10) << "\\n\n"
-         << "H: descriptors=" << hex(record.descriptors) << '\n';
+         << "A: idVendor=" << Word(record.Descriptors, 8) << "\\n\n"
+         << "A: idProduct=" << Word(record.Descriptors, 10) << "\\n\n"
+         << "H: descriptors=" << Hex(record.Descriptors) << '\n';
     return text.str();
 }
 
-std::vector<std::uint8_t> rootHubDescriptors()
+std::vector<std::uint8_t> RootHubDescriptors()
 {
     return {
         // device: USB 2.0, hub class, 64-byte EP0, 1d6b:0002

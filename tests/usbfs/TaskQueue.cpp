@@ -3,7 +3,7 @@
 
 namespace usbfs {
 
-TaskQueue::TaskQueue() : thread_([this] { run(); }) {}
+TaskQueue::TaskQueue() : thread_([this] { Run(); }) {}
 
 TaskQueue::~TaskQueue()
 {
@@ -15,7 +15,7 @@ TaskQueue::~TaskQueue()
     thread_.join();
 }
 
-void TaskQueue::post(std::function<void()> task)
+void TaskQueue::Post(std::function<void()> task)
 {
     {
         const std::lock_guard lock(mutex_);
@@ -24,13 +24,13 @@ void TaskQueue::post(std::function<void()> task)
     changed_.notify_all();
 }
 
-void TaskQueue::drain()
+void TaskQueue::Drain()
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return tasks_.empty() && !running_; });
 }
 
-void TaskQueue::run()
+void TaskQueue::Run()
 {
     std::unique_lock lock(mutex_);
     while (true) {

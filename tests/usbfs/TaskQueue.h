@@ -20,12 +20,12 @@ public:
     TaskQueue(const TaskQueue&) = delete;
     TaskQueue& operator=(const TaskQueue&) = delete;
 
-    void post(std::function<void()> task);
+    void Post(std::function<void()> task);
     // Returns once every task posted before has run.
-    void drain();
+    void Drain();
 
 private:
-    void run();
+    void Run();
 
     std::mutex mutex_;
     std::condition_variable changed_;

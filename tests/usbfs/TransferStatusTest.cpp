@@ -16,23 +16,23 @@ namespace usbfs {
 namespace {
 
 struct StatusCase {
-    const char* name;
-    std::function<void(EmulatedUsbBus&, unsigned port)> fault;
-    std::uint32_t request; // the EEPROM request stalls on a board whose core is held
-    std::uint32_t expected;
+    const char* Name;
+    std::function<void(EmulatedUsbBus&, unsigned port)> Fault;
+    std::uint32_t Request; // the EEPROM request stalls on a board whose core is held
+    std::uint32_t Expected;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const StatusCase kStatuses[] = {
     {"Answered", [](EmulatedUsbBus&, unsigned) {}, FX2_REQ_RAM, kStatusSuccess},
     {"Stalled", [](EmulatedUsbBus&, unsigned) {}, HELPER_REQ_EEPROM, kStatusPipe},
-    {"NoAnswer", [](EmulatedUsbBus& bus, unsigned port) { bus.board(port).stopAnswering(); }, FX2_REQ_RAM,
+    {"NoAnswer", [](EmulatedUsbBus& bus, unsigned port) { bus.Board(port).StopAnswering(); }, FX2_REQ_RAM,
      kStatusTimeout},
-    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.unplug(port); }, FX2_REQ_RAM, kStatusNoDevice},
+    {"Unplugged", [](EmulatedUsbBus& bus, unsigned port) { bus.Unplug(port); }, FX2_REQ_RAM, kStatusNoDevice},
 };
 
 class TransferStatus : public UsbfsTest, public testing::WithParamInterface<StatusCase> {};
@@ -40,18 +40,18 @@ class TransferStatus : public UsbfsTest, public testing::WithParamInterface<Stat
 TEST_P(TransferStatus, ReportsHowTheBoardEndedTheTransfer)
 {
     const StatusCase& c = GetParam();
-    bus.plug(2, rack::presets::oldStyle());
+    bus_.Plug(2, rack::presets::OldStyle());
     ASSERT_EQ(GetDevices(), 1u);
-    c.fault(bus, 2);
+    c.Fault(bus_, 2);
 
     std::uint8_t controllerByte = 0;
     std::int32_t length = 1;
-    EXPECT_EQ(GenericVendorRead(0, c.request, fx2::reg::USBCS, 0, &length, &controllerByte), c.expected);
-    EXPECT_EQ(length, c.expected == kStatusSuccess ? 1 : 0);
+    EXPECT_EQ(GenericVendorRead(0, c.Request, fx2::reg::USBCS, 0, &length, &controllerByte), c.Expected);
+    EXPECT_EQ(length, c.Expected == kStatusSuccess ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, TransferStatus, testing::ValuesIn(kStatuses),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace usbfs

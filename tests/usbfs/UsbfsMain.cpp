@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv)
 {
-    usbfs::runWithPreload(argv);
-    usbfs::theBus();
+    usbfs::RunWithPreload(argv);
+    usbfs::TheBus();
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);

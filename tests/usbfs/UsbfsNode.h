@@ -37,22 +37,22 @@ public:
     UsbfsNode(const UsbfsNode&) = delete;
     UsbfsNode& operator=(const UsbfsNode&) = delete;
 
-    UMockdevIoctlBase* handler() const { return handler_; }
+    UMockdevIoctlBase* Handler() const { return handler_; }
     // Once the testbed has made the node's file.
-    void gatePolls(const std::string& nodeFile);
+    void GatePolls(const std::string& nodeFile);
     // URBs still waiting end with -ESHUTDOWN; every later request fails with ENODEV.
-    void disconnect();
+    void Disconnect();
     // The board loses power just as the count-th transfer from now (1 = the next) reaches it.
-    void pullAtTransfer(unsigned count);
+    void PullAtTransfer(unsigned count);
     // How often a program tried to open the node (umockdev connects before the open can fail).
-    unsigned openAttempts() const;
-    void holdInterface(InterfaceHolder holder);
-    InterfaceHolder holder() const;
+    unsigned OpenAttempts() const;
+    void HoldInterface(InterfaceHolder holder);
+    InterfaceHolder Holder() const;
     // Whether one of our open files has claimed interface 0.
-    bool interfaceClaimed() const;
+    bool InterfaceClaimed() const;
     // How often a program unbound the kernel driver without claiming the interface in the same
     // step, leaving it free for any other program to claim first.
-    unsigned unguardedUnbinds() const;
+    unsigned UnguardedUnbinds() const;
 
 private:
     struct DataUnref {
@@ -62,36 +62,36 @@ private:
 
     // The URBs of one open file, as usbfs keeps them.
     struct OpenFile {
-        std::deque<DataRef> reapable;
-        std::vector<DataRef> waiting; // the device has not answered; ended by DISCARDURB
+        std::deque<DataRef> Reapable;
+        std::vector<DataRef> Waiting; // the device has not answered; ended by DISCARDURB
     };
 
     struct Reply {
-        long result;
-        int error;
+        long Result;
+        int Error;
     };
 
-    static gboolean onIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
-    static void onOpened(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
-    static void onClosed(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
+    static gboolean OnIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
+    static void OnOpened(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
+    static void OnClosed(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
 
-    Reply serve(UMockdevIoctlClient* client, bool& vanished);
-    Reply dispatch(UMockdevIoctlClient* client, unsigned long request, bool& vanished);
-    Reply submit(UMockdevIoctlData* arg, OpenFile& file, bool& vanished);
-    Reply reap(UMockdevIoctlData* arg, OpenFile& file);
-    Reply discard(UMockdevIoctlData* arg, OpenFile& file);
-    Reply capabilities(UMockdevIoctlData* arg);
-    Reply deviceRequest() const;
-    Reply claimInterface(UMockdevIoctlClient* client);
-    Reply releaseInterface(UMockdevIoctlClient* client);
-    const char* driverName() const;
-    Reply driverOf(UMockdevIoctlData* arg) const;
-    Reply driverRequest(UMockdevIoctlData* arg);
-    Reply disconnectAndClaim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
-    void unbindDriver();
-    sim::ControlResult runOnBoard(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
-    void disconnectLocked();
-    void updateGate();
+    Reply Serve(UMockdevIoctlClient* client, bool& vanished);
+    Reply Dispatch(UMockdevIoctlClient* client, unsigned long request, bool& vanished);
+    Reply Submit(UMockdevIoctlData* arg, OpenFile& file, bool& vanished);
+    Reply Reap(UMockdevIoctlData* arg, OpenFile& file);
+    Reply Discard(UMockdevIoctlData* arg, OpenFile& file);
+    Reply Capabilities(UMockdevIoctlData* arg);
+    Reply DeviceRequest() const;
+    Reply ClaimInterface(UMockdevIoctlClient* client);
+    Reply ReleaseInterface(UMockdevIoctlClient* client);
+    const char* DriverName() const;
+    Reply DriverOf(UMockdevIoctlData* arg) const;
+    Reply DriverRequest(UMockdevIoctlData* arg);
+    Reply DisconnectAndClaim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    void UnbindDriver();
+    sim::ControlResult RunOnBoard(const sim::SetupPacket& setup, std::span<std::uint8_t> data);
+    void DisconnectLocked();
+    void UpdateGate();
 
     std::shared_ptr<BoardOnBus> board_;
     GoneCallback gone_;

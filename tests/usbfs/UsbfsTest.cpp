@@ -6,20 +6,20 @@
 
 namespace usbfs {
 
-EmulatedUsbBus& theBus()
+EmulatedUsbBus& TheBus()
 {
     static EmulatedUsbBus bus;
     return bus;
 }
 
-std::uint32_t readControllerByte(std::uint32_t device)
+std::uint32_t ReadControllerByte(std::uint32_t device)
 {
     std::uint8_t controllerByte = 0;
     std::int32_t length = 1;
     return GenericVendorRead(device, FX2_REQ_RAM, fx2::reg::USBCS, 0, &length, &controllerByte);
 }
 
-std::uint32_t holdCore(std::uint32_t device)
+std::uint32_t HoldCore(std::uint32_t device)
 {
     const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
     return GenericVendorWrite(device, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1, &hold);
@@ -27,14 +27,14 @@ std::uint32_t holdCore(std::uint32_t device)
 
 void UsbfsTest::SetUp()
 {
-    bus.clear();
+    bus_.Clear();
     // The library forgets the boards of the test before only when it lists the bus again.
     ASSERT_EQ(GetDevices(), 0u);
 }
 
 void UsbfsTest::TearDown()
 {
-    bus.clear();
+    bus_.Clear();
 }
 
 } // namespace usbfs

@@ -32,15 +32,15 @@ namespace {
 using testing::HasSubstr;
 
 struct NoticeCase {
-    const char* name;
-    int initError;
-    std::uint32_t denied;
-    std::vector<std::string> says; // empty: no notice at all
+    const char* Name;
+    int InitError;
+    std::uint32_t Denied;
+    std::vector<std::string> Says; // empty: no notice at all
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const NoticeCase kNotices[] = {
@@ -55,31 +55,31 @@ class NoticeText : public testing::TestWithParam<NoticeCase> {};
 TEST_P(NoticeText, SaysWhatTheUserCanDo)
 {
     const NoticeCase& c = GetParam();
-    const std::string notice = UsbNoticeText(c.initError, c.denied);
-    EXPECT_EQ(notice.empty(), c.says.empty()) << notice;
-    for (const std::string& part : c.says)
+    const std::string notice = UsbNoticeText(c.InitError, c.Denied);
+    EXPECT_EQ(notice.empty(), c.Says.empty()) << notice;
+    for (const std::string& part : c.Says)
         EXPECT_THAT(notice, HasSubstr(part));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, NoticeText, testing::ValuesIn(kNotices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The Linux program's window over the libusb library's backend, built as the program builds it.
 class WindowWithUsbAdvice : public UsbfsTest {
 protected:
     void TearDown() override
     {
-        window.close();
+        window_.Close();
         UsbfsTest::TearDown();
     }
 
-    TForm1& open()
+    TForm1& Open()
     {
-        return window.open(
+        return window_.Open(
             BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_usb::UsbBackend>()}));
     }
 
-    WindowUnderTest window;
+    WindowUnderTest window_;
 };
 
 class WindowWithoutPermission : public WindowWithUsbAdvice {};
@@ -87,20 +87,20 @@ class WindowOnBareController : public WindowWithUsbAdvice {};
 
 // umockdev reports an open from its own thread, which may run behind the program under load:
 // the count is read once it has stood still for a while.
-unsigned settledOpenAttempts(EmulatedUsbBus& bus, unsigned port)
+unsigned SettledOpenAttempts(EmulatedUsbBus& bus, unsigned port)
 {
     using namespace std::chrono_literals;
-    unsigned count = bus.openAttempts(port);
+    unsigned count = bus.OpenAttempts(port);
     for (int quiet = 0, round = 0; quiet < 4 && round < 60; ++round) {
         std::this_thread::sleep_for(50ms);
-        const unsigned now = bus.openAttempts(port);
+        const unsigned now = bus.OpenAttempts(port);
         quiet = now == count ? quiet + 1 : 0;
         count = now;
     }
     return count;
 }
 
-QMessageBox* shownNotice(TForm1& form)
+QMessageBox* ShownNotice(TForm1& form)
 {
     auto* box = form.findChild<QMessageBox*>(QStringLiteral("NoticeBox"));
     return box && box->isVisible() ? box : nullptr;
@@ -108,74 +108,74 @@ QMessageBox* shownNotice(TForm1& form)
 
 TEST_F(WindowWithoutPermission, NamesTheUdevRuleAndAFailedUpdateTriesNoWipe)
 {
-    bus.plug(2, rack::presets::oldStyle());
-    bus.denyAccess(2);
+    bus_.Plug(2, rack::presets::OldStyle());
+    bus_.DenyAccess(2);
     const NoDacOverride asAUser;
     testing::internal::CaptureStderr();
 
-    TForm1& form = open();
+    TForm1& form = Open();
     ASSERT_EQ(DeviceCaptions(), QStringList{"??? @&0"});
-    QMessageBox* notice = shownNotice(form);
+    QMessageBox* notice = ShownNotice(form);
     ASSERT_NE(notice, nullptr);
     // The library's own words, which its line on standard error and the command line use too.
     EXPECT_EQ(notice->text().toStdString(), qorvel_usb::NoPermissionText("1 KV-4810 board"));
 
-    const unsigned opensBefore = settledOpenAttempts(bus, 2);
-    window.clickUpdate();
+    const unsigned opensBefore = SettledOpenAttempts(bus_, 2);
+    window_.ClickUpdate();
     testing::internal::GetCapturedStderr();
 
     EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("Error 3 on Vend_Ax"));
     // Two updates that each fail at their first open, and the closing scan's probe; a wipe
     // would have been one more.
-    EXPECT_EQ(settledOpenAttempts(bus, 2), opensBefore + 3);
+    EXPECT_EQ(SettledOpenAttempts(bus_, 2), opensBefore + 3);
     EXPECT_TRUE(qorvel_usb::UsbBackend().Unreachable(0));
-    EXPECT_NE(shownNotice(form), nullptr);
+    EXPECT_NE(ShownNotice(form), nullptr);
 }
 
 TEST_F(WindowOnBareController, RefusedBoardIsAskedAboutAndANoLeavesItWithTheNotice)
 {
-    bus.plug(2, rack::presets::bareBlankEeprom());
-    const std::vector<std::uint8_t> before = bus.board(2).eeprom();
+    bus_.Plug(2, rack::presets::BareBlankEeprom());
+    const std::vector<std::uint8_t> before = bus_.Board(2).Eeprom();
 
-    TForm1& form = open();
+    TForm1& form = Open();
     ASSERT_EQ(DeviceCaptions(), QStringList{"Old @&0"});
-    EXPECT_EQ(shownNotice(form), nullptr);
+    EXPECT_EQ(ShownNotice(form), nullptr);
     const QuestionAnswerer no(Answer::No);
-    window.clickUpdate();
+    window_.ClickUpdate();
 
-    ASSERT_EQ(no.asked.size(), 1u);
-    EXPECT_THAT(no.asked[0].text.toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
+    ASSERT_EQ(no.Asked.size(), 1u);
+    EXPECT_THAT(no.Asked[0].Text.toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
     EXPECT_THAT(form.BlurbMemo->toPlainText().toStdString(), HasSubstr("The board was not written"));
-    EXPECT_EQ(bus.board(2).eeprom(), before);
-    QMessageBox* notice = shownNotice(form);
+    EXPECT_EQ(bus_.Board(2).Eeprom(), before);
+    QMessageBox* notice = ShownNotice(form);
     ASSERT_NE(notice, nullptr);
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("its EEPROM holds no boot header (blank)"));
     EXPECT_THAT(notice->text().toStdString(), HasSubstr("kv4810-idupdate --list gives the command"));
 
     // The notice stays while the board is listed, and goes with it.
     form.ScanTimeTimer();
-    EXPECT_NE(shownNotice(form), nullptr);
-    bus.unplug(2);
+    EXPECT_NE(ShownNotice(form), nullptr);
+    bus_.Unplug(2);
     form.ScanTimeTimer();
-    EXPECT_EQ(shownNotice(form), nullptr);
+    EXPECT_EQ(ShownNotice(form), nullptr);
 }
 
 // The libusb library keeps a check of its own behind the road's: a Yes passes the user's word on
 // to it, as --at --force does.
 TEST_F(WindowOnBareController, AYesWritesTheBoardThroughTheLibrarysOwnCheck)
 {
-    bus.plug(2, rack::presets::bareBlankEeprom());
-    TForm1& form = open();
+    bus_.Plug(2, rack::presets::BareBlankEeprom());
+    TForm1& form = Open();
     const QuestionAnswerer yes(Answer::Yes);
 
-    window.clickUpdate();
+    window_.ClickUpdate();
 
-    ASSERT_EQ(yes.asked.size(), 1u);
+    ASSERT_EQ(yes.Asked.size(), 1u);
     EXPECT_EQ(form.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
-    const std::vector<std::uint8_t> eeprom = bus.board(2).eeprom();
+    const std::vector<std::uint8_t> eeprom = bus_.Board(2).Eeprom();
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8),
               std::vector<std::uint8_t>(IDHeader.begin(), IDHeader.end()));
-    EXPECT_EQ(shownNotice(form), nullptr);
+    EXPECT_EQ(ShownNotice(form), nullptr);
 }
 
 } // namespace

@@ -29,9 +29,9 @@ const std::vector<std::uint8_t> kNewHeader(IDHeader.begin(), IDHeader.end());
 const QString kGuidance = AsShown(kRetryGuidance);
 const QString kUpdated = AsShown(kUpdatedText);
 
-std::vector<std::uint8_t> headerOf(BoardOnBus& board)
+std::vector<std::uint8_t> HeaderOf(BoardOnBus& board)
 {
-    const std::vector<std::uint8_t> eeprom = board.eeprom();
+    const std::vector<std::uint8_t> eeprom = board.Eeprom();
     return {eeprom.begin(), eeprom.begin() + BOOT_HEADER_LENGTH};
 }
 
@@ -39,14 +39,14 @@ class WindowOverUsbfs : public UsbfsTest {
 protected:
     void TearDown() override
     {
-        window.close();
+        window_.Close();
         UsbfsTest::TearDown();
     }
 
-    TForm1& open() { return window.open(); }
-    void clickUpdate() { window.clickUpdate(); }
+    TForm1& Open() { return window_.Open(); }
+    void ClickUpdate() { window_.ClickUpdate(); }
 
-    WindowUnderTest window;
+    WindowUnderTest window_;
 };
 
 // A port of the emulated bus. It holds the only board of its test, which libusb lists first.
@@ -54,12 +54,12 @@ class PortOnBus : public RoadBoard {
 public:
     PortOnBus(EmulatedUsbBus& bus, unsigned port) : bus_(bus), port_(port) {}
 
-    void plug(const rack::BoardRecipe& recipe) override { bus_.plug(port_, recipe); }
-    void replug() override { bus_.replug(port_); }
-    std::vector<std::uint8_t> eeprom() override { return bus_.board(port_).eeprom(); }
-    sim::UsbIds ids() override { return bus_.board(port_).ids(); }
-    unsigned listedAt() const override { return 0; }
-    std::shared_ptr<Backend> backend() const override { return std::make_shared<qorvel_usb::UsbBackend>(); }
+    void Plug(const rack::BoardRecipe& recipe) override { bus_.Plug(port_, recipe); }
+    void Replug() override { bus_.Replug(port_); }
+    std::vector<std::uint8_t> Eeprom() override { return bus_.Board(port_).Eeprom(); }
+    sim::UsbIds Ids() override { return bus_.Board(port_).Ids(); }
+    unsigned ListedAt() const override { return 0; }
+    std::shared_ptr<Backend> Backend() const override { return std::make_shared<qorvel_usb::UsbBackend>(); }
 
 private:
     EmulatedUsbBus& bus_;
@@ -70,8 +70,8 @@ class UpdateThroughTheWindow : public WindowOverUsbfs, public testing::WithParam
 
 TEST_P(UpdateThroughTheWindow, BoardComesBackWithTheNewIdentityAndLeavesTheList)
 {
-    PortOnBus port(bus, 3);
-    RunUpdateRoadCase(GetParam(), port, window);
+    PortOnBus port(bus_, 3);
+    RunUpdateRoadCase(GetParam(), port, window_);
     if (HasFatalFailure())
         return;
     // The library still lists it, as a new-style board at its old index.
@@ -88,37 +88,37 @@ class RefusedRoad : public WindowOverUsbfs, public testing::WithParamInterface<R
 
 TEST_P(RefusedRoad, BoardWhoseEepromHoldsNoKv4810HeaderIsNotWritten)
 {
-    PortOnBus port(bus, 3);
-    RunRefusedRoadCase(GetParam(), port, window);
+    PortOnBus port(bus_, 3);
+    RunRefusedRoadCase(GetParam(), port, window_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RefusedRoad, testing::ValuesIn(RefusedRoadCases()), RefusedRoadCaseName);
 
 TEST_F(WindowOverUsbfs, BoardPulledDuringTheUpdateShowsError4AndScanningGoesOn)
 {
-    bus.plug(2, rack::presets::oldStyle());
-    bus.plug(4, rack::presets::oldStyle());
-    TForm1& f = open();
+    bus_.Plug(2, rack::presets::OldStyle());
+    bus_.Plug(4, rack::presets::OldStyle());
+    TForm1& f = Open();
     ASSERT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "Old @&1"}));
     // In the middle of the firmware load, whatever the size of the helper firmware.
-    bus.pullAtTransfer(2, static_cast<unsigned>(RAMImage.size() / 2));
+    bus_.PullAtTransfer(2, static_cast<unsigned>(RAMImage.size() / 2));
 
-    clickUpdate();
+    ClickUpdate();
 
     EXPECT_EQ(f.BlurbMemo->toPlainText(), QStringLiteral("Error 4 on Vend_Ax") + kGuidance);
     EXPECT_EQ(ShownLight(f), Light::Red);
     EXPECT_TRUE(f.ScanTime->isActive());
-    bus.settle();
-    EXPECT_FALSE(bus.plugged(2));
+    bus_.Settle();
+    EXPECT_FALSE(bus_.Plugged(2));
     f.ScanTimeTimer();
     EXPECT_EQ(DeviceCaptions(), QStringList{"Old @&1"});
 
-    bus.replug(2);
+    bus_.Replug(2);
     f.ScanTimeTimer();
     EXPECT_EQ(DeviceCaptions(), (QStringList{"Old @&0", "Old @&1"}));
-    clickUpdate();
+    ClickUpdate();
     EXPECT_EQ(f.BlurbMemo->toPlainText(), kUpdated);
-    EXPECT_EQ(headerOf(bus.board(2)), kNewHeader);
+    EXPECT_EQ(HeaderOf(bus_.Board(2)), kNewHeader);
 }
 
 } // namespace

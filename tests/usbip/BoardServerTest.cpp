@@ -14,32 +14,32 @@ using ::testing::IsEmpty;
 
 class BoardServerTest : public ::testing::Test {
 protected:
-    boardserver::BoardServer boards{0, false, rack::HelperFirmware()};
+    boardserver::BoardServer boards_{0, false, rack::HelperFirmware()};
 };
 
 TEST_F(BoardServerTest, OffersBoardsWhileTheyAreOnTheBus)
 {
-    ASSERT_EQ(boards.command("plug 0 old"), "ok");
-    ASSERT_EQ(boards.command("plug 2 already-new 24c64"), "ok");
-    EXPECT_THAT(boards.track(), ElementsAre("offered 0 1-1 0547:5107", "offered 2 1-3 2e61:d107"));
-    EXPECT_THAT(boards.track(), IsEmpty());
+    ASSERT_EQ(boards_.Command("plug 0 old"), "ok");
+    ASSERT_EQ(boards_.Command("plug 2 already-new 24c64"), "ok");
+    EXPECT_THAT(boards_.Track(), ElementsAre("offered 0 1-1 0547:5107", "offered 2 1-3 2e61:d107"));
+    EXPECT_THAT(boards_.Track(), IsEmpty());
 
-    ASSERT_EQ(boards.command("unplug 0"), "ok");
-    EXPECT_THAT(boards.track(), ElementsAre("left 0 1-1"));
-    ASSERT_EQ(boards.command("replug 0"), "ok");
-    EXPECT_THAT(boards.track(), ElementsAre("offered 0 1-1 0547:5107"));
-    ASSERT_EQ(boards.command("remove 2"), "ok");
-    EXPECT_THAT(boards.track(), ElementsAre("left 2 1-3"));
+    ASSERT_EQ(boards_.Command("unplug 0"), "ok");
+    EXPECT_THAT(boards_.Track(), ElementsAre("left 0 1-1"));
+    ASSERT_EQ(boards_.Command("replug 0"), "ok");
+    EXPECT_THAT(boards_.Track(), ElementsAre("offered 0 1-1 0547:5107"));
+    ASSERT_EQ(boards_.Command("remove 2"), "ok");
+    EXPECT_THAT(boards_.Track(), ElementsAre("left 2 1-3"));
 }
 
 // A host that enumerates a board anew reads the descriptors of what runs on it now: the helper
 // repeats the identity the board came up with, whatever the EEPROM holds since.
 TEST_F(BoardServerTest, ABoardRunningTheHelperKeepsTheIdentityItCameUpWith)
 {
-    ASSERT_EQ(boards.command("plug 1 new"), "ok");
-    ASSERT_EQ(boards.command("plug 2 corrupt 24c64"), "ok");
-    ASSERT_EQ(boards.command("plug 3 corrupt-zero"), "ok");
-    EXPECT_THAT(boards.track(),
+    ASSERT_EQ(boards_.Command("plug 1 new"), "ok");
+    ASSERT_EQ(boards_.Command("plug 2 corrupt 24c64"), "ok");
+    ASSERT_EQ(boards_.Command("plug 3 corrupt-zero"), "ok");
+    EXPECT_THAT(boards_.Track(),
                 ElementsAre("offered 1 1-2 0547:5107", "offered 2 1-3 0547:5107", "offered 3 1-4 04b4:8613"));
 }
 
@@ -65,17 +65,17 @@ TEST_F(BoardServerTest, RefusesMalformedCommands)
                                    "plug 0x20 old",
                                    "unplug-at 0 4294967296"};
     for (const char* command : refused)
-        EXPECT_THAT(boards.command(command), ::testing::StartsWith("error: ")) << command;
-    EXPECT_THAT(boards.track(), IsEmpty());
+        EXPECT_THAT(boards_.Command(command), ::testing::StartsWith("error: ")) << command;
+    EXPECT_THAT(boards_.Track(), IsEmpty());
 }
 
 TEST_F(BoardServerTest, TakesEveryValueItsCommandsAllow)
 {
-    ASSERT_EQ(boards.command("plug 0x1f old"), "ok");
+    ASSERT_EQ(boards_.Command("plug 0x1f old"), "ok");
     for (const char* command :
          {"stall 31 0xff", "stall 31 0", "stall 31 162", "unplug-at 31 1", "unplug-at 31 4294967295"})
-        EXPECT_EQ(boards.command(command), "ok") << command;
-    EXPECT_THAT(boards.track(), ElementsAre("offered 31 1-32 0547:5107"));
+        EXPECT_EQ(boards_.Command(command), "ok") << command;
+    EXPECT_THAT(boards_.Track(), ElementsAre("offered 31 1-32 0547:5107"));
 }
 
 } // namespace

@@ -35,44 +35,44 @@ protected:
     void SetUp() override
     {
         // Both held in reset, as the chip comes up; index 0 on the 16 KB part.
-        ASSERT_EQ(boards.command("plug 0 old"), "ok");
-        ASSERT_EQ(boards.command("plug 1 old"), "ok");
-        ASSERT_THAT(boards.track(), ElementsAre("offered 0 1-1 0547:5107", "offered 1 1-2 0547:5107"));
-        ASSERT_EQ(first.import("1-1"), 0u);
-        ASSERT_EQ(second.import("1-2"), 0u);
+        ASSERT_EQ(boards_.Command("plug 0 old"), "ok");
+        ASSERT_EQ(boards_.Command("plug 1 old"), "ok");
+        ASSERT_THAT(boards_.Track(), ElementsAre("offered 0 1-1 0547:5107", "offered 1 1-2 0547:5107"));
+        ASSERT_EQ(first_.Import("1-1"), 0u);
+        ASSERT_EQ(second_.Import("1-2"), 0u);
     }
 
-    sim::Board& board(unsigned index) { return boards.rack().board(index); }
+    sim::Board& Board(unsigned index) { return boards_.Rack().Board(index); }
 
     // One transfer on the first board's import, with its reply.
-    Reply transfer(const sim::SetupPacket& setup, const std::vector<std::uint8_t>& out = {})
+    Reply Transfer(const sim::SetupPacket& setup, const std::vector<std::uint8_t>& out = {})
     {
-        first.submit(++seqnum, 0, setup, out);
-        return receiveReply(first, setup.isIn());
+        first_.Submit(++seqnum_, 0, setup, out);
+        return ReceiveReply(first_, setup.IsIn());
     }
 
-    void expectSecondBoardAnswers()
+    void ExpectSecondBoardAnswers()
     {
-        second.submit(900, 0, kDeviceDescriptor);
-        const Reply reply = receiveReply(second, true);
-        EXPECT_EQ(reply.status, 0);
-        EXPECT_EQ(reply.data.size(), USB_DT_DEVICE_LENGTH);
-        Client lister(boards.port());
-        lister.send({0x01, 0x11, 0x80, 0x05, 0, 0, 0, 0});
-        EXPECT_EQ(get32(lister.receive(12), 8), 2u) << "the server lists both boards";
+        second_.Submit(900, 0, kDeviceDescriptor);
+        const Reply reply = ReceiveReply(second_, true);
+        EXPECT_EQ(reply.Status, 0);
+        EXPECT_EQ(reply.Data.size(), USB_DT_DEVICE_LENGTH);
+        Client lister(boards_.Port());
+        lister.Send({0x01, 0x11, 0x80, 0x05, 0, 0, 0, 0});
+        EXPECT_EQ(Get32(lister.Receive(12), 8), 2u) << "the server lists both boards";
     }
 
-    boardserver::BoardServer boards{0, false, rack::HelperFirmware()};
-    Client first{boards.port()};
-    Client second{boards.port()};
-    std::uint32_t seqnum = 0;
+    boardserver::BoardServer boards_{0, false, rack::HelperFirmware()};
+    Client first_{boards_.Port()};
+    Client second_{boards_.Port()};
+    std::uint32_t seqnum_ = 0;
 };
 
 // Reads outside RAM, scratch RAM and the registers the chip has: 0x00 for each byte there.
 struct OutOfReachRead {
-    std::uint16_t address;
-    std::uint16_t length;
-    std::size_t readable; // leading bytes the chip has
+    std::uint16_t Address;
+    std::uint16_t Length;
+    std::size_t Readable; // leading bytes the chip has
 };
 
 class OutOfReachReads : public BoardServerWireTest, public ::testing::WithParamInterface<OutOfReachRead> {};
@@ -80,22 +80,22 @@ class OutOfReachReads : public BoardServerWireTest, public ::testing::WithParamI
 TEST_P(OutOfReachReads, AnswerZerosAreRecordedAndHarmNoBoard)
 {
     const OutOfReachRead read = GetParam();
-    const std::vector<std::uint8_t> ramBefore(board(0).chip().ram().begin(), board(0).chip().ram().end());
+    const std::vector<std::uint8_t> ramBefore(Board(0).Chip().Ram().begin(), Board(0).Chip().Ram().end());
 
-    const Reply reply = transfer({kVendorIn, FX2_REQ_RAM, read.address, 0, read.length});
+    const Reply reply = Transfer({kVendorIn, FX2_REQ_RAM, read.Address, 0, read.Length});
 
-    ASSERT_EQ(reply.status, 0);
-    ASSERT_EQ(reply.data.size(), read.length);
-    for (std::size_t at = 0; at < read.readable; ++at)
-        EXPECT_EQ(reply.data[at], ramBefore[read.address + at]) << at;
-    std::lock_guard lock(boards.rack().mutex());
-    const auto& recorded = board(0).chip().hostOutOfReach();
-    if (read.address >= fx2::reg::CPUCS) {
-        EXPECT_GT(recorded.reads, 0u) << "unmodelled registers in the page";
+    ASSERT_EQ(reply.Status, 0);
+    ASSERT_EQ(reply.Data.size(), read.Length);
+    for (std::size_t at = 0; at < read.Readable; ++at)
+        EXPECT_EQ(reply.Data[at], ramBefore[read.Address + at]) << at;
+    std::lock_guard lock(boards_.Rack().Mutex());
+    const auto& recorded = Board(0).Chip().HostOutOfReach();
+    if (read.Address >= fx2::reg::CPUCS) {
+        EXPECT_GT(recorded.Reads, 0u) << "unmodelled registers in the page";
     } else {
-        EXPECT_TRUE(std::all_of(reply.data.begin() + static_cast<std::ptrdiff_t>(read.readable), reply.data.end(),
+        EXPECT_TRUE(std::all_of(reply.Data.begin() + static_cast<std::ptrdiff_t>(read.Readable), reply.Data.end(),
                                 [](std::uint8_t byte) { return byte == 0; }));
-        EXPECT_EQ(recorded.reads, read.length - read.readable);
+        EXPECT_EQ(recorded.Reads, read.Length - read.Readable);
     }
 }
 
@@ -106,40 +106,40 @@ INSTANTIATE_TEST_SUITE_P(Reach, OutOfReachReads,
 
 TEST_P(OutOfReachReads, LeaveTheNextBoardAnswering)
 {
-    transfer({kVendorIn, FX2_REQ_RAM, GetParam().address, 0, GetParam().length});
-    expectSecondBoardAnswers();
-    EXPECT_EQ(transfer(kDeviceDescriptor).status, 0) << "and the board asked";
+    Transfer({kVendorIn, FX2_REQ_RAM, GetParam().Address, 0, GetParam().Length});
+    ExpectSecondBoardAnswers();
+    EXPECT_EQ(Transfer(kDeviceDescriptor).Status, 0) << "and the board asked";
 }
 
 TEST_F(BoardServerWireTest, WritesOutOfReachAreDroppedAndRecorded)
 {
     const std::vector<std::uint8_t> held(256, 0x01);
     const std::vector<std::uint8_t> pattern(16, 0x5A);
-    EXPECT_EQ(transfer({kVendorOut, FX2_REQ_RAM, 0x3FF8, 0, 16}, pattern).status, 0);
-    EXPECT_EQ(transfer({kVendorOut, FX2_REQ_RAM, 0x8000, 0, 16}, pattern).status, 0);
-    EXPECT_EQ(transfer({kVendorOut, FX2_REQ_RAM, 0xE200, 0, 16}, pattern).status, 0);
-    EXPECT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 256}, held).status, 0);
+    EXPECT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, 0x3FF8, 0, 16}, pattern).Status, 0);
+    EXPECT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, 0x8000, 0, 16}, pattern).Status, 0);
+    EXPECT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, 0xE200, 0, 16}, pattern).Status, 0);
+    EXPECT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 256}, held).Status, 0);
 
-    std::lock_guard lock(boards.rack().mutex());
-    EXPECT_EQ(board(0).chip().ram()[0x3FFF], 0x5A) << "the part inside RAM is written";
-    const auto& recorded = board(0).chip().hostOutOfReach();
-    EXPECT_EQ(recorded.writes, 8u + 16 + 16 + 255);
-    EXPECT_EQ(recorded.lastAddress, 0xE6FF);
-    EXPECT_TRUE(board(0).chip().coreHeld()) << "CPUCS, the one register it can write";
+    std::lock_guard lock(boards_.Rack().Mutex());
+    EXPECT_EQ(Board(0).Chip().Ram()[0x3FFF], 0x5A) << "the part inside RAM is written";
+    const auto& recorded = Board(0).Chip().HostOutOfReach();
+    EXPECT_EQ(recorded.Writes, 8u + 16 + 16 + 255);
+    EXPECT_EQ(recorded.LastAddress, 0xE6FF);
+    EXPECT_TRUE(Board(0).Chip().CoreHeld()) << "CPUCS, the one register it can write";
 }
 
 // CLKSPD = 11 is reserved: the write counts, the clock stays, the hold bit takes effect.
 TEST_F(BoardServerWireTest, AReservedClockSpeedIsRecordedAndKeepsTheClock)
 {
     const std::uint8_t reserved = fx2::reg::CPUCS_CLKSPD | fx2::reg::CPUCS_8051RES;
-    EXPECT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {reserved}).status, 0);
+    EXPECT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {reserved}).Status, 0);
     {
-        std::lock_guard lock(boards.rack().mutex());
-        EXPECT_EQ(board(0).chip().reservedClockWrites(), 1u);
-        EXPECT_EQ(board(0).chip().cpuClockMHz(), 12u);
-        EXPECT_TRUE(board(0).chip().coreHeld());
+        std::lock_guard lock(boards_.Rack().Mutex());
+        EXPECT_EQ(Board(0).Chip().ReservedClockWrites(), 1u);
+        EXPECT_EQ(Board(0).Chip().CpuClockMHz(), 12u);
+        EXPECT_TRUE(Board(0).Chip().CoreHeld());
     }
-    expectSecondBoardAnswers();
+    ExpectSecondBoardAnswers();
 }
 
 // 20 NOPs, then a write to EP2CFG (0xE612), which the simulator does not model.
@@ -147,63 +147,63 @@ TEST_F(BoardServerWireTest, AFirmwareTouchingAnUnmodelledRegisterStopsItsBoardAl
 {
     std::vector<std::uint8_t> program{0x90, 0xE6, 0x12, 0x74, 0xA2, 0xF0, 0x80, 0xFE};
     program.insert(program.begin(), 20, 0x00);
-    ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {1}).status, 0);
-    ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, 0, 0, static_cast<std::uint16_t>(program.size())}, program).status, 0);
-    EXPECT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {0}).status, -71)
+    ASSERT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {1}).Status, 0);
+    ASSERT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, 0, 0, static_cast<std::uint16_t>(program.size())}, program).Status, 0);
+    EXPECT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {0}).Status, -71)
         << "the release, during which the core met the register, fails alone";
     {
-        std::lock_guard lock(boards.rack().mutex());
-        EXPECT_THAT(board(0).refusal(), ::testing::HasSubstr("0xE612"));
-        EXPECT_THAT(board(0).refusal(), ::testing::HasSubstr("PC 0x001A"));
-        EXPECT_TRUE(board(0).chip().coreStopped());
+        std::lock_guard lock(boards_.Rack().Mutex());
+        EXPECT_THAT(Board(0).Refusal(), ::testing::HasSubstr("0xE612"));
+        EXPECT_THAT(Board(0).Refusal(), ::testing::HasSubstr("PC 0x001A"));
+        EXPECT_TRUE(Board(0).Chip().CoreStopped());
     }
-    first.submit(50, 0, kDeviceDescriptor);
-    EXPECT_TRUE(first.quiet()) << "the stopped board answers nothing more";
-    expectSecondBoardAnswers();
+    first_.Submit(50, 0, kDeviceDescriptor);
+    EXPECT_TRUE(first_.Quiet()) << "the stopped board answers nothing more";
+    ExpectSecondBoardAnswers();
 }
 
 // An unplug and a replug between two looks are still a departure and an arrival.
 TEST_F(BoardServerWireTest, APlugCycleBetweenTwoLooksEndsTheImport)
 {
-    ASSERT_EQ(boards.command("unplug 0"), "ok");
-    ASSERT_EQ(boards.command("replug 0"), "ok");
-    EXPECT_THAT(boards.track(), ElementsAre("left 0 1-1"));
-    EXPECT_TRUE(first.receive(48).empty()) << "the import has ended";
-    EXPECT_THAT(boards.track(), ElementsAre("offered 0 1-1 0547:5107"));
-    EXPECT_THAT(boards.track(), ::testing::IsEmpty());
-    Client again(boards.port());
-    EXPECT_EQ(again.import("1-1"), 0u);
-    expectSecondBoardAnswers();
+    ASSERT_EQ(boards_.Command("unplug 0"), "ok");
+    ASSERT_EQ(boards_.Command("replug 0"), "ok");
+    EXPECT_THAT(boards_.Track(), ElementsAre("left 0 1-1"));
+    EXPECT_TRUE(first_.Receive(48).empty()) << "the import has ended";
+    EXPECT_THAT(boards_.Track(), ElementsAre("offered 0 1-1 0547:5107"));
+    EXPECT_THAT(boards_.Track(), ::testing::IsEmpty());
+    Client again(boards_.Port());
+    EXPECT_EQ(again.Import("1-1"), 0u);
+    ExpectSecondBoardAnswers();
 }
 
 // A firmware that renumerates by itself 50 ms after its load, with no request in between: the
 // board runs in real time, leaves, and is offered again as its new device.
 TEST_F(BoardServerWireTest, AFirmwareRenumeratesWithNoHostRequestInBetween)
 {
-    ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {1}).status, 0);
-    for (const sim::FirmwareChunk& chunk : sim::testProgram("delayed_renumeration"))
-        for (std::size_t at = 0; at < chunk.bytes.size(); at += 64) {
+    ASSERT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {1}).Status, 0);
+    for (const sim::FirmwareChunk& chunk : sim::TestProgram("delayed_renumeration"))
+        for (std::size_t at = 0; at < chunk.Bytes.size(); at += 64) {
             const std::vector<std::uint8_t> piece(
-                chunk.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                chunk.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 64, chunk.bytes.size())));
-            ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, static_cast<std::uint16_t>(chunk.address + at), 0,
+                chunk.Bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                chunk.Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(at + 64, chunk.Bytes.size())));
+            ASSERT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, static_cast<std::uint16_t>(chunk.Address + at), 0,
                                 static_cast<std::uint16_t>(piece.size())},
                                piece)
-                          .status,
+                          .Status,
                       0);
         }
-    ASSERT_EQ(transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {0}).status, 0);
+    ASSERT_EQ(Transfer({kVendorOut, FX2_REQ_RAM, fx2::reg::CPUCS, 0, 1}, {0}).Status, 0);
 
     std::vector<std::string> changes;
     for (int look = 0;
          look < 250 && std::find(changes.begin(), changes.end(), "offered 0 1-1 1234:5678") == changes.end(); ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const std::string& change : boards.track())
+        for (const std::string& change : boards_.Track())
             changes.push_back(change);
     }
     EXPECT_THAT(changes, ElementsAre("left 0 1-1", "offered 0 1-1 1234:5678"));
-    EXPECT_TRUE(first.receive(48).empty()) << "the import of the board that left has ended";
-    expectSecondBoardAnswers();
+    EXPECT_TRUE(first_.Receive(48).empty()) << "the import of the board that left has ended";
+    ExpectSecondBoardAnswers();
 }
 
 } // namespace

@@ -24,10 +24,10 @@ using namespace usbip::client;
 class BoardDevice : public usbip::ExportedDevice {
 public:
     explicit BoardDevice(sim::Board& board) : board_(board) {}
-    sim::ControlResult control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
+    sim::ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
     {
         std::lock_guard lock(mutex_);
-        return board_.control(setup, data);
+        return board_.Control(setup, data);
     }
 
 private:
@@ -35,10 +35,10 @@ private:
     std::mutex mutex_;
 };
 
-void advanceUntilOnTheBus(sim::Board& board)
+void AdvanceUntilOnTheBus(sim::Board& board)
 {
-    for (int step = 0; step < 100 && !board.onBus(); ++step)
-        board.advance(10ms);
+    for (int step = 0; step < 100 && !board.OnBus(); ++step)
+        board.Advance(10ms);
 }
 
 const sim::SetupPacket kGetDeviceDescriptor{USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, USB_DT_DEVICE << 8, 0, 18};
@@ -46,35 +46,35 @@ const sim::SetupPacket kGetDeviceDescriptor{USB_DIR_IN, USB_REQ_GET_DESCRIPTOR, 
 TEST(UsbipRenumeration, TheImportEndsAndTheDeviceIsOfferedAgainWithItsNewIdentity)
 {
     sim::BoardSettings settings;
-    settings.eeprom = sim::k24C02;
-    sim::Board board(settings, sim::bootHeaderFor(sim::kTestIds));
-    board.powerUp();
-    board.settleConnection();
+    settings.Eeprom = sim::k24C02;
+    sim::Board board(settings, sim::BootHeaderFor(sim::kTestIds));
+    board.PowerUp();
+    board.SettleConnection();
     const auto device = std::make_shared<BoardDevice>(board);
     usbip::Server server{0};
-    ASSERT_EQ(server.offer("1-1", device).value().productId, sim::kTestIds.productId);
-    Client client(server.port());
-    ASSERT_EQ(client.import("1-1"), 0u);
+    ASSERT_EQ(server.Offer("1-1", device).value().ProductId, sim::kTestIds.ProductId);
+    Client client(server.Port());
+    ASSERT_EQ(client.Import("1-1"), 0u);
 
-    ASSERT_EQ(sim::loadFirmware(board, sim::testProgram("renumerating_device")).status, sim::TransferStatus::Ok);
-    board.advance(1ms);
-    client.submit(1, 0, kGetDeviceDescriptor);
-    EXPECT_TRUE(client.receive(48).empty()) << "the host sees the device unplugged";
-    EXPECT_FALSE(server.offered("1-1"));
+    ASSERT_EQ(sim::LoadFirmware(board, sim::TestProgram("renumerating_device")).Status, sim::TransferStatus::Ok);
+    board.Advance(1ms);
+    client.Submit(1, 0, kGetDeviceDescriptor);
+    EXPECT_TRUE(client.Receive(48).empty()) << "the host sees the device unplugged";
+    EXPECT_FALSE(server.Offered("1-1"));
 
-    advanceUntilOnTheBus(board);
-    const auto again = server.offer("1-1", device);
+    AdvanceUntilOnTheBus(board);
+    const auto again = server.Offer("1-1", device);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->vendorId, 0x1234);
-    EXPECT_EQ(again->productId, 0x5678);
-    Client host(server.port());
-    ASSERT_EQ(host.import("1-1"), 0u);
-    EXPECT_EQ(get16(host.device, 0x12E), 0x5678);
-    host.submit(1, 0, kGetDeviceDescriptor);
-    const Reply reply = receiveReply(host, true);
-    EXPECT_EQ(reply.status, 0);
-    ASSERT_EQ(reply.data.size(), 18u);
-    EXPECT_EQ(reply.data[10] | reply.data[11] << 8, 0x5678);
+    EXPECT_EQ(again->VendorId, 0x1234);
+    EXPECT_EQ(again->ProductId, 0x5678);
+    Client host(server.Port());
+    ASSERT_EQ(host.Import("1-1"), 0u);
+    EXPECT_EQ(Get16(host.Device, 0x12E), 0x5678);
+    host.Submit(1, 0, kGetDeviceDescriptor);
+    const Reply reply = ReceiveReply(host, true);
+    EXPECT_EQ(reply.Status, 0);
+    ASSERT_EQ(reply.Data.size(), 18u);
+    EXPECT_EQ(reply.Data[10] | reply.Data[11] << 8, 0x5678);
 }
 
 } // namespace

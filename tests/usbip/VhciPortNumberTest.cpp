@@ -9,16 +9,16 @@
 namespace {
 
 struct PortCase {
-    unsigned highSpeedIndex;
-    unsigned portsPerController;
-    unsigned vhciPort;
+    unsigned HighSpeedIndex;
+    unsigned PortsPerController;
+    unsigned VhciPort;
 };
 
 class VhciPortNumber : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(VhciPortNumber, SkipsEachControllersSuperSpeedPorts)
 {
-    EXPECT_EQ(usbip::vhciPortNumber(GetParam().highSpeedIndex, GetParam().portsPerController), GetParam().vhciPort);
+    EXPECT_EQ(usbip::VhciPortNumber(GetParam().HighSpeedIndex, GetParam().PortsPerController), GetParam().VhciPort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, VhciPortNumber,

@@ -34,9 +34,9 @@ constexpr DWORD kTimeoutMs = 60000;
 constexpr std::string_view kSimulatedNotice = "simulated boards: no real board is touched\n";
 
 struct Finished {
-    DWORD status = 0;
-    std::string out;
-    std::string err;
+    DWORD Status = 0;
+    std::string Out;
+    std::string Err;
 };
 
 // Everything written into the pipe until its last writer closes it.
@@ -80,16 +80,16 @@ Finished RunInConsole(const fs::path& program, const std::wstring& arguments, co
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (started) {
-        std::thread errReader([&] { finished.err = ReadAll(errRead); });
-        finished.out = ReadAll(outRead);
+        std::thread errReader([&] { finished.Err = ReadAll(errRead); });
+        finished.Out = ReadAll(outRead);
         errReader.join();
         if (WaitForSingleObject(process.hProcess, kTimeoutMs) != WAIT_OBJECT_0)
             TerminateProcess(process.hProcess, 99);
-        GetExitCodeProcess(process.hProcess, &finished.status);
+        GetExitCodeProcess(process.hProcess, &finished.Status);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     } else {
-        finished.status = 0xFFFFFFFF;
+        finished.Status = 0xFFFFFFFF;
     }
     CloseHandle(outRead);
     CloseHandle(errRead);
@@ -102,18 +102,18 @@ fs::path ConsoleTwin()
 }
 
 struct ConsoleCase {
-    std::string name;
-    std::string rack;
-    std::wstring arguments;
-    DWORD status;
-    std::string out;              // standard output holds it (all of it when it ends with a line break)
-    std::string err;              // standard error holds it; empty: standard error stays empty
-    std::vector<std::string> log; // the update log's lines without their time
+    std::string Name;
+    std::string Rack;
+    std::wstring Arguments;
+    DWORD Status;
+    std::string Out;              // standard output holds it (all of it when it ends with a line break)
+    std::string Err;              // standard error holds it; empty: standard error stays empty
+    std::vector<std::string> Log; // the update log's lines without their time
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const ConsoleCase kCases[] = {
@@ -189,30 +189,30 @@ TEST_P(ConsoleTwinCommand, PrintsAndExitsAsOnLinux)
     const ConsoleCase& c = GetParam();
     const LocalAppData appData;
 
-    const Finished finished = RunInConsole(ConsoleTwin(), c.arguments, c.rack);
+    const Finished finished = RunInConsole(ConsoleTwin(), c.Arguments, c.Rack);
 
-    EXPECT_EQ(finished.status, c.status) << finished.out << finished.err;
-    std::string out = finished.out;
+    EXPECT_EQ(finished.Status, c.Status) << finished.Out << finished.Err;
+    std::string out = finished.Out;
     std::erase(out, '\r');
-    if (c.out.ends_with('\n')) {
-        EXPECT_EQ(out, c.out == "\n" ? "" : c.out);
+    if (c.Out.ends_with('\n')) {
+        EXPECT_EQ(out, c.Out == "\n" ? "" : c.Out);
     } else {
-        EXPECT_NE(out.find(c.out), std::string::npos) << out;
+        EXPECT_NE(out.find(c.Out), std::string::npos) << out;
     }
-    std::string err = finished.err;
+    std::string err = finished.Err;
     std::erase(err, '\r');
     if (err.starts_with(kSimulatedNotice))
         err.erase(0, kSimulatedNotice.size());
-    if (c.err.empty()) {
+    if (c.Err.empty()) {
         EXPECT_EQ(err, "");
     } else {
-        EXPECT_NE(err.find(c.err), std::string::npos) << finished.err;
+        EXPECT_NE(err.find(c.Err), std::string::npos) << finished.Err;
     }
-    EXPECT_EQ(appData.LogLines(), c.log);
+    EXPECT_EQ(appData.LogLines(), c.Log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ConsoleTwinCommand, testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(ConsoleTwin, AnnouncesTheSimulatedDllBeforeAnythingElseButNotForHelp)
 {
@@ -223,11 +223,11 @@ TEST(ConsoleTwin, AnnouncesTheSimulatedDllBeforeAnythingElseButNotForHelp)
     const Finished helped = RunInConsole(ConsoleTwin(), L"--help", "old@0");
 
     for (const Finished& reached : {listed, updated}) {
-        std::string err = reached.err;
+        std::string err = reached.Err;
         std::erase(err, '\r');
         EXPECT_TRUE(err.starts_with(kSimulatedNotice)) << err;
     }
-    EXPECT_EQ(helped.err.find("simulated"), std::string::npos) << "--help loads no device library";
+    EXPECT_EQ(helped.Err.find("simulated"), std::string::npos) << "--help loads no device library";
 }
 
 TEST(ConsoleTwin, WithoutQorvelDllExitsWith3AndSaysWhatToInstall)
@@ -240,10 +240,10 @@ TEST(ConsoleTwin, WithoutQorvelDllExitsWith3AndSaysWhatToInstall)
     const Finished listed = RunInConsole(folder / "kv4810-idupdate.com", L"--list", "old@0");
     const Finished helped = RunInConsole(folder / "kv4810-idupdate.com", L"--help", "old@0");
 
-    EXPECT_EQ(listed.status, 3u);
-    EXPECT_NE(listed.err.find("QORVEL.dll was not found"), std::string::npos) << listed.err;
-    EXPECT_NE(listed.err.find("driver package"), std::string::npos) << listed.err;
-    EXPECT_EQ(helped.status, 0u) << "--help needs no device library";
+    EXPECT_EQ(listed.Status, 3u);
+    EXPECT_NE(listed.Err.find("QORVEL.dll was not found"), std::string::npos) << listed.Err;
+    EXPECT_NE(listed.Err.find("driver package"), std::string::npos) << listed.Err;
+    EXPECT_EQ(helped.Status, 0u) << "--help needs no device library";
     fs::remove_all(folder);
 }
 
@@ -275,9 +275,9 @@ TEST(ConsoleTwin, InspectReadsEachHeaderAndWritesNothing)
     Finished inspected;
     const EepromDump after = EepromsAfter(L"--inspect all", rack, inspected);
 
-    EXPECT_EQ(inspected.status, 0u) << inspected.out << inspected.err;
+    EXPECT_EQ(inspected.Status, 0u) << inspected.Out << inspected.Err;
     EXPECT_EQ(after, before);
-    std::string out = inspected.out;
+    std::string out = inspected.Out;
     std::erase(out, '\r');
     EXPECT_NE(out.find("index 0 (location unknown): old, product 5107, vendor unknown\n"
                        "  header c0 47 05 07 51 00 00 00: marker c0 (the controller takes its IDs from it)"),
@@ -295,13 +295,13 @@ TEST(ConsoleTwin, InspectReadsEachHeaderAndWritesNothing)
 }
 
 struct SecondUpdaterCase {
-    std::string name;
-    std::wstring arguments;
+    std::string Name;
+    std::wstring Arguments;
 };
 
 void PrintTo(const SecondUpdaterCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class SecondUpdater : public testing::TestWithParam<SecondUpdaterCase> {};
@@ -316,11 +316,11 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
     ASSERT_TRUE(station.WaitForOutput(kStationGreeting)) << "the station did not start";
 
     Finished second;
-    const EepromDump eeproms = EepromsAfter(GetParam().arguments, "old@1", second);
+    const EepromDump eeproms = EepromsAfter(GetParam().Arguments, "old@1", second);
 
-    EXPECT_EQ(second.status, 1u) << second.out << second.err;
-    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
-    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.Status, 1u) << second.Out << second.Err;
+    EXPECT_NE(second.Err.find(kAnotherUpdaterText), std::string::npos) << second.Err;
+    EXPECT_EQ(second.Out, "");
     // Refused before the device library was asked anything, or at least before any write.
     EXPECT_TRUE(eeproms.empty() || eeproms == untouched);
     EXPECT_EQ(appData.LogLines(), std::vector<std::string>{});
@@ -332,11 +332,11 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
     Finished after;
     for (int attempt = 0; attempt < 20; ++attempt) {
         after = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
-        if (after.err.find(kAnotherUpdaterText) == std::string::npos)
+        if (after.Err.find(kAnotherUpdaterText) == std::string::npos)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    EXPECT_EQ(after.status, 0u) << after.out << after.err;
+    EXPECT_EQ(after.Status, 0u) << after.Out << after.Err;
 }
 
 // Over the maker's library, which binds every bare FX2 and says no vendor, a board is written only
@@ -345,18 +345,18 @@ TEST_P(SecondUpdater, IsRefusedWhileAStationRunsAndWritesNothing)
 // firmware from the EEPROM (marker 0xC2), nor a board whose header was erased. Named by index
 // with --force among other boards reporting its product ID, a board is still not written.
 struct RefusalCase {
-    std::string name;
-    std::string rack;
-    std::vector<unsigned> untouched; // boards with an EEPROM to dump that must stay as they were
-    std::vector<unsigned> written;
-    std::string summary;
-    std::string line; // a line --update all prints
-    unsigned forced;  // an index --force names among others
+    std::string Name;
+    std::string Rack;
+    std::vector<unsigned> Untouched; // boards with an EEPROM to dump that must stay as they were
+    std::vector<unsigned> Written;
+    std::string Summary;
+    std::string Line; // a line --update all prints
+    unsigned Forced;  // an index --force names among others
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const RefusalCase kRefusalCases[] = {
@@ -384,28 +384,28 @@ TEST_P(ConsoleTwinRefusal, WritesOnlyBoardsWhoseEepromHoldsAKv4810Header)
     const RefusalCase& c = GetParam();
     const LocalAppData appData;
     Finished listed;
-    const EepromDump before = EepromsAfter(L"--list", c.rack, listed);
+    const EepromDump before = EepromsAfter(L"--list", c.Rack, listed);
 
     Finished update;
-    const EepromDump after = EepromsAfter(L"--update all", c.rack, update);
+    const EepromDump after = EepromsAfter(L"--update all", c.Rack, update);
 
-    EXPECT_EQ(update.status, 0u) << update.out << update.err;
-    EXPECT_NE(update.out.find(c.summary), std::string::npos) << update.out;
-    EXPECT_NE(update.out.find(c.line), std::string::npos) << update.out;
-    for (unsigned board : c.untouched)
+    EXPECT_EQ(update.Status, 0u) << update.Out << update.Err;
+    EXPECT_NE(update.Out.find(c.Summary), std::string::npos) << update.Out;
+    EXPECT_NE(update.Out.find(c.Line), std::string::npos) << update.Out;
+    for (unsigned board : c.Untouched)
         EXPECT_EQ(after.at(board), before.at(board)) << "board " << board << " was written";
-    for (unsigned board : c.written)
+    for (unsigned board : c.Written)
         EXPECT_EQ(std::vector<std::uint8_t>(after.at(board).begin(), after.at(board).begin() + 3),
                   (std::vector<std::uint8_t>{0xC0, 0x61, 0x2E}))
             << "board " << board;
     Finished forced;
-    EXPECT_EQ(EepromsAfter(L"--update " + std::to_wstring(c.forced) + L" --force", c.rack, forced).at(c.forced),
-              before.at(c.forced));
-    EXPECT_EQ(forced.status, 4u) << forced.out;
+    EXPECT_EQ(EepromsAfter(L"--update " + std::to_wstring(c.Forced) + L" --force", c.Rack, forced).at(c.Forced),
+              before.at(c.Forced));
+    EXPECT_EQ(forced.Status, 4u) << forced.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Racks, ConsoleTwinRefusal, testing::ValuesIn(kRefusalCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // Alone, a bare controller named by index with --force is written: nothing else can be meant.
 TEST(ConsoleTwinOnBareControllers, AloneIsWrittenWhenNamedByIndexWithForce)
@@ -416,7 +416,7 @@ TEST(ConsoleTwinOnBareControllers, AloneIsWrittenWhenNamedByIndexWithForce)
 
     Finished forced;
     EXPECT_NE(EepromsAfter(L"--update 0 --force", "bare-foreign@0", forced).at(0), before.at(0));
-    EXPECT_EQ(forced.status, 0u) << forced.out << forced.err;
+    EXPECT_EQ(forced.Status, 0u) << forced.Out << forced.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SecondUpdater,
                                          SecondUpdaterCase{"UpdateIndex", L"--update 1 --force"},
                                          SecondUpdaterCase{"Station", L"--watch --count 1"},
                                          SecondUpdaterCase{"Inspect", L"--inspect all"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // Updates of simulated boards are recorded, but never in the user's own log, the record of what
 // real boards held.
@@ -434,7 +434,7 @@ TEST(ConsoleTwinOnSimulatedBoards, KeepsItsUpdatesOutOfTheUsersLog)
 
     const Finished updated = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
 
-    EXPECT_EQ(updated.status, 0u) << updated.out << updated.err;
+    EXPECT_EQ(updated.Status, 0u) << updated.Out << updated.Err;
     EXPECT_EQ(appData.LogLines().size(), 2u) << "begun and outcome, in the simulated boards' log";
     EXPECT_FALSE(appData.HasUsersLog());
 }
@@ -468,14 +468,14 @@ private:
 };
 
 struct SquatCase {
-    std::string name;
-    bool sessionName; // the session's name is squatted too, not only the user's
-    bool shutOut;     // the squatter's mutex is open to the squatter alone
+    std::string Name;
+    bool SessionName; // the session's name is squatted too, not only the user's
+    bool ShutOut;     // the squatter's mutex is open to the squatter alone
 };
 
 void PrintTo(const SquatCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class SquattedLock : public testing::TestWithParam<SquatCase> {};
@@ -484,16 +484,16 @@ TEST_P(SquattedLock, DoesNotStopTheProgram)
 {
     const SquatCase& c = GetParam();
     const LocalAppData appData;
-    const Squatter user(win32ui::UserUpdaterMutexName(), c.shutOut);
+    const Squatter user(win32ui::UserUpdaterMutexName(), c.ShutOut);
     std::optional<Squatter> session;
-    if (c.sessionName)
-        session.emplace(win32ui::SessionUpdaterMutexName(), c.shutOut);
+    if (c.SessionName)
+        session.emplace(win32ui::SessionUpdaterMutexName(), c.ShutOut);
     ASSERT_TRUE(user.Holds() && (!session || session->Holds()));
 
     const Finished updated = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
 
-    EXPECT_EQ(updated.status, 0u) << updated.out << updated.err;
-    EXPECT_NE(updated.out.find("index 1 (location unknown): updated"), std::string::npos) << updated.out;
+    EXPECT_EQ(updated.Status, 0u) << updated.Out << updated.Err;
+    EXPECT_NE(updated.Out.find("index 1 (location unknown): updated"), std::string::npos) << updated.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Squatters, SquattedLock,
@@ -501,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(Squatters, SquattedLock,
                                          SquatCase{"UserNameShutOut", false, true},
                                          SquatCase{"BothNamesOpenToAll", true, false},
                                          SquatCase{"BothNamesShutOut", true, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // With both names made first by another user, this user's lock file still keeps a second
 // updater off the boards a station writes.
@@ -516,8 +516,8 @@ TEST(SquattedLock, BothNamesTakenLeaveTheLockFileToKeepUpdatersApart)
 
     const Finished second = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
 
-    EXPECT_EQ(second.status, 1u) << second.out << second.err;
-    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
+    EXPECT_EQ(second.Status, 1u) << second.Out << second.Err;
+    EXPECT_NE(second.Err.find(kAnotherUpdaterText), std::string::npos) << second.Err;
 }
 
 TEST(SquattedLock, LeavesTheSessionsNameToKeepUpdatersApart)
@@ -529,8 +529,8 @@ TEST(SquattedLock, LeavesTheSessionsNameToKeepUpdatersApart)
 
     const Finished second = RunInConsole(ConsoleTwin(), L"--update all", "old@1");
 
-    EXPECT_EQ(second.status, 1u) << second.out << second.err;
-    EXPECT_NE(second.err.find(kAnotherUpdaterText), std::string::npos) << second.err;
+    EXPECT_EQ(second.Status, 1u) << second.Out << second.Err;
+    EXPECT_NE(second.Err.find(kAnotherUpdaterText), std::string::npos) << second.Err;
 }
 
 } // namespace

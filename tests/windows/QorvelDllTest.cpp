@@ -27,7 +27,7 @@ public:
         if (module_ != nullptr)
             FreeLibrary(module_);
     }
-    HMODULE get() const { return module_; }
+    HMODULE Get() const { return module_; }
 
 private:
     HMODULE module_;
@@ -38,9 +38,9 @@ TEST(QorvelDll, LoadFindsTheDllBesideTheProgramAndBindsItsFunctions)
     SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     ASSERT_EQ(qorvel_dll::Load(), std::nullopt);
     const DeviceLibrary bound = qorvel_dll::DllBackend().Transfers();
-    EXPECT_EQ(bound.getDevices(), kDefaultRackMask);
+    EXPECT_EQ(bound.GetDevices(), kDefaultRackMask);
     std::uint32_t productId = 0;
-    EXPECT_EQ(bound.queryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
+    EXPECT_EQ(bound.QueryDeviceInfo(0, &productId, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(productId, board::kOldProductId);
     // Load keeps the DLL loaded for the program's life; let go of it for the tests after this.
     FreeLibrary(GetModuleHandleW(qorvel_dll::kFileName));
@@ -70,7 +70,7 @@ public:
     }
     StrayDllFolder(const StrayDllFolder&) = delete;
     StrayDllFolder& operator=(const StrayDllFolder&) = delete;
-    const std::filesystem::path& path() const { return folder_; }
+    const std::filesystem::path& Path() const { return folder_; }
 
 private:
     std::filesystem::path folder_;
@@ -81,16 +81,16 @@ TEST(QorvelDll, TheDllBesideTheProgramWinsOverOnesInTheCurrentFolderAndOnPath)
     SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     const StrayDllFolder current("current");
     const StrayDllFolder onPath("path");
-    ASSERT_TRUE(SetCurrentDirectoryW(current.path().c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
     wchar_t path[32767]{};
     GetEnvironmentVariableW(L"PATH", path, 32767);
-    SetEnvironmentVariableW(L"PATH", (onPath.path().wstring() + L";.;" + path).c_str());
+    SetEnvironmentVariableW(L"PATH", (onPath.Path().wstring() + L";.;" + path).c_str());
 
     ASSERT_EQ(qorvel_dll::Load(), std::nullopt);
     const HMODULE loaded = GetModuleHandleW(qorvel_dll::kFileName);
     EXPECT_TRUE(std::filesystem::equivalent(ModulePath(loaded), ProgramFolder() / qorvel_dll::kFileName))
         << ModulePath(loaded);
-    EXPECT_EQ(qorvel_dll::DllBackend().Transfers().getDevices(), kDefaultRackMask);
+    EXPECT_EQ(qorvel_dll::DllBackend().Transfers().GetDevices(), kDefaultRackMask);
     SetCurrentDirectoryW(ProgramFolder().c_str());
     FreeLibrary(loaded);
 }
@@ -99,35 +99,35 @@ TEST(QorvelDll, TellsTheSimulatedDllByItsVersionResource)
 {
     const DllModule simulated(ProgramFolder() / "QORVEL.dll");
     const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
-    EXPECT_TRUE(qorvel_dll::IsSimulated(simulated.get()));
-    EXPECT_FALSE(qorvel_dll::IsSimulated(incomplete.get()));
+    EXPECT_TRUE(qorvel_dll::IsSimulated(simulated.Get()));
+    EXPECT_FALSE(qorvel_dll::IsSimulated(incomplete.Get()));
     EXPECT_FALSE(qorvel_dll::IsSimulated(GetModuleHandleW(L"kernel32.dll")));
 }
 
 struct IncompleteCase {
-    const char* name;
-    std::filesystem::path module;
-    const wchar_t* missing;
+    const char* Name;
+    std::filesystem::path Module;
+    const wchar_t* Missing;
 };
 
 void PrintTo(const IncompleteCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class IncompleteDll : public testing::TestWithParam<IncompleteCase> {};
 
 TEST_P(IncompleteDll, IsRefusedWithAMessageNamingFileFunctionAndDriverPackage)
 {
-    const DllModule module(GetParam().module);
-    ASSERT_NE(module.get(), nullptr);
-    const std::optional<std::wstring> refusal = qorvel_dll::Bind(module.get());
+    const DllModule module(GetParam().Module);
+    ASSERT_NE(module.Get(), nullptr);
+    const std::optional<std::wstring> refusal = qorvel_dll::Bind(module.Get());
     ASSERT_TRUE(refusal);
     const std::wstring& message = *refusal;
     EXPECT_NE(message.find(L"QORVEL.dll"), std::wstring::npos) << message.c_str();
-    EXPECT_NE(message.find(std::wstring(L"function ") + GetParam().missing + L"."), std::wstring::npos);
+    EXPECT_NE(message.find(std::wstring(L"function ") + GetParam().Missing + L"."), std::wstring::npos);
     EXPECT_NE(message.find(L"driver package"), std::wstring::npos);
-    EXPECT_NE(message.find(GetParam().module.filename().wstring()), std::wstring::npos)
+    EXPECT_NE(message.find(GetParam().Module.filename().wstring()), std::wstring::npos)
         << "names the file that was found";
 }
 
@@ -135,16 +135,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, IncompleteDll,
                          testing::Values(IncompleteCase{"LacksWrite", ProgramFolder() / "qorvel-incomplete.dll",
                                                         L"GenericVendorWrite"},
                                          IncompleteCase{"LacksAll", "kernel32.dll", L"GetDevices"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(QorvelDll, ARefusedDllLeavesTheEarlierBindingInPlace)
 {
     SetEnvironmentVariableW(L"QORVEL_SIM_RACK", nullptr);
     const DllModule simulated(ProgramFolder() / "QORVEL.dll");
     const DllModule incomplete(ProgramFolder() / "qorvel-incomplete.dll");
-    ASSERT_EQ(qorvel_dll::Bind(simulated.get()), std::nullopt);
-    ASSERT_NE(qorvel_dll::Bind(incomplete.get()), std::nullopt);
-    EXPECT_EQ(qorvel_dll::DllBackend().Transfers().getDevices(), kDefaultRackMask);
+    ASSERT_EQ(qorvel_dll::Bind(simulated.Get()), std::nullopt);
+    ASSERT_NE(qorvel_dll::Bind(incomplete.Get()), std::nullopt);
+    EXPECT_EQ(qorvel_dll::DllBackend().Transfers().GetDevices(), kDefaultRackMask);
 }
 
 } // namespace

@@ -27,18 +27,18 @@ std::string Describe(const RackSetting& setting)
 {
     static const char* const kTargets[] = {"load", "write", "readback"};
     std::ostringstream text;
-    for (const auto& board : setting.boards) {
-        text << board.kind->key << '@' << board.index << ' ' << board.part.name;
-        for (const StandingFault& fault : board.faults) {
-            text << ' ' << kTargets[static_cast<int>(fault.target)];
-            if (fault.garble)
+    for (const auto& board : setting.Boards) {
+        text << board.Kind->Key << '@' << board.Index << ' ' << board.Part.Name;
+        for (const StandingFault& fault : board.Faults) {
+            text << ' ' << kTargets[static_cast<int>(fault.Target)];
+            if (fault.Garble)
                 text << "~garble";
             else
-                text << '=' << fault.status;
-            if (fault.times)
-                text << '*' << *fault.times;
+                text << '=' << fault.Status;
+            if (fault.Times)
+                text << '*' << *fault.Times;
         }
-        if (board.replug)
+        if (board.Replug)
             text << " replug";
         text << ';';
     }
@@ -46,24 +46,24 @@ std::string Describe(const RackSetting& setting)
 }
 
 struct SettingCase {
-    const char* name;
-    const char* text;
-    const char* boards;
-    std::size_t errors;
+    const char* Name;
+    const char* Text;
+    const char* Boards;
+    std::size_t Errors;
 };
 
 void PrintTo(const SettingCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class RackSettingText : public testing::TestWithParam<SettingCase> {};
 
 TEST_P(RackSettingText, GivesTheBoardsAndNamesWhatItCannotRead)
 {
-    const RackSetting setting = ParseRackSetting(GetParam().text);
-    EXPECT_EQ(Describe(setting), GetParam().boards);
-    EXPECT_EQ(setting.errors.size(), GetParam().errors);
+    const RackSetting setting = ParseRackSetting(GetParam().Text);
+    EXPECT_EQ(Describe(setting), GetParam().Boards);
+    EXPECT_EQ(setting.Errors.size(), GetParam().Errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"BadOptions",
                     "old@1:fail-write,old@2:fail-write=0,old@3:24c99,old@4:mismatch*x,old@5:fail-write=1x", "", 5},
         SettingCase{"BadEntrySkipped", "old@0,nonsense,new@2", "old@0 24C02;new@2 24C02;", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A garbled file of any size costs a bounded amount: what is read, and the errors kept.
 std::string Repeated(std::string_view entry, std::size_t bytes)
@@ -111,10 +111,10 @@ TEST(RackSettingBounds, HugeGarbledTextKeepsTheBoardsBeforeTheCutAndAFewErrors)
 {
     const RackSetting setting = ParseRackSetting("old@0 new@2\n" + Repeated("bogus@1,", 4 << 20));
     EXPECT_EQ(Describe(setting), "old@0 24C02;new@2 24C02;");
-    ASSERT_EQ(setting.errors.size(), rack::kMaxErrors + 2);
-    EXPECT_EQ(setting.errors.front().rfind("longer than 65536 bytes", 0), 0u) << setting.errors.front();
-    EXPECT_EQ(setting.errors.back().rfind("and ", 0), 0u) << setting.errors.back();
-    EXPECT_LT(Bytes(setting.errors), 4096u);
+    ASSERT_EQ(setting.Errors.size(), rack::kMaxErrors + 2);
+    EXPECT_EQ(setting.Errors.front().rfind("longer than 65536 bytes", 0), 0u) << setting.Errors.front();
+    EXPECT_EQ(setting.Errors.back().rfind("and ", 0), 0u) << setting.Errors.back();
+    EXPECT_LT(Bytes(setting.Errors), 4096u);
 }
 
 TEST(RackSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
@@ -124,15 +124,15 @@ TEST(RackSettingBounds, EntryCutByTheBoundIsLeftOutNotMisread)
     text += "old@31"; // cut after "old@3" by the bound
     const RackSetting setting = ParseRackSetting(text);
     EXPECT_EQ(Describe(setting), "old@1 24C02;");
-    EXPECT_EQ(setting.errors.size(), 1u);
+    EXPECT_EQ(setting.Errors.size(), 1u);
 }
 
 TEST(RackSettingBounds, LongEntriesAreQuotedShort)
 {
     const std::string entry = "old@" + std::string(10000, '7');
     const RackSetting setting = ParseRackSetting(entry + ",old@2:" + std::string(10000, 'x'));
-    ASSERT_EQ(setting.errors.size(), 2u);
-    for (const std::string& error : setting.errors)
+    ASSERT_EQ(setting.Errors.size(), 2u);
+    for (const std::string& error : setting.Errors)
         EXPECT_LT(error.size(), 300u) << error;
 }
 
@@ -147,27 +147,27 @@ TEST(RackSettingBounds, FileIsReadOnlyAsFarAsTheBound)
     std::filesystem::remove(path);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(text->size(), rack::kMaxSettingBytes + 1);
-    EXPECT_EQ(ParseRackSetting(*text).errors.size(), 1u) << "says it was cut";
+    EXPECT_EQ(ParseRackSetting(*text).Errors.size(), 1u) << "says it was cut";
     EXPECT_FALSE(rack::ReadRackFile(path).has_value()) << "no file";
 }
 
 struct HitCase {
-    const char* name;
-    StandingFault fault;
-    VendorRequest call;
-    bool hit;
+    const char* Name;
+    StandingFault Fault;
+    VendorRequest Call;
+    bool Hit;
 };
 
 void PrintTo(const HitCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class StandingFaultHits : public testing::TestWithParam<HitCase> {};
 
 TEST_P(StandingFaultHits, OnlyTheRequestsOfItsStep)
 {
-    EXPECT_EQ(rack::Hits(GetParam().fault, GetParam().call), GetParam().hit);
+    EXPECT_EQ(rack::Hits(GetParam().Fault, GetParam().Call), GetParam().Hit);
 }
 
 constexpr StandingFault kLoad{FaultTarget::FirmwareLoad, false, 7};
@@ -196,6 +196,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandingFaultHits,
                                          HitCase{"ReadBackMissesTheReadBeforeTheWrite", kReadBack, kHeaderRead, false},
                                          HitCase{"ReadBackMissesClassification", kReadBack, kProductIdRead, false},
                                          HitCase{"ReadBackMissesWrite", kReadBack, kHeaderWrite, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -14,9 +14,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPoll = 100ms;
 
 struct Search {
-    DWORD process;
-    const wchar_t* windowClass;
-    HWND found;
+    DWORD Process;
+    const wchar_t* WindowClass;
+    HWND Found;
 };
 
 BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context)
@@ -26,9 +26,9 @@ BOOL CALLBACK MatchTopLevel(HWND window, LPARAM context)
     GetWindowThreadProcessId(window, &owner);
     wchar_t name[64]{};
     GetClassNameW(window, name, 64);
-    if (owner != search.process || !IsWindowVisible(window) || std::wstring(name) != search.windowClass)
+    if (owner != search.Process || !IsWindowVisible(window) || std::wstring(name) != search.WindowClass)
         return TRUE;
-    search.found = window;
+    search.Found = window;
     return FALSE;
 }
 
@@ -91,8 +91,8 @@ HWND RunningProgram::WaitForTopLevel(const wchar_t* windowClass, std::chrono::mi
     do {
         Search search{process_.dwProcessId, windowClass, nullptr};
         EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr)
-            return search.found;
+        if (search.Found != nullptr)
+            return search.Found;
         std::this_thread::sleep_for(kPoll);
     } while (Clock::now() < deadline);
     return nullptr;

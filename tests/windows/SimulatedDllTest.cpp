@@ -112,16 +112,16 @@ TEST_F(SimulatedDll, DumpHoldsEveryBoardsWholeEepromWhenUnloaded)
 constexpr UpdateResult kMismatch{UpdateStage::Mismatch, kMismatchCode};
 
 struct FaultCase {
-    const char* name;
-    const char* rack;
-    UpdateResult first;
-    UpdateResult second; // kUpdateSucceeded also when the first attempt succeeded
-    Bytes header;        // after the attempts and, when both failed, the wipe
+    const char* Name;
+    const char* Rack;
+    UpdateResult First;
+    UpdateResult Second; // kUpdateSucceeded also when the first attempt succeeded
+    Bytes Header;        // after the attempts and, when both failed, the wipe
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class StandingFault : public SimulatedDll, public testing::WithParamInterface<FaultCase> {};
@@ -129,15 +129,15 @@ class StandingFault : public SimulatedDll, public testing::WithParamInterface<Fa
 // The update's road as the window takes it: one retry at once, the wipe after two failures.
 TEST_P(StandingFault, FailsTheUpdateAtItsStep)
 {
-    Load(GetParam().rack);
+    Load(GetParam().Rack);
     constexpr std::uint32_t kDevice = 3;
     const UpdateResult first = UpdateID(kDevice);
-    const UpdateResult second = first.succeeded() ? first : UpdateID(kDevice);
-    if (!second.succeeded())
+    const UpdateResult second = first.Succeeded() ? first : UpdateID(kDevice);
+    if (!second.Succeeded())
         EraseID(kDevice);
-    EXPECT_EQ(first.value(), GetParam().first.value());
-    EXPECT_EQ(second.value(), GetParam().second.value());
-    EXPECT_EQ(Header(Dump().at(kDevice)), GetParam().header);
+    EXPECT_EQ(first.Value(), GetParam().First.Value());
+    EXPECT_EQ(second.Value(), GetParam().Second.Value());
+    EXPECT_EQ(Header(Dump().at(kDevice)), GetParam().Header);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{
             "FirstWriteOnly", "old@3:fail-write=9*1", {UpdateStage::HeaderWrite, 9}, kUpdateSucceeded, kNewHeader},
         FaultCase{"OnA24C64", "old@3:24c64:mismatch", kMismatch, kMismatch, Wiped(kNewHeader)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SimulatedDllFile, SaysInItsVersionResourceThatItIsTheSimulator)
 {

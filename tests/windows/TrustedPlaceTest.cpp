@@ -13,14 +13,14 @@
 namespace {
 
 struct DescriptorCase {
-    std::string name;
-    std::wstring sddl;
-    bool onlyAdministration;
+    std::string Name;
+    std::wstring Sddl;
+    bool OnlyAdministration;
 };
 
 void PrintTo(const DescriptorCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const std::wstring kTrustedInstaller = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
@@ -50,14 +50,14 @@ class AdministrationOnly : public testing::TestWithParam<DescriptorCase> {};
 TEST_P(AdministrationOnly, IsTheOwnerAndTheOnlyOneWhoMayChangeIt)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(GetParam().sddl.c_str(), SDDL_REVISION_1,
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(GetParam().Sddl.c_str(), SDDL_REVISION_1,
                                                                      &descriptor, nullptr));
-    EXPECT_EQ(qorvel_dll::OnlyAdministratorsCanChange(descriptor), GetParam().onlyAdministration);
+    EXPECT_EQ(qorvel_dll::OnlyAdministratorsCanChange(descriptor), GetParam().OnlyAdministration);
     LocalFree(descriptor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, AdministrationOnly, testing::ValuesIn(kDescriptorCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& info) { return info.param.Name; });
 
 // Built by hand: Wine reads NO_ACCESS_CONTROL in SDDL as an empty DACL instead of a null one.
 TEST(TrustedPlace, ANullDaclLetsEveryoneChangeIt)

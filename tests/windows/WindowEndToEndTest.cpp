@@ -65,18 +65,18 @@ RECT ClientBounds(HWND control, HWND window)
 }
 
 struct ListingCase {
-    const char* name;
-    const char* rack;
-    std::vector<std::wstring> captions;
-    const char* label;
-    const char* text;
-    ScreenLight light;
-    bool updateEnabled;
+    const char* Name;
+    const char* Rack;
+    std::vector<std::wstring> Captions;
+    const char* Label;
+    const char* Text;
+    ScreenLight Light;
+    bool UpdateEnabled;
 };
 
 void PrintTo(const ListingCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 // Which boards the rules list and what they say of them is tested over a recording view
@@ -87,14 +87,14 @@ class WindowListing : public testing::TestWithParam<ListingCase> {};
 TEST_P(WindowListing, ShowsTheRackBoardsWithCaptionsLabelTextAndLight)
 {
     const ListingCase& expected = GetParam();
-    RunningProgram program(kProgram, expected.rack);
+    RunningProgram program(kProgram, expected.Rack);
     const HWND window = program.WaitForWindow();
     ASSERT_NE(window, nullptr) << "the window did not appear";
-    EXPECT_EQ(Captions(program.DeviceButtons()), expected.captions);
-    EXPECT_EQ(program.Text(win32ui::kDetectLabelId), Wide(expected.label));
-    EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(expected.text));
-    EXPECT_EQ(IsWindowEnabled(program.Control(win32ui::kUpdateButtonId)) != FALSE, expected.updateEnabled);
-    EXPECT_TRUE(program.WaitForLight(expected.light));
+    EXPECT_EQ(Captions(program.DeviceButtons()), expected.Captions);
+    EXPECT_EQ(program.Text(win32ui::kDetectLabelId), Wide(expected.Label));
+    EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(expected.Text));
+    EXPECT_EQ(IsWindowEnabled(program.Control(win32ui::kUpdateButtonId)) != FALSE, expected.UpdateEnabled);
+    EXPECT_TRUE(program.WaitForLight(expected.Light));
     EXPECT_EQ(program.Close(), 0u);
 }
 
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowListing,
                                                      window::kNoBoardText,
                                                      ScreenLight::Red,
                                                      false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Left, top, right and bottom, to compare a control's rectangle with the layout's bounds.
 std::vector<LONG> Edges(const RECT& rect)
@@ -309,16 +309,16 @@ TEST(WindowUpdate, AddsItsLineToTheUpdateLog)
 }
 
 struct FailedUpdateCase {
-    const char* name;
-    const char* rack;
-    std::wstring text;
-    unsigned index;
-    std::vector<std::uint8_t> header; // after the update
+    const char* Name;
+    const char* Rack;
+    std::wstring Text;
+    unsigned Index;
+    std::vector<std::uint8_t> Header; // after the update
 };
 
 void PrintTo(const FailedUpdateCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 class WindowFailedUpdate : public testing::TestWithParam<FailedUpdateCase> {};
@@ -326,13 +326,13 @@ class WindowFailedUpdate : public testing::TestWithParam<FailedUpdateCase> {};
 TEST_P(WindowFailedUpdate, ShowsTheErrorUnderTheRedLightAndLeavesTheHeaderAsItShould)
 {
     const FailedUpdateCase& c = GetParam();
-    RunningProgram program(kProgram, c.rack);
+    RunningProgram program(kProgram, c.Rack);
     ASSERT_NE(program.WaitForWindow(), nullptr);
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
-    ASSERT_TRUE(program.WaitForMemo(c.text + Wide(kRetryGuidance)));
+    ASSERT_TRUE(program.WaitForMemo(c.Text + Wide(kRetryGuidance)));
     EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
     EXPECT_EQ(program.Close(), 0u);
-    EXPECT_EQ(HeaderOf(program.Eeproms(), c.index), c.header);
+    EXPECT_EQ(HeaderOf(program.Eeproms(), c.Index), c.Header);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, WindowFailedUpdate,
@@ -340,21 +340,21 @@ INSTANTIATE_TEST_SUITE_P(Boards, WindowFailedUpdate,
                              // A failing write: wiped after the second failure.
                              FailedUpdateCase{"FailingWriteIsWiped", "old@3:fail-write=9", L"Error 9 on write", 3,
                                               kWipedOldHeader}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Over the maker's library a bare FX2 of another product is listed too. It is not written unless
 // the user answers that it is a KV-4810, and then only while no other board listed reports its
 // product ID.
 struct QuestionCase {
-    const char* name;
-    const char* rack;
-    enum class Reply { Yes, No, Escape } reply;
-    bool written;
+    const char* Name;
+    const char* Rack;
+    enum class Reply { Yes, No, Escape } Reply;
+    bool Written;
 };
 
 void PrintTo(const QuestionCase& c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c.Name;
 }
 
 const std::vector<std::uint8_t> kForeignHeader{0x00, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00};
@@ -365,7 +365,7 @@ class WindowQuestion : public testing::TestWithParam<QuestionCase> {};
 TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutAndWrittenOnlyOnAYesThatCanBeTakenForIt)
 {
     const QuestionCase& c = GetParam();
-    RunningProgram program(kProgram, c.rack);
+    RunningProgram program(kProgram, c.Rack);
     ASSERT_NE(program.WaitForWindow(), nullptr);
     RunningProgram::Click(program.Control(win32ui::kUpdateButtonId));
 
@@ -378,24 +378,24 @@ TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutAndWrittenOnlyOnAYesThatCanBeTak
     EXPECT_EQ(buttonKind(IDYES), BS_PUSHBUTTON);
     EXPECT_EQ(program.Text(win32ui::kBlurbMemoId), Wide(window::NotWrittenText(kForeignHolds)))
         << "the refusal is on screen while the question is up";
-    switch (c.reply) {
+    switch (c.Reply) {
     case QuestionCase::Reply::Yes: PostMessageW(box, WM_COMMAND, IDYES, 0); break;
     case QuestionCase::Reply::No: PostMessageW(box, WM_COMMAND, IDNO, 0); break;
     case QuestionCase::Reply::Escape: PostMessageW(GetDlgItem(box, IDNO), WM_KEYDOWN, VK_ESCAPE, 0); break;
     }
 
-    if (c.written) {
+    if (c.Written) {
         ASSERT_TRUE(program.WaitForMemo(Wide(window::kUpdatedText)));
         EXPECT_TRUE(program.WaitForLight(ScreenLight::Green));
     } else {
-        const std::wstring expected = c.reply == QuestionCase::Reply::Yes ? Wide(window::NotConfirmedText(""))
+        const std::wstring expected = c.Reply == QuestionCase::Reply::Yes ? Wide(window::NotConfirmedText(""))
                                                                           : Wide(window::NotWrittenText(kForeignHolds));
         ASSERT_TRUE(program.WaitForMemo(expected));
         EXPECT_TRUE(program.WaitForLight(ScreenLight::Red));
     }
     EXPECT_EQ(program.Close(), 0u);
     const EepromDump eeproms = program.Eeproms();
-    EXPECT_EQ(HeaderOf(eeproms, 2), c.written ? kNewHeader : kForeignHeader);
+    EXPECT_EQ(HeaderOf(eeproms, 2), c.Written ? kNewHeader : kForeignHeader);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QuestionCase{"EscapeIsNo", "bare-foreign@2", QuestionCase::Reply::Escape, false},
                     QuestionCase{"YesBesideASecondBareControllerWritesNothing", "bare-foreign@2,bare-blank@4",
                                  QuestionCase::Reply::Yes, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // What the window announced to assistive tools: the control and the event.
 std::vector<std::pair<HWND, DWORD>> gAnnounced;

@@ -4,9 +4,9 @@
 #pragma once
 
 struct LampColour {
-    int red;
-    int green;
-    int blue;
+    int Red;
+    int Green;
+    int Blue;
 };
 
 inline constexpr LampColour kBlueLampColour{40, 90, 255};

@@ -11,7 +11,7 @@
 #include <span>
 
 struct LampStroke {
-    int fromX, fromY, toX, toY;
+    int FromX, FromY, ToX, ToY;
 };
 
 inline constexpr int kLampSymbolWidth = 6; // the pen, in pixels of the designed lamp

@@ -26,17 +26,17 @@ constexpr auto kPauseBeforeRescan = std::chrono::milliseconds(20);
 
 // Caption of a device button: class prefix and device index, the single digits with an
 // Alt+digit accelerator.
-std::string deviceCaption(const char* prefix, std::uint32_t device)
+std::string DeviceCaption(const char* prefix, std::uint32_t device)
 {
     return prefix + std::string(device < 10 ? "&" : "") + std::to_string(device);
 }
 
 struct DeviceList {
-    std::vector<DeviceButton> buttons; // in ascending device index
-    std::int32_t selected = -1;        // the first old-style board, else the first board
+    std::vector<DeviceButton> Buttons; // in ascending device index
+    std::int32_t Selected = -1;        // the first old-style board, else the first board
 };
 
-DeviceList deviceListFor(const BoardMasks& masks)
+DeviceList DeviceListFor(const BoardMasks& masks)
 {
     DeviceList list;
     for (std::uint32_t n = 0; n < kDeviceCount; ++n) {
@@ -44,37 +44,37 @@ DeviceList deviceListFor(const BoardMasks& masks)
         const char* prefix = "??? @";
         if (masks.OldMask & bit) {
             prefix = "Old @";
-            if (list.selected == -1)
-                list.selected = static_cast<std::int32_t>(list.buttons.size());
+            if (list.Selected == -1)
+                list.Selected = static_cast<std::int32_t>(list.Buttons.size());
         } else if (masks.NewMask & bit) {
             prefix = "New @";
         } else if ((masks.CorruptMask & bit) == 0) {
             continue;
         }
-        list.buttons.push_back({n, deviceCaption(prefix, n)});
+        list.Buttons.push_back({n, DeviceCaption(prefix, n)});
     }
-    if (list.selected == -1 && !list.buttons.empty())
-        list.selected = 0;
+    if (list.Selected == -1 && !list.Buttons.empty())
+        list.Selected = 0;
     return list;
 }
 
 // The position of the button of `device`, if it is listed.
-std::optional<std::int32_t> positionOf(const DeviceList& list, std::uint32_t device)
+std::optional<std::int32_t> PositionOf(const DeviceList& list, std::uint32_t device)
 {
-    const auto button = std::ranges::find(list.buttons, device, &DeviceButton::Device);
-    if (button == list.buttons.end())
+    const auto button = std::ranges::find(list.Buttons, device, &DeviceButton::Device);
+    if (button == list.Buttons.end())
         return std::nullopt;
-    return static_cast<std::int32_t>(button - list.buttons.begin());
+    return static_cast<std::int32_t>(button - list.Buttons.begin());
 }
 
 struct Status {
-    const char* label;
-    Light light;
-    const char* lightName;
-    const char* text;
+    const char* Label;
+    Light Light;
+    const char* LightName;
+    const char* Text;
 };
 
-Status statusFor(const BoardMasks& masks)
+Status StatusFor(const BoardMasks& masks)
 {
     if ((masks.OldMask | masks.NewMask | masks.CorruptMask) == 0)
         return {kNoneDetectedLabel, Light::Red, kNoBoardLightName, kNoBoardText};
@@ -85,7 +85,7 @@ Status statusFor(const BoardMasks& masks)
     return {kDetectedLabel, Light::Green, kReadyLightName, kNewBoardsOnlyText};
 }
 
-void showLight(WindowView& view, Light light, const char* name)
+void ShowLight(WindowView& view, Light light, const char* name)
 {
     view.ShowLight(light);
     view.SetLightName(name);
@@ -93,7 +93,7 @@ void showLight(WindowView& view, Light light, const char* name)
 
 // Each button's description, from the survey the list was made from: a board listed as
 // new-style because the window wrote it is described as one.
-void describe(std::vector<DeviceButton>& buttons, const BoardSurvey& survey, const BoardMasks& listed,
+void Describe(std::vector<DeviceButton>& buttons, const BoardSurvey& survey, const BoardMasks& listed,
               const Backend& backend)
 {
     for (DeviceButton& button : buttons) {
@@ -104,14 +104,14 @@ void describe(std::vector<DeviceButton>& buttons, const BoardSurvey& survey, con
     }
 }
 
-bool sameMasks(const BoardMasks& masks, const WindowState& state)
+bool SameMasks(const BoardMasks& masks, const WindowState& state)
 {
     return masks.NewMask == state.LastNewMask && masks.OldMask == state.LastOldMask &&
            masks.CorruptMask == state.LastCorruptMask;
 }
 
 // The program's notice, the device library's, then one for each board an update would not write.
-std::string noticeFor(const WindowState& state)
+std::string NoticeFor(const WindowState& state)
 {
     std::string notice;
     const auto add = [&notice](const std::string& part) {
@@ -125,22 +125,22 @@ std::string noticeFor(const WindowState& state)
     return notice;
 }
 
-void forgetBoardsGone(WindowState& state, const BoardMasks& masks)
+void ForgetBoardsGone(WindowState& state, const BoardMasks& masks)
 {
     const std::uint32_t listed = masks.OldMask | masks.NewMask | masks.CorruptMask;
     std::erase_if(state.Refusals, [listed](const auto& refusal) { return (listed >> refusal.first & 1) == 0; });
 }
 
-void showNoticeIfChanged(WindowView& view, WindowState& state)
+void ShowNoticeIfChanged(WindowView& view, WindowState& state)
 {
-    std::string notice = noticeFor(state);
+    std::string notice = NoticeFor(state);
     if (notice == state.ShownNotice)
         return;
     state.ShownNotice = std::move(notice);
     view.ShowNotice(state.ShownNotice);
 }
 
-void boldOnly(WindowView& view, std::int32_t selected)
+void BoldOnly(WindowView& view, std::int32_t selected)
 {
     for (std::size_t j = 0; j < view.DeviceButtonCount(); ++j)
         view.SetDeviceButtonBold(j, static_cast<std::int32_t>(j) == selected);
@@ -176,7 +176,7 @@ public:
         if (RefusedAsNoKv4810(last))
             return;
         view_.ShowText(UpdateFailureText(last));
-        showLight(view_, Light::Red, kFailedLightName);
+        ShowLight(view_, Light::Red, kFailedLightName);
         view_.Repaint();
     }
 
@@ -185,7 +185,7 @@ private:
 };
 
 // The class the window last listed the board at `device` under.
-BoardClass listedClass(const WindowState& state, std::uint32_t device)
+BoardClass ListedClass(const WindowState& state, std::uint32_t device)
 {
     const std::uint32_t bit = std::uint32_t{1} << device;
     if (state.LastOldMask & bit)
@@ -197,20 +197,20 @@ BoardClass listedClass(const WindowState& state, std::uint32_t device)
 
 // One road for the board at `device`, plugged in at `location`, each step shown before it runs;
 // what came of it is shown, logged and remembered.
-RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location,
+RoadOutcome PaintedRoad(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location,
                         Confirmation confirmation)
 {
-    showLight(view, Light::Blue, kUpdatingLightName);
+    ShowLight(view, Light::Blue, kUpdatingLightName);
     view.ShowText(kUpdatingText);
     view.Repaint();
 
     const Program& program = state.Program;
-    const LoggedBoard logged{location, ClassName(listedClass(state, device))};
+    const LoggedBoard logged{location, ClassName(ListedClass(state, device))};
     PaintedProgress progress(view);
     const RoadOutcome outcome = RunUpdateRoad(device, program, logged, progress, confirmation);
-    if (outcome.Result.succeeded()) {
+    if (outcome.Result.Succeeded()) {
         view.ShowText(kUpdatedText);
-        showLight(view, Light::Green, kUpdatedLightName);
+        ShowLight(view, Light::Green, kUpdatedLightName);
         state.Updated.Remember(device, location);
         state.Refusals.erase(device);
     } else {
@@ -222,7 +222,7 @@ RoadOutcome paintedRoad(WindowView& view, WindowState& state, std::uint32_t devi
 
 // The user said the refused board is a KV-4810: written as --force writes it, if the word can
 // still be taken for that board.
-void writeConfirmed(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location)
+void WriteConfirmed(WindowView& view, WindowState& state, std::uint32_t device, const std::string& location)
 {
     const std::vector<ListedBoard> boards = ListBoards(SurveyBoards(), *state.Program.Backend);
     const ListedBoard* board = FindBoard(boards, device);
@@ -231,25 +231,25 @@ void writeConfirmed(WindowView& view, WindowState& state, std::uint32_t device, 
         view.Repaint();
         return;
     }
-    paintedRoad(view, state, device, location, Confirmation::Given);
+    PaintedRoad(view, state, device, location, Confirmation::Given);
 }
 
 // The update road for the board of the selected button; a board refused as no KV-4810 gets the
 // question whether it is one.
-void runRoad(WindowView& view, WindowState& state)
+void RunRoad(WindowView& view, WindowState& state)
 {
     const std::uint32_t device = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
     // Taken before the road: a board pulled midway has no place any more.
     const std::string location = state.Program.Backend->PlaceOf(device).Location;
-    const RoadOutcome outcome = paintedRoad(view, state, device, location, Confirmation::None);
+    const RoadOutcome outcome = PaintedRoad(view, state, device, location, Confirmation::None);
     if (!outcome.Refused())
         return;
     state.Refusals[device] = outcome.Refusal;
     view.ShowText(NotWrittenText(outcome.Refusal));
-    showLight(view, Light::Red, kFailedLightName);
+    ShowLight(view, Light::Red, kFailedLightName);
     view.Repaint();
     if (view.AskYesNo(kWriteQuestionCaption, WriteQuestion(location, outcome.Refusal)))
-        writeConfirmed(view, state, device, location);
+        WriteConfirmed(view, state, device, location);
 }
 
 } // namespace
@@ -272,29 +272,29 @@ void RunScanCycle(WindowView& view, WindowState& state)
         return;
     const BoardSurvey survey = SurveyBoards();
     const BoardMasks found = MasksOf(survey);
-    forgetBoardsGone(state, found);
+    ForgetBoardsGone(state, found);
     state.Updated.KeepThoseStillAt(found.OldMask | found.NewMask | found.CorruptMask, *state.Program.Backend);
     const BoardMasks masks = state.Updated.ListedAsNew(found);
-    showNoticeIfChanged(view, state);
-    if (sameMasks(masks, state))
+    ShowNoticeIfChanged(view, state);
+    if (SameMasks(masks, state))
         return;
 
-    DeviceList list = deviceListFor(masks);
-    describe(list.buttons, survey, masks, *state.Program.Backend);
-    view.RebuildDeviceButtons(list.buttons);
-    state.SelectedIndex = list.selected;
+    DeviceList list = DeviceListFor(masks);
+    Describe(list.Buttons, survey, masks, *state.Program.Backend);
+    view.RebuildDeviceButtons(list.Buttons);
+    state.SelectedIndex = list.Selected;
     if (const auto tried = std::exchange(state.KeepSelectionOn, std::nullopt))
-        state.SelectedIndex = positionOf(list, *tried).value_or(list.selected);
-    const Status status = statusFor(masks);
-    view.SetDetectLabel(status.label);
-    boldOnly(view, state.SelectedIndex);
+        state.SelectedIndex = PositionOf(list, *tried).value_or(list.Selected);
+    const Status status = StatusFor(masks);
+    view.SetDetectLabel(status.Label);
+    BoldOnly(view, state.SelectedIndex);
     view.SetUpdateEnabled(state.SelectedIndex != -1);
 
     if (state.KeepBlurb) {
         state.KeepBlurb = false;
     } else {
-        view.ShowText(status.text);
-        showLight(view, status.light, status.lightName);
+        view.ShowText(status.Text);
+        ShowLight(view, status.Light, status.LightName);
     }
     state.LastNewMask = masks.NewMask;
     state.LastOldMask = masks.OldMask;
@@ -318,10 +318,10 @@ void RunUpdateCommand(WindowView& view, WindowState& state)
         const ScanPause pause(view);
         const UpdaterTurn turn(state.Program.Lock);
         if (turn.Held()) {
-            runRoad(view, state);
+            RunRoad(view, state);
         } else {
             view.ShowText(kAnotherUpdaterText);
-            showLight(view, Light::Red, kFailedLightName);
+            ShowLight(view, Light::Red, kFailedLightName);
             state.KeepSelectionOn = view.DeviceOfButton(static_cast<std::size_t>(state.SelectedIndex));
         }
         state.KeepBlurb = true;

@@ -41,7 +41,7 @@ LampColour ColourOf(window::Light light)
 COLORREF Scaled(const LampColour& colour, int percent)
 {
     const auto part = [percent](int value) { return static_cast<BYTE>(std::clamp(value * percent / 100, 1, 255)); };
-    return RGB(part(colour.red), part(colour.green), part(colour.blue));
+    return RGB(part(colour.Red), part(colour.Green), part(colour.Blue));
 }
 
 // Brighter towards the centre, like lit glass; a darker rim. No pixel of it is pure black.
@@ -75,9 +75,9 @@ void DrawSymbol(HDC dc, window::Light light, int size)
                                   static_cast<DWORD>(scaled(kLampSymbolWidth)), &white, 0, nullptr);
     const HGDIOBJ oldPen = SelectObject(dc, pen);
     for (const LampStroke& stroke : LampSymbol(light)) {
-        MoveToEx(dc, scaled(stroke.fromX), scaled(stroke.fromY), nullptr);
+        MoveToEx(dc, scaled(stroke.FromX), scaled(stroke.FromY), nullptr);
         // A stroke to its own start draws nothing; one pixel on, it draws the round dot.
-        LineTo(dc, scaled(stroke.toX) + (stroke.toX == stroke.fromX && stroke.toY == stroke.fromY), scaled(stroke.toY));
+        LineTo(dc, scaled(stroke.ToX) + (stroke.ToX == stroke.FromX && stroke.ToY == stroke.FromY), scaled(stroke.ToY));
     }
     SelectObject(dc, oldPen);
     DeleteObject(pen);

@@ -159,7 +159,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM: DrawLight(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_CTLCOLORSTATIC:
         // The read-only memo keeps the colour of an editable one.
-        if (reinterpret_cast<HWND>(lParam) == controls_.blurbMemo) {
+        if (reinterpret_cast<HWND>(lParam) == controls_.BlurbMemo) {
             SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         }
@@ -185,7 +185,7 @@ void MainWindow::MakeFonts()
     boldFont_ = BoldOf(font_);
     if (view_) {
         view_->SetFonts(font_, boldFont_);
-        for (const HWND control : {controls_.detectLabel, controls_.updateButton, controls_.blurbMemo})
+        for (const HWND control : {controls_.DetectLabel, controls_.UpdateButton, controls_.BlurbMemo})
             SetFont(control, font_);
     }
     DeleteObject(oldFont);
@@ -196,20 +196,20 @@ void MainWindow::MakeControls()
 {
     // Placed by LayOut at the first WM_SIZE: the panel and what follows the window's size.
     const window::ResizedBounds resized = layout_.Resized(layout_.ClientWidth(), layout_.ClientHeight());
-    controls_.window = window_;
+    controls_.Window = window_;
     detectPanel_ = CreatePanel(window_, kDetectPanelId, Rect(resized.DetectPanel));
-    controls_.detectLabel = MakeControl(L"STATIC", L"<detect state>", SS_CENTER, 0, detectPanel_, kDetectLabelId,
+    controls_.DetectLabel = MakeControl(L"STATIC", L"<detect state>", SS_CENTER, 0, detectPanel_, kDetectLabelId,
                                         Rect(resized.DetectLabel), font_);
-    controls_.deviceScroll = CreateScrollBox(detectPanel_, kDeviceScrollId, Rect(resized.DeviceScroll));
-    controls_.updateButton = MakeControl(L"BUTTON", L"&Update", WS_TABSTOP | BS_PUSHBUTTON, 0, window_, kUpdateButtonId,
+    controls_.DeviceScroll = CreateScrollBox(detectPanel_, kDeviceScrollId, Rect(resized.DeviceScroll));
+    controls_.UpdateButton = MakeControl(L"BUTTON", L"&Update", WS_TABSTOP | BS_PUSHBUTTON, 0, window_, kUpdateButtonId,
                                          Rect(layout_.UpdateButton()), font_);
-    controls_.lightImage =
+    controls_.LightImage =
         MakeControl(L"STATIC", L"", SS_OWNERDRAW, 0, window_, kLightImageId, Rect(layout_.LightImage()), font_);
-    controls_.blurbMemo = MakeControl(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+    controls_.BlurbMemo = MakeControl(L"EDIT", L"", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                                       WS_EX_CLIENTEDGE, window_, kBlurbMemoId, Rect(resized.BlurbMemo), font_);
     // Tab order: UpdateButton, the panel with the device buttons, BlurbMemo.
-    SetWindowPos(detectPanel_, controls_.updateButton, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowPos(controls_.blurbMemo, detectPanel_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(detectPanel_, controls_.UpdateButton, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(controls_.BlurbMemo, detectPanel_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     view_ = std::make_unique<Win32View>(controls_, font_, boldFont_);
 }
 
@@ -222,10 +222,10 @@ void MainWindow::FormCreate()
 void MainWindow::LayOut(int width, int height)
 {
     const window::ResizedBounds resized = layout_.Resized(width, height);
-    Place(controls_.blurbMemo, resized.BlurbMemo);
+    Place(controls_.BlurbMemo, resized.BlurbMemo);
     Place(detectPanel_, resized.DetectPanel);
-    Place(controls_.detectLabel, resized.DetectLabel);
-    Place(controls_.deviceScroll, resized.DeviceScroll);
+    Place(controls_.DetectLabel, resized.DetectLabel);
+    Place(controls_.DeviceScroll, resized.DeviceScroll);
 }
 
 void MainWindow::ChangeDpi(int dpi, const RECT& suggested)
@@ -233,12 +233,12 @@ void MainWindow::ChangeDpi(int dpi, const RECT& suggested)
     layout_ = window::WindowLayout(dpi);
     MakeFonts();
     lights_ = std::make_unique<LightBitmaps>(layout_.LampSize());
-    Place(controls_.updateButton, layout_.UpdateButton());
-    Place(controls_.lightImage, layout_.LightImage());
+    Place(controls_.UpdateButton, layout_.UpdateButton());
+    Place(controls_.LightImage, layout_.LightImage());
     // The new frame brings WM_SIZE, which places the rest.
     SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    LayOutDeviceButtons(controls_.deviceScroll);
+    LayOutDeviceButtons(controls_.DeviceScroll);
 }
 
 void MainWindow::OnCommand(int id)

@@ -75,9 +75,9 @@ void Win32View::SetScanRunning(bool running)
 {
     // Setting the timer again restarts its period.
     if (running)
-        SetTimer(controls_.window, kScanTimerId, static_cast<UINT>(kScanPeriod.count()), nullptr);
+        SetTimer(controls_.Window, kScanTimerId, static_cast<UINT>(kScanPeriod.count()), nullptr);
     else
-        KillTimer(controls_.window, kScanTimerId);
+        KillTimer(controls_.Window, kScanTimerId);
     scanRunning_ = running;
 }
 
@@ -85,13 +85,13 @@ void Win32View::AddToolTip(HWND button, std::string_view text)
 {
     if (!IsWindow(toolTips_))
         toolTips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, controls_.window, nullptr,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, controls_.Window, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
     std::wstring wide = Wide(text);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = controls_.window;
+    tool.hwnd = controls_.Window;
     tool.uId = reinterpret_cast<UINT_PTR>(button);
     tool.lpszText = wide.data(); // the control keeps a copy
     SendMessageW(toolTips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -106,13 +106,13 @@ void Win32View::RebuildDeviceButtons(const std::vector<window::DeviceButton>& bu
         const int id = kFirstDeviceButtonId + static_cast<int>(deviceButtons_.size());
         // Placed by LayOutDeviceButtons below.
         const HWND button = CreateChild(L"BUTTON", Wide(made.Caption).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0,
-                                        controls_.deviceScroll, id, {});
+                                        controls_.DeviceScroll, id, {});
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         SetWindowLongPtrW(button, GWLP_USERDATA, static_cast<LONG_PTR>(made.Device));
         AddToolTip(button, made.Description);
         deviceButtons_.push_back(button);
     }
-    LayOutDeviceButtons(controls_.deviceScroll);
+    LayOutDeviceButtons(controls_.DeviceScroll);
 }
 
 std::size_t Win32View::DeviceButtonCount() const
@@ -144,41 +144,41 @@ std::uint32_t Win32View::DeviceOfButton(std::size_t position) const
 
 void Win32View::FocusUpdateButton()
 {
-    SetFocus(controls_.updateButton);
+    SetFocus(controls_.UpdateButton);
 }
 
 void Win32View::SetDetectLabel(std::string_view text)
 {
-    SetWindowTextW(controls_.detectLabel, Wide(text).c_str());
+    SetWindowTextW(controls_.DetectLabel, Wide(text).c_str());
 }
 
 void Win32View::SetUpdateEnabled(bool enabled)
 {
-    EnableWindow(controls_.updateButton, enabled);
+    EnableWindow(controls_.UpdateButton, enabled);
 }
 
 void Win32View::ShowText(std::string_view text)
 {
-    SetWindowTextW(controls_.blurbMemo, Wide(text).c_str());
-    Announce(controls_.blurbMemo, EVENT_OBJECT_VALUECHANGE);
+    SetWindowTextW(controls_.BlurbMemo, Wide(text).c_str());
+    Announce(controls_.BlurbMemo, EVENT_OBJECT_VALUECHANGE);
 }
 
 void Win32View::SetLightName(std::string_view name)
 {
     // The owner-drawn light shows no text: its window text is its name for assistive tools.
-    SetWindowTextW(controls_.lightImage, Wide(name).c_str());
-    Announce(controls_.lightImage, EVENT_OBJECT_NAMECHANGE);
+    SetWindowTextW(controls_.LightImage, Wide(name).c_str());
+    Announce(controls_.LightImage, EVENT_OBJECT_NAMECHANGE);
 }
 
 void Win32View::ShowLight(window::Light light)
 {
     light_ = light;
-    InvalidateRect(controls_.lightImage, nullptr, TRUE);
+    InvalidateRect(controls_.LightImage, nullptr, TRUE);
 }
 
 void Win32View::Repaint()
 {
-    RedrawWindow(controls_.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(controls_.Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void Win32View::DiscardPendingInput()
@@ -200,7 +200,7 @@ void Win32View::ShowNotice(std::string_view notice)
         RegisterWindowClass(GetModuleHandleW(nullptr), kNoticeWindowClass, DefWindowProcW);
         noticeWindow_ =
             CreateWindowExW(WS_EX_TOOLWINDOW, kNoticeWindowClass, kNoticeCaption, kNoticeStyle, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 0, 0, controls_.window, nullptr, GetModuleHandleW(nullptr), nullptr);
+                            CW_USEDEFAULT, 0, 0, controls_.Window, nullptr, GetModuleHandleW(nullptr), nullptr);
         CreateChild(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, noticeWindow_, kNoticeTextId, {});
     }
     const HWND text = GetDlgItem(noticeWindow_, kNoticeTextId);
@@ -213,7 +213,7 @@ void Win32View::ShowNotice(std::string_view notice)
 
 void Win32View::FitNotice(const std::wstring& text)
 {
-    const int dpi = WindowDpi(controls_.window);
+    const int dpi = WindowDpi(controls_.Window);
     const window::WindowLayout layout(dpi);
     const int margin = layout.Scaled(kNoticeMargin);
     RECT bounds{0, 0, layout.Scaled(kNoticeTextWidth), 0};
@@ -232,7 +232,7 @@ bool Win32View::AskYesNo(std::string_view caption, std::string_view question)
 {
     // The box is made inside MessageBoxW: a hook on this thread meets it as it comes up.
     const HHOOK hook = SetWindowsHookExW(WH_CBT, TeachEscapeNo, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(controls_.window, Wide(question).c_str(), Wide(caption).c_str(),
+    const int answer = MessageBoxW(controls_.Window, Wide(question).c_str(), Wide(caption).c_str(),
                                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
     UnhookWindowsHookEx(hook);
     return answer == IDYES;

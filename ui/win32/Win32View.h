@@ -15,12 +15,12 @@ namespace win32ui {
 
 // The main window's controls, made by the main window.
 struct Controls {
-    HWND window = nullptr;
-    HWND detectLabel = nullptr;
-    HWND deviceScroll = nullptr;
-    HWND updateButton = nullptr;
-    HWND lightImage = nullptr;
-    HWND blurbMemo = nullptr;
+    HWND Window = nullptr;
+    HWND DetectLabel = nullptr;
+    HWND DeviceScroll = nullptr;
+    HWND UpdateButton = nullptr;
+    HWND LightImage = nullptr;
+    HWND BlurbMemo = nullptr;
 };
 
 class Win32View : public window::WindowView {

@@ -8,7 +8,7 @@
 
 namespace coretest {
 
-void loadIntelHex(const std::filesystem::path& path, std::span<std::uint8_t> memory)
+void LoadIntelHex(const std::filesystem::path& path, std::span<std::uint8_t> memory)
 {
     for (const auto& [address, byte] : firmware_tools::ReadIntelHexFile(path)) {
         if (address >= memory.size())

@@ -12,6 +12,6 @@ namespace coretest {
 // Writes every data byte of `path` into `memory`; throws std::runtime_error when the file
 // cannot be read, is damaged (firmware_tools::HexError), or places data beyond the end of
 // `memory`.
-void loadIntelHex(const std::filesystem::path& path, std::span<std::uint8_t> memory);
+void LoadIntelHex(const std::filesystem::path& path, std::span<std::uint8_t> memory);
 
 } // namespace coretest

@@ -13,32 +13,32 @@ namespace coretest {
 
 namespace {
 
-std::string hex(unsigned value)
+std::string Hex(unsigned value)
 {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04x", value);
     return text;
 }
 
-std::filesystem::path writeCommands(const S51Run& run)
+std::filesystem::path WriteCommands(const S51Run& run)
 {
     auto path = std::filesystem::temp_directory_path() /
-                ("core_s51_" + std::to_string(::getpid()) + "_" + run.hex.stem().string() + ".cmd");
+                ("core_s51_" + std::to_string(::getpid()) + "_" + run.Hex.stem().string() + ".cmd");
     std::ofstream out(path);
-    out << "load \"" << run.hex.string() << "\"\n"
-        << "break " << hex(run.stopAddress) << "\n"
+    out << "load \"" << run.Hex.string() << "\"\n"
+        << "break " << Hex(run.StopAddress) << "\n"
         << "run\n"
         << "state\n"
         << "dump /h iram 0x00 0xff 16\n"
         << "dump /h sfr 0x80 0xff 16\n";
-    if (run.xramLength > 0) {
-        out << "dump /h xram " << hex(run.xramStart) << " " << hex(run.xramStart + run.xramLength - 1u) << " 16\n";
+    if (run.XramLength > 0) {
+        out << "dump /h xram " << Hex(run.XramStart) << " " << Hex(run.XramStart + run.XramLength - 1u) << " 16\n";
     }
     out << "quit\n";
     return path;
 }
 
-std::string capture(const std::string& command)
+std::string Capture(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     if (!pipe) {
@@ -53,7 +53,7 @@ std::string capture(const std::string& command)
 }
 
 // A dump line reads "0x<address> <byte> <byte> ... <ascii>"; `count` bytes are taken.
-void parseDumpLine(const std::string& line, unsigned base, unsigned end, std::uint8_t* target)
+void ParseDumpLine(const std::string& line, unsigned base, unsigned end, std::uint8_t* target)
 {
     std::istringstream fields(line);
     std::string word;
@@ -64,10 +64,10 @@ void parseDumpLine(const std::string& line, unsigned base, unsigned end, std::ui
     }
 }
 
-S51State parseOutput(const std::string& output, const S51Run& run)
+S51State ParseOutput(const std::string& output, const S51Run& run)
 {
     S51State state;
-    state.xram.resize(run.xramLength);
+    state.Xram.resize(run.XramLength);
     bool sawState = false;
     std::uint8_t* target = nullptr;
     unsigned base = 0;
@@ -78,35 +78,35 @@ S51State parseOutput(const std::string& output, const S51Run& run)
         if (const auto at = line.find("Inst= "); at != std::string::npos) {
             // s51 also counts the instruction its breakpoint stops on (two NOPs before a
             // breakpoint report Inst= 3), which has not run.
-            state.instructions = std::stoull(line.substr(at + 6)) - 1;
+            state.Instructions = std::stoull(line.substr(at + 6)) - 1;
             sawState = true;
         } else if (line.rfind("Total time since last reset", 0) == 0) {
-            state.clocks = std::stoull(line.substr(line.rfind('(') + 1));
+            state.Clocks = std::stoull(line.substr(line.rfind('(') + 1));
         } else if (line.rfind("dump /h iram", 0) == 0) {
-            target = state.iram.data(), base = 0x00, end = 0xFF;
+            target = state.Iram.data(), base = 0x00, end = 0xFF;
         } else if (line.rfind("dump /h sfr", 0) == 0) {
-            target = state.sfr.data(), base = 0x80, end = 0xFF;
+            target = state.Sfr.data(), base = 0x80, end = 0xFF;
         } else if (line.rfind("dump /h xram", 0) == 0) {
-            target = state.xram.data(), base = run.xramStart, end = run.xramStart + run.xramLength - 1u;
+            target = state.Xram.data(), base = run.XramStart, end = run.XramStart + run.XramLength - 1u;
         } else if (target && line.rfind("0x", 0) == 0) {
-            parseDumpLine(line, base, end, target);
+            ParseDumpLine(line, base, end, target);
         }
     }
     if (!sawState) {
-        throw std::runtime_error("s51 printed no state for " + run.hex.string() + ":\n" + output);
+        throw std::runtime_error("s51 printed no state for " + run.Hex.string() + ":\n" + output);
     }
     return state;
 }
 
 } // namespace
 
-S51State runS51(const S51Run& run)
+S51State RunS51(const S51Run& run)
 {
-    const std::filesystem::path commands = writeCommands(run);
-    const std::string output = capture("timeout " + std::to_string(run.timeoutSeconds) + " '" + run.s51.string() +
+    const std::filesystem::path commands = WriteCommands(run);
+    const std::string output = Capture("timeout " + std::to_string(run.TimeoutSeconds) + " '" + run.S51.string() +
                                        "' -b -t 8052 -C '" + commands.string() + "' </dev/null 2>&1");
     std::filesystem::remove(commands);
-    return parseOutput(output, run);
+    return ParseOutput(output, run);
 }
 
 } // namespace coretest

@@ -8,7 +8,7 @@
 namespace coretest {
 
 // Symbol lines read "<area letter>:   <hex value>  <name> ...".
-std::uint32_t mapSymbol(const std::filesystem::path& mapFile, const std::string& name)
+std::uint32_t MapSymbol(const std::filesystem::path& mapFile, const std::string& name)
 {
     std::ifstream in(mapFile);
     if (!in) {

@@ -10,6 +10,6 @@ namespace coretest {
 
 // The value of global symbol `name` (e.g. "end_of_program", "s_XSEG", "l_XSEG");
 // throws std::runtime_error when the map has no such symbol.
-std::uint32_t mapSymbol(const std::filesystem::path& mapFile, const std::string& name);
+std::uint32_t MapSymbol(const std::filesystem::path& mapFile, const std::string& name);
 
 } // namespace coretest
