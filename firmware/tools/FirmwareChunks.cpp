@@ -10,7 +10,7 @@ std::vector<FirmwareChunk> SplitIntoChunks(const MemoryImage& memory, std::size_
     for (const auto& [address, value] : memory) {
         const bool extends = !chunks.empty() && address == next && address % maxChunk != 0;
         if (!extends)
-            chunks.push_back(FirmwareChunk{.address = address, .data = {}});
+            chunks.push_back(FirmwareChunk{.Address = address, .Data = {}});
         chunks.back().Data.push_back(value);
         next = address + 1u;
     }

@@ -68,9 +68,9 @@ Record DecodeRecord(const std::string& text, std::size_t line)
     if (sum != 0)
         throw HexError(line, "checksum mismatch");
     return Record{
-        .type = bytes[3],
-        .address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]),
-        .data = {bytes.begin() + kHeaderBytes, bytes.end() - 1},
+        .Type = bytes[3],
+        .Address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]),
+        .Data = {bytes.begin() + kHeaderBytes, bytes.end() - 1},
     };
 }
 
