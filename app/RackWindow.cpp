@@ -252,7 +252,7 @@ void RackWindow::FailNextRequest()
         return;
     {
         const std::scoped_lock lock(rack_.Mutex());
-        rack_.FailNextWrite(*index, {rack::CallFault::Kind::FailWithStatus, kInjectedStatus, 0});
+        rack_.FailNextWrite(*index, {rack::CallFault::FaultKind::FailWithStatus, kInjectedStatus, 0});
     }
     Report(QStringLiteral("The next write to index %1 will fail: %2 (each press fails one more).")
                .arg(*index)

@@ -33,7 +33,7 @@ struct Measure {
     double Seconds = 0;
 };
 
-Program Program(const char* name)
+Program LoadProgram(const char* name)
 {
     const std::filesystem::path dir = std::filesystem::path(KV4810_BENCH_PROGRAM_DIR) / name;
     return {dir / "cpu_load.ihx",
@@ -109,8 +109,8 @@ void Print(const char* who, const Measure& m)
 
 int main()
 {
-    const Program shortRun = Program("short");
-    const Program longRun = Program("long");
+    const Program shortRun = LoadProgram("short");
+    const Program longRun = LoadProgram("long");
     const Measure core = TimeCore(longRun);
     const Measure s51 = Difference(TimeS51(longRun), TimeS51(shortRun));
     Print("core", core);

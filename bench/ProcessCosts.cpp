@@ -40,7 +40,7 @@ double Reported(const std::string& output, const std::string& key)
     return std::strtod(output.c_str() + at + key.size() + 2, nullptr);
 }
 
-Startup Startup(const std::string& firstPaintProgram)
+Startup StartOnce(const std::string& firstPaintProgram)
 {
     const double start = bench::WallMs();
     bench::ChildProcess child({firstPaintProgram}, true);
@@ -55,11 +55,11 @@ void MeasureStartup(const std::string& firstPaintProgram)
 {
     // The first start reads the libraries from disk; later ones find them cached, as a user's
     // second start does.
-    Startup(firstPaintProgram);
+    StartOnce(firstPaintProgram);
     std::vector<double> wall;
     std::vector<double> cpu;
     for (int run = 0; run < kStartRuns; ++run) {
-        const Startup each = Startup(firstPaintProgram);
+        const Startup each = StartOnce(firstPaintProgram);
         wall.push_back(each.WallMs);
         cpu.push_back(each.CpuMs);
     }

@@ -7,10 +7,10 @@
 #include "QORVEL.h"
 
 struct DeviceLibrary {
-    decltype(&GetDevices) GetDevices = nullptr;
-    decltype(&QueryDeviceInfo) QueryDeviceInfo = nullptr;
-    decltype(&GenericVendorRead) GenericVendorRead = nullptr;
-    decltype(&GenericVendorWrite) GenericVendorWrite = nullptr;
+    decltype(&::GetDevices) GetDevices = nullptr;
+    decltype(&::QueryDeviceInfo) QueryDeviceInfo = nullptr;
+    decltype(&::GenericVendorRead) GenericVendorRead = nullptr;
+    decltype(&::GenericVendorWrite) GenericVendorWrite = nullptr;
 };
 
 // Makes `library` the one QORVEL.h's functions call, before a program scans or starts a thread

@@ -112,13 +112,13 @@ void Board::Advance(SimDuration duration)
 
 bool Board::OnBus() const
 {
-    return Powered() && chip_->Link().State() == UsbLink::State::Enumerated;
+    return Powered() && chip_->Link().CurrentState() == UsbLink::State::Enumerated;
 }
 
 void Board::RunTo(SimTime until)
 {
     while (Powered()) {
-        if (chip_->Link().State() == UsbLink::State::AwaitingHost) {
+        if (chip_->Link().CurrentState() == UsbLink::State::AwaitingHost) {
             Enumerate();
             continue;
         }
@@ -146,7 +146,7 @@ void Board::SettleConnection()
 {
     while (Powered()) {
         const UsbLink& link = chip_->Link();
-        if (link.State() == UsbLink::State::AwaitingHost)
+        if (link.CurrentState() == UsbLink::State::AwaitingHost)
             RunTo(Now());
         else if (const auto next = link.NextEvent())
             RunTo(*next);
@@ -174,7 +174,8 @@ void Board::Enumerate()
     if (failure.empty())
         failure = EnumerationStep(USB_REQ_SET_CONFIGURATION, header[5], {});
     // The board may have lost power or left the bus again while it answered.
-    if (!Powered() || chip_->Link().Attachments() != attachment || chip_->Link().State() != UsbLink::State::Enumerating)
+    if (!Powered() || chip_->Link().Attachments() != attachment ||
+        chip_->Link().CurrentState() != UsbLink::State::Enumerating)
         return;
     enumerationFailure_ = failure;
     if (failure.empty())
@@ -293,7 +294,7 @@ ControlResult Board::FirmwareServed(const SetupPacket& setup, std::span<std::uin
     const SimTime deadline = Now() + transferTimeout_;
     std::size_t done = 0;
     // A firmware that leaves the bus ends the transfer: the host sees the device go.
-    while (Powered() && (OnBus() || chip_->Link().State() == UsbLink::State::Enumerating)) {
+    while (Powered() && (OnBus() || chip_->Link().CurrentState() == UsbLink::State::Enumerating)) {
         switch (ServiceEndpoint0(setup, data, done)) {
         case ControlEndpoint::Progress::Completed: return {TransferStatus::Ok, done};
         case ControlEndpoint::Progress::Stalled: return {TransferStatus::Stall, done};

@@ -198,7 +198,7 @@ void Core8051::ThrowUndefinedOpcode(std::uint8_t opcode) const
 
 namespace sim {
 
-Core8051::State Core8051::State() const
+Core8051::State Core8051::CurrentState() const
 {
     return {iram_, sfr_, pc_, activeLevels_, interruptBlocked_, autovectorPending_};
 }

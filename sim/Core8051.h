@@ -97,7 +97,7 @@ public:
         bool AutovectorPending;
         bool operator==(const State&) const = default;
     };
-    State State() const;
+    State CurrentState() const;
     // MOVX writes since construction, to RAM or to the bus.
     std::uint64_t XdataWrites() const { return xdataWrites_; }
     // True while a serial port is sending a character (its end is a time the core keeps).

@@ -125,7 +125,7 @@ void Fx2Chip::RebaseClock()
 void Fx2Chip::RunUntil(SimTime until)
 {
     ProcessBusEvents();
-    while (Now() < until && link_.State() != UsbLink::State::AwaitingHost) {
+    while (Now() < until && link_.CurrentState() != UsbLink::State::AwaitingHost) {
         SimTime stop = until;
         if (const auto busEvent = i2c_.NextEvent(); busEvent && *busEvent < stop)
             stop = *busEvent;
@@ -155,13 +155,13 @@ bool Fx2Chip::WaitsForTheBus(SimTime stop)
 {
     if (stop - Now() < kIdleLookAfter || core_.SerialBusy())
         return false;
-    const Core8051::State before = core_.State();
+    const Core8051::State before = core_.CurrentState();
     const std::uint64_t writes = core_.XdataWrites();
     const std::uint64_t timedReads = timedReads_;
     for (unsigned taken = 0; taken < kIdleLoopLength && Now() < stop; ++taken) {
         core_.Run(1);
         if (core_.Pc() == before.Pc)
-            return Now() < stop && core_.State() == before && core_.XdataWrites() == writes &&
+            return Now() < stop && core_.CurrentState() == before && core_.XdataWrites() == writes &&
                    timedReads_ == timedReads;
     }
     return false;

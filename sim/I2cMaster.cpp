@@ -16,7 +16,7 @@ constexpr unsigned kBitsPerByte = 9; // 8 data bits and the acknowledge
 
 } // namespace
 
-void I2cMaster::Unmodelled(const char* what)
+void I2cMaster::ThrowUnmodelled(const char* what)
 {
     throw Unmodelled(std::string("I2C master: ") + what);
 }
@@ -30,7 +30,7 @@ void I2cMaster::WriteI2ctl(std::uint8_t value)
 {
     // When the stop interrupt fires is UNCONFIRMED, so a firmware relying on it is not served.
     if (value & fx2::reg::I2CTL_STOPIE)
-        Unmodelled("STOPIE (stop interrupt)");
+        ThrowUnmodelled("STOPIE (stop interrupt)");
     control_ = value;
 }
 
@@ -76,7 +76,7 @@ void I2cMaster::WriteI2dat(std::uint8_t value, SimTime now)
 {
     Update(now);
     if (action_ != BusAction::None)
-        Unmodelled("I2DAT written while a byte is on the bus");
+        ThrowUnmodelled("I2DAT written while a byte is on the bus");
     const SimTime end = now + BitTime() * kBitsPerByte;
     // DONE and BERR last until the next byte begins (what clears them is UNCONFIRMED).
     done_ = false;
@@ -101,7 +101,7 @@ void I2cMaster::WriteI2dat(std::uint8_t value, SimTime now)
     } else if (inTransfer_ && !receiving_) {
         acked_ = target_ != nullptr && target_->Write(value, end);
     } else {
-        Unmodelled("I2DAT written with no write transfer under way");
+        ThrowUnmodelled("I2DAT written with no write transfer under way");
     }
     action_ = BusAction::Byte;
     actionEnd_ = end;

@@ -65,7 +65,7 @@ private:
     void BeginByteRead(SimTime now);
     void BeginStrayByte(SimTime now);
     void BeginStop(SimTime now);
-    [[noreturn]] static void Unmodelled(const char* what);
+    [[noreturn]] static void ThrowUnmodelled(const char* what);
 
     std::function<void()> raiseInterrupt_;
     I2cTarget* target_ = nullptr;

@@ -54,7 +54,7 @@ public:
     void Update(SimTime now);
     std::optional<SimTime> NextEvent() const;
 
-    State State() const { return state_; }
+    State CurrentState() const { return state_; }
     bool HighSpeed() const
     {
         return highSpeedPort_ && state_ != State::Detached && state_ != State::Debouncing && state_ != State::Resetting;

@@ -5,14 +5,14 @@
 
 namespace rack {
 
-BoardRack::Slot& BoardRack::Slot(unsigned index)
+BoardRack::Slot& BoardRack::SlotAt(unsigned index)
 {
     if (index >= kSlots)
         throw std::out_of_range("rack slot " + std::to_string(index));
     return slots_[index];
 }
 
-const BoardRack::Slot& BoardRack::Slot(unsigned index) const
+const BoardRack::Slot& BoardRack::SlotAt(unsigned index) const
 {
     if (index >= kSlots)
         throw std::out_of_range("rack slot " + std::to_string(index));
@@ -21,7 +21,7 @@ const BoardRack::Slot& BoardRack::Slot(unsigned index) const
 
 void BoardRack::Plug(unsigned index, const BoardRecipe& recipe)
 {
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     auto board = std::make_unique<sim::Board>(recipe.Settings, recipe.EepromAtPowerUp);
     board->PowerUp();
     board->SettleConnection();
@@ -42,7 +42,7 @@ void BoardRack::Plug(unsigned index, const BoardRecipe& recipe)
 
 void BoardRack::Unplug(unsigned index)
 {
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     if (target.Board)
         target.Board->PowerDown();
     target.Plugged = false;
@@ -51,7 +51,7 @@ void BoardRack::Unplug(unsigned index)
 
 void BoardRack::Replug(unsigned index)
 {
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     if (!target.Board)
         throw std::out_of_range("rack slot " + std::to_string(index) + " is empty");
     target.Board->PowerDown();
@@ -63,7 +63,7 @@ void BoardRack::Replug(unsigned index)
 
 void BoardRack::Remove(unsigned index)
 {
-    Slot(index) = Slot{};
+    SlotAt(index) = Slot{};
     changes_.Raise();
 }
 
@@ -78,12 +78,12 @@ void BoardRack::RemoveAll()
 
 bool BoardRack::Occupied(unsigned index) const
 {
-    return Slot(index).Board != nullptr;
+    return SlotAt(index).Board != nullptr;
 }
 
 bool BoardRack::Present(unsigned index) const
 {
-    const Slot& target = Slot(index);
+    const Slot& target = SlotAt(index);
     return target.Plugged && target.Board && target.Board->OnBus();
 }
 
@@ -130,17 +130,17 @@ std::uint32_t BoardRack::PresentMask() const
 
 bool BoardRack::Foreign(unsigned index) const
 {
-    return Slot(index).Foreign;
+    return SlotAt(index).Foreign;
 }
 
 const std::string& BoardRack::Name(unsigned index) const
 {
-    return Slot(index).Name;
+    return SlotAt(index).Name;
 }
 
 sim::Board& BoardRack::Board(unsigned index)
 {
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     if (!target.Board)
         throw std::out_of_range("rack slot " + std::to_string(index) + " is empty");
     return *target.Board;
@@ -176,18 +176,18 @@ void BoardRack::InjectFault(unsigned index, unsigned nthCall, const CallFault& f
 {
     if (nthCall == 0)
         throw std::invalid_argument("calls are counted from 1");
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     target.Faults[target.Calls + nthCall] = fault;
 }
 
 void BoardRack::FailNextWrite(unsigned index, const CallFault& fault)
 {
-    Slot(index).WriteFaults.push_back(fault);
+    SlotAt(index).WriteFaults.push_back(fault);
 }
 
 std::optional<CallFault> BoardRack::TakeCall(unsigned index, bool write)
 {
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     const auto due = target.Faults.find(++target.Calls);
     if (due != target.Faults.end()) {
         const CallFault fault = due->second;
@@ -203,7 +203,7 @@ std::optional<CallFault> BoardRack::TakeCall(unsigned index, bool write)
 
 sim::ControlResult BoardRack::Transfer(unsigned index, const sim::SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    Slot& target = Slot(index);
+    Slot& target = SlotAt(index);
     if (!target.Plugged || !target.Board || !target.Board->Powered())
         return {sim::TransferStatus::NoDevice, 0};
     target.Board->Advance(hostGap_);
@@ -215,7 +215,7 @@ sim::ControlResult BoardRack::Transfer(unsigned index, const sim::SetupPacket& s
 void BoardRack::Record(CallRecord call)
 {
     const bool vendorRequest = call.Call == LibraryCall::VendorRead || call.Call == LibraryCall::VendorWrite;
-    if (vendorRequest && call.Device < kSlots && Slot(call.Device).Foreign)
+    if (vendorRequest && call.Device < kSlots && SlotAt(call.Device).Foreign)
         ++foreignRequests_;
     if (keepingLog_)
         log_.push_back(std::move(call));

@@ -51,14 +51,14 @@ struct CallRecord {
 
 // A fault on one call of the device library to a board.
 struct CallFault {
-    enum class Kind {
+    enum class FaultKind {
         FailWithStatus, // the call does nothing and returns `status`
         ShortTransfer,  // only `bytes` bytes move (a short read, or a short write)
         GarbleData,     // the bytes read come back with every bit inverted
         StopAnswering,  // from this call on the board answers nothing (timeouts) until replugged
         Unplug,         // the board is unplugged just before this call
     };
-    Kind Kind = Kind::FailWithStatus;
+    FaultKind Kind = FaultKind::FailWithStatus;
     std::uint32_t Status = 0;
     std::uint32_t Bytes = 0;
 };
@@ -143,8 +143,8 @@ private:
         std::deque<CallFault> WriteFaults;    // for the next vendor writes, in order
     };
 
-    Slot& Slot(unsigned index);
-    const Slot& Slot(unsigned index) const;
+    Slot& SlotAt(unsigned index);
+    const Slot& SlotAt(unsigned index) const;
 
     std::array<Slot, kSlots> slots_;
     std::vector<CallRecord> log_;

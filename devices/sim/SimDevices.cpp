@@ -50,17 +50,17 @@ std::uint32_t ApplyFault(rack::BoardRack& rack, std::uint32_t device, const std:
     if (!fault)
         return kStatusSuccess;
     switch (fault->Kind) {
-    case rack::CallFault::Kind::FailWithStatus: record.Note = "fault: fail"; return fault->Status;
-    case rack::CallFault::Kind::Unplug:
+    case rack::CallFault::FaultKind::FailWithStatus: record.Note = "fault: fail"; return fault->Status;
+    case rack::CallFault::FaultKind::Unplug:
         record.Note = "fault: unplugged";
         rack.Unplug(device);
         return kStatusNoDevice;
-    case rack::CallFault::Kind::StopAnswering:
+    case rack::CallFault::FaultKind::StopAnswering:
         record.Note = "fault: stopped answering";
         rack.Board(device).StopAnswering();
         break;
-    case rack::CallFault::Kind::ShortTransfer: record.Note = "fault: short transfer"; break;
-    case rack::CallFault::Kind::GarbleData: record.Note = "fault: garbled"; break;
+    case rack::CallFault::FaultKind::ShortTransfer: record.Note = "fault: short transfer"; break;
+    case rack::CallFault::FaultKind::GarbleData: record.Note = "fault: garbled"; break;
     }
     return kStatusSuccess;
 }
@@ -81,7 +81,7 @@ std::uint32_t VendorTransfer(const VendorCall& call, rack::CallRecord& record)
     if (const std::uint32_t status = ApplyFault(rack, call.Device, fault, record); status != kStatusSuccess)
         return status;
 
-    const bool shortened = fault && fault->Kind == rack::CallFault::Kind::ShortTransfer;
+    const bool shortened = fault && fault->Kind == rack::CallFault::FaultKind::ShortTransfer;
     sim::SetupPacket setup = call.Setup;
     if (shortened && !setup.IsIn())
         setup.WLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->Bytes, setup.WLength));
@@ -96,7 +96,7 @@ std::uint32_t VendorTransfer(const VendorCall& call, rack::CallRecord& record)
     std::size_t moved = result.Transferred;
     if (shortened && setup.IsIn())
         moved = std::min<std::size_t>(moved, fault->Bytes);
-    if (fault && fault->Kind == rack::CallFault::Kind::GarbleData && setup.IsIn())
+    if (fault && fault->Kind == rack::CallFault::FaultKind::GarbleData && setup.IsIn())
         std::for_each(call.Data.begin(), call.Data.begin() + static_cast<std::ptrdiff_t>(moved),
                       [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
     record.Data.assign(call.Data.begin(), call.Data.begin() + static_cast<std::ptrdiff_t>(moved));

@@ -17,8 +17,8 @@ namespace {
 CallFault CallFaultOf(const StandingFault& fault)
 {
     if (fault.Garble)
-        return {CallFault::Kind::GarbleData, 0, 0};
-    return {CallFault::Kind::FailWithStatus, fault.Status, 0};
+        return {CallFault::FaultKind::GarbleData, 0, 0};
+    return {CallFault::FaultKind::FailWithStatus, fault.Status, 0};
 }
 
 // The one SimulatedRack whose library is in use: the library's functions are plain functions.

@@ -88,13 +88,13 @@ private:
 
     // What the library holds for one slot.
     struct Link {
-        BoardHandle Handle;                             // holds interface 0 through an update session
-        bool Updating = false;                          // a write reached the slot since the last connectedDevices()
-        bool Denied = false;                            // the last open was refused for lack of permission
-        bool Unreachable = false;                       // the last request failed before reaching the board
-        bool Confirmed = false;                         // the user knows the board to be a KV-4810
-        EepromCheck EepromCheck = EepromCheck::Pending; // this update session's verdict
-        std::string Refusal;                            // what the EEPROM held when a write was last refused
+        BoardHandle Handle;       // holds interface 0 through an update session
+        bool Updating = false;    // a write reached the slot since the last connectedDevices()
+        bool Denied = false;      // the last open was refused for lack of permission
+        bool Unreachable = false; // the last request failed before reaching the board
+        bool Confirmed = false;   // the user knows the board to be a KV-4810
+        UsbSession::EepromCheck EepromCheck = EepromCheck::Pending; // this update session's verdict
+        std::string Refusal; // what the EEPROM held when a write was last refused
     };
 
     bool Initialised();

@@ -15,7 +15,7 @@ namespace {
 enum class Space { Xdata, Sfr };
 
 struct Register {
-    Space Space;
+    fx2_tools::Space Space;
     std::map<std::string, unsigned> BitMasks;
 };
 

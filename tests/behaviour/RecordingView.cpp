@@ -23,7 +23,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& shown)
 
 void RecordingView::SetScanRunning(bool running)
 {
-    ScanRunning = running;
+    Scanning = running;
     Log.push_back(running ? "scan on" : "scan off");
 }
 
@@ -36,7 +36,7 @@ void RecordingView::RebuildDeviceButtons(const std::vector<DeviceButton>& made)
 
 void RecordingView::Repaint()
 {
-    lastPaint_ = Shown;
+    lastPaint_ = Showing;
     Log.push_back("repaint");
 }
 

@@ -18,7 +18,7 @@ std::ostream& operator<<(std::ostream& os, Light light);
 // The memo's text under the light.
 struct Shown {
     std::string Text;
-    std::optional<Light> Light;
+    std::optional<window::Light> Light;
     bool operator==(const Shown&) const = default;
 };
 
@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& os, const Shown& shown);
 
 class RecordingView : public WindowView {
 public:
-    bool ScanRunning() const override { return ScanRunning; }
+    bool ScanRunning() const override { return Scanning; }
     void SetScanRunning(bool running) override;
     void RebuildDeviceButtons(const std::vector<DeviceButton>& made) override;
     std::size_t DeviceButtonCount() const override { return Buttons.size(); }
@@ -35,8 +35,8 @@ public:
     void FocusUpdateButton() override { UpdateFocused = true; }
     void SetDetectLabel(std::string_view text) override { Label = text; }
     void SetUpdateEnabled(bool enabled) override { UpdateEnabled = enabled; }
-    void ShowText(std::string_view text) override { Shown.Text = text; }
-    void ShowLight(Light light) override { Shown.Light = light; }
+    void ShowText(std::string_view text) override { Showing.Text = text; }
+    void ShowLight(Light light) override { Showing.Light = light; }
     void SetLightName(std::string_view name) override { LightName = name; }
     void Repaint() override;
     void DiscardPendingInput() override { Log.push_back("discard input"); }
@@ -50,13 +50,13 @@ public:
     // What the last repaint since the previous call showed; nothing when none came.
     std::optional<Shown> TakeLastPaint();
 
-    bool ScanRunning = true;
+    bool Scanning = true;
     std::vector<DeviceButton> Buttons;
     std::vector<bool> Bold;
     bool UpdateFocused = false;
     std::string Label;
     bool UpdateEnabled = false;
-    Shown Shown;
+    Shown Showing;
     std::string LightName;
     std::vector<std::string> Notices;
     std::vector<std::string> Questions; // "caption: question", as asked

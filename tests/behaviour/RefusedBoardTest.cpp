@@ -38,7 +38,10 @@ protected:
 
     void Open() { StartScanning(view_, state_); }
 
-    std::uint16_t EepromOf(std::uint32_t device) { return EepromProductId(ScriptedDevices::Instance().Board(device)); }
+    std::uint16_t EepromOf(std::uint32_t device)
+    {
+        return EepromProductId(ScriptedDevices::Instance().BoardAt(device));
+    }
 
     RecordingView view_;
     WindowState state_;
@@ -57,8 +60,8 @@ TEST_F(RefusedBoardTest, TheRefusalSaysTheBoardWasNotWrittenAndWhyThenAsksOnce)
 
     EXPECT_EQ(view_.Questions, std::vector<std::string>{std::string(kWriteQuestionCaption) + ": " +
                                                         WriteQuestion("bus 1 port 2", kBlank)});
-    EXPECT_EQ(view_.Shown, (Shown{NotWrittenText(kBlank), Light::Red}));
-    EXPECT_EQ(view_.Shown.Text.find("click Update again"), std::string::npos);
+    EXPECT_EQ(view_.Showing, (Shown{NotWrittenText(kBlank), Light::Red}));
+    EXPECT_EQ(view_.Showing.Text.find("click Update again"), std::string::npos);
     EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
     EXPECT_EQ(EepromOf(2), 0xFFFF);
     EXPECT_EQ(backend_->Confirmed, std::vector<std::uint32_t>{});
@@ -141,14 +144,14 @@ TEST_P(YesTest, WritesTheBoardAsForceDoesWhereTheAnswerCanBeTakenForIt)
     if (c.Written) {
         EXPECT_EQ(EepromOf(device), board::kNewProductId);
         EXPECT_EQ(backend_->Confirmed, std::vector<std::uint32_t>{device});
-        EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+        EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
         EXPECT_EQ(view_.Captions().front(), "New @&" + std::to_string(device));
         EXPECT_EQ(state_.ShownNotice, "") << "no notice of a refusal once the board is written";
     } else {
         EXPECT_EQ(EepromOf(device), 0xFFFF);
         EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
         EXPECT_EQ(backend_->Confirmed, std::vector<std::uint32_t>{});
-        EXPECT_EQ(view_.Shown, (Shown{NotConfirmedText(""), Light::Red}));
+        EXPECT_EQ(view_.Showing, (Shown{NotConfirmedText(""), Light::Red}));
     }
     for (std::size_t other = 1; other < c.BareControllers.size(); ++other)
         EXPECT_EQ(EepromOf(c.BareControllers[other]), 0xFFFF) << "another bare controller is never written";
@@ -182,7 +185,7 @@ TEST_F(RefusedBoardTest, AYesForABoardThatMovedMeanwhileWritesNothing)
     RunUpdateCommand(moving, state_);
 
     EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
-    EXPECT_EQ(moving.Shown, (Shown{NotConfirmedText("bus 1 port 2"), Light::Red}));
+    EXPECT_EQ(moving.Showing, (Shown{NotConfirmedText("bus 1 port 2"), Light::Red}));
 }
 
 TEST_F(RefusedBoardTest, ABoardWithAKv4810IdentityIsWrittenWithoutAQuestion)

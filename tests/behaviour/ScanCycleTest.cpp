@@ -44,7 +44,7 @@ struct RebuildCase {
     std::vector<std::string> Captions;
     std::int32_t Selected;
     const char* Label;
-    Light Light;
+    window::Light Light;
     const char* Text;
 };
 
@@ -100,7 +100,7 @@ TEST_P(RebuildTest, ShowsListSelectionLabelLightAndText)
               c.Selected == -1 ? std::vector<std::size_t>{} : std::vector<std::size_t>{std::size_t(c.Selected)});
     EXPECT_EQ(view_.Label, c.Label);
     EXPECT_EQ(view_.UpdateEnabled, c.Selected != -1);
-    EXPECT_EQ(view_.Shown, (Shown{c.Text, c.Light}));
+    EXPECT_EQ(view_.Showing, (Shown{c.Text, c.Light}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, RebuildTest, testing::ValuesIn(kRebuildCases),
@@ -118,13 +118,13 @@ TEST_F(ScanCycleTest, RemembersTheMasksOfTheRebuild)
 TEST_F(ScanCycleTest, StartingTurnsTheTimerOnAndRebuildsAtOnceWhateverTheLastMasks)
 {
     Plug({{3, kOld}});
-    view_.ScanRunning = false;
+    view_.Scanning = false;
     state_.LastOldMask = 1u << 3; // what a scan finds now: without the forced rebuild nothing would show
     Open();
-    EXPECT_TRUE(view_.ScanRunning);
+    EXPECT_TRUE(view_.Scanning);
     EXPECT_EQ(view_.Log, (std::vector<std::string>{"scan on", "rebuild"}));
     EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&3"});
-    EXPECT_EQ(view_.Shown, (Shown{kOldBoardText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kOldBoardText, Light::Green}));
 }
 
 TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)
@@ -132,7 +132,7 @@ TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)
     Plug({{1, kOld}, {2, kOld}, {3, kNew}});
     Open();
     SelectDeviceButton(view_, state_, 2);
-    view_.Shown.Text = "left alone";
+    view_.Showing.Text = "left alone";
     view_.Log.clear();
 
     for (int cycle = 0; cycle < 3; ++cycle)
@@ -141,7 +141,7 @@ TEST_F(ScanCycleTest, UnchangedScanLeavesListSelectionAndTextAlone)
     EXPECT_EQ(view_.Log, std::vector<std::string>{}) << "no rebuild";
     EXPECT_EQ(state_.SelectedIndex, 2);
     EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{2});
-    EXPECT_EQ(view_.Shown.Text, "left alone");
+    EXPECT_EQ(view_.Showing.Text, "left alone");
 }
 
 TEST_F(ScanCycleTest, ChangedClassRebuildsAndSelectsAfresh)
@@ -156,32 +156,32 @@ TEST_F(ScanCycleTest, ChangedClassRebuildsAndSelectsAfresh)
     EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&1", "Old @&2"}));
     EXPECT_EQ(state_.SelectedIndex, 1);
     EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{1});
-    EXPECT_EQ(view_.Shown, (Shown{kOldBoardText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kOldBoardText, Light::Green}));
 }
 
 TEST_F(ScanCycleTest, KeptBlurbSurvivesOneRebuildOnly)
 {
     Plug({{0, kOld}});
     Open();
-    view_.Shown = {"result of the update", Light::Red};
+    view_.Showing = {"result of the update", Light::Red};
     state_.KeepBlurb = true;
     ForceRebuild(state_);
 
     RunScanCycle(view_, state_);
-    EXPECT_EQ(view_.Shown, (Shown{"result of the update", Light::Red}));
+    EXPECT_EQ(view_.Showing, (Shown{"result of the update", Light::Red}));
     EXPECT_EQ(view_.Captions(), std::vector<std::string>{"Old @&0"}) << "the list is rebuilt all the same";
     EXPECT_FALSE(state_.KeepBlurb);
 
     ScriptedDevices::Instance().Unplug(0);
     RunScanCycle(view_, state_);
-    EXPECT_EQ(view_.Shown, (Shown{kNoBoardText, Light::Red}));
+    EXPECT_EQ(view_.Showing, (Shown{kNoBoardText, Light::Red}));
 }
 
 TEST_F(ScanCycleTest, StoppedScanAsksTheLibraryNothing)
 {
     Plug({{4, kOld}});
     Open();
-    view_.ScanRunning = false;
+    view_.Scanning = false;
     ScriptedDevices::Instance().Plug(5, kBad());
     const std::size_t calls = ScriptedDevices::Instance().Calls().size();
 
@@ -195,14 +195,14 @@ TEST_F(ScanCycleTest, ChosenButtonIsTheOnlyBoldOneAndUpdateTakesTheFocus)
 {
     Plug({{0, kBad}, {3, kOld}, {9, kNew}});
     Open();
-    const Shown before = view_.Shown;
+    const Shown before = view_.Showing;
 
     SelectDeviceButton(view_, state_, 2);
 
     EXPECT_EQ(state_.SelectedIndex, 2);
     EXPECT_EQ(view_.BoldPositions(), std::vector<std::size_t>{2});
     EXPECT_TRUE(view_.UpdateFocused);
-    EXPECT_EQ(view_.Shown, before);
+    EXPECT_EQ(view_.Showing, before);
 }
 
 TEST_F(ScanCycleTest, ChoosingPastTheLastButtonKeepsTheSelectionButUnboldsAll)
@@ -231,14 +231,14 @@ TEST_F(ScanCycleTest, NoticeIsShownOnceUntilItChanges)
     Plug({{0, kOld}});
     Open();
 
-    backend.Notice = "no permission";
+    backend.NoticeText = "no permission";
     RunScanCycle(view_, state_);
     RunScanCycle(view_, state_);
     EXPECT_EQ(view_.Notices, std::vector<std::string>{"no permission"}) << "shown although the masks did not change";
 
-    backend.Notice = "no USB";
+    backend.NoticeText = "no USB";
     RunScanCycle(view_, state_);
-    backend.Notice.clear();
+    backend.NoticeText.clear();
     RunScanCycle(view_, state_);
     RunScanCycle(view_, state_);
     EXPECT_EQ(view_.Notices, (std::vector<std::string>{"no permission", "no USB", ""})) << "cleared once";
@@ -251,9 +251,9 @@ TEST_F(ScanCycleTest, ProgramNoticeComesFirstAndStaysWhileTheLibrarysChanges)
     state_.Program.Notice = "simulated boards";
     Open();
 
-    backend.Notice = "no USB";
+    backend.NoticeText = "no USB";
     RunScanCycle(view_, state_);
-    backend.Notice.clear();
+    backend.NoticeText.clear();
     RunScanCycle(view_, state_);
 
     EXPECT_EQ(view_.Notices,
@@ -264,8 +264,8 @@ TEST_F(ScanCycleTest, StoppedScanLeavesTheNoticeAlone)
 {
     TestBackend& backend = GiveTestBackend(state_.Program.Backend);
     Open();
-    backend.Notice = "no USB";
-    view_.ScanRunning = false;
+    backend.NoticeText = "no USB";
+    view_.Scanning = false;
 
     RunScanCycle(view_, state_);
 

@@ -51,7 +51,7 @@ protected:
     {
         view_.TakeLastPaint();
         ScriptedDevices::Instance().Script = FailAttempts(std::move(attempts), [this](const Call&) {
-            seen_.push_back({view_.TakeLastPaint(), view_.ScanRunning});
+            seen_.push_back({view_.TakeLastPaint(), view_.Scanning});
             namesSeen_.push_back(view_.LightName);
         });
     }
@@ -82,9 +82,9 @@ TEST_F(UpdateCommandTest, FirstAttemptSucceeds)
     EXPECT_EQ(seen_, std::vector<Moment>{kUpdating});
     EXPECT_EQ(CountCalls(IsHold), 1u);
     EXPECT_EQ(CountCalls(IsWipe), 0u);
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
     EXPECT_EQ(view_.LightName, kUpdatedLightName);
-    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(2)), board::kNewProductId);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(2)), board::kNewProductId);
 }
 
 TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
@@ -99,7 +99,7 @@ TEST_F(UpdateCommandTest, FirstFailureIsRetriedAtOnce)
     EXPECT_EQ(namesSeen_, (std::vector<std::string>{kUpdatingLightName, kUpdatingLightName}));
     EXPECT_EQ(CountCalls(IsHold), 2u);
     EXPECT_EQ(CountCalls(IsWipe), 0u);
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
 }
 
 // An update whose two attempts fail, and what the window says of the second failure.
@@ -155,7 +155,7 @@ TEST_P(SecondFailureTest, ShowsTheErrorUnderRedBeforeTheWipe)
     if (c.Wiped)
         expected.push_back({error, false});
     EXPECT_EQ(seen_, expected);
-    EXPECT_EQ(view_.Shown, error);
+    EXPECT_EQ(view_.Showing, error);
     EXPECT_EQ(view_.LightName, kFailedLightName);
     EXPECT_TRUE(WipedAsTheRoadShould(6, c.Wiped));
 }
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SecondFailureTest, testing::ValuesIn(kSecondFail
 TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
 {
     TestBackend& backend = GiveTestBackend(state_.Program.Backend);
-    backend.Unreachable = {6};
+    backend.UnreachableDevices = {6};
     ScriptedDevices::Instance().Plug(6, presets::OldStyle());
     Open();
     Script({Fault{IsHold, Reply{6}}, Fault{IsHold, Reply{6}}});
@@ -175,7 +175,7 @@ TEST_F(UpdateCommandTest, UnreachableBoardIsNotWiped)
 
     EXPECT_EQ(CountCalls(IsWipe), 0u);
     EXPECT_EQ(backend.Asked, std::vector<std::uint32_t>{6});
-    EXPECT_EQ(view_.Shown, (Shown{std::string("Error 6 on Vend_Ax") + kRetryGuidance, Light::Red}));
+    EXPECT_EQ(view_.Showing, (Shown{std::string("Error 6 on Vend_Ax") + kRetryGuidance, Light::Red}));
 }
 
 TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
@@ -188,8 +188,8 @@ TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)
 
     RunUpdateCommand(view_, state_);
 
-    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(5)), board::kNewProductId);
-    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(3)), board::kOldProductId) << "EEPROM untouched";
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(5)), board::kNewProductId);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(3)), board::kOldProductId) << "EEPROM untouched";
 }
 
 TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
@@ -207,7 +207,7 @@ TEST_F(UpdateCommandTest, HoldsAFreeUpdaterLockForTheWholeRoadAndGivesItBack)
     EXPECT_EQ(heldAtCalls, (std::vector<int>{1, 1})) << "both attempts run under the lock";
     EXPECT_EQ(lock.Tries, 1);
     EXPECT_EQ(lock.Held, 0);
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
 }
 
 TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWindowSaysWhy)
@@ -224,21 +224,21 @@ TEST_F(UpdateCommandTest, WhileAnotherUpdaterHoldsTheLockNothingIsSentAndTheWind
     EXPECT_EQ(CountCalls(IsHold), 0u);
     EXPECT_EQ(CountCalls(IsHeaderWrite), 0u);
     EXPECT_GT(ScriptedDevices::Instance().Calls().size(), calls) << "the closing scan still runs";
-    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(2)), board::kOldProductId) << "EEPROM untouched";
-    EXPECT_EQ(view_.Shown, (Shown{kAnotherUpdaterText, Light::Red}));
-    EXPECT_TRUE(view_.ScanRunning);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(2)), board::kOldProductId) << "EEPROM untouched";
+    EXPECT_EQ(view_.Showing, (Shown{kAnotherUpdaterText, Light::Red}));
+    EXPECT_TRUE(view_.Scanning);
 }
 
 TEST_F(UpdateCommandTest, WithNoBoardSelectedDoesNothing)
 {
     Open();
     const std::size_t calls = ScriptedDevices::Instance().Calls().size();
-    const Shown before = view_.Shown;
+    const Shown before = view_.Showing;
 
     RunUpdateCommand(view_, state_);
 
     EXPECT_EQ(ScriptedDevices::Instance().Calls().size(), calls);
-    EXPECT_EQ(view_.Shown, before);
+    EXPECT_EQ(view_.Showing, before);
     EXPECT_EQ(view_.Log, std::vector<std::string>{});
     EXPECT_FALSE(state_.KeepBlurb);
 }
@@ -254,7 +254,7 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
 
     EXPECT_EQ(LogAfterLast("scan on"), (std::vector<std::string>{"rebuild", "discard input"}))
         << "the scan restarts, rebuilds at once, and the input queued meanwhile goes last";
-    EXPECT_TRUE(view_.ScanRunning);
+    EXPECT_TRUE(view_.Scanning);
     // The board just written holds the new identity: it is listed as new-style until its replug.
     EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&1", "New @&4"}));
     EXPECT_EQ(state_.SelectedIndex, 0);
@@ -262,15 +262,15 @@ TEST_F(UpdateCommandTest, ClosingScanRebuildsKeepsTheResultThenDropsQueuedInput)
     EXPECT_EQ(state_.LastOldMask, 0u);
     EXPECT_EQ(state_.LastNewMask, (1u << 1) | (1u << 4));
     EXPECT_EQ(state_.LastCorruptMask, 0u);
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
 
     // Text and light change again only when the masks do.
     RunScanCycle(view_, state_);
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
     ScriptedDevices::Instance().Unplug(4);
     ScriptedDevices::Instance().Unplug(1);
     RunScanCycle(view_, state_);
-    EXPECT_EQ(view_.Shown, (Shown{kNoBoardText, Light::Red}));
+    EXPECT_EQ(view_.Showing, (Shown{kNoBoardText, Light::Red}));
 }
 
 // The device library lets no exception out, so one inside the command comes from the
@@ -280,7 +280,7 @@ public:
     void Repaint() override
     {
         RecordingView::Repaint();
-        if (Shown.Text == kUpdatingText)
+        if (Showing.Text == kUpdatingText)
             throw std::runtime_error("platform failure");
     }
 };
@@ -294,10 +294,10 @@ TEST_F(UpdateCommandTest, ExceptionStillRestartsTheScan)
 
     EXPECT_THROW(RunUpdateCommand(failing, state_), std::runtime_error);
 
-    EXPECT_TRUE(failing.ScanRunning);
+    EXPECT_TRUE(failing.Scanning);
     EXPECT_FALSE(state_.KeepBlurb);
     EXPECT_EQ(state_.LastOldMask, 1u);
-    EXPECT_EQ(failing.Shown.Text, kUpdatingText);
+    EXPECT_EQ(failing.Showing.Text, kUpdatingText);
 }
 
 // A board whose probe failed with status 52 (the EEPROM's product ID came back short) is listed
@@ -339,13 +339,13 @@ TEST_P(ShortProbeTest, BoardIsWrittenOnlyWhenItsEepromHoldsAKv4810Header)
 
     EXPECT_EQ(CountCalls(IsHeaderWrite), c.Written ? 1u : 0u);
     EXPECT_EQ(CountCalls(IsWipe), 0u);
-    const std::vector<std::uint8_t>& eeprom = ScriptedDevices::Instance().Board(2).Eeprom;
+    const std::vector<std::uint8_t>& eeprom = ScriptedDevices::Instance().BoardAt(2).Eeprom;
     if (c.Written) {
         EXPECT_TRUE(std::equal(IDHeader.begin(), IDHeader.end(), eeprom.begin()));
-        EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+        EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
     } else {
         EXPECT_TRUE(std::equal(c.Header.begin(), c.Header.end(), eeprom.begin()));
-        EXPECT_EQ(view_.Shown.Light, Light::Red);
+        EXPECT_EQ(view_.Showing.Light, Light::Red);
     }
 }
 

@@ -78,7 +78,7 @@ TEST_P(UpdateRoadTest, RetriesOnceAndWipesOnlyAReachableBoard)
     Program program;
     TestBackend& backend = GiveTestBackend(program.Backend);
     if (c.Unreachable)
-        backend.Unreachable = {kDevice};
+        backend.UnreachableDevices = {kDevice};
     ScriptedDevices::Instance().Plug(kDevice, presets::OldStyle());
     ScriptedDevices::Instance().Script = FailAttempts(c.Attempts);
     LoggedProgress progress;
@@ -174,7 +174,7 @@ struct HeaderCase {
     std::uint32_t ReportedProductId;
     std::optional<std::uint32_t> ReportedVendorId; // empty: the library cannot say (the maker's DLL)
     std::vector<std::uint8_t> Header;              // the EEPROM's first bytes; empty: the EEPROM does not answer
-    Confirmation Confirmation;
+    ::Confirmation Confirmation;
     const char* Refusal; // what the road says the EEPROM holds; empty when it writes the board
 };
 
@@ -249,7 +249,7 @@ TEST_P(HeaderJudgedRoadTest, WritesOnlyAKv4810HeaderOrWhatTheUserConfirmed)
     ScriptedDevices::Instance().Plug(kDevice, board);
     Program program;
     // The vendor ID the test's device library reports, where it says one.
-    GiveTestBackend(program.Backend).VendorId = [&c](std::uint32_t, std::uint32_t& vendorId) -> std::uint32_t {
+    GiveTestBackend(program.Backend).VendorIdAnswer = [&c](std::uint32_t, std::uint32_t& vendorId) -> std::uint32_t {
         if (!c.ReportedVendorId)
             return kStatusNotSupported;
         vendorId = *c.ReportedVendorId;
@@ -302,7 +302,7 @@ TEST(UpdateRoadSwapTest, AnotherBoardAtTheIndexIsJudgedAfreshAndNotWiped)
     EXPECT_EQ(Describe(outcome.Result), "0/51");
     EXPECT_EQ(outcome.Refusal, "a boot header for 0925:3881 (first byte 00)");
     EXPECT_EQ(CountCalls(IsWipe), 0u);
-    const std::vector<std::uint8_t>& eeprom = devices.Board(kDevice).Eeprom;
+    const std::vector<std::uint8_t>& eeprom = devices.BoardAt(kDevice).Eeprom;
     EXPECT_EQ(std::vector<std::uint8_t>(eeprom.begin(), eeprom.begin() + 8), kOtherProductHeader);
 }
 

@@ -57,10 +57,10 @@ TEST_F(UpdatedBoardTest, EachUpdateListsItsBoardAsNewAndTheNextOneWaitingIsWritt
     RunUpdateCommand(view_, state_);
     EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&3", "Old @&4"}));
     EXPECT_EQ(SelectedDevice(), 4u) << "the board still waiting is chosen";
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
 
     RunUpdateCommand(view_, state_);
-    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(4)), board::kNewProductId);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(4)), board::kNewProductId);
     EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&3", "New @&4"}));
     EXPECT_EQ(state_.LastOldMask, 0u);
     EXPECT_EQ(state_.LastNewMask, (1u << 3) | (1u << 4));
@@ -68,7 +68,7 @@ TEST_F(UpdatedBoardTest, EachUpdateListsItsBoardAsNewAndTheNextOneWaitingIsWritt
     // The next change of the bus shows the text of what is listed now.
     PlugAt(9, presets::NewStyle(), "bus 1 port 9");
     RunScanCycle(view_, state_);
-    EXPECT_EQ(view_.Shown, (Shown{kNewBoardsOnlyText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kNewBoardsOnlyText, Light::Green}));
 }
 
 TEST_F(UpdatedBoardTest, WithOneOldBoardLeftTheTextIsTheOldStyleOne)
@@ -83,7 +83,7 @@ TEST_F(UpdatedBoardTest, WithOneOldBoardLeftTheTextIsTheOldStyleOne)
     RunScanCycle(view_, state_);
 
     EXPECT_EQ(view_.Captions(), (std::vector<std::string>{"New @&3", "Old @&6"}));
-    EXPECT_EQ(view_.Shown, (Shown{kOldBoardText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kOldBoardText, Light::Green}));
 }
 
 // What makes the window forget a board it wrote: after it, the scan's own class is shown again.
@@ -179,7 +179,7 @@ TEST_F(UpdatedBoardTest, AfterAFailureTheRetryTheTextInvitesWritesTheSameBoard)
     RunUpdateCommand(view_, state_);
     EXPECT_EQ(HeaderWritesTo(7), writesBefore + 1) << "the retry writes the board that failed";
     EXPECT_EQ(HeaderWritesTo(2), 0u);
-    EXPECT_EQ(view_.Shown, (Shown{kUpdatedText, Light::Green}));
+    EXPECT_EQ(view_.Showing, (Shown{kUpdatedText, Light::Green}));
 }
 
 TEST_F(UpdatedBoardTest, TheKeptSelectionLastsOneRebuildThenTheRuleChoosesAgain)
@@ -218,7 +218,7 @@ public:
     void Repaint() override
     {
         RecordingView::Repaint();
-        if (Shown.Text == kRetryingText)
+        if (Showing.Text == kRetryingText)
             ScriptedDevices::Instance().Unplug(7);
     }
 };

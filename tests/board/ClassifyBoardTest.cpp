@@ -19,7 +19,7 @@ using scripted::ScriptedDevices;
 
 struct Case {
     std::string Name;
-    Board Board;
+    scripted::Board Board;
     int FailedCall; // position among the device's calls of a call answered with `status`; -1 for none
     std::uint32_t Status;
     BoardFinding Expected;
@@ -30,7 +30,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.Name;
 }
 
-Board Board(std::uint32_t reportedId, std::uint8_t controllerByte, std::uint16_t eepromId = 0xFFFF)
+Board MakeBoard(std::uint32_t reportedId, std::uint8_t controllerByte, std::uint16_t eepromId = 0xFFFF)
 {
     Board b;
     b.ProductId = reportedId;
@@ -47,53 +47,53 @@ constexpr auto kUnknownEepromId = CorruptReason::UnknownEepromId;
 
 const Case kCases[] = {
     {"QueryFails",
-     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT),
      0,
      4,
      {BoardClass::None, 0, CorruptReason::None, 0, 0}},
     {"OtherProduct",
-     Board(0x1234, HELPER_USBCS_EEPROM_BIT),
+     MakeBoard(0x1234, HELPER_USBCS_EEPROM_BIT),
      -1,
      0,
      {BoardClass::None, 0x1234, CorruptReason::None, 0, 0}},
     {"ReportsNewId",
-     Board(kNewProductId, HELPER_USBCS_EEPROM_BIT),
+     MakeBoard(kNewProductId, HELPER_USBCS_EEPROM_BIT),
      -1,
      0,
      {BoardClass::Updated, kNewProductId, CorruptReason::None, 0, 0}},
-    {"OldByControllerByte", Board(kOldProductId, 0x00), -1, 0, {kOld, kOldProductId, CorruptReason::None, 0, 0}},
+    {"OldByControllerByte", MakeBoard(kOldProductId, 0x00), -1, 0, {kOld, kOldProductId, CorruptReason::None, 0, 0}},
     {"OldInEeprom",
-     Board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
+     MakeBoard(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
      -1,
      0,
      {kOld, FX2_DEFAULT_PRODUCT_ID, CorruptReason::None, 0, kOldProductId}},
     {"NewInEeprom",
-     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId),
+     MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId),
      -1,
      0,
      {kNew, kOldProductId, CorruptReason::None, 0, kNewProductId}},
     {"ControllerByteReadFails",
-     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT),
      1,
      7,
      {kCorrupt, kOldProductId, kProbeFailed, 7, 0}},
     {"EepromReadFails",
-     Board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
+     MakeBoard(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, kOldProductId),
      2,
      9,
      {kCorrupt, FX2_DEFAULT_PRODUCT_ID, kProbeFailed, 9, 0}},
     {"NoPermissionToProbe",
-     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT),
+     MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT),
      1,
      3,
      {kCorrupt, kOldProductId, kProbeFailed, 3, 0}},
     {"ErasedEeprom",
-     Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF),
+     MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0xFFFF),
      -1,
      0,
      {kCorrupt, kOldProductId, kUnknownEepromId, 0, 0xFFFF}},
     {"ControllerIdInEeprom",
-     Board(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID),
+     MakeBoard(FX2_DEFAULT_PRODUCT_ID, HELPER_USBCS_EEPROM_BIT, FX2_DEFAULT_PRODUCT_ID),
      -1,
      0,
      {kCorrupt, FX2_DEFAULT_PRODUCT_ID, kUnknownEepromId, 0, FX2_DEFAULT_PRODUCT_ID}},
@@ -134,7 +134,7 @@ TEST(ClassifyBoardShortRead, ControllerByteNotDeliveredIsAFailedProbe)
 {
     auto& devices = ScriptedDevices::Instance();
     devices.Clear();
-    devices.Plug(9, Board(FX2_DEFAULT_PRODUCT_ID, 0x00));
+    devices.Plug(9, MakeBoard(FX2_DEFAULT_PRODUCT_ID, 0x00));
     devices.Script = [](const Call& call, std::size_t) -> std::optional<Reply> {
         if (call.Op == Op::VendorRead && call.Request == FX2_REQ_RAM)
             return Reply{0, 0, std::vector<std::uint8_t>{}};
@@ -153,9 +153,9 @@ TEST(SurveyBoardsTest, FindsEachPresentBoardAfterOneDeviceMask)
 {
     auto& devices = ScriptedDevices::Instance();
     devices.Clear();
-    devices.Plug(0, Board(kOldProductId, 0x00));
-    devices.Plug(4, Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0x0000));
-    devices.Plug(31, Board(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId));
+    devices.Plug(0, MakeBoard(kOldProductId, 0x00));
+    devices.Plug(4, MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT, 0x0000));
+    devices.Plug(31, MakeBoard(kOldProductId, HELPER_USBCS_EEPROM_BIT, kNewProductId));
 
     const BoardSurvey survey = SurveyBoards();
 

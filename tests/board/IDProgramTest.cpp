@@ -137,7 +137,7 @@ TEST_F(UpdateIdTest, SucceedsWithLoadHeaderWriteAndReadAndPausesBetween)
     EXPECT_GE(headerWrite.When - lastLoadWrite.When, 20ms);
     EXPECT_GE(readBack.When - headerWrite.When, 20ms);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), IsEepromCall), 2);
-    EXPECT_EQ(scripted::EepromProductId(ScriptedDevices::Instance().Board(kDevice)), board::kNewProductId);
+    EXPECT_EQ(scripted::EepromProductId(ScriptedDevices::Instance().BoardAt(kDevice)), board::kNewProductId);
 }
 
 TEST_F(UpdateIdTest, FailedLoadStopsBeforeTheEeprom)
@@ -206,8 +206,8 @@ TEST(EraseIdTest, WipesTheFirstByteBetweenTwoPauses)
         EXPECT_GE(calls[0].When - started, 20ms);
         EXPECT_GE(returned - calls[0].When, 20ms);
         if (status == 0) {
-            EXPECT_EQ(devices.Board(kDevice).Eeprom[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
-            EXPECT_EQ(devices.Board(kDevice).Eeprom[BOOT_VID_OFFSET], HeaderBytes()[BOOT_VID_OFFSET]);
+            EXPECT_EQ(devices.BoardAt(kDevice).Eeprom[BOOT_MARKER_OFFSET], BOOT_MARKER_BLANK);
+            EXPECT_EQ(devices.BoardAt(kDevice).Eeprom[BOOT_VID_OFFSET], HeaderBytes()[BOOT_VID_OFFSET]);
         }
     }
 }

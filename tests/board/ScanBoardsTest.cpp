@@ -20,7 +20,7 @@ enum class Class { None, Old, New, Corrupt };
 
 struct Case {
     std::string Name;
-    Board Board;
+    scripted::Board Board;
     // A reply that replaces the board's answer to the call at this position among the device's
     // calls (0 = the first QueryDeviceInfo); -1 for none.
     int ReplacedCall;

@@ -41,7 +41,7 @@ void PrintTo(const InspectCase& c, std::ostream* os)
 
 void FailCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
 {
-    rack.InjectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+    rack.InjectFault(device, call, CallFault{CallFault::FaultKind::FailWithStatus, status});
 }
 
 const InspectCase kInspections[] = {
@@ -108,7 +108,7 @@ const InspectCase kInspections[] = {
     {"ShortHeaderRead",
      [](auto& b, auto&) {
          b.Plug(0, rack::presets::OldStyle());
-         b.InjectFault(0, kHeaderReadCall, CallFault{CallFault::Kind::ShortTransfer, 0, 3});
+         b.InjectFault(0, kHeaderReadCall, CallFault{CallFault::FaultKind::ShortTransfer, 0, 3});
      },
      {"--inspect", "0"},
      {"index 0 (bus 0 port 1): old, 0547:5107", "  header c0 47 05 (3 of 8 bytes arrived)",

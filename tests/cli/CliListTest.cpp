@@ -33,7 +33,7 @@ void PrintTo(const ListCase& c, std::ostream* os)
 // permission, as the libusb library reports a board it may not open.
 void DenyProbe(rack::BoardRack& rack, unsigned device)
 {
-    rack.InjectFault(device, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusAccessDenied});
+    rack.InjectFault(device, 2, CallFault{CallFault::FaultKind::FailWithStatus, kStatusAccessDenied});
 }
 
 const ListCase kListings[] = {
@@ -73,7 +73,7 @@ const ListCase kListings[] = {
     {"BoardLeaving",
      [](auto& b, auto&) {
          b.Plug(2, rack::presets::OldStyle());
-         b.InjectFault(2, 2, CallFault{CallFault::Kind::FailWithStatus, kStatusNoDevice});
+         b.InjectFault(2, 2, CallFault{CallFault::FaultKind::FailWithStatus, kStatusNoDevice});
      },
      {},
      kExitNoBoard},

@@ -204,7 +204,7 @@ TEST_F(CommandLineOverUsbfs, InspectReadsEachHeaderAndGivesBoardsBack)
     EXPECT_EQ(bus_.Board(2).Eeprom(), old);
     EXPECT_EQ(bus_.Board(3).Eeprom(), foreign);
     EXPECT_FALSE(bus_.InterfaceClaimed(3));
-    EXPECT_EQ(bus_.InterfaceHolder(3), InterfaceHolder::KernelDriver);
+    EXPECT_EQ(bus_.HolderOf(3), InterfaceHolder::KernelDriver);
 }
 
 // libusb knows the replugged board as another device, at another address, which reports the new
@@ -250,7 +250,7 @@ TEST_F(CommandLineOverUsbfs, WatchEndsItsLastUpdateSessionBeforeItEnds)
 
     EXPECT_NE(out_.str().find("index 0 (bus 1 port 3): updated\n"), std::string::npos) << out_.str();
     EXPECT_FALSE(bus_.InterfaceClaimed(3));
-    EXPECT_EQ(bus_.InterfaceHolder(3), InterfaceHolder::KernelDriver);
+    EXPECT_EQ(bus_.HolderOf(3), InterfaceHolder::KernelDriver);
 }
 
 // In real time, through libusb's hot-plug callbacks (umockdev sends udev's "add" event): the

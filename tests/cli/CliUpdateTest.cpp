@@ -49,7 +49,7 @@ void PrintTo(const UpdateCase& c, std::ostream* os)
 
 void FailCall(rack::BoardRack& rack, unsigned device, unsigned call, std::uint32_t status)
 {
-    rack.InjectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+    rack.InjectFault(device, call, CallFault{CallFault::FaultKind::FailWithStatus, status});
 }
 
 const UpdateCase kUpdates[] = {

@@ -112,7 +112,7 @@ protected:
 
     void FailCall(unsigned device, unsigned call, std::uint32_t status)
     {
-        rack_.InjectFault(device, call, CallFault{CallFault::Kind::FailWithStatus, status});
+        rack_.InjectFault(device, call, CallFault{CallFault::FaultKind::FailWithStatus, status});
     }
 
     // Every request of the test goes through the watched transfers; the test program's own are

@@ -278,8 +278,9 @@ TEST_F(UpdateLogOnRack, RecordsEveryBoardUpdatedWithItsResult)
     rack_.Plug(0, rack::presets::OldStyle());
     rack_.Plug(2, rack::presets::OldStyle());
     // Both header writes fail (calls 3 and on are the update's, after the listing's two).
-    rack_.InjectFault(2, 3 + kRAMImageChunkCount + 4, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
-    rack_.InjectFault(2, 3 + 2 * (kRAMImageChunkCount + 4) + 1, {rack::CallFault::Kind::FailWithStatus, kStatusPipe});
+    rack_.InjectFault(2, 3 + kRAMImageChunkCount + 4, {rack::CallFault::FaultKind::FailWithStatus, kStatusPipe});
+    rack_.InjectFault(2, 3 + 2 * (kRAMImageChunkCount + 4) + 1,
+                      {rack::CallFault::FaultKind::FailWithStatus, kStatusPipe});
     rack_.Plug(3, rack::presets::CorruptSilentEeprom(helper_));
 
     ASSERT_EQ(Run({"--update", "all"}), kExitSomeFailed);
@@ -335,7 +336,7 @@ TEST_F(UpdateLogOnRack, BoardPulledMidUpdateIsLoggedWhereItWas)
 {
     rack_.Plug(2, rack::presets::OldStyle());
     // The listing's probe makes two calls; the third is the update's first.
-    rack_.InjectFault(2, 3, rack::CallFault{rack::CallFault::Kind::Unplug});
+    rack_.InjectFault(2, 3, rack::CallFault{rack::CallFault::FaultKind::Unplug});
 
     ASSERT_EQ(Run({"--update", "2"}), kExitSomeFailed);
 
@@ -369,7 +370,7 @@ TEST_F(UpdateLogOnRack, UnwritableLogFailsNoUpdateAndIsToldOnce)
 struct HostileCase {
     std::string Name;
     std::function<fs::path(const fs::path& dir)> Prepare; // returns the log's path
-    enum class Limit { None, Unprivileged, FileSize } Limit = Limit::None;
+    enum class LimitKind { None, Unprivileged, FileSize } Limit = LimitKind::None;
     std::string Reason; // part of the problem told
 };
 
@@ -390,34 +391,34 @@ const HostileCase kHostile[] = {
          std::ofstream(dir / "precious") << "precious\n";
          return SymlinkTo(dir, dir / "precious");
      },
-     HostileCase::Limit::None, "a symbolic link stands at its place"},
-    {"SymlinkToAFullDevice", [](const fs::path& dir) { return SymlinkTo(dir, "/dev/full"); }, HostileCase::Limit::None,
-     "a symbolic link stands at its place"},
+     HostileCase::LimitKind::None, "a symbolic link stands at its place"},
+    {"SymlinkToAFullDevice", [](const fs::path& dir) { return SymlinkTo(dir, "/dev/full"); },
+     HostileCase::LimitKind::None, "a symbolic link stands at its place"},
     {"FifoWithoutReader",
      [](const fs::path& dir) {
          ::mkfifo((dir / "updates.log").c_str(), 0600);
          return dir / "updates.log";
      },
-     HostileCase::Limit::None, "not a regular file"},
+     HostileCase::LimitKind::None, "not a regular file"},
     {"FolderInTheWay",
      [](const fs::path& dir) {
          fs::create_directory(dir / "updates.log");
          return dir / "updates.log";
      },
-     HostileCase::Limit::None, "cannot open it"},
+     HostileCase::LimitKind::None, "cannot open it"},
     {"Unwritable",
      [](const fs::path& dir) {
          std::ofstream(dir / "updates.log") << "";
          fs::permissions(dir / "updates.log", fs::perms::owner_read);
          return dir / "updates.log";
      },
-     HostileCase::Limit::Unprivileged, "cannot open it"},
+     HostileCase::LimitKind::Unprivileged, "cannot open it"},
     {"FullDisk",
      [](const fs::path& dir) {
          std::ofstream(dir / "updates.log") << "";
          return dir / "updates.log";
      },
-     HostileCase::Limit::FileSize, "cannot write to it"},
+     HostileCase::LimitKind::FileSize, "cannot write to it"},
 };
 
 class HostileLogPlace : public CliOnRack, public testing::WithParamInterface<HostileCase> {
@@ -435,14 +436,14 @@ protected:
         });
     }
 
-    static void ApplyLimit(HostileCase::Limit limit)
+    static void ApplyLimit(HostileCase::LimitKind limit)
     {
-        if (limit == HostileCase::Limit::Unprivileged && ::geteuid() == 0) {
+        if (limit == HostileCase::LimitKind::Unprivileged && ::geteuid() == 0) {
             constexpr uid_t kNobody = 65534;
             if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
                 ::_exit(2);
         }
-        if (limit == HostileCase::Limit::FileSize)
+        if (limit == HostileCase::LimitKind::FileSize)
             LimitFileSize(0);
     }
 };

@@ -36,8 +36,8 @@ TEST(WindowUpdateLog, EachClickOnUpdateAddsOneLineWithTheListedClassAndTheResult
         BuildProgram({.Name = "kv4810-idupdate", .Backend = std::make_shared<qorvel_sim::SimBackend>(), .Log = &log}));
     window.ClickUpdate();
     // Now listed as new-style, not yet replugged; the next update fails on its first request, twice.
-    rack.InjectFault(3, 1, {rack::CallFault::Kind::FailWithStatus, 7});
-    rack.InjectFault(3, 2, {rack::CallFault::Kind::FailWithStatus, 7});
+    rack.InjectFault(3, 1, {rack::CallFault::FaultKind::FailWithStatus, 7});
+    rack.InjectFault(3, 2, {rack::CallFault::FaultKind::FailWithStatus, 7});
     window.ClickUpdate();
     window.Close();
 

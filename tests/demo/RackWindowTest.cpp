@@ -158,7 +158,7 @@ TEST_F(RackWindowTest, FailNextRequestFailsOneMoreWriteToThatBoardEachPress)
     for (int write = 0; write < 2; ++write) {
         const std::optional<rack::CallFault> fault = rack_.TakeCall(6, true);
         ASSERT_TRUE(fault.has_value()) << write;
-        EXPECT_EQ(fault->Kind, rack::CallFault::Kind::FailWithStatus);
+        EXPECT_EQ(fault->Kind, rack::CallFault::FaultKind::FailWithStatus);
         EXPECT_EQ(fault->Status, std::uint32_t{kStatusIoError});
     }
     EXPECT_FALSE(rack_.TakeCall(6, true).has_value());

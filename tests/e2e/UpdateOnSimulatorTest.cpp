@@ -79,7 +79,7 @@ public:
     std::vector<std::uint8_t> Eeprom() override { return boards_.Eeprom(index_); }
     sim::UsbIds Ids() override { return boards_.Board(index_).Ids(); }
     unsigned ListedAt() const override { return index_; }
-    std::shared_ptr<Backend> Backend() const override { return std::make_shared<qorvel_sim::SimBackend>(); }
+    std::shared_ptr<Backend> BoardBackend() const override { return std::make_shared<qorvel_sim::SimBackend>(); }
 
 private:
     BoardRack& boards_;
@@ -120,7 +120,7 @@ void PrintTo(const FaultCase& c, std::ostream* os)
     *os << c.Name;
 }
 
-using Kind = CallFault::Kind;
+using Kind = CallFault::FaultKind;
 const FaultCase kFaults[] = {
     {"LoadHold", 1, {Kind::FailWithStatus, 9}, "Error 9 on Vend_Ax", false},
     {"LoadChunk", kLoadWrites / 3, {Kind::FailWithStatus, 7}, "Error 7 on Vend_Ax", false},

@@ -61,7 +61,7 @@ const Range kRanges[] = {
 
 struct PartAndRange {
     sim::EepromPart Part;
-    Range Range;
+    ::Range Range;
     bool Allowed() const { return Part.AddressBytes == 1 ? Range.AllowedOneByteKind : Range.AllowedTwoByteKind; }
 };
 

@@ -88,7 +88,7 @@ TEST_F(LoadVendAxTest, TheBoardsRamHoldsTheImageAfterALoad)
 {
     ASSERT_EQ(LoadVendAx(kDevice), kStatusSuccess);
 
-    const auto& ram = devices_.Board(kDevice).Ram;
+    const auto& ram = devices_.BoardAt(kDevice).Ram;
     for (const TRAMChunk& chunk : RAMImage) {
         for (std::size_t i = 0; i < chunk.Data.size(); ++i) {
             const auto it = ram.find(static_cast<std::uint16_t>(chunk.Address + i));

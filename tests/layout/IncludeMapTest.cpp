@@ -112,7 +112,7 @@ std::vector<std::string> QuotedIncludes(const fs::path& file)
 
 // What the tree's includes say, with every file or header the map cannot place.
 struct TreeIncludes {
-    Edges Edges;
+    Edges Found;
     std::vector<std::string> Problems;
 };
 
@@ -140,7 +140,7 @@ TreeIncludes ReadTree(const Edges& map)
             if (found == headerFolder.end())
                 tree.Problems.push_back(file.generic_string() + ": includes " + header + ", found nowhere");
             else if (found->second != from)
-                tree.Edges[from].insert(found->second);
+                tree.Found[from].insert(found->second);
         }
     }
     return tree;
@@ -194,13 +194,13 @@ TEST_F(IncludeMap, EveryFileAndHeaderHasItsPlace)
 
 TEST_F(IncludeMap, EveryIncludeIsAnEdgeTheMapAllows)
 {
-    const Edges unlisted = Missing(tree_.Edges, map_);
+    const Edges unlisted = Missing(tree_.Found, map_);
     EXPECT_TRUE(unlisted.empty()) << "includes the README's map does not allow:\n" << Describe(unlisted);
 }
 
 TEST_F(IncludeMap, EveryEdgeOfTheMapIsOneTheBuildHas)
 {
-    const Edges unused = Missing(map_, tree_.Edges);
+    const Edges unused = Missing(map_, tree_.Found);
     EXPECT_TRUE(unused.empty()) << "edges of the README's map that no include uses:\n" << Describe(unused);
 }
 

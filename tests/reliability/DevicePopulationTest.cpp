@@ -21,7 +21,7 @@
 
 namespace {
 
-using Kind = rack::CallFault::Kind;
+using Kind = rack::CallFault::FaultKind;
 
 class DevicePopulation : public testing::Test {
 protected:

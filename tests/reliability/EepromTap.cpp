@@ -24,7 +24,7 @@ void EepromTap::Attach()
     board_.Chip().I2c().Attach(this);
 }
 
-void EepromTap::Plan(const Plan& plan)
+void EepromTap::Schedule(const Plan& plan)
 {
     plan_ = plan;
     if (PlannedFor(Fault::SilenceOnceCycleIsOver))

@@ -20,7 +20,7 @@ public:
         SilenceOnceCycleIsOver, // the part answers until cycle `cycle` is over (0: silent at once)
     };
     struct Plan {
-        Fault Fault = Fault::None;
+        EepromTap::Fault Fault = Fault::None;
         unsigned Cycle = 0; // counted from 1
         sim::SimDuration Into{};
     };
@@ -31,7 +31,7 @@ public:
 
     // Puts the tap on the bus; each power-up connects the EEPROM directly again.
     void Attach();
-    void Plan(const Plan& plan);
+    void Schedule(const Plan& plan);
     unsigned Cycles() const { return cycles_; }
 
     bool Start(std::uint8_t addressByte, sim::SimTime now) override;

@@ -64,7 +64,7 @@ TEST_F(TapOnABoard, SeesTheFirmwareClearTheMarkerFirstAndWriteItLast)
 
 TEST_F(TapOnABoard, APlannedPowerCutHitsItsCycle)
 {
-    tap_->Plan({EepromTap::Fault::PowerCut, 3, {}});
+    tap_->Schedule({EepromTap::Fault::PowerCut, 3, {}});
 
     EXPECT_EQ(WriteHeader(), kStatusNoDevice);
 
@@ -74,7 +74,7 @@ TEST_F(TapOnABoard, APlannedPowerCutHitsItsCycle)
 
 TEST_F(TapOnABoard, SilenceAsACycleBeginsLetsItsWriteLandButFailsTheRequest)
 {
-    tap_->Plan({EepromTap::Fault::SilenceAsCycleBegins, 2, {}});
+    tap_->Schedule({EepromTap::Fault::SilenceAsCycleBegins, 2, {}});
 
     EXPECT_EQ(WriteHeader(), kStatusPipe);
 
@@ -83,7 +83,7 @@ TEST_F(TapOnABoard, SilenceAsACycleBeginsLetsItsWriteLandButFailsTheRequest)
 
 TEST_F(TapOnABoard, SilenceFromTheStartWritesNothing)
 {
-    tap_->Plan({EepromTap::Fault::SilenceOnceCycleIsOver, 0, {}});
+    tap_->Schedule({EepromTap::Fault::SilenceOnceCycleIsOver, 0, {}});
 
     EXPECT_NE(WriteHeader(), kStatusSuccess);
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Kind = rack::CallFault::Kind;
+using Kind = rack::CallFault::FaultKind;
 using namespace std::chrono_literals;
 
 // Faults between two load writes leave the same state (RAM partly written, the core held),
@@ -47,7 +47,7 @@ struct PhaseCall {
     bool Read;
 };
 
-std::vector<PhaseCall> AttemptCalls()
+std::vector<PhaseCall> AttemptCallList()
 {
     std::vector<PhaseCall> calls;
     for (unsigned write : SampledLoadWrites(kLoadStride))
@@ -125,8 +125,8 @@ std::vector<MatrixCase> FaultMatrixCases(unsigned writeCycles)
     const Phase wipe{"wipe", 2 * AttemptCalls(), ThroughTheWipe()};
 
     std::vector<MatrixCase> cases;
-    AddCallCases(cases, firstAttempt, AttemptCalls());
-    AddCallCases(cases, retry, AttemptCalls());
+    AddCallCases(cases, firstAttempt, AttemptCallList());
+    AddCallCases(cases, retry, AttemptCallList());
     AddCallCases(cases, wipe, {{"wipe write", 1, false}});
     AddEepromCases(cases, writeCycles);
     return cases;

@@ -86,7 +86,7 @@ public:
             return {{"the board is not listed before the update"}, 0};
         for (const ScheduledFault& scheduled : case_.CallFaults)
             rack_.InjectFault(kDevice, scheduled.Call, scheduled.Fault);
-        tap_->Plan(case_.EepromFault);
+        tap_->Schedule(case_.EepromFault);
 
         form.UpdateButton->click();
         CheckCommandEnd(form, "the faulty update");

@@ -227,17 +227,17 @@ TEST_P(Faults, ApplyToTheChosenCallOnly)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Faults,
     ::testing::Values(
-        FaultCase{"FailWithStatus", {CallFault::Kind::FailWithStatus, kStatusIoError, 0}, kStatusIoError, {}},
-        FaultCase{"ShortRead", {CallFault::Kind::ShortTransfer, 0, 1}, kStatusSuccess, {0x07}},
-        FaultCase{"Garbled", {CallFault::Kind::GarbleData, 0, 0}, kStatusSuccess, {0xF8, 0xAE}},
-        FaultCase{"StopAnswering", {CallFault::Kind::StopAnswering, 0, 0}, kStatusTimeout, {}},
-        FaultCase{"Unplug", {CallFault::Kind::Unplug, 0, 0}, kStatusNoDevice, {}}),
+        FaultCase{"FailWithStatus", {CallFault::FaultKind::FailWithStatus, kStatusIoError, 0}, kStatusIoError, {}},
+        FaultCase{"ShortRead", {CallFault::FaultKind::ShortTransfer, 0, 1}, kStatusSuccess, {0x07}},
+        FaultCase{"Garbled", {CallFault::FaultKind::GarbleData, 0, 0}, kStatusSuccess, {0xF8, 0xAE}},
+        FaultCase{"StopAnswering", {CallFault::FaultKind::StopAnswering, 0, 0}, kStatusTimeout, {}},
+        FaultCase{"Unplug", {CallFault::FaultKind::Unplug, 0, 0}, kStatusNoDevice, {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RackDevices, ShortWriteDeliversOnlyPartOfTheData)
 {
     rack_.Plug(7, presets::OldStyle());
-    rack_.InjectFault(7, 1, {CallFault::Kind::ShortTransfer, 0, 2});
+    rack_.InjectFault(7, 1, {CallFault::FaultKind::ShortTransfer, 0, 2});
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
 
     EXPECT_EQ(GenericVendorWrite(7, 0xA0, 0x1000, 0, 4, bytes), kStatusShortWrite);

@@ -43,7 +43,7 @@ void ScriptedDevices::Unplug(std::uint32_t device)
     boards_.erase(device);
 }
 
-Board& ScriptedDevices::Board(std::uint32_t device)
+Board& ScriptedDevices::BoardAt(std::uint32_t device)
 {
     auto it = boards_.find(device);
     if (it == boards_.end())

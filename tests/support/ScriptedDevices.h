@@ -19,7 +19,7 @@ namespace scripted {
 enum class Op { GetDevices, QueryDeviceInfo, VendorRead, VendorWrite };
 
 struct Call {
-    Op Op;
+    scripted::Op Op;
     std::uint32_t Device = 0;
     std::uint32_t Request = 0;
     std::uint32_t Value = 0;
@@ -62,7 +62,7 @@ public:
     void Clear();
     Board& Plug(std::uint32_t device, Board board = {});
     void Unplug(std::uint32_t device);
-    Board& Board(std::uint32_t device);
+    Board& BoardAt(std::uint32_t device);
 
     // Asked before every call with the call (arguments filled in) and its position in the log;
     // a Reply replaces the board's answer.

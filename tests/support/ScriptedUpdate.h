@@ -28,7 +28,7 @@ testing::AssertionResult WipedAsTheRoadShould(std::uint32_t device, bool wiped);
 // How one UpdateID attempt fails: the call that fails and the reply it gets.
 struct Fault {
     bool (*At)(const Call&);
-    Reply Reply;
+    scripted::Reply Reply;
 };
 
 // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault): the first call

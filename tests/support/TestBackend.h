@@ -15,9 +15,9 @@
 
 class TestBackend : public Backend {
 public:
-    explicit TestBackend(DeviceLibrary given = {}) : Transfers(given) {}
+    explicit TestBackend(DeviceLibrary given = {}) : GivenTransfers(given) {}
 
-    DeviceLibrary Transfers() const override { return Transfers; }
+    DeviceLibrary Transfers() const override { return GivenTransfers; }
     bool SaysWhereBoardsAre() const override { return SaysPlaces; }
     // A board without an entry in `locations` is one whose place the library cannot say (1).
     std::uint32_t Location(std::uint32_t device, std::string& text) const override
@@ -32,22 +32,22 @@ public:
     }
     std::uint32_t VendorId(std::uint32_t device, std::uint32_t& id) const override
     {
-        return VendorId ? VendorId(device, id) : kStatusNotSupported;
+        return VendorIdAnswer ? VendorIdAnswer(device, id) : kStatusNotSupported;
     }
-    std::string Notice() const override { return Notice; }
+    std::string Notice() const override { return NoticeText; }
     bool Unreachable(std::uint32_t device) const override
     {
         Asked.push_back(device);
-        return Unreachable.count(device) != 0;
+        return UnreachableDevices.count(device) != 0;
     }
     void ConfirmBoard(std::uint32_t device) override { Confirmed.push_back(device); }
 
-    DeviceLibrary Transfers;
+    DeviceLibrary GivenTransfers;
     bool SaysPlaces = false;                        // false: as the maker's QORVEL.dll, which says nothing of places
     std::map<std::uint32_t, std::string> Locations; // by device index
-    std::function<std::uint32_t(std::uint32_t device, std::uint32_t& id)> VendorId;
-    std::string Notice;
-    std::set<std::uint32_t> Unreachable;
+    std::function<std::uint32_t(std::uint32_t device, std::uint32_t& id)> VendorIdAnswer;
+    std::string NoticeText;
+    std::set<std::uint32_t> UnreachableDevices;
     mutable std::vector<std::uint32_t> Asked; // the devices Unreachable was asked about
     std::vector<std::uint32_t> Confirmed;     // the devices the user vouched for, in order
 };

@@ -73,7 +73,7 @@ std::span<const RefusedRoadCase> RefusedRoadCases()
 void RunUpdateRoadCase(const UpdateRoadCase& c, RoadBoard& board, WindowUnderTest& window)
 {
     board.Plug(c.Make(rack::HelperFirmware()));
-    TForm1& f = window.Open({.Backend = board.Backend()});
+    TForm1& f = window.Open({.Backend = board.BoardBackend()});
     ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.ShownAs).arg(board.ListedAt())});
 
     window.ClickUpdate();
@@ -99,7 +99,7 @@ void RunRefusedRoadCase(const RefusedRoadCase& c, RoadBoard& board, WindowUnderT
 {
     board.Plug(c.Make(rack::HelperFirmware()));
     const std::vector<std::uint8_t> before = board.Eeprom();
-    TForm1& f = window.Open({.Backend = board.Backend()});
+    TForm1& f = window.Open({.Backend = board.BoardBackend()});
     ASSERT_EQ(DeviceCaptions(), QStringList{QStringLiteral("%1 @&%2").arg(c.ShownAs).arg(board.ListedAt())});
 
     const QuestionAnswerer no(Answer::No);

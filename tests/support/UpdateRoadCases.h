@@ -70,7 +70,7 @@ public:
     virtual unsigned ListedAt() const = 0;
     // The device library's backend, for the window's program (the test program has installed
     // its transfers already).
-    virtual std::shared_ptr<Backend> Backend() const = 0;
+    virtual std::shared_ptr<Backend> BoardBackend() const = 0;
 };
 
 // Plugs the case's board, opens the window, clicks Update and replugs the board, checking the

@@ -34,12 +34,12 @@ public:
     QuestionAnswerer(const QuestionAnswerer&) = delete;
     QuestionAnswerer& operator=(const QuestionAnswerer&) = delete;
 
-    struct Asked {
+    struct Question {
         QString Caption;
         QString Text;
         bool NoIsDefault; // No is the default button, and Escape
     };
-    std::vector<Asked> Asked;
+    std::vector<Question> Asked;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

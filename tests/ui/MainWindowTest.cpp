@@ -62,7 +62,7 @@ protected:
         return result;
     }
 
-    Light ShownLight() const { return ShownLight(*form_); }
+    Light ShownLight() const { return ::ShownLight(*form_); }
 
     std::unique_ptr<TForm1> form_;
 };

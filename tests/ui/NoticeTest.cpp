@@ -31,7 +31,7 @@ protected:
 
 TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 {
-    backend_.Notice = "no permission";
+    backend_.NoticeText = "no permission";
     TForm1& f = window_.Open(program_); // a modal box would never let this return
 
     QMessageBox* box = NoticeBox();
@@ -44,7 +44,7 @@ TEST_F(NoticeTest, ShownBesideTheWindowWithoutHoldingUpTheScan)
 
 TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 {
-    backend_.Notice = "no permission";
+    backend_.NoticeText = "no permission";
     TForm1& f = window_.Open(program_);
     QMessageBox* box = NoticeBox();
     ASSERT_NE(box, nullptr);
@@ -53,12 +53,12 @@ TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
     f.ScanTimeTimer();
     EXPECT_FALSE(box->isVisible()) << "the same notice is not shown again";
 
-    backend_.Notice = "no USB";
+    backend_.NoticeText = "no USB";
     f.ScanTimeTimer();
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), QStringLiteral("no USB"));
 
-    backend_.Notice.clear();
+    backend_.NoticeText.clear();
     f.ScanTimeTimer();
     EXPECT_FALSE(box->isVisible()) << "withdrawn once all is well";
     EXPECT_EQ(f.findChildren<QMessageBox*>().size(), 1u);
@@ -66,7 +66,7 @@ TEST_F(NoticeTest, ClosedNoticeStaysClosedUntilItChanges)
 
 TEST_F(NoticeTest, NoAdviceNoBox)
 {
-    backend_.Notice.clear();
+    backend_.NoticeText.clear();
     TForm1& f = window_.Open(program_);
     f.ScanTimeTimer();
     EXPECT_EQ(NoticeBox(), nullptr);

@@ -24,7 +24,7 @@ constexpr char kBlank[] = "no boot header (blank)";
 
 struct AnswerCase {
     const char* Name;
-    Answer Answer;
+    ::Answer Answer;
     bool Places;                         // the library says where boards are, as libusb does
     std::vector<std::uint32_t> BareOnes; // the first is the one updated
     bool Written;
@@ -66,11 +66,11 @@ TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
     window_.ClickUpdate();
 
     ASSERT_EQ(answerer.Asked.size(), 1u);
-    const QuestionAnswerer::Asked& asked = answerer.Asked[0];
+    const QuestionAnswerer::Question& asked = answerer.Asked[0];
     EXPECT_EQ(asked.Caption, QString::fromLatin1(window::kWriteQuestionCaption));
     EXPECT_EQ(asked.Text, QString::fromStdString(window::WriteQuestion(c.Places ? "bus 1 port 2" : "", kBlank)));
     EXPECT_TRUE(asked.NoIsDefault);
-    const std::uint16_t eeprom = EepromProductId(ScriptedDevices::Instance().Board(2));
+    const std::uint16_t eeprom = EepromProductId(ScriptedDevices::Instance().BoardAt(2));
     EXPECT_EQ(eeprom, c.Written ? board::kNewProductId : 0xFFFF);
     if (c.Written) {
         EXPECT_EQ(form.BlurbMemo->toPlainText(), AsShown(kUpdatedText));
@@ -81,7 +81,7 @@ TEST_P(WindowQuestion, ARefusedBoardIsAskedAboutOnceAndWrittenOnlyOnYes)
         EXPECT_FALSE(form.BlurbMemo->toPlainText().contains(QStringLiteral("click Update again")));
     }
     for (std::size_t other = 1; other < c.BareOnes.size(); ++other)
-        EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(c.BareOnes[other])), 0xFFFF);
+        EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(c.BareOnes[other])), 0xFFFF);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WindowQuestion, testing::ValuesIn(kAnswerCases),

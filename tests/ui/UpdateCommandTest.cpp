@@ -28,7 +28,7 @@ using namespace scripted;
 // What the window shows: the memo's text under a light.
 struct Display {
     QString Text;
-    Light Light;
+    ::Light Light;
     bool operator==(const Display&) const = default;
 };
 
@@ -69,7 +69,7 @@ protected:
         return form;
     }
 
-    Display Display() { return {window_.Form().BlurbMemo->toPlainText(), ShownLight(window_.Form())}; }
+    Display Displayed() { return {window_.Form().BlurbMemo->toPlainText(), ShownLight(window_.Form())}; }
 
     // Fails the attempts as listed and records what the window was last painted with before
     // each attempt began and before the wipe.
@@ -81,7 +81,7 @@ protected:
     }
 
     WindowUnderTest window_;
-    PaintWatch paints_{[this] { return Display(); }};
+    PaintWatch paints_{[this] { return Displayed(); }};
     std::vector<std::optional<Display>> seen_;
 };
 
@@ -100,11 +100,11 @@ TEST_F(UpdateCommandTest, ClickOnUpdateShowsTheSuccessUnderGreenAndRestartsTheSc
     window_.ClickUpdate();
 
     EXPECT_EQ(seen_, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue}}));
-    EXPECT_EQ(Display(), (Display{AsShown(kUpdatedText), Light::Green}));
+    EXPECT_EQ(Displayed(), (Display{AsShown(kUpdatedText), Light::Green}));
     EXPECT_EQ(f.BlurbMemo->document()->blockCount(), 3) << "the text's CR LF pairs are line breaks";
     EXPECT_TRUE(f.ScanTime->isActive());
     EXPECT_TRUE(before.isNull()) << "the closing scan rebuilt the buttons";
-    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().Board(2)), board::kNewProductId);
+    EXPECT_EQ(EepromProductId(ScriptedDevices::Instance().BoardAt(2)), board::kNewProductId);
 }
 
 TEST_F(UpdateCommandTest, EachStepIsPaintedBeforeTheNextCallAndTheErrorUnderRed)
@@ -119,7 +119,7 @@ TEST_F(UpdateCommandTest, EachStepIsPaintedBeforeTheNextCallAndTheErrorUnderRed)
     // The last moment is taken as the wipe goes out.
     EXPECT_EQ(seen_, (std::vector<std::optional<Display>>{Display{AsShown(kUpdatingText), Light::Blue},
                                                           Display{AsShown(kRetryingText), Light::Blue}, error}));
-    EXPECT_EQ(Display(), error);
+    EXPECT_EQ(Displayed(), error);
 }
 
 TEST_F(UpdateCommandTest, UpdatesTheBoardOfTheSelectedButton)

@@ -113,7 +113,7 @@ void EmulatedUsbBus::HoldInterface(unsigned port, InterfaceHolder holder)
         node->HoldInterface(holder);
 }
 
-InterfaceHolder EmulatedUsbBus::InterfaceHolder(unsigned port)
+InterfaceHolder EmulatedUsbBus::HolderOf(unsigned port)
 {
     const std::lock_guard lock(mutex_);
     const UsbfsNode* node = At(port).Node;

@@ -51,7 +51,7 @@ public:
     // Another program or a kernel driver holds the board's interface 0, or nobody.
     void HoldInterface(unsigned port, InterfaceHolder holder);
     // Who else holds the board's interface 0 now (a kernel driver that a program unbound no longer does).
-    InterfaceHolder InterfaceHolder(unsigned port);
+    InterfaceHolder HolderOf(unsigned port);
     // Whether our program holds the board's interface 0 now.
     bool InterfaceClaimed(unsigned port);
     // How often a program unbound the board's kernel driver without claiming interface 0 in the

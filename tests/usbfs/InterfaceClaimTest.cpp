@@ -94,7 +94,7 @@ TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSends
     const std::uint8_t hold = fx2::reg::CPUCS_8051RES;
 
     ASSERT_EQ(first.VendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
-    EXPECT_EQ(bus_.InterfaceHolder(kPort), InterfaceHolder::Nobody);
+    EXPECT_EQ(bus_.HolderOf(kPort), InterfaceHolder::Nobody);
     EXPECT_TRUE(bus_.InterfaceClaimed(kPort));
     EXPECT_EQ(bus_.UnguardedUnbinds(kPort), 0u) << "the driver was unbound before the claim, so that another "
                                                    "program could have claimed the board in between";
@@ -111,11 +111,11 @@ TEST_F(UsbfsTest, UpdateSessionHoldsABoardAKernelDriverHadAndASecondUpdaterSends
     // updater may have it now.
     ASSERT_EQ(first.ConnectedDevices(), 1u);
     EXPECT_FALSE(bus_.InterfaceClaimed(kPort));
-    EXPECT_EQ(bus_.InterfaceHolder(kPort), InterfaceHolder::KernelDriver);
+    EXPECT_EQ(bus_.HolderOf(kPort), InterfaceHolder::KernelDriver);
     EXPECT_EQ(second.VendorWrite(0, cpucs, {&hold, 1}), kStatusSuccess);
     EXPECT_EQ(bus_.Board(kPort).Transfers(), reached + 1);
     ASSERT_EQ(second.ConnectedDevices(), 1u);
-    EXPECT_EQ(bus_.InterfaceHolder(kPort), InterfaceHolder::KernelDriver);
+    EXPECT_EQ(bus_.HolderOf(kPort), InterfaceHolder::KernelDriver);
 }
 
 } // namespace

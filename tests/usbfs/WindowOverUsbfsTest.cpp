@@ -59,7 +59,7 @@ public:
     std::vector<std::uint8_t> Eeprom() override { return bus_.Board(port_).Eeprom(); }
     sim::UsbIds Ids() override { return bus_.Board(port_).Ids(); }
     unsigned ListedAt() const override { return 0; }
-    std::shared_ptr<Backend> Backend() const override { return std::make_shared<qorvel_usb::UsbBackend>(); }
+    std::shared_ptr<Backend> BoardBackend() const override { return std::make_shared<qorvel_usb::UsbBackend>(); }
 
 private:
     EmulatedUsbBus& bus_;

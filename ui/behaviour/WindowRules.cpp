@@ -69,7 +69,7 @@ std::optional<std::int32_t> PositionOf(const DeviceList& list, std::uint32_t dev
 
 struct Status {
     const char* Label;
-    Light Light;
+    window::Light Light;
     const char* LightName;
     const char* Text;
 };
