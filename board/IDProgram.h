@@ -14,7 +14,7 @@ inline constexpr std::array<std::uint8_t, 8> IDHeader{0xC0, 0x61, 0x2E, 0x07, 0x
 
 // The step of UpdateID that failed, by the numbers the update log and --json show. Success has no
 // stage of its own: it is code 0 under the number of the header write, as the log shows it, so
-// ask a result succeeded() or failedAt(stage), never its Stage alone.
+// ask a result Succeeded() or FailedAt(stage), never its Stage alone.
 enum class UpdateStage : std::uint32_t {
     HeaderWrite = 0,
     ReadBack = 1,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One board: an FX2 and, optionally, a boot EEPROM on its I2C bus, with power, the boot ROM
 // and the host's side of the USB connection and of endpoint 0. The board's simulated time
-// advances only when the host talks to it or advance() is called, which keeps every run the
+// advances only when the host talks to it or Advance() is called, which keeps every run the
 // same.
 //
 // Each time the chip connects (at power-up, and when firmware clears USBCS.DISCON) the host
@@ -16,7 +16,7 @@
 // does not say what a STALL the firmware writes meanwhile does to the core's transfer;
 // deployed firmware stalls every vendor request it does not know, 0xA0 included, while its
 // hosts read and write RAM through 0xA0 and check every byte (fx2-notes §1). So the transfer
-// completes, and the STALL is only counted (coreTransferStalls()).
+// completes, and the STALL is only counted (CoreTransferStalls()).
 #pragma once
 
 #include "DefaultDevice.h"

@@ -56,14 +56,14 @@ public:
     void Reset();
     // Executes one instruction, or enters one pending interrupt; returns machine cycles used.
     unsigned Step();
-    // Runs until at least `cycles` machine cycles have passed, or until endRun() is called from
+    // Runs until at least `cycles` machine cycles have passed, or until EndRun() is called from
     // inside the run; returns the cycles actually run. What the program does that is not
     // modelled throws Unmodelled with the last kTraceLength instructions appended.
     std::uint64_t Run(std::uint64_t cycles);
     // Lets `cycles` machine cycles pass without running an instruction: for a core that the
     // chip knows goes round a loop that cannot change until the bus does (Fx2Chip).
     void Idle(std::uint64_t cycles) { cycles_ += cycles; }
-    // Makes the current run() return after the instruction being executed.
+    // Makes the current Run() return after the instruction being executed.
     void EndRun() { runTarget_ = cycles_; }
     // The last instructions executed, oldest first (at most kTraceLength).
     std::vector<ExecutedInstruction> RecentInstructions() const;

@@ -16,7 +16,7 @@ constexpr unsigned kClocksPerCycle = 4;
 // Revision reported in REVID, the simulator's choice: the register summary gives revision A as
 // 0x01; what later silicon reports is UNCONFIRMED.
 constexpr std::uint8_t kRevisionId = 0x04;
-// USBCS bit 6 is reserved in the manual; boards differ there (ChipSettings::usbcsBit6).
+// USBCS bit 6 is reserved in the manual; boards differ there (ChipSettings::UsbcsBit6).
 constexpr std::uint8_t kUsbcsBoardBit = 1 << 6;
 constexpr SimDuration kFrame = std::chrono::milliseconds(1);
 constexpr SimDuration kMicroframe = std::chrono::microseconds(125);

@@ -4,7 +4,7 @@
 // high-speed grant, disconnect), the USB interrupts, endpoint 0 and the I2C master. One
 // object lives for one power-up. Anything the firmware touches that is not modelled throws
 // sim::Unmodelled naming the address and the core's PC (and, from the core, the last
-// instructions it ran); the board then stops the core (stopCore()). What the host asks of the
+// instructions it ran); the board then stops the core (StopCore()). What the host asks of the
 // chip never throws: a request outside what the manual gives it is answered and recorded.
 #pragma once
 
@@ -70,7 +70,7 @@ public:
     // 5-6); writes elsewhere are dropped, since the request reaches on-chip memory only. The
     // manual gives the request no reach beyond RAM, scratch RAM and the registers; what silicon
     // answers there is UNCONFIRMED (fx2-notes §5), and the simulator's choice is: such a read
-    // returns 0x00, and it and every dropped write are counted in hostOutOfReach().
+    // returns 0x00, and it and every dropped write are counted in HostOutOfReach().
     std::uint8_t HostRead(std::uint16_t address);
     void HostWrite(std::uint16_t address, std::uint8_t value);
     struct OutOfReach {
@@ -142,7 +142,7 @@ private:
     unsigned reservedClockWrites_ = 0;
     std::uint64_t timedReads_ = 0; // reads of registers that change with time alone
 
-    // now() = clockBase_ + (core cycles - cycleBase_) * tick of one machine cycle
+    // Now() = clockBase_ + (core cycles - cycleBase_) * tick of one machine cycle
     SimTime clockBase_;
     std::uint64_t cycleBase_ = 0;
     SimDuration cycleTime_;

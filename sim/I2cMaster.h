@@ -7,7 +7,7 @@
 // (the next instruction)": only that read hands the byte over without clocking nine more SCL
 // pulses. Every register access therefore names the instruction that made it, and a read of
 // I2DAT one instruction later than that starts a further byte once the STOP is out, with no
-// START before it (strayBytes() counts them).
+// START before it (StrayBytes() counts them).
 #pragma once
 
 #include "I2cTarget.h"

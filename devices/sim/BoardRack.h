@@ -3,12 +3,12 @@
 // with the device library's calls to them logged and faults that can be set on those calls.
 //
 // Boards are made from a BoardRecipe (see BoardPresets.h) and stay on the rack until removed:
-// unplug() cuts a board's power and hides it, replug() powers it up again (a power cycle:
+// Unplug() cuts a board's power and hides it, Replug() powers it up again (a power cycle:
 // RAM lost, the EEPROM header read anew). Every slot can be given faults for the device
 // library's calls to it, and the rack keeps a log of those calls.
 //
 // The rack itself is not thread-safe. The simulated device library (SimDevices.cpp) locks
-// mutex() around each call; code that touches the rack while another thread may call the
+// Mutex() around each call; code that touches the rack while another thread may call the
 // library must lock it too.
 #pragma once
 
@@ -88,7 +88,7 @@ public:
     // Throws the first sim::Unmodelled a board met, once every board has run.
     void RunBoardsOffTheBus();
     // Lets every plugged, powered board run for `duration` (BoardClock); a board whose firmware
-    // meets a refusal stops (sim::Board::refusal) and the others run on.
+    // meets a refusal stops (sim::Board::Refusal) and the others run on.
     void RunPluggedBoards(sim::SimDuration duration);
     bool Occupied(unsigned index) const;
     bool Foreign(unsigned index) const;
@@ -121,7 +121,7 @@ public:
     // reached a foreign device is kept always.
     void RecordCalls(bool keep) { keepingLog_ = keep; }
     void Record(CallRecord call);
-    // The calls made while recordCalls(true), since the last clearLog or removeAll.
+    // The calls made while RecordCalls(true), since the last ClearLog or RemoveAll.
     const std::vector<CallRecord>& Log() const { return log_; }
     void ClearLog() { log_.clear(); }
     // Vendor requests that reached a foreign device.

@@ -14,7 +14,7 @@
 
 namespace rack {
 
-// The rack the library works on; lock its mutex() when another thread may call the library.
+// The rack the library works on; lock its Mutex() when another thread may call the library.
 BoardRack& TheRack();
 
 } // namespace rack

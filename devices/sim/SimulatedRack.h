@@ -43,7 +43,7 @@ public:
 private:
     std::array<std::vector<StandingFault>, kDeviceCount> faults_;
     std::array<bool, kDeviceCount> replugs_{};
-    std::array<bool, kDeviceCount> headerWritten_{}; // VendorRequest::afterHeaderWrite, by board
+    std::array<bool, kDeviceCount> headerWritten_{}; // VendorRequest::AfterHeaderWrite, by board
 };
 
 } // namespace rack

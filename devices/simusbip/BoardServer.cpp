@@ -133,7 +133,7 @@ std::vector<std::string> BoardServer::Track()
         try {
             rack_.RunBoardsOffTheBus();
         } catch (const sim::Unmodelled&) {
-            // The board it happened to has stopped (sim::Board::refusal()); the others ran on.
+            // The board it happened to has stopped (sim::Board::Refusal()); the others ran on.
         }
         for (unsigned index = 0; index < rack::BoardRack::kSlots; ++index)
             if (rack_.Present(index))

@@ -35,7 +35,7 @@ public:
 
     static const char* const kUsage;
 
-    // For inspection; lock its mutex() while another thread may serve the boards.
+    // For inspection; lock its Mutex() while another thread may serve the boards.
     rack::BoardRack& Rack() { return rack_; }
 
 private:

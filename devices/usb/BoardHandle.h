@@ -38,10 +38,10 @@ public:
     // also holds the interface, but it sends nothing unless asked: without `forUpdate` the
     // handle goes on unclaimed beside it, while for an update libusb unbinds the driver and
     // claims the interface in one step (no other program can claim it in between), so that our
-    // claim keeps every other updater out until release().
+    // claim keeps every other updater out until Release().
     std::uint32_t Claim(bool forUpdate);
 
-    // Gives up the claim; libusb binds a kernel driver that claim() unbound again. A process
+    // Gives up the claim; libusb binds a kernel driver that Claim() unbound again. A process
     // killed before this leaves the driver unbound until the board is replugged: the kernel
     // does not bind it again when the handle closes.
     void Release();

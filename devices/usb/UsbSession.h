@@ -5,7 +5,7 @@
 //
 // Two kinds of traffic reach a board. A read outside an update session is a look (the scan's
 // probes): it claims interface 0 for that one transfer and waits as ProbeTimeouts allows. A
-// write starts an update session on its board, which lasts until the next connectedDevices():
+// write starts an update session on its board, which lasts until the next ConnectedDevices():
 // interface 0 stays claimed, every transfer waits the full control timeout, and a quiet period
 // the board was in is forgotten, since the user asked for exactly this board to be driven.
 // The window's update (firmware load, header write and read-back, its retry and the wipe)
@@ -59,14 +59,14 @@ public:
     std::uint32_t ConnectedDevices();
 
     // The status functions below return kStatusNotFound for an index that holds no board
-    // since the last connectedDevices(), and kStatusNoDevice when its board has gone since.
+    // since the last ConnectedDevices(), and kStatusNoDevice when its board has gone since.
     std::uint32_t ProductId(std::uint32_t device, std::uint16_t& reported);
     // `received` is the number of bytes the device sent, 0 on failure. A look at a quiet
     // board returns kStatusTimeout at once.
     std::uint32_t VendorRead(std::uint32_t device, const VendorSetup& request, std::span<std::uint8_t> buffer,
                              std::int32_t& received);
     std::uint32_t VendorWrite(std::uint32_t device, const VendorSetup& request, std::span<const std::uint8_t> data);
-    // Status as for productId(); opens nothing.
+    // Status as for ProductId(); opens nothing.
     std::uint32_t Place(std::uint32_t device, BoardSighting& place);
     // The user knows the board at `device` to be a KV-4810: its EEPROM is written whatever it
     // holds, for as long as the board keeps its index. kStatusNotFound for an empty index.
@@ -89,7 +89,7 @@ private:
     // What the library holds for one slot.
     struct Link {
         BoardHandle Handle;       // holds interface 0 through an update session
-        bool Updating = false;    // a write reached the slot since the last connectedDevices()
+        bool Updating = false;    // a write reached the slot since the last ConnectedDevices()
         bool Denied = false;      // the last open was refused for lack of permission
         bool Unreachable = false; // the last request failed before reaching the board
         bool Confirmed = false;   // the user knows the board to be a KV-4810

@@ -6,13 +6,13 @@
 // stall. vhci-hcd serves SET_ADDRESS itself; every other request goes to the device. A transfer
 // the device does not finish (TransferStatus::Timeout) stays pending, as a device that NAKs,
 // until the host unlinks it. A device that leaves the bus (TransferStatus::NoDevice, or
-// withdraw()) ends its import: the kernel sees it unplugged. The server listens on the loopback
+// Withdraw()) ends its import: the kernel sees it unplugged. The server listens on the loopback
 // address only.
 //
 // Nothing a client sends takes the server down: every field is checked before it is acted on
 // (UrbSession.h), every thread catches what escapes at its edge and ends only its own
-// connection, connections beyond Limits::connections are closed at once, and one that owes a
-// message (its first request, or the rest of one begun) gets Limits::messageTime for it. An
+// connection, connections beyond Limits::Connections are closed at once, and one that owes a
+// message (its first request, or the rest of one begun) gets Limits::MessageTime for it. An
 // imported device at rest between URBs may stay idle without end, as a device on a port does.
 #pragma once
 

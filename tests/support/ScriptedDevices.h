@@ -82,7 +82,7 @@ private:
     std::vector<Call> calls_;
 };
 
-// The four functions answering from ScriptedDevices::instance(), for a test program's backend.
+// The four functions answering from ScriptedDevices::Instance(), for a test program's backend.
 DeviceLibrary Library();
 
 // Common scripts.

@@ -22,7 +22,7 @@ bool IsReadBack(const Call& call);    // the header read (back after the write, 
 std::size_t CountCalls(bool (*match)(const Call&));
 // One wipe was sent to `device`, and nothing written to it after the wipe.
 testing::AssertionResult WipedOnceAtTheEnd(std::uint32_t device);
-// wipedOnceAtTheEnd when `wiped`, else no wipe sent to `device` at all.
+// WipedOnceAtTheEnd when `wiped`, else no wipe sent to `device` at all.
 testing::AssertionResult WipedAsTheRoadShould(std::uint32_t device, bool wiped);
 
 // How one UpdateID attempt fails: the call that fails and the reply it gets.
@@ -32,7 +32,7 @@ struct Fault {
 };
 
 // Fails the attempts as listed (one entry per UpdateID call, nullopt = no fault): the first call
-// of the attempt that the fault matches gets its reply; a fault at isReadBack fails the read after
+// of the attempt that the fault matches gets its reply; a fault at IsReadBack fails the read after
 // the attempt's header write, not the road's look before it. Before the
 // first call of each attempt and before the wipe, calls `atMoment` with that call, so a test
 // can read what the window showed then.

@@ -55,7 +55,7 @@ public:
     // Whether our program holds the board's interface 0 now.
     bool InterfaceClaimed(unsigned port);
     // How often a program unbound the board's kernel driver without claiming interface 0 in the
-    // same step (UsbfsNode::unguardedUnbinds).
+    // same step (UsbfsNode::UnguardedUnbinds).
     unsigned UnguardedUnbinds(unsigned port);
     // Unplugs and forgets every board.
     void Clear();
