@@ -202,7 +202,7 @@ std::string Board::EnumerationStep(std::uint8_t request, std::uint16_t value, st
 
 ControlResult Board::Control(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    if (data.size() < setup.WLength)
+    if (data.size() < setup.wLength)
         throw std::invalid_argument("control transfer buffer shorter than wLength");
     SettleConnection();
     if (!OnBus())
@@ -212,18 +212,18 @@ ControlResult Board::Control(const SetupPacket& setup, std::span<std::uint8_t> d
 
 ControlResult Board::Transfer(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    const bool setAddress = setup.IsStandard() && setup.BRequest == USB_REQ_SET_ADDRESS;
+    const bool setAddress = setup.IsStandard() && setup.bRequest == USB_REQ_SET_ADDRESS;
     if (!setAddress || settings_.Chip.SetAddressRaisesSudav)
         chip_->ReceiveSetup(setup);
     if (!answering_) {
         Advance(transferTimeout_);
         return {Powered() ? TransferStatus::Timeout : TransferStatus::NoDevice, 0};
     }
-    if (setup.IsVendor() && setup.BRequest == FX2_REQ_RAM)
+    if (setup.IsVendor() && setup.bRequest == FX2_REQ_RAM)
         return CoreServed([&] { return FirmwareLoad(setup, data); });
     if (setAddress) {
         return CoreServed([&] {
-            chip_->SetFunctionAddress(static_cast<std::uint8_t>(setup.WValue & 0x7F));
+            chip_->SetFunctionAddress(static_cast<std::uint8_t>(setup.wValue & 0x7F));
             return std::size_t{0};
         });
     }
@@ -255,14 +255,14 @@ ControlResult Board::CoreServed(const std::function<std::size_t()>& moveData)
 
 std::size_t Board::FirmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data)
 {
-    for (std::size_t i = 0; i < setup.WLength; ++i) {
-        const auto address = static_cast<std::uint16_t>(setup.WValue + i);
+    for (std::size_t i = 0; i < setup.wLength; ++i) {
+        const auto address = static_cast<std::uint16_t>(setup.wValue + i);
         if (setup.IsIn())
             data[i] = chip_->HostRead(address);
         else
             chip_->HostWrite(address, data[i]);
     }
-    return setup.WLength;
+    return setup.wLength;
 }
 
 // What the USB core refuses while it serves the host stems from what the firmware did last.

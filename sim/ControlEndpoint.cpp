@@ -63,18 +63,18 @@ void ControlEndpoint::Write(std::uint16_t address, std::uint8_t value)
 
 void ControlEndpoint::ReceiveSetup(const SetupPacket& setup)
 {
-    setupData_ = {setup.BmRequestType,
-                  setup.BRequest,
-                  static_cast<std::uint8_t>(setup.WValue & 0xFF),
-                  static_cast<std::uint8_t>(setup.WValue >> 8),
-                  static_cast<std::uint8_t>(setup.WIndex & 0xFF),
-                  static_cast<std::uint8_t>(setup.WIndex >> 8),
-                  static_cast<std::uint8_t>(setup.WLength & 0xFF),
-                  static_cast<std::uint8_t>(setup.WLength >> 8)};
+    setupData_ = {setup.bmRequestType,
+                  setup.bRequest,
+                  static_cast<std::uint8_t>(setup.wValue & 0xFF),
+                  static_cast<std::uint8_t>(setup.wValue >> 8),
+                  static_cast<std::uint8_t>(setup.wIndex & 0xFF),
+                  static_cast<std::uint8_t>(setup.wIndex >> 8),
+                  static_cast<std::uint8_t>(setup.wLength & 0xFF),
+                  static_cast<std::uint8_t>(setup.wLength >> 8)};
     handshakeNak_ = true;
     busy_ = false;
     stall_ = false;
-    dataStageOver_ = setup.WLength == 0;
+    dataStageOver_ = setup.wLength == 0;
     tableTransfer_ = false;
     interrupts_.RaiseUsb(fx2::reg::USBIRQ_SUTOK | fx2::reg::USBIRQ_SUDAV);
 }
@@ -112,26 +112,26 @@ ControlEndpoint::Progress ControlEndpoint::ServiceInPacket(const SetupPacket& se
     const std::size_t count = (std::size_t{byteCountHigh_} << 8) | byteCountLow_;
     if (count > kPacketSize)
         throw Unmodelled("EP0 IN packet of more than 64 bytes");
-    const std::size_t remaining = setup.WLength - done;
+    const std::size_t remaining = setup.wLength - done;
     if (count > remaining)
         return Progress::Overflow;
     std::copy_n(buffer_.begin(), count, data.begin() + static_cast<std::ptrdiff_t>(done));
     done += count;
     busy_ = false;
-    dataStageOver_ = count < kPacketSize || done == setup.WLength;
+    dataStageOver_ = count < kPacketSize || done == setup.wLength;
     interrupts_.RaiseEndpoint(fx2::reg::EPIRQ_EP0IN);
     return Progress::Pending;
 }
 
 void ControlEndpoint::ServiceOutPacket(const SetupPacket& setup, std::span<const std::uint8_t> data, std::size_t& done)
 {
-    const std::size_t count = std::min(kPacketSize, setup.WLength - done);
+    const std::size_t count = std::min(kPacketSize, setup.wLength - done);
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), count, buffer_.begin());
     done += count;
     byteCountHigh_ = 0;
     byteCountLow_ = static_cast<std::uint8_t>(count);
     busy_ = false;
-    dataStageOver_ = done == setup.WLength;
+    dataStageOver_ = done == setup.wLength;
     interrupts_.RaiseEndpoint(fx2::reg::EPIRQ_EP0OUT);
 }
 
@@ -168,7 +168,7 @@ void ControlEndpoint::ServiceTablePacket(const SetupPacket& setup, std::span<std
         data[done + i] = readTable_(tableNext_++);
     done += count;
     tableLeft_ -= count;
-    if (count < kPacketSize || done == setup.WLength) {
+    if (count < kPacketSize || done == setup.wLength) {
         tableTransfer_ = false;
         busy_ = false;
         dataStageOver_ = true;

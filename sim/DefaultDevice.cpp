@@ -37,31 +37,31 @@ ControlResult DefaultDevice::Handle(const SetupPacket& setup, std::span<std::uin
 {
     if (!setup.IsStandard())
         return kStall;
-    switch (setup.BRequest) {
+    switch (setup.bRequest) {
     case USB_REQ_GET_STATUS: {
         const std::array<std::uint8_t, 2> status{0, 0};
-        return Reply(status, data, setup.WLength);
+        return Reply(status, data, setup.wLength);
     }
     case USB_REQ_CLEAR_FEATURE:
     case USB_REQ_SET_FEATURE: return kNoData;
     case USB_REQ_SET_INTERFACE:
-        if (setup.WValue >= kDefaultAlternateSettings || setup.WIndex != 0)
+        if (setup.wValue >= kDefaultAlternateSettings || setup.wIndex != 0)
             return kStall;
-        alternateSetting_ = Low(setup.WValue);
+        alternateSetting_ = Low(setup.wValue);
         return kNoData;
     case USB_REQ_GET_DESCRIPTOR: return GetDescriptor(setup, data);
     case USB_REQ_GET_CONFIGURATION: {
         const std::array<std::uint8_t, 1> value{configuration_};
-        return Reply(value, data, setup.WLength);
+        return Reply(value, data, setup.wLength);
     }
     case USB_REQ_SET_CONFIGURATION:
-        if (setup.WValue > 1)
+        if (setup.wValue > 1)
             return kStall;
-        configuration_ = Low(setup.WValue);
+        configuration_ = Low(setup.wValue);
         return kNoData;
     case USB_REQ_GET_INTERFACE: {
         const std::array<std::uint8_t, 1> alternate{alternateSetting_};
-        return Reply(alternate, data, setup.WLength);
+        return Reply(alternate, data, setup.wLength);
     }
     default: return kStall;
     }
@@ -69,13 +69,13 @@ ControlResult DefaultDevice::Handle(const SetupPacket& setup, std::span<std::uin
 
 ControlResult DefaultDevice::GetDescriptor(const SetupPacket& setup, std::span<std::uint8_t> data) const
 {
-    switch (High(setup.WValue)) {
-    case USB_DT_DEVICE: return Reply(DefaultDeviceDescriptor(ids_), data, setup.WLength);
-    case USB_DT_DEVICE_QUALIFIER: return Reply(DefaultDeviceQualifier(), data, setup.WLength);
+    switch (High(setup.wValue)) {
+    case USB_DT_DEVICE: return Reply(DefaultDeviceDescriptor(ids_), data, setup.wLength);
+    case USB_DT_DEVICE_QUALIFIER: return Reply(DefaultDeviceQualifier(), data, setup.wLength);
     case USB_DT_CONFIGURATION:
-        return Reply(DefaultConfiguration(highSpeed_, USB_DT_CONFIGURATION), data, setup.WLength);
+        return Reply(DefaultConfiguration(highSpeed_, USB_DT_CONFIGURATION), data, setup.wLength);
     case USB_DT_OTHER_SPEED_CONFIG:
-        return Reply(DefaultConfiguration(!highSpeed_, USB_DT_OTHER_SPEED_CONFIG), data, setup.WLength);
+        return Reply(DefaultConfiguration(!highSpeed_, USB_DT_OTHER_SPEED_CONFIG), data, setup.wLength);
     default: return kStall;
     }
 }

@@ -11,15 +11,15 @@
 namespace sim {
 
 struct SetupPacket {
-    std::uint8_t BmRequestType = 0;
-    std::uint8_t BRequest = 0;
-    std::uint16_t WValue = 0;
-    std::uint16_t WIndex = 0;
-    std::uint16_t WLength = 0;
+    std::uint8_t bmRequestType = 0;
+    std::uint8_t bRequest = 0;
+    std::uint16_t wValue = 0;
+    std::uint16_t wIndex = 0;
+    std::uint16_t wLength = 0;
 
-    bool IsIn() const { return (BmRequestType & USB_DIR_IN) != 0; }
-    bool IsStandard() const { return (BmRequestType & USB_TYPE_MASK) == USB_TYPE_STANDARD; }
-    bool IsVendor() const { return (BmRequestType & USB_TYPE_MASK) == USB_TYPE_VENDOR; }
+    bool IsIn() const { return (bmRequestType & USB_DIR_IN) != 0; }
+    bool IsStandard() const { return (bmRequestType & USB_TYPE_MASK) == USB_TYPE_STANDARD; }
+    bool IsVendor() const { return (bmRequestType & USB_TYPE_MASK) == USB_TYPE_VENDOR; }
 };
 
 enum class TransferStatus {

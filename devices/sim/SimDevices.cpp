@@ -84,7 +84,7 @@ std::uint32_t VendorTransfer(const VendorCall& call, rack::CallRecord& record)
     const bool shortened = fault && fault->Kind == rack::CallFault::FaultKind::ShortTransfer;
     sim::SetupPacket setup = call.Setup;
     if (shortened && !setup.IsIn())
-        setup.WLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->Bytes, setup.WLength));
+        setup.wLength = static_cast<std::uint16_t>(std::min<std::uint32_t>(fault->Bytes, setup.wLength));
     sim::ControlResult result;
     try {
         result = rack.Transfer(call.Device, setup, call.Data);
@@ -101,7 +101,7 @@ std::uint32_t VendorTransfer(const VendorCall& call, rack::CallRecord& record)
                       [](std::uint8_t& byte) { byte = static_cast<std::uint8_t>(~byte); });
     record.Data.assign(call.Data.begin(), call.Data.begin() + static_cast<std::ptrdiff_t>(moved));
     const std::uint32_t status = StatusOf(result.Status);
-    if (status == kStatusSuccess && !call.Setup.IsIn() && moved < call.Setup.WLength)
+    if (status == kStatusSuccess && !call.Setup.IsIn() && moved < call.Setup.wLength)
         return kStatusShortWrite;
     return status;
 }

@@ -12,7 +12,7 @@ sim::ControlResult RackBoard::Control(const sim::SetupPacket& setup, std::span<s
         faults_.UnplugAt.reset();
         rack_.Unplug(index_);
     }
-    if (setup.IsVendor() && faults_.StalledRequests.contains(setup.BRequest) && rack_.Present(index_))
+    if (setup.IsVendor() && faults_.StalledRequests.contains(setup.bRequest) && rack_.Present(index_))
         return {sim::TransferStatus::Stall, 0};
     return rack_.Transfer(index_, setup, data);
 }

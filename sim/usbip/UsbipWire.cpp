@@ -138,11 +138,11 @@ UrbCommand DecodeUrbCommand(std::span<const std::uint8_t, kUrbHeaderSize> bytes)
     command.NumberOfPackets = in.U32();
     command.Interval = in.U32();
     // The setup packet travels as the bytes on the bus, little-endian fields.
-    command.Setup.BmRequestType = bytes[kSetupOffset];
-    command.Setup.BRequest = bytes[kSetupOffset + 1];
-    command.Setup.WValue = LittleEndian16(bytes, kSetupOffset + 2);
-    command.Setup.WIndex = LittleEndian16(bytes, kSetupOffset + 4);
-    command.Setup.WLength = LittleEndian16(bytes, kSetupOffset + 6);
+    command.Setup.bmRequestType = bytes[kSetupOffset];
+    command.Setup.bRequest = bytes[kSetupOffset + 1];
+    command.Setup.wValue = LittleEndian16(bytes, kSetupOffset + 2);
+    command.Setup.wIndex = LittleEndian16(bytes, kSetupOffset + 4);
+    command.Setup.wLength = LittleEndian16(bytes, kSetupOffset + 6);
     return command;
 }
 
@@ -171,7 +171,7 @@ std::size_t IsoDescriptorBytes(const UrbCommand& command)
 bool SetupMatchesUrb(const UrbCommand& command)
 {
     const bool in = command.Direction == kDirectionIn;
-    return command.Setup.WLength == command.BufferLength && (command.Setup.WLength == 0 || command.Setup.IsIn() == in);
+    return command.Setup.wLength == command.BufferLength && (command.Setup.wLength == 0 || command.Setup.IsIn() == in);
 }
 
 std::array<std::uint8_t, kUrbHeaderSize> EncodeRetSubmit(std::uint32_t seqnum, std::int32_t status,

@@ -204,7 +204,7 @@ TEST_P(HelperReplacedTransfer, LeavesEndpointZeroToTheNewSetup)
     const ReplacedTransfer& replaced = GetParam();
     Board().SetTransferTimeout(std::chrono::milliseconds(1));
     const TimedTransfer abandoned =
-        Control(Board(), replaced.Abandoned, std::vector<std::uint8_t>(replaced.Abandoned.WLength, 0x5A));
+        Control(Board(), replaced.Abandoned, std::vector<std::uint8_t>(replaced.Abandoned.wLength, 0x5A));
     ASSERT_EQ(abandoned.Result.Status, sim::TransferStatus::Timeout);
     Board().SetTransferTimeout(sim::Board::kTransferTimeout);
 

@@ -207,8 +207,8 @@ protected:
                                              EepromWriteSetup(8, 64)};
         double longest = 0;
         for (const sim::SetupPacket& setup : requests) {
-            const TimedTransfer done = Control(Board(), setup, Bytes(setup.WLength, 0x5A));
-            EXPECT_EQ(done.Result.Status, sim::TransferStatus::Stall) << int(setup.BmRequestType);
+            const TimedTransfer done = Control(Board(), setup, Bytes(setup.wLength, 0x5A));
+            EXPECT_EQ(done.Result.Status, sim::TransferStatus::Stall) << int(setup.bmRequestType);
             longest = std::max(longest, done.Milliseconds);
         }
         return longest;

@@ -51,7 +51,7 @@ bool LoadAndStart(rack::BoardRack& rack)
 
 TimedTransfer Control(sim::Board& board, const sim::SetupPacket& setup, std::vector<std::uint8_t> data)
 {
-    data.resize(std::max<std::size_t>(data.size(), setup.WLength));
+    data.resize(std::max<std::size_t>(data.size(), setup.wLength));
     const sim::SimTime start = board.Now();
     TimedTransfer timed{board.Control(setup, data), {}, 0};
     timed.Milliseconds = std::chrono::duration<double, std::milli>(board.Now() - start).count();

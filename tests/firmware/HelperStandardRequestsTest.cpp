@@ -228,12 +228,12 @@ TEST(HelperStandardRequests, ADriverOfTheEnumeratedDeviceGetsTheDefaultDevicesAn
         << "as enumerated";
 
     for (const sim::SetupPacket& setup : driverRequests) {
-        Bytes expected(setup.WLength);
+        Bytes expected(setup.wLength);
         const sim::ControlResult coreResult = core.Handle(setup, expected);
         expected.resize(coreResult.Transferred);
         const TimedTransfer helper = Control(rack.Board(kDevice), setup);
-        EXPECT_EQ(helper.Result.Status, coreResult.Status) << int(setup.BRequest) << " " << setup.WValue;
-        EXPECT_EQ(helper.Data, setup.IsIn() ? expected : Bytes{}) << int(setup.BRequest);
+        EXPECT_EQ(helper.Result.Status, coreResult.Status) << int(setup.bRequest) << " " << setup.wValue;
+        EXPECT_EQ(helper.Data, setup.IsIn() ? expected : Bytes{}) << int(setup.bRequest);
     }
     rack.RemoveAll();
 }

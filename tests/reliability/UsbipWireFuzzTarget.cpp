@@ -20,10 +20,10 @@ class FuzzedDevice : public usbip::ExportedDevice {
 public:
     sim::ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
     {
-        if (data.size() != setup.WLength)
+        if (data.size() != setup.wLength)
             __builtin_trap();
-        const std::size_t moved = std::min<std::size_t>(data.size(), setup.WValue & 0xFF);
-        switch (setup.BRequest % 6) {
+        const std::size_t moved = std::min<std::size_t>(data.size(), setup.wValue & 0xFF);
+        switch (setup.bRequest % 6) {
         case 0: return {sim::TransferStatus::Ok, moved};
         case 1: return {sim::TransferStatus::Stall, 0};
         case 2: return {sim::TransferStatus::Overflow, moved};

@@ -170,7 +170,7 @@ TEST_F(Renumeration, ResetAndGrantReachTheFirmwareAtEveryReconnect)
 struct DescriptorCase {
     const char* Name;
     std::uint16_t Value;
-    std::uint16_t WLength;
+    std::uint16_t wLength;
     std::size_t Expected;
     std::vector<std::uint8_t> Head;
 };
@@ -182,9 +182,9 @@ TEST_P(SudptrDescriptors, CoreSendsTheTableAsLongAsTheDescriptorAndWLengthAllow)
     board_->Advance(1ms + kRenumerationTime);
     ASSERT_TRUE(board_->OnBus());
     const DescriptorCase& c = GetParam();
-    std::vector<std::uint8_t> data(c.WLength);
+    std::vector<std::uint8_t> data(c.wLength);
 
-    const ControlResult result = board_->Control({kStandardIn, kGetDescriptor, c.Value, 0, c.WLength}, data);
+    const ControlResult result = board_->Control({kStandardIn, kGetDescriptor, c.Value, 0, c.wLength}, data);
 
     ASSERT_EQ(result.Status, TransferStatus::Ok);
     EXPECT_EQ(result.Transferred, c.Expected);

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Enables, EnablesOfRequestsNeverRaised,
 struct SudptrRefusal {
     const char* Name;
     std::uint8_t Control;
-    std::uint8_t BmRequestType;
+    std::uint8_t bmRequestType;
     std::uint8_t Low;
 };
 
@@ -133,7 +133,7 @@ TEST_P(SudptrRefusals, AreLoud)
     UsbInterrupts interrupts([] {});
     std::vector<std::uint8_t> ram(0x4000, 0x12);
     ControlEndpoint endpoint(interrupts, [&](std::uint16_t address) { return ram.at(address); });
-    endpoint.ReceiveSetup({GetParam().BmRequestType, 6, 0x0100, 0, 18});
+    endpoint.ReceiveSetup({GetParam().bmRequestType, 6, 0x0100, 0, 18});
     endpoint.Write(fx2::reg::SUDPTRCTL, GetParam().Control);
     endpoint.Write(fx2::reg::SUDPTRH, 0x20);
 

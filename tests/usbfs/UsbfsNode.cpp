@@ -319,7 +319,7 @@ UsbfsNode::Reply UsbfsNode::Submit(UMockdevIoctlData* arg, OpenFile& file, bool&
     if (!buffer)
         return {-1, EFAULT};
     const sim::SetupPacket setup = SetupOf(buffer->data);
-    if (setup.WLength > urb.buffer_length - static_cast<int>(kSetupSize))
+    if (setup.wLength > urb.buffer_length - static_cast<int>(kSetupSize))
         return {-1, EINVAL};
 
     if (transfersBeforePull_ && --*transfersBeforePull_ == 0) {
@@ -331,7 +331,7 @@ UsbfsNode::Reply UsbfsNode::Submit(UMockdevIoctlData* arg, OpenFile& file, bool&
         vanished = true;
         return {-1, ENODEV};
     }
-    const sim::ControlResult result = RunOnBoard(setup, {buffer->data + kSetupSize, setup.WLength});
+    const sim::ControlResult result = RunOnBoard(setup, {buffer->data + kSetupSize, setup.wLength});
     urb.status = UrbStatusOf(result.Status);
     urb.actual_length = static_cast<int>(result.Transferred);
     if (result.Status == sim::TransferStatus::Timeout)

@@ -35,8 +35,8 @@ public:
     ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
     {
         std::lock_guard lock(Mutex);
-        if (setup.BRequest == USB_REQ_GET_DESCRIPTOR && setup.IsStandard()) {
-            const auto* source = (setup.WValue >> 8) == USB_DT_DEVICE ? kDeviceDescriptor : kConfiguration;
+        if (setup.bRequest == USB_REQ_GET_DESCRIPTOR && setup.IsStandard()) {
+            const auto* source = (setup.wValue >> 8) == USB_DT_DEVICE ? kDeviceDescriptor : kConfiguration;
             const std::size_t size = std::min<std::size_t>(data.size(), 18);
             std::copy_n(source, size, data.begin());
             return {TransferStatus::Ok, size};
@@ -282,7 +282,7 @@ class ThrowingDevice : public ScriptedDevice {
 public:
     ControlResult Control(const sim::SetupPacket& setup, std::span<std::uint8_t> data) override
     {
-        if (setup.BRequest == kVendorRequest && ThrowNext.exchange(false))
+        if (setup.bRequest == kVendorRequest && ThrowNext.exchange(false))
             throw std::invalid_argument("refused by the device");
         return ScriptedDevice::Control(setup, data);
     }

@@ -103,13 +103,13 @@ std::vector<std::uint8_t> SubmitHeader(std::uint32_t seqnum, std::uint32_t endpo
 {
     std::vector<std::uint8_t> command;
     for (std::uint32_t field :
-         {1u, seqnum, 0x00010002u, setup.IsIn() ? 1u : 0u, endpoint, 0u, std::uint32_t{setup.WLength}, 0u, 0u, 0u})
+         {1u, seqnum, 0x00010002u, setup.IsIn() ? 1u : 0u, endpoint, 0u, std::uint32_t{setup.wLength}, 0u, 0u, 0u})
         Put32(command, field);
     command.insert(command.end(),
-                   {setup.BmRequestType, setup.BRequest, static_cast<std::uint8_t>(setup.WValue),
-                    static_cast<std::uint8_t>(setup.WValue >> 8), static_cast<std::uint8_t>(setup.WIndex),
-                    static_cast<std::uint8_t>(setup.WIndex >> 8), static_cast<std::uint8_t>(setup.WLength),
-                    static_cast<std::uint8_t>(setup.WLength >> 8)});
+                   {setup.bmRequestType, setup.bRequest, static_cast<std::uint8_t>(setup.wValue),
+                    static_cast<std::uint8_t>(setup.wValue >> 8), static_cast<std::uint8_t>(setup.wIndex),
+                    static_cast<std::uint8_t>(setup.wIndex >> 8), static_cast<std::uint8_t>(setup.wLength),
+                    static_cast<std::uint8_t>(setup.wLength >> 8)});
     return command;
 }
 
