@@ -56,10 +56,14 @@ protected:
         InstallBackend(qorvel_dll::DllBackend());
     }
 
+    // The process's table goes back to no library before the DLL's code goes away, so that nothing
+    // after the test can call into freed code.
     void Unload()
     {
-        if (module_ != nullptr)
-            FreeLibrary(module_);
+        if (module_ == nullptr)
+            return;
+        InstallBackend(Backend());
+        FreeLibrary(module_);
         module_ = nullptr;
     }
 
