@@ -56,6 +56,22 @@ std::vector<int> Ink(const std::vector<HWND>& buttons)
     return ink;
 }
 
+// The buttons' ink once their painting has settled, when two readings a tenth of a second apart
+// agree: a window that has just appeared, or a button that has just changed, may still be drawn,
+// which under emulation takes long enough to be read half done.
+std::vector<int> SettledInk(const std::vector<HWND>& buttons)
+{
+    std::vector<int> ink = Ink(buttons);
+    for (int reading = 0; reading < 50; ++reading) {
+        std::this_thread::sleep_for(100ms);
+        std::vector<int> again = Ink(buttons);
+        if (again == ink)
+            break;
+        ink = std::move(again);
+    }
+    return ink;
+}
+
 RECT ClientBounds(HWND control, HWND window)
 {
     RECT bounds;
@@ -268,7 +284,7 @@ TEST(WindowUpdate, RealClicksSelectABoardAndUpdateIt)
     ASSERT_NE(program.WaitForWindow(), nullptr);
     const std::vector<HWND> buttons = program.DeviceButtons();
     ASSERT_EQ(Captions(buttons), (std::vector<std::wstring>{L"New @&1", L"Old @&3"}));
-    const std::vector<int> oldSelected = Ink(buttons);
+    const std::vector<int> oldSelected = SettledInk(buttons);
 
     // Selection shows in bold: the clicked caption gains ink, the other one loses it.
     RunningProgram::Click(buttons[0]);
@@ -454,7 +470,7 @@ TEST(WindowAccessibility, TabReachesEachDeviceButtonAndEnterPressesIt)
     ASSERT_NE(program.WaitForWindow(), nullptr);
     const std::vector<HWND> buttons = program.DeviceButtons();
     ASSERT_EQ(buttons.size(), 2u);
-    const std::vector<int> oldSelected = Ink(buttons);
+    const std::vector<int> oldSelected = SettledInk(buttons);
     RunningProgram::Click(buttons[0]);
     ASSERT_EQ(program.Focus(), program.Control(win32ui::kUpdateButtonId));
 
@@ -464,7 +480,7 @@ TEST(WindowAccessibility, TabReachesEachDeviceButtonAndEnterPressesIt)
     RunningProgram::PressKey(VK_RETURN);
 
     EXPECT_EQ(program.Focus(), program.Control(win32ui::kUpdateButtonId)) << "pressed: the focus goes to Update";
-    EXPECT_EQ(Ink(buttons), oldSelected) << "the second board is selected again";
+    EXPECT_EQ(SettledInk(buttons), oldSelected) << "the second board is selected again";
     EXPECT_EQ(program.Close(), 0u);
 }
 
